@@ -1,0 +1,84 @@
+#include "AboutU.h"
+
+#include "AddU.h"
+#include "ui_AboutU.h"
+
+#include <QDesktopServices>
+#include <QStyle>
+#include <QUrl>
+
+TAbout *About = nullptr;
+
+namespace
+{
+
+// Designer forms cannot give a font in pixels, and these sizes are pixels.
+void setPixelFont(QLabel *label, const QStringList &families, int pixels, bool bold, bool italic,
+                  QFont::StyleHint hint)
+{
+    QFont font = label->font();
+    font.setFamilies(families);
+    font.setStyleHint(hint);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setItalic(italic);
+    label->setFont(font);
+}
+
+} // namespace
+
+TAbout::TAbout(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAbout>())
+{
+    // The picture lives in the window library's resources; make sure the
+    // linker keeps them whoever links the library.
+    Q_INIT_RESOURCE(lexomir);
+
+    ui->setupUi(this);
+    dialogs::fixDialogFrame(this, QPoint(342, 262));
+
+    // The maker's display face is rarely installed; a calligraphic face comes
+    // closest, and any decorative one will do.
+    setPixelFont(
+        ui->Label1,
+        {QStringLiteral("Matisse ITC"), QStringLiteral("Z003"), QStringLiteral("URW Chancery L")},
+        35, true, false, QFont::Decorative);
+    setPixelFont(ui->Label2, {QStringLiteral("Times New Roman")}, 19, true, true, QFont::Serif);
+    setPixelFont(ui->Label3, {QStringLiteral("Times New Roman")}, 48, false, false, QFont::Serif);
+    for (QLabel *link :
+         {static_cast<QLabel *>(ui->HotLabel1), static_cast<QLabel *>(ui->HotLabel2)}) {
+        QFont font = link->font();
+        font.setPixelSize(11);
+        font.setUnderline(true);
+        link->setFont(font);
+    }
+
+    ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->HotLabel1, &THotLabel::clicked, this, &TAbout::HotLabel1Click);
+    connect(ui->HotLabel2, &THotLabel::clicked, this, &TAbout::HotLabel2Click);
+
+    About = this;
+}
+
+TAbout::~TAbout()
+{
+    if (About == this)
+        About = nullptr;
+}
+
+void TAbout::HotLabel1Click()
+{
+    // Whether a browser opened is the desktop's business; nothing is reported.
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + ui->HotLabel1->text()));
+}
+
+void TAbout::HotLabel2Click()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + ui->HotLabel2->text()));
+}
+
+void TAbout::showEvent(QShowEvent *event)
+{
+    ui->BitBtn1->setFocus(Qt::OtherFocusReason);
+    QDialog::showEvent(event);
+}

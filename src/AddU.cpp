@@ -1,0 +1,177 @@
+#include "AddU.h"
+
+#include "Cp1251.h"
+#include "DictLock.h"
+#include "ErrorReport.h"
+#include "LineList.h"
+#include "MainU.h"
+#include "StoreError.h"
+#include "ui_AddU.h"
+
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTextBlock>
+
+TAdd *Add = nullptr;
+
+namespace dialogs
+{
+
+QStringList fieldLines(const QPlainTextEdit &field)
+{
+    QStringList lines;
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        // A soft break (Shift+Enter) is a typed line break too; the file knows
+        // no other kind.
+        lines += block.text().split(QChar::LineSeparator);
+    }
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray encodeField(const QString &text, const QString &fieldName)
+{
+    QByteArray bytes;
+    qsizetype bad = -1;
+    if (cp1251::fromUnicode(text, bytes, &bad))
+        return bytes;
+
+    char32_t code = text.at(bad).unicode();
+    qsizetype length = 1;
+    if (text.at(bad).isHighSurrogate() && bad + 1 < text.size() &&
+        text.at(bad + 1).isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1));
+        length = 2;
+    }
+    throw StoreError(QStringLiteral("В поле «%1» есть символ «%2» (U+%3), которого нет в кодировке "
+                                    "словаря Windows-1251. Удалите или замените его.")
+                         .arg(fieldName, text.mid(bad, length),
+                              QString::number(code, 16).toUpper().rightJustified(4, u'0')));
+}
+
+dict::Items fieldItems(const QPlainTextEdit &field, const QString &fieldName)
+{
+    dict::Items items;
+    for (const QString &line : fieldLines(field))
+        items.append(encodeField(line, fieldName));
+    return items;
+}
+
+QByteArray encodeEntryName(const QString &name, const QString &what, const QString &fieldName)
+{
+    // The file's name ends at the first "=": such an entry would be stored
+    // under a shorter name and vanish from the lists.
+    if (name.contains(u'='))
+        throw StoreError(QStringLiteral("%1 не может содержать знак «=»: в файле словаря этот знак "
+                                        "отделяет название от значения.")
+                             .arg(what));
+    return encodeField(name, fieldName);
+}
+
+QString currentDictFile()
+{
+    return Main ? Main->DictFile : QString();
+}
+
+void restoreFocus(QPointer<QWidget> &last, QWidget *first)
+{
+    QWidget *target = last ? last.data() : first;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+bool swallowEscape(QKeyEvent *event)
+{
+    if (!event->matches(QKeySequence::Cancel))
+        return false;
+    event->accept();
+    return true;
+}
+
+void fixDialogFrame(QDialog *dialog, QPoint topLeft)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setFixedSize(dialog->size());
+    dialog->move(topLeft);
+    // The dialogs share the main window's font, as the rest of the program.
+    if (Main)
+        dialog->setFont(Main->font());
+}
+
+} // namespace dialogs
+
+TAdd::TAdd(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAdd>())
+{
+    ui->setupUi(this);
+    dialogs::fixDialogFrame(this, QPoint(335, 206));
+    ui->OkBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
+
+    connect(ui->AddBtn, &QPushButton::clicked, this, &TAdd::AddBtnClick);
+    connect(ui->ClearBtn, &QPushButton::clicked, this, &TAdd::ClearBtnClick);
+    connect(ui->OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    Add = this;
+}
+
+TAdd::~TAdd()
+{
+    if (Add == this)
+        Add = nullptr;
+}
+
+void TAdd::AddBtnClick()
+{
+    const QString word = ui->WordEdit1->text();
+    if (word.isEmpty()) {
+        ClearBtnClick();
+        return;
+    }
+
+    const bool written = guarded(this, [&] {
+        const QByteArray w =
+            dialogs::encodeEntryName(word, QStringLiteral("Слово"), QStringLiteral("Слово"));
+        const dict::Items meaning = dialogs::fieldItems(*ui->DescMemo1, QStringLiteral("Значение"));
+        const dict::Items synonyms = dialogs::fieldItems(*ui->SinMemo, QStringLiteral("Синонимы"));
+        const dict::Items antonyms = dialogs::fieldItems(*ui->AntMemo, QStringLiteral("Антонимы"));
+
+        // The file on disk is the newest state: read, change and save it
+        // while no other program may.
+        const QString path = dialogs::currentDictFile();
+        const DictLock lock(path);
+        LineList lines;
+        lines.loadFromFile(path);
+        dict::writeWord(lines, w, meaning, synonyms, antonyms);
+        lines.saveToFile(path);
+    });
+    if (written)
+        ClearBtnClick();
+}
+
+void TAdd::ClearBtnClick()
+{
+    ui->WordEdit1->clear();
+    ui->DescMemo1->clear();
+    ui->SinMemo->clear();
+    ui->AntMemo->clear();
+}
+
+void TAdd::keyPressEvent(QKeyEvent *event)
+{
+    if (!dialogs::swallowEscape(event))
+        QDialog::keyPressEvent(event);
+}
+
+void TAdd::showEvent(QShowEvent *event)
+{
+    dialogs::restoreFocus(lastFocus_, ui->WordEdit1);
+    QDialog::showEvent(event);
+}
+
+void TAdd::hideEvent(QHideEvent *event)
+{
+    lastFocus_ = focusWidget();
+    QDialog::hideEvent(event);
+}

@@ -1,0 +1,81 @@
+#include "AddVirU.h"
+
+#include "AddU.h"
+#include "DictLock.h"
+#include "Dictionary.h"
+#include "ErrorReport.h"
+#include "LineList.h"
+#include "ui_AddVirU.h"
+
+#include <QKeyEvent>
+#include <QStyle>
+
+TAddVir *AddVir = nullptr;
+
+TAddVir::TAddVir(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAddVir>())
+{
+    ui->setupUi(this);
+    dialogs::fixDialogFrame(this, QPoint(284, 263));
+    ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
+
+    connect(ui->AddVirBtn, &QPushButton::clicked, this, &TAddVir::AddVirBtnClick);
+    connect(ui->Button1, &QPushButton::clicked, this, &TAddVir::Button1Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+
+    AddVir = this;
+}
+
+TAddVir::~TAddVir()
+{
+    if (AddVir == this)
+        AddVir = nullptr;
+}
+
+void TAddVir::AddVirBtnClick()
+{
+    const QString expression = ui->VirEdit->text();
+    if (expression.isEmpty()) {
+        Button1Click();
+        return;
+    }
+
+    const bool written = guarded(this, [&] {
+        const QByteArray e = dialogs::encodeEntryName(expression, QStringLiteral("Выражение"),
+                                                      QStringLiteral("Выражение"));
+        const dict::Items explanation =
+            dialogs::fieldItems(*ui->VirMemo, QStringLiteral("Разъяснение"));
+
+        const QString path = dialogs::currentDictFile();
+        const DictLock lock(path);
+        LineList lines;
+        lines.loadFromFile(path);
+        dict::writeExpression(lines, e, explanation);
+        lines.saveToFile(path);
+    });
+    if (written)
+        Button1Click();
+}
+
+void TAddVir::Button1Click()
+{
+    ui->VirEdit->clear();
+    ui->VirMemo->clear();
+}
+
+void TAddVir::keyPressEvent(QKeyEvent *event)
+{
+    if (!dialogs::swallowEscape(event))
+        QDialog::keyPressEvent(event);
+}
+
+void TAddVir::showEvent(QShowEvent *event)
+{
+    dialogs::restoreFocus(lastFocus_, ui->VirEdit);
+    QDialog::showEvent(event);
+}
+
+void TAddVir::hideEvent(QHideEvent *event)
+{
+    lastFocus_ = focusWidget();
+    QDialog::hideEvent(event);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+namespace Ui
+{
+class TAddVir;
+}
+
+/// The expression entry dialog: the user types an expression and, one item
+/// per line, its explanation; "Добавить" writes them straight into the
+/// dictionary file and empties the fields.
+class TAddVir : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    explicit TAddVir(QWidget *parent = nullptr);
+    ~TAddVir() override;
+
+    std::unique_ptr<Ui::TAddVir> ui;
+
+    /// Writes the expression into the current dictionary file and empties
+    /// the dialog; an empty explanation removes the expression. An empty
+    /// expression writes nothing; a refused entry or a failed write is shown
+    /// in the error box and the fields keep their contents.
+    void AddVirBtnClick();
+    /// Empties the expression and its explanation.
+    void Button1Click();
+
+  protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+  private:
+    QPointer<QWidget> lastFocus_;
+};
+
+extern TAddVir *AddVir;
