@@ -1,0 +1,230 @@
+#include "LineList.h"
+#include "StoreError.h"
+#include "StoreTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using storetest::cp;
+using storetest::linesOf;
+using storetest::readFile;
+using storetest::writeFile;
+
+namespace
+{
+
+struct LoadCase {
+    const char *name;
+    QByteArray file;
+    std::vector<QByteArray> lines;
+    QByteArray saved; // what a save writes back
+};
+
+QByteArray bytes(const char *s, qsizetype n)
+{
+    return QByteArray(s, n);
+}
+
+QByteArray everyByteButLineEnds()
+{
+    QByteArray b;
+    for (int c = 0; c < 256; ++c)
+        if (c != '\r' && c != '\n')
+            b += char(c);
+    return b;
+}
+
+std::vector<LoadCase> loadCases()
+{
+    const QByteArray all = everyByteButLineEnds();
+    return {
+        {"CrLf", "a=1\r\nb=2\r\n", {"a=1", "b=2"}, "a=1\r\nb=2\r\n"},
+        {"LoneCr", "a=1\rb=2\r", {"a=1", "b=2"}, "a=1\r\nb=2\r\n"},
+        {"LoneLf", "a=1\nb=2\n", {"a=1", "b=2"}, "a=1\r\nb=2\r\n"},
+        {"Mixed", "a\r\nb\rc\nd\r\n", {"a", "b", "c", "d"}, "a\r\nb\r\nc\r\nd\r\n"},
+        {"LastLineWithoutTerminator", "a\r\nb", {"a", "b"}, "a\r\nb\r\n"},
+        {"SingleLineWithoutTerminator", "abc= ", {"abc= "}, "abc= \r\n"},
+        {"EmptyFile", "", {}, ""},
+        {"OnlyCrLf", "\r\n", {""}, "\r\n"},
+        {"OnlyCr", "\r", {""}, "\r\n"},
+        {"OnlyLf", "\n", {""}, "\r\n"},
+        {"TwoLfs", "\n\n", {"", ""}, "\r\n\r\n"},
+        {"CrCrLf", "a\r\r\nb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"LfCr", "a\n\rb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"EmptyLinesInside", "a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}, "a\r\n\r\n\r\nb\r\n"},
+        {"NulIsOrdinary",
+         bytes("a\0b=c\0d\r\nx=\0\r\n\0", 15),
+         {bytes("a\0b=c\0d", 7), bytes("x=\0", 3), bytes("\0", 1)},
+         bytes("a\0b=c\0d\r\nx=\0\r\n\0\r\n", 17)},
+        {"ByteOrderMarkStaysInFirstLine",
+         "\xEF\xBB\xBF"
+         "abc= \r\nd=e\r\n",
+         {"\xEF\xBB\xBF"
+          "abc= ",
+          "d=e"},
+         "\xEF\xBB\xBF"
+         "abc= \r\nd=e\r\n"},
+        {"EveryOtherByte", all + "\r\n" + all, {all, all}, all + "\r\n" + all + "\r\n"},
+        {"Cyrillic",
+         cp("дом= \r\nдомDesc=здание;жилище;\n"),
+         {cp("дом= "), cp("домDesc=здание;жилище;")},
+         cp("дом= \r\nдомDesc=здание;жилище;\r\n")},
+    };
+}
+
+class LineListLoad : public testing::TestWithParam<LoadCase>
+{
+  protected:
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_P(LineListLoad, SplitsLinesAndSavesThemWithCrLf)
+{
+    const LoadCase &c = GetParam();
+    ASSERT_TRUE(dir.isValid());
+    const QString in = dir.filePath("in.dic");
+    const QString out = dir.filePath("out.dic");
+    writeFile(in, c.file);
+
+    LineList list;
+    list.setText("stale=line\r\nmore\r\n"); // a load replaces whatever was there
+    list.loadFromFile(in);
+    EXPECT_EQ(linesOf(list), c.lines);
+    EXPECT_EQ(list.text(), c.saved);
+
+    list.saveToFile(out);
+    EXPECT_EQ(readFile(out), c.saved);
+
+    // setText splits exactly as a load does.
+    LineList fromText;
+    fromText.setText(c.file);
+    EXPECT_EQ(linesOf(fromText), c.lines);
+
+    // What was saved loads back to the same lines.
+    LineList again;
+    again.loadFromFile(out);
+    EXPECT_EQ(linesOf(again), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LineListLoad, testing::ValuesIn(loadCases()),
+                         [](const testing::TestParamInfo<LoadCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(LineListFile, ByteOrderMarkIsPartOfTheFirstName)
+{
+    LineList list;
+    list.setText("\xEF\xBB\xBF"
+                 "abc= \r\n");
+    EXPECT_EQ(list.nameAt(0).toByteArray(), QByteArray("\xEF\xBB\xBF"
+                                                       "abc"));
+    EXPECT_EQ(list.indexOfName("abc"), -1);
+    EXPECT_EQ(list.indexOfName("\xEF\xBB\xBF"
+                               "ABC"),
+              0);
+}
+
+TEST(LineListFile, NulInsideNameAndValueIsFoundAndKept)
+{
+    LineList list;
+    list.setText(QByteArray("a\0b=v\0w\r\nab=x\r\n", 15));
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.nameAt(0).toByteArray(), QByteArray("a\0b", 3));
+    EXPECT_EQ(list.indexOfName(QByteArrayView("A\0B", 3)), 0);
+    EXPECT_EQ(list.valueOf(QByteArrayView("a\0b", 3)).toByteArray(), QByteArray("v\0w", 3));
+    EXPECT_EQ(list.indexOfName("ab"), 1);
+    EXPECT_EQ(list.indexOfName("a"), -1);
+}
+
+TEST(LineListFile, MissingFileFailsWithItsPathAndLeavesTheListUnchanged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath("nosuch.dic");
+    LineList list;
+    list.setText("abc= \r\nabcDesc=x;\r\n");
+    // Lookups before the failure, so that a built index is part of what must survive.
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(list.indexOfName("ABCdesc"), 1);
+
+    try {
+        list.loadFromFile(missing);
+        FAIL() << "loading a missing file succeeded";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.message(), "Cannot open file " + missing);
+    }
+    EXPECT_EQ(linesOf(list), (std::vector<QByteArray>{"abc= ", "abcDesc=x;"}));
+    EXPECT_EQ(list.indexOfName("abcdesc"), 1);
+    EXPECT_EQ(list.valueOf("ABC").toByteArray(), QByteArray(" "));
+}
+
+TEST(LineListFile, NoPathFailsToOpenAndToCreate)
+{
+    // With no dictionary open the path is empty; both messages end in it.
+    LineList list;
+    list.setText("a=1\r\n");
+    try {
+        list.loadFromFile(QString());
+        FAIL() << "loading the empty path succeeded";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.message(), QString("Cannot open file "));
+    }
+    EXPECT_EQ(list.count(), 1);
+    try {
+        list.saveToFile(QString());
+        FAIL() << "saving to the empty path succeeded";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.message(), QString("Cannot create file "));
+    }
+}
+
+TEST(LineListFile, EmptyListSavesAnEmptyFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("x.dic");
+    writeFile(path, "old=1\r\n");
+    LineList list;
+    list.saveToFile(path);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(readFile(path), QByteArray());
+}
+
+TEST(LineListFile, SaveReplacesTheWholeFileAndLeavesNoTemporaryFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("x.dic");
+    writeFile(path, QByteArray(5000, 'z') + "\r\n");
+    LineList list;
+    list.setText("a=1\nb=2");
+    list.setValue("c", "3");
+    list.saveToFile(path);
+    EXPECT_EQ(readFile(path), QByteArray("a=1\r\nb=2\r\nc=3\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"x.dic"});
+}
+
+TEST(LineListFile, SaveWorksAfterEditsAndReloadSeesThem)
+{
+    // Changed lines live apart from the loaded buffer; both must reach the file.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("x.dic");
+    writeFile(path, cp("один=1\r\nдва=2\r\nтри=3\r\n"));
+    LineList list;
+    list.loadFromFile(path);
+    list.setValue(cp("ДВА"), "22");
+    list.remove(0);
+    list.append(cp("без имени"));
+    list.saveToFile(path);
+    EXPECT_EQ(readFile(path), cp("ДВА=22\r\nтри=3\r\nбез имени\r\n"));
+
+    LineList reloaded;
+    reloaded.loadFromFile(path);
+    EXPECT_EQ(reloaded.valueOf(cp("два")).toByteArray(), QByteArray("22"));
+}

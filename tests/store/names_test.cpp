@@ -1,0 +1,398 @@
+#include "Cp1251.h"
+#include "LineList.h"
+#include "StoreError.h"
+#include "StoreTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using storetest::cp;
+using storetest::linesOf;
+using storetest::listOf;
+
+namespace
+{
+
+using Lines = std::vector<QByteArray>;
+
+Lines cpLines(std::initializer_list<const char *> utf8)
+{
+    Lines out;
+    for (const char *s : utf8)
+        out.push_back(cp(s));
+    return out;
+}
+
+struct LookupCase {
+    const char *name;
+    const char *file; // UTF-8; converted to Windows-1251
+    const char *query;
+    qsizetype index;
+    const char *value;
+};
+
+class NameLookup : public testing::TestWithParam<LookupCase>
+{
+};
+
+} // namespace
+
+TEST_P(NameLookup, FindsTheFirstLineWithTheNameWithoutRegardToCase)
+{
+    const LookupCase &c = GetParam();
+    const LineList list = listOf(cp(c.file));
+    EXPECT_EQ(list.indexOfName(cp(c.query)), c.index);
+    EXPECT_EQ(list.valueOf(cp(c.query)).toByteArray(), cp(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameLookup,
+    testing::Values(LookupCase{"SameCase", "x=0\r\nabc=1\r\n", "abc", 1, "1"},
+                    LookupCase{"LatinCase", "x=0\r\nabc=1\r\n", "AbC", 1, "1"},
+                    LookupCase{"CyrillicCase", "x=0\r\nКот=1\r\n", "кОТ", 1, "1"},
+                    LookupCase{"YoCase", "x=0\r\nЁЖ=1\r\n", "ёж", 1, "1"},
+                    LookupCase{"ShortUCase", "x=0\r\nўрок=1\r\n", "ЎРОК", 1, "1"},
+                    LookupCase{"SerbianUkrainianCase", "x=0\r\nЂЃЉЊЌЋЏЈҐЄЇІЅ=1\r\n",
+                               "ђѓљњќћџјґєїіѕ", 1, "1"},
+                    LookupCase{"YoIsNotYe", "ёж=1\r\n", "еж", -1, ""},
+                    LookupCase{"FirstFromTheTopWins", "ABC=1\r\nabc=2\r\nAbc=3\r\n", "abc", 0, "1"},
+                    LookupCase{"LineWithoutEqualsIsSkipped", "abc\r\nABC=2\r\n", "abc", 1, "2"},
+                    LookupCase{"OnlyLineWithoutEquals", "abc\r\n", "abc", -1, ""},
+                    LookupCase{"NameEndsAtFirstEquals", "a=b=c\r\n", "a", 0, "b=c"},
+                    LookupCase{"NoPartialName", "abc=1\r\n", "ab", -1, ""},
+                    LookupCase{"NoLongerName", "ab=1\r\n", "abc", -1, ""},
+                    LookupCase{"SpacesBelongToTheName", "abc =1\r\n", "abc", -1, ""},
+                    LookupCase{"EmptyNameSkipsLinesWithoutEquals", "abc\r\n\r\n=v\r\n", "", 2, "v"},
+                    LookupCase{"EmptyNameAbsent", "abc\r\n\r\n", "", -1, ""},
+                    LookupCase{"EmptyValueFound", "a=\r\nA=x\r\n", "a", 0, ""},
+                    LookupCase{"NonLettersMustMatch", "a-b=1\r\n", "a_b", -1, ""},
+                    LookupCase{"PunctuationIsNotFolded", "[=1\r\n", "{", -1, ""}),
+    [](const testing::TestParamInfo<LookupCase> &info) { return std::string(info.param.name); });
+
+TEST(LineListLines, NameAndValueSplitAtTheFirstEquals)
+{
+    const LineList list = listOf("a=b=c\r\nabc\r\n=\r\n\r\n==\r\nk=\r\n");
+    struct Row {
+        const char *name;
+        const char *value;
+        bool hasName;
+    };
+    const Row rows[] = {{"a", "b=c", true}, {"", "", false}, {"", "", true},
+                        {"", "", false},    {"", "=", true}, {"k", "", true}};
+    ASSERT_EQ(list.count(), qsizetype(std::size(rows)));
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.nameAt(i).toByteArray(), QByteArray(rows[i].name));
+        EXPECT_EQ(list.valueAt(i).toByteArray(), QByteArray(rows[i].value));
+        EXPECT_EQ(list.hasName(i), rows[i].hasName);
+    }
+}
+
+struct SetValueCase {
+    const char *name;
+    const char *before;
+    const char *key;
+    const char *value;
+    std::initializer_list<const char *> after;
+};
+
+TEST(LineListSetValue, ReplacesAppendsOrDeletesTheFirstLine)
+{
+    const SetValueCase cases[] = {
+        {"replaces in place, taking the new case",
+         "x=0\r\nabc=1\r\ny=2\r\n",
+         "ABC",
+         "9",
+         {"x=0", "ABC=9", "y=2"}},
+        {"replaces only the first", "абв=1\r\nАБВ=2\r\n", "Абв", "3", {"Абв=3", "АБВ=2"}},
+        {"appends when missing",
+         "x=0\r\ny=2\r\n",
+         "новое",
+         "значение;",
+         {"x=0", "y=2", "новое=значение;"}},
+        {"a line without = is no match", "abc\r\n", "abc", "1", {"abc", "abc=1"}},
+        {"value may hold = and ;", "a=1\r\n", "A", "b=c;d;", {"A=b=c;d;"}},
+        {"empty value deletes the first", "abc=1\r\nq\r\nABC=2\r\n", "aBc", "", {"q", "ABC=2"}},
+        {"empty value on a missing name does nothing", "x=0\r\n", "abc", "", {"x=0"}},
+        {"empty value leaves lines without =", "abc\r\n", "abc", "", {"abc"}},
+        {"empty name is a name", "a\r\n=old\r\n", "", "new", {"a", "=new"}},
+        {"empty name appended", "a\r\n", "", " ", {"a", "= "}},
+        {"empty list gets a line", "", "w", " ", {"w= "}},
+    };
+    for (const SetValueCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineList list = listOf(cp(c.before));
+        list.setValue(cp(c.key), cp(c.value));
+        EXPECT_EQ(linesOf(list), cpLines(c.after));
+    }
+}
+
+TEST(LineListRemove, RemovesTheLineAndRejectsIndexesOutOfBounds)
+{
+    LineList list = listOf("a=1\r\nb=2\r\nc=3\r\n");
+    list.remove(1);
+    EXPECT_EQ(linesOf(list), (Lines{"a=1", "c=3"}));
+    EXPECT_EQ(list.indexOfName("c"), 1);
+    EXPECT_EQ(list.indexOfName("b"), -1);
+
+    struct Bad {
+        qsizetype index;
+        const char *message;
+    };
+    for (const Bad &b :
+         {Bad{5, "List index out of bounds (5)"}, Bad{2, "List index out of bounds (2)"},
+          Bad{-1, "List index out of bounds (-1)"}}) {
+        try {
+            list.remove(b.index);
+            ADD_FAILURE() << "remove(" << b.index << ") succeeded";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.message(), QString(b.message));
+        }
+        EXPECT_EQ(linesOf(list), (Lines{"a=1", "c=3"}));
+    }
+
+    LineList empty;
+    try {
+        empty.remove(0);
+        ADD_FAILURE() << "remove(0) on an empty list succeeded";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.message(), QString("List index out of bounds (0)"));
+    }
+}
+
+TEST(LineListRemove, RemoveManyTakesIndexesInAnyOrder)
+{
+    LineList list = listOf("a=1\r\nb=2\r\nc=3\r\nd=4\r\ne=5\r\n");
+    for (int i = 0; i < 60; ++i) // build the index first
+        ASSERT_EQ(list.indexOfName("e"), 4);
+    list.removeMany({3, 0, 2});
+    EXPECT_EQ(linesOf(list), (Lines{"b=2", "e=5"}));
+    EXPECT_EQ(list.indexOfName("E"), 1);
+    EXPECT_EQ(list.indexOfName("a"), -1);
+    EXPECT_EQ(list.indexOfName("d"), -1);
+    list.removeMany({});
+    EXPECT_EQ(list.count(), 2);
+}
+
+TEST(LineListEdit, AppendAndClear)
+{
+    LineList list = listOf("a=1\r\n");
+    list.append(cp("без равенства"));
+    list.append("b=2");
+    list.append("");
+    EXPECT_EQ(linesOf(list), (Lines{"a=1", cp("без равенства"), "b=2", ""}));
+    EXPECT_EQ(list.indexOfName("B"), 2);
+    EXPECT_EQ(list.text(), cp("a=1\r\nбез равенства\r\nb=2\r\n\r\n"));
+    list.clear();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.indexOfName("a"), -1);
+    EXPECT_EQ(list.text(), QByteArray());
+}
+
+// ---------------------------------------------------------------------------
+// The name index must give exactly what a scan from the top gives, however
+// lookups and changes interleave.
+
+namespace
+{
+
+/// The obvious implementation the index must agree with.
+class NaiveList
+{
+  public:
+    Lines lines;
+
+    static QByteArray folded(QByteArrayView s)
+    {
+        QByteArray out(s.size(), '\0');
+        for (qsizetype i = 0; i < s.size(); ++i)
+            out[i] = char(cp1251::fold(static_cast<unsigned char>(s[i])));
+        return out;
+    }
+    qsizetype indexOfName(QByteArrayView name) const
+    {
+        const QByteArray key = folded(name);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const qsizetype eq = lines[i].indexOf('=');
+            if (eq >= 0 && folded(lines[i].left(eq)) == key)
+                return qsizetype(i);
+        }
+        return -1;
+    }
+    QByteArray valueOf(QByteArrayView name) const
+    {
+        const qsizetype i = indexOfName(name);
+        return i < 0 ? QByteArray() : lines[size_t(i)].mid(lines[size_t(i)].indexOf('=') + 1);
+    }
+    void setValue(const QByteArray &name, const QByteArray &value)
+    {
+        const qsizetype i = indexOfName(name);
+        if (value.isEmpty()) {
+            if (i >= 0)
+                lines.erase(lines.begin() + i);
+        } else if (i >= 0) {
+            lines[size_t(i)] = name + '=' + value;
+        } else {
+            lines.push_back(name + '=' + value);
+        }
+    }
+};
+
+class RandomNames
+{
+  public:
+    explicit RandomNames(unsigned seed) : rng_(seed) {}
+
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+    /// A short name over a few letters in both cases (е, Е, ё, Ё among them),
+    /// so that names collide often, in differing case.
+    QByteArray name()
+    {
+        static const char letters[] = "aAbB\xE5\xC5\xB8\xA8\xA2\xA1";
+        QByteArray s;
+        const int len = below(3); // 0 to 2 letters: the empty name too
+        for (int i = 0; i < len; ++i)
+            s += letters[below(sizeof letters - 1)];
+        return s;
+    }
+    QByteArray line()
+    {
+        const int kind = below(10);
+        if (kind == 0)
+            return name(); // no "=": never found by name
+        return name() + '=' + QByteArray::number(below(1000));
+    }
+
+  private:
+    std::mt19937 rng_;
+};
+
+void expectSameLookups(const LineList &list, const NaiveList &naive, RandomNames &gen, int times)
+{
+    for (int k = 0; k < times; ++k) {
+        const QByteArray q = gen.name();
+        ASSERT_EQ(list.indexOfName(q), naive.indexOfName(q)) << "name " << storetest::visible(q);
+        ASSERT_EQ(list.valueOf(q).toByteArray(), naive.valueOf(q));
+    }
+}
+
+} // namespace
+
+TEST(LineListIndex, StaysRightAcrossInterleavedChanges)
+{
+    RandomNames gen(20240601);
+    NaiveList naive;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i) {
+        naive.lines.push_back(gen.line());
+        text += naive.lines.back() + "\r\n";
+    }
+    LineList list;
+    list.setText(text);
+    ASSERT_EQ(linesOf(list), naive.lines);
+
+    for (int round = 0; round < 200; ++round) {
+        // Enough lookups in a row to make any lazily built index worth building.
+        expectSameLookups(list, naive, gen, 60);
+        const int changes = 1 + gen.below(3);
+        for (int c = 0; c < changes; ++c) {
+            switch (gen.below(4)) {
+            case 0:
+            case 1: {
+                const QByteArray n = gen.name();
+                const QByteArray v = gen.below(4) == 0 ? QByteArray() : QByteArray::number(round);
+                list.setValue(n, v);
+                naive.setValue(n, v);
+                break;
+            }
+            case 2: {
+                if (naive.lines.empty())
+                    break;
+                const int i = gen.below(int(naive.lines.size()));
+                list.remove(i);
+                naive.lines.erase(naive.lines.begin() + i);
+                break;
+            }
+            case 3: {
+                const QByteArray l = gen.line();
+                list.append(l);
+                naive.lines.push_back(l);
+                break;
+            }
+            }
+        }
+        if (round % 50 == 49) {
+            ASSERT_EQ(linesOf(list), naive.lines);
+        }
+    }
+    ASSERT_EQ(linesOf(list), naive.lines);
+    expectSameLookups(list, naive, gen, 200);
+}
+
+TEST(LineListIndex, SingleLookupsBetweenChangesAgreeToo)
+{
+    // One lookup after every change: the other side of a lazy index.
+    RandomNames gen(7);
+    NaiveList naive;
+    LineList list;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray n = gen.name();
+        const QByteArray v = gen.below(5) == 0 ? QByteArray() : QByteArray::number(i);
+        list.setValue(n, v);
+        naive.setValue(n, v);
+        const QByteArray q = gen.name();
+        ASSERT_EQ(list.indexOfName(q), naive.indexOfName(q)) << "step " << i;
+    }
+    EXPECT_EQ(linesOf(list), naive.lines);
+}
+
+TEST(LineListIndex, BuildIndexVisitsEveryLineWithTheFirstLineOfItsName)
+{
+    RandomNames gen(99);
+    NaiveList naive;
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i) {
+        naive.lines.push_back(gen.line());
+        text += naive.lines.back() + "\r\n";
+    }
+    LineList list;
+    list.setText(text);
+    list.remove(0);
+    naive.lines.erase(naive.lines.begin());
+
+    std::vector<std::pair<qsizetype, qsizetype>> visits;
+    list.buildIndex([&](qsizetype line, qsizetype first) { visits.emplace_back(line, first); });
+    ASSERT_EQ(visits.size(), naive.lines.size());
+    for (size_t i = 0; i < naive.lines.size(); ++i) {
+        const qsizetype eq = naive.lines[i].indexOf('=');
+        const qsizetype expected = eq < 0 ? -1 : naive.indexOfName(naive.lines[i].left(eq));
+        ASSERT_EQ(visits[i], std::make_pair(qsizetype(i), expected)) << "line " << i;
+    }
+    expectSameLookups(list, naive, gen, 100);
+}
+
+TEST(LineListIndex, LoadAndSetTextReplaceWhatTheIndexKnew)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("other.dic");
+    storetest::writeFile(path, "b=new\r\na=new\r\n");
+
+    LineList list = listOf("a=old\r\nb=old\r\n");
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(list.indexOfName("b"), 1);
+    list.loadFromFile(path);
+    EXPECT_EQ(list.indexOfName("b"), 0);
+    EXPECT_EQ(list.indexOfName("a"), 1);
+    EXPECT_EQ(list.valueOf("A").toByteArray(), QByteArray("new"));
+
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(list.indexOfName("a"), 1);
+    list.setText("c=1\r\n");
+    EXPECT_EQ(list.indexOfName("a"), -1);
+    EXPECT_EQ(list.indexOfName("c"), 0);
+}

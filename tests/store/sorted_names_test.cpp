@@ -1,0 +1,328 @@
+#include "Cp1251.h"
+#include "Dictionary.h"
+#include "LineList.h"
+#include "SortedNames.h"
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using storetest::cp;
+
+namespace
+{
+
+using Names = std::vector<QByteArray>;
+
+template <typename Utf8List> Names cpNames(const Utf8List &utf8)
+{
+    Names out;
+    for (const char *s : utf8)
+        out.push_back(cp(s));
+    return out;
+}
+
+Names cpNames(std::initializer_list<const char *> utf8)
+{
+    Names out;
+    for (const char *s : utf8)
+        out.push_back(cp(s));
+    return out;
+}
+
+/// A dictionary holding each of \a words as a word line, in the given order.
+LineList wordFile(const Names &words)
+{
+    QByteArray text;
+    for (const QByteArray &w : words)
+        text += w + "= \r\n";
+    LineList list;
+    list.setText(text);
+    return list;
+}
+
+SortedNames sortedWords(const Names &words)
+{
+    const LineList list = wordFile(words);
+    return SortedNames::build(list, dict::wordLines(list));
+}
+
+Names entries(const SortedNames &names)
+{
+    Names out;
+    for (qsizetype i = 0; i < names.count(); ++i)
+        out.push_back(names.at(i).toByteArray());
+    return out;
+}
+
+} // namespace
+
+// --- sorting ---------------------------------------------------------------
+
+TEST(SortedNamesBuild, SortsWithoutRegardToCase)
+{
+    struct Case {
+        const char *name;
+        std::initializer_list<const char *> stored;
+        std::initializer_list<const char *> shown;
+    };
+    const Case cases[] = {
+        {"Cyrillic", {"в", "а", "Б"}, {"а", "Б", "в"}},
+        {"Latin", {"c", "B", "a"}, {"a", "B", "c"}},
+        {"Latin before Cyrillic",
+         {"яблоко", "Zebra", "банан", "apple"},
+         {"apple", "Zebra", "банан", "яблоко"}},
+        {"ё right after е, before ж",
+         {"жук", "ёж", "Ель", "я", "ежевика", "е", "Ёлка", "ж", "ещё", "еж"},
+         {"е", "еж", "ежевика", "Ель", "ещё", "ёж", "Ёлка", "ж", "жук", "я"}},
+        {"a prefix before its longer words", {"котёл", "кот", "ко"}, {"ко", "кот", "котёл"}},
+        {"capitals first among equal names, duplicates kept",
+         {"кот", "Кот", "кот", "КОТ"},
+         {"КОТ", "Кот", "кот", "кот"}},
+        {"case ignored inside the word", {"аБв", "Абб", "абг"}, {"Абб", "аБв", "абг"}},
+        {"the whole alphabet",
+         {"я", "Ю", "э", "Ь", "ы", "Ъ", "щ", "Ш", "ч", "Ц", "х", "Ф", "у", "Т", "с", "Р", "п",
+          "О", "н", "М", "л", "К", "й", "И", "з", "Ж", "ё", "Е", "д", "Г", "в", "Б", "а"},
+         {"а", "Б", "в", "Г", "д", "Е", "ё", "Ж", "з", "И", "й", "К", "л", "М", "н", "О", "п",
+          "Р", "с", "Т", "у", "Ф", "х", "Ц", "ч", "Ш", "щ", "Ъ", "ы", "Ь", "э", "Ю", "я"}},
+        {"nothing", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(entries(sortedWords(cpNames(c.stored))), cpNames(c.shown));
+    }
+}
+
+TEST(SortedNamesBuild, TakesOnlyTheGivenLinesAndOwnsItsBytes)
+{
+    LineList list;
+    list.setText(cp("в= \r\nвDesc=x;\r\nа= \r\nоборотVir=y;\r\nБ= \r\n"));
+    SortedNames words = SortedNames::build(list, dict::wordLines(list));
+    SortedNames expressions = SortedNames::inOrder(list, dict::expressionLines(list), true);
+    list.setText("zzz=1\r\n");
+    list.clear();
+    EXPECT_EQ(entries(words), cpNames({"а", "Б", "в"}));
+    EXPECT_EQ(entries(expressions), cpNames({"оборот"}));
+}
+
+TEST(SortedNamesInOrder, KeepsFileOrderAndDropsTheSuffixWhenAsked)
+{
+    LineList list;
+    list.setText("bVir=1;\r\nw= \r\naVir=2;\r\nVir=3;\r\nxVir= \r\n");
+    const auto which = dict::expressionLines(list);
+    EXPECT_EQ(entries(SortedNames::inOrder(list, which, true)), (Names{"b", "a", "", "x"}));
+    EXPECT_EQ(entries(SortedNames::inOrder(list, which, false)),
+              (Names{"bVir", "aVir", "Vir", "xVir"}));
+    EXPECT_EQ(SortedNames::inOrder(list, {}, true).count(), 0);
+}
+
+TEST(SortedNamesBuild, EmptyNamesHaveTheirPlace)
+{
+    // The empty word, and a line without "=" under it, are listed as the empty word.
+    const LineList list = [] {
+        LineList l;
+        l.setText("b= \r\n= \r\nno equals\r\na= \r\n");
+        return l;
+    }();
+    const SortedNames words = SortedNames::build(list, dict::wordLines(list));
+    EXPECT_EQ(entries(words), (Names{"", "", "a", "b"}));
+    EXPECT_EQ(words.findPrefix(""), -1);
+    EXPECT_EQ(words.findPrefix("a"), 2);
+}
+
+TEST(SortedNamesBuild, DefaultIsEmpty)
+{
+    const SortedNames none;
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_EQ(none.findPrefix("a"), -1);
+    EXPECT_EQ(none.findPrefix(""), -1);
+}
+
+// --- the word field's prefix search ----------------------------------------
+
+struct PrefixCase {
+    const char *name;
+    std::vector<const char *> stored; // kept by the test generator: no initializer_list
+    const char *prefix;
+    const char *expected; // the entry found, nullptr for none
+};
+
+class SortedNamesPrefix : public testing::TestWithParam<PrefixCase>
+{
+};
+
+TEST_P(SortedNamesPrefix, FindsTheEntryTheWordFieldSelects)
+{
+    const PrefixCase &c = GetParam();
+    const SortedNames names = sortedWords(cpNames(c.stored));
+    const qsizetype found = names.findPrefix(cp(c.prefix));
+    if (!c.expected) {
+        EXPECT_EQ(found, -1);
+        return;
+    }
+    ASSERT_GE(found, 0);
+    ASSERT_LT(found, names.count());
+    EXPECT_EQ(names.at(found).toByteArray(), cp(c.expected));
+    // The first such entry in display order, not merely an equal one further down.
+    for (qsizetype i = 0; i < found; ++i)
+        EXPECT_NE(names.at(i).toByteArray(), cp(c.expected)) << "an equal entry above " << found;
+}
+
+#define KOT                                                                                        \
+    {                                                                                              \
+        "Кот", "кот", "котёл"                                                                 \
+    }
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, SortedNamesPrefix,
+    testing::Values(PrefixCase{"SmallKot", KOT, "кот", "кот"},
+                    PrefixCase{"CapitalKot", KOT, "Кот", "Кот"},
+                    PrefixCase{"KotYo", KOT, "котё", "котёл"},
+                    PrefixCase{"SmallK", KOT, "к", "кот"}, PrefixCase{"CapitalK", KOT, "К", "Кот"},
+                    PrefixCase{"WholeLongest", KOT, "котёл", "котёл"},
+                    PrefixCase{"LongerThanAny", KOT, "котёлок", nullptr},
+                    PrefixCase{"AllCapitalsFallsBack", KOT, "КОТ", "Кот"},
+                    PrefixCase{"MixedCaseFallsBack", KOT, "котЁ", "котёл"},
+                    PrefixCase{"MoscowLowercase", {"Москва", "Минск"}, "москва", "Москва"},
+                    PrefixCase{"MoscowPrefix", {"Москва", "Минск"}, "мос", "Москва"},
+                    PrefixCase{"ExactBeatsEarlierFolded", {"Москва", "мост"}, "мос", "мост"},
+                    PrefixCase{"FoldedWhenOnlyLaterDiffers", {"Москва", "мост"}, "моск", "Москва"},
+                    PrefixCase{"YeDoesNotFindYo", {"ёж", "ёлка"}, "е", nullptr},
+                    PrefixCase{"CapitalYeDoesNotFindYo", {"ёж", "ёлка"}, "Е", nullptr},
+                    PrefixCase{"YoDoesNotFindYe", {"ель", "еж"}, "ё", nullptr},
+                    PrefixCase{"YeAmongYo", {"ёж", "ель"}, "е", "ель"},
+                    PrefixCase{"YoAmongYe", {"ёж", "ель"}, "ё", "ёж"},
+                    PrefixCase{"CapitalYoFallsBack", {"ёж", "ель"}, "Ё", "ёж"},
+                    PrefixCase{"ShortUFallsBack", {"ўрок"}, "Ўр", "ўрок"},
+                    PrefixCase{"UkrainianFallsBack", {"Їжак"}, "їж", "Їжак"},
+                    PrefixCase{"NoEntryBeginsWithIt", KOT, "собака", nullptr},
+                    PrefixCase{"EmptyPrefix", KOT, "", nullptr},
+                    PrefixCase{"LatinExact", {"Apple", "apricot", "banana"}, "ap", "apricot"},
+                    PrefixCase{"LatinCapital", {"Apple", "apricot", "banana"}, "Ap", "Apple"},
+                    PrefixCase{"LatinFallback", {"Apple", "apricot", "banana"}, "APR", "apricot"},
+                    PrefixCase{"LatinNone", {"Apple", "apricot", "banana"}, "c", nullptr},
+                    PrefixCase{"DuplicatesFirstOne", {"кот", "кот", "Кот"}, "ко", "кот"},
+                    PrefixCase{"SpaceMatters", {"кот", "кот бегемот"}, "кот ", "кот бегемот"},
+                    PrefixCase{"PastTheEnd", {"а", "б"}, "я", nullptr},
+                    PrefixCase{"BeforeTheStart", {"б", "в"}, "а", nullptr}),
+    [](const testing::TestParamInfo<PrefixCase> &info) { return std::string(info.param.name); });
+#undef KOT
+
+// --- against a walk over the list ------------------------------------------
+
+namespace
+{
+
+/// Sort key of one byte of the test alphabet: case folded, «ё» between «е» and «ж».
+int weight(unsigned char b)
+{
+    const unsigned char f = cp1251::fold(b);
+    if (f == 0xB8) // ё
+        return 0xE5 * 2 + 1;
+    return f * 2;
+}
+
+bool foldedLess(const QByteArray &a, const QByteArray &b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return weight(static_cast<unsigned char>(x)) < weight(static_cast<unsigned char>(y));
+    });
+}
+
+bool beginsFolded(const QByteArray &entry, const QByteArray &prefix)
+{
+    if (entry.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (cp1251::fold(static_cast<unsigned char>(entry[i])) !=
+            cp1251::fold(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+/// The rule of the word field, as a walk from the first entry.
+qsizetype walk(const Names &shown, const QByteArray &prefix)
+{
+    if (prefix.isEmpty())
+        return -1;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i].startsWith(prefix))
+            return qsizetype(i);
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (beginsFolded(shown[i], prefix))
+            return qsizetype(i);
+    return -1;
+}
+
+} // namespace
+
+TEST(SortedNamesPrefix, AgreesWithAWalkOverManyNames)
+{
+    // Few letters, both cases, е/ё and Latin: long shared prefixes and many
+    // names that differ only in case.
+    static const char letters[] = "aAbB\xE5\xC5\xB8\xA8\xE6\xC6"; // a A b B е Е ё Ё ж Ж
+    std::mt19937 rng(1251);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto randomText = [&](int maxLen) {
+        QByteArray s;
+        const int len = 1 + below(maxLen);
+        for (int i = 0; i < len; ++i)
+            s += letters[below(sizeof letters - 1)];
+        return s;
+    };
+
+    Names stored;
+    for (int i = 0; i < 4000; ++i)
+        stored.push_back(randomText(6));
+    const SortedNames names = sortedWords(stored);
+    const Names shown = entries(names);
+
+    // Same names, in an order that ignores case.
+    ASSERT_EQ(shown.size(), stored.size());
+    Names a = stored, b = shown;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    ASSERT_EQ(a, b) << "names lost or changed";
+    for (size_t i = 1; i < shown.size(); ++i)
+        ASSERT_FALSE(foldedLess(shown[i], shown[i - 1]))
+            << storetest::visible(shown[i - 1]) << " shown before " << storetest::visible(shown[i]);
+
+    int exact = 0, folded = 0, none = 0;
+    for (int k = 0; k < 3000; ++k) {
+        QByteArray prefix;
+        if (below(2) == 0) {
+            // A prefix of a stored name, its letters' case flipped now and then.
+            const QByteArray &name = stored[size_t(below(int(stored.size())))];
+            prefix = name.left(1 + below(int(name.size())));
+            for (char &c : prefix)
+                if (below(4) == 0) {
+                    const auto u = static_cast<unsigned char>(c);
+                    const auto f = cp1251::fold(u);
+                    // flip: a capital's small letter, or back to some capital of it
+                    if (f != u) {
+                        c = char(f);
+                    } else {
+                        for (char cand : QByteArray(letters))
+                            if (cp1251::fold(static_cast<unsigned char>(cand)) == u &&
+                                static_cast<unsigned char>(cand) != u)
+                                c = cand;
+                    }
+                }
+        } else {
+            prefix = randomText(7);
+        }
+        const qsizetype expected = walk(shown, prefix);
+        ASSERT_EQ(names.findPrefix(prefix), expected) << "prefix " << storetest::visible(prefix);
+        if (expected < 0)
+            ++none;
+        else if (shown[size_t(expected)].startsWith(prefix))
+            ++exact;
+        else
+            ++folded;
+    }
+    // The generated prefixes exercise all three outcomes.
+    EXPECT_GT(exact, 100);
+    EXPECT_GT(folded, 100);
+    EXPECT_GT(none, 100);
+}
