@@ -1,0 +1,72 @@
+#pragma once
+
+#include "LineList.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+/// The dictionary layout on top of a LineList: a word W owns the names W,
+/// W"Desc", W"Sin" and W"Ant"; an expression E the name E"Vir". Everything
+/// here works on Windows-1251 bytes.
+namespace dict
+{
+
+using Items = QList<QByteArray>;
+
+inline constexpr QByteArrayView kWordValue = " ";
+inline constexpr QByteArrayView kDesc = "Desc";
+inline constexpr QByteArrayView kSin = "Sin";
+inline constexpr QByteArrayView kAnt = "Ant";
+inline constexpr QByteArrayView kVir = "Vir";
+
+/// Each item followed by ";"; no items give the empty value.
+QByteArray encodeList(const Items &items);
+
+/// Splits a list value into its items. A final empty item is dropped; a
+/// remainder of two or more characters without ";" is the last item, a
+/// single last character without ";" is dropped.
+Items decodeList(QByteArrayView value);
+
+/// Whether line \a i is a word line: the first line bearing its name (in any
+/// case) has the value of exactly one space.
+bool isWord(const LineList &lines, qsizetype i);
+
+/// The expression that line \a i holds: its name less a case-exact "Vir"
+/// suffix; nothing for other lines.
+std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i);
+
+/// Indexes of all word lines, in file order, in one pass over the list.
+std::vector<std::uint32_t> wordLines(const LineList &lines);
+/// Indexes of all expression lines, in file order.
+std::vector<std::uint32_t> expressionLines(const LineList &lines);
+
+struct WordEntry {
+    Items meaning;
+    Items synonyms;
+    Items antonyms;
+};
+
+/// The lists of word \a w; a missing line reads as an empty list.
+WordEntry findWord(const LineList &lines, QByteArrayView w);
+/// The explanation of expression \a e.
+Items findExpression(const LineList &lines, QByteArrayView e);
+
+/// Sets W to " " and the three lists, in that order: existing lines are
+/// rewritten in place, missing ones appended, emptied ones removed.
+void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const Items &synonyms,
+               const Items &antonyms);
+/// Sets E"Vir" to the encoded explanation; an empty one removes the line.
+void writeExpression(LineList &lines, QByteArrayView e, const Items &explanation);
+/// Removes the first line named W, W"Desc", W"Sin" and W"Ant", each if present.
+void deleteWord(LineList &lines, QByteArrayView w);
+/// Removes the first line named E"Vir", if present.
+void deleteExpression(LineList &lines, QByteArrayView e);
+
+QByteArray concat(QByteArrayView a, QByteArrayView b);
+
+} // namespace dict

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include "BigMemory.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+/// An ordered list of text lines, read as pairs of a name and a value split at
+/// the first "=". Lines are held as Windows-1251 bytes: one buffer for the
+/// loaded file plus one for lines changed since, and a compact span per line.
+///
+/// Names compare without regard to case (see cp1251::fold). A hash index from
+/// folded name to first line is built only when lookups pay for it: a list
+/// that looks up a handful of names scans instead.
+class LineList
+{
+  public:
+    LineList() = default;
+
+    /// Replaces the contents with the lines of the file at \a path. Lines end
+    /// at CR LF, lone CR or lone LF; a last line without terminator counts.
+    /// Throws StoreError("Cannot open file <path>") and leaves the list as it
+    /// was when the file cannot be read.
+    void loadFromFile(const QString &path);
+
+    /// Replaces the file at \a path atomically with every line followed by
+    /// CR LF. Throws StoreError("Cannot create file <path>") when the file
+    /// cannot be created and StoreError("Stream write error") when writing
+    /// fails; the old file stays as it was in both cases.
+    void saveToFile(const QString &path) const;
+
+    /// Replaces the contents with the lines of \a bytes, split as on load.
+    void setText(const QByteArray &bytes);
+    /// Every line followed by CR LF: the bytes that a save writes.
+    QByteArray text() const;
+
+    qsizetype count() const noexcept { return qsizetype(spans_.size()); }
+    /// Line \a i without terminator; the index must be valid.
+    QByteArrayView line(qsizetype i) const noexcept;
+    /// The text before the first "=" of line \a i; empty when there is none.
+    QByteArrayView nameAt(qsizetype i) const noexcept;
+    /// The text after the first "=" of line \a i; empty when there is none.
+    QByteArrayView valueAt(qsizetype i) const noexcept;
+    /// Whether line \a i holds an "=".
+    bool hasName(qsizetype i) const noexcept;
+
+    /// Index of the first line whose name equals \a name without regard to
+    /// case; -1 when there is none. Lines without "=" never match.
+    qsizetype indexOfName(QByteArrayView name) const;
+    /// The value of the line that indexOfName finds; empty when none.
+    QByteArrayView valueOf(QByteArrayView name) const;
+
+    /// A non-empty \a value replaces the first line named \a name with
+    /// name "=" value (the name as given here), or appends that line when
+    /// there is none. An empty \a value deletes the first line named \a name.
+    void setValue(QByteArrayView name, QByteArrayView value);
+
+    /// Appends \a line as it stands; it must hold no CR or LF.
+    void append(QByteArrayView line);
+    /// Removes line \a i; throws StoreError("List index out of bounds (<i>)").
+    void remove(qsizetype i);
+    /// Removes the lines at \a indexes (any order, no duplicates, all valid).
+    void removeMany(std::vector<qsizetype> indexes);
+    void clear();
+
+    /// Builds the name index now, calling \a visit (when given) with every
+    /// line and the first line that bears its name (-1 for a line without
+    /// "="), in line order.
+    void buildIndex(const std::function<void(qsizetype line, qsizetype first)> &visit = {}) const;
+
+  private:
+    struct Span {
+        std::uint32_t offset; // into file_, or into extra_ past file_.size()
+        std::uint32_t length;
+    };
+
+    const char *data(const Span &s) const noexcept
+    {
+        const auto base = std::uint32_t(file_.size());
+        return s.offset < base ? file_.constData() + s.offset
+                               : extra_.constData() + (s.offset - base);
+    }
+    // Position of the first "=" in line \a s, or its length when there is none.
+    std::uint32_t nameLength(const Span &s) const noexcept
+    {
+        const char *p = data(s);
+        std::uint32_t k = 0;
+        while (k < s.length && p[k] != '=')
+            ++k;
+        return k;
+    }
+    Span store(QByteArrayView line);
+    using Spans = std::vector<Span, BigAllocator<Span>>;
+    static void splitInto(const QByteArray &bytes, Spans &spans);
+    qsizetype scanForName(QByteArrayView name, qsizetype from) const;
+    void invalidateIndex() const noexcept;
+    void indexInsert(qsizetype line) const;
+
+    QByteArray file_;
+    QByteArray extra_;
+    std::vector<Span, BigAllocator<Span>> spans_;
+
+    // Open-addressing table of line indexes keyed by folded name; empty when
+    // not built. Lookups since the last change count towards building it.
+    mutable std::vector<std::uint32_t, BigAllocator<std::uint32_t>> slots_;
+    // Each slot holds a line index in its low lineBits_ bits and, above them,
+    // bits of the name's hash: most probes that meet another name are told
+    // apart there, without touching that line.
+    mutable int lineBits_ = 32;
+    mutable bool indexValid_ = false;
+    mutable int lookupsWithoutIndex_ = 0;
+};
