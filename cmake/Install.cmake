@@ -5,9 +5,10 @@
 #                                   on freedesktop systems
 include(GNUInstallDirs)
 
-# Qt from the distribution lives in the system library path, so the installed program needs no
-# RPATH there; a Qt from elsewhere gets its folder recorded, so the program still finds it.
-set_target_properties(lexomir PROPERTIES INSTALL_RPATH_USE_LINK_PATH TRUE)
+# Nothing of ours is a shared library, and Qt from the distribution lives in the system library
+# path, so the installed program needs no RPATH: drop the $ORIGIN entries that Qt's project setup
+# adds. A Qt from elsewhere gets its folder recorded, so the program still finds it.
+set_target_properties(lexomir PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH TRUE)
 
 install(TARGETS lexomir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic DESTINATION ${CMAKE_INSTALL_BINDIR}/Dict)

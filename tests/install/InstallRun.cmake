@@ -96,6 +96,13 @@ foreach(list words expressions)
     endif()
 endforeach()
 
+if(NOT output MATCHES "\nicon: [^\n]*32x32")
+    fail("the main window lacks its 32 by 32 icon")
+endif()
+if(NOT output MATCHES "\nabout: 124x74")
+    fail("the About picture does not decode to 124 by 74")
+endif()
+
 # Closing the window remembered the dictionary it found beside the installed program.
 set(settings "${config}/Veltrano/Lexomir.conf")
 if(NOT EXISTS "${settings}")

@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QGenericPlugin>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -22,6 +24,11 @@ void report(const QString &line)
 {
     std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
+}
+
+QString sizeText(const QSize size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
 int rowsOf(const QWidget *window, const char *name)
@@ -65,6 +72,14 @@ class StartupProbe : public QObject
             report(QStringLiteral("status: ") + panels.join(QStringLiteral(" | ")));
             report(QStringLiteral("words: %1").arg(rowsOf(window, "WordList")));
             report(QStringLiteral("expressions: %1").arg(rowsOf(window, "VirList")));
+            // The pictures are compiled into the program; these show that they made it into
+            // the binary and that the image plugins decode them where the program runs.
+            QStringList iconSizes;
+            for (const QSize size : window->windowIcon().availableSizes())
+                iconSizes << sizeText(size);
+            report(QStringLiteral("icon: ") + iconSizes.join(QLatin1Char(' ')));
+            report(QStringLiteral("about: ") +
+                   sizeText(QImage(QStringLiteral(":/about.jpg")).size()));
             window->close();
             return;
         }
