@@ -162,6 +162,21 @@ TEST(LineListFile, MissingFileFailsWithItsPathAndLeavesTheListUnchanged)
     EXPECT_EQ(list.valueOf("ABC").toByteArray(), QByteArray(" "));
 }
 
+TEST(LineListFile, FolderFailsToOpenAndLeavesTheListUnchanged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LineList list;
+    list.setText("a=1\r\n");
+    try {
+        list.loadFromFile(dir.path());
+        FAIL() << "loading a folder succeeded";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.message(), "Cannot open file " + dir.path());
+    }
+    EXPECT_EQ(linesOf(list), std::vector<QByteArray>{"a=1"});
+}
+
 TEST(LineListFile, NoPathFailsToOpenAndToCreate)
 {
     // With no dictionary open the path is empty; both messages end in it.

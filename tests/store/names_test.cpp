@@ -254,7 +254,7 @@ class RandomNames
     {
         static const char letters[] = "aAbB\xE5\xC5\xB8\xA8\xA2\xA1";
         QByteArray s;
-        const int len = below(3); // 0 to 2 letters: the empty name too
+        const int len = below(4); // 0 to 3 letters: the empty name too
         for (int i = 0; i < len; ++i)
             s += letters[below(sizeof letters - 1)];
         return s;
@@ -395,4 +395,47 @@ TEST(LineListIndex, LoadAndSetTextReplaceWhatTheIndexKnew)
     list.setText("c=1\r\n");
     EXPECT_EQ(list.indexOfName("a"), -1);
     EXPECT_EQ(list.indexOfName("c"), 0);
+}
+
+TEST(LineListIndex, AppendsAcrossTheIndexSizesStayFound)
+{
+    // Start just below sizes where a table of line indexes has to grow, and
+    // append past them with the index in use all along.
+    for (int start : {4085, 6545, 16370}) {
+        SCOPED_TRACE(start);
+        RandomNames gen{unsigned(start)};
+        NaiveList naive;
+        QByteArray text;
+        for (int i = 0; i < start; ++i) {
+            naive.lines.push_back("n" + QByteArray::number(i % 3000) + "=" + QByteArray::number(i));
+            text += naive.lines.back() + "\r\n";
+        }
+        LineList list;
+        list.setText(text);
+        for (int k = 0; k < 40; ++k) {
+            QByteArray name;
+            switch (gen.below(3)) {
+            case 0:
+                name = "N" + QByteArray::number(gen.below(3000)); // an existing name, other case
+                break;
+            case 1:
+                name = "new" + QByteArray::number(k);
+                break;
+            default:
+                name = gen.name();
+                break;
+            }
+            const QByteArray line = name + "=" + QByteArray::number(k);
+            list.append(line);
+            naive.lines.push_back(line);
+            for (int q = 0; q < 20; ++q) {
+                const QByteArray query = q == 0   ? name
+                                         : q == 1 ? "NEW" + QByteArray::number(gen.below(41))
+                                                  : "n" + QByteArray::number(gen.below(3100));
+                ASSERT_EQ(list.indexOfName(query), naive.indexOfName(query))
+                    << "after " << k + 1 << " appends, name " << query.constData();
+            }
+        }
+        ASSERT_EQ(linesOf(list), naive.lines);
+    }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 using storetest::cp;
@@ -325,4 +326,91 @@ TEST(SortedNamesPrefix, AgreesWithAWalkOverManyNames)
     EXPECT_GT(exact, 100);
     EXPECT_GT(folded, 100);
     EXPECT_GT(none, 100);
+}
+
+// --- every letter pair of the code page ------------------------------------
+
+namespace
+{
+
+/// Every Latin and Cyrillic capital of the code page with its small letter.
+std::vector<std::pair<QByteArray, QByteArray>> letterPairs()
+{
+    std::vector<std::pair<QByteArray, QByteArray>> pairs;
+    for (int c = 0; c < 26; ++c)
+        pairs.emplace_back(QByteArray(1, char('A' + c)), QByteArray(1, char('a' + c)));
+    for (int c = 0; c < 32; ++c)
+        pairs.emplace_back(QByteArray(1, char(0xC0 + c)), QByteArray(1, char(0xE0 + c)));
+    for (const char *p : {"Ёё", "Ђђ", "Ѓѓ", "Љљ", "Њњ", "Ќќ", "Ћћ", "Џџ", "Ўў", "Јј", "Ґґ", "Єє",
+                          "Її", "Іі", "Ѕѕ"}) {
+        const QByteArray b = cp(p);
+        pairs.emplace_back(b.left(1), b.mid(1));
+    }
+    return pairs;
+}
+
+} // namespace
+
+TEST(SortedNamesBuild, EveryLetterSortsBesideItsCapital)
+{
+    const auto pairs = letterPairs();
+    Names stored;
+    for (const auto &[upper, lower] : pairs) {
+        stored.push_back("x" + lower + "1");
+        stored.push_back("x" + upper + "2");
+    }
+    std::shuffle(stored.begin(), stored.end(), std::mt19937(5));
+    const Names shown = entries(sortedWords(stored));
+    ASSERT_EQ(shown.size(), stored.size());
+    for (const auto &[upper, lower] : pairs) {
+        const auto l = std::find(shown.begin(), shown.end(), "x" + lower + "1");
+        const auto u = std::find(shown.begin(), shown.end(), "x" + upper + "2");
+        ASSERT_TRUE(l != shown.end() && u != shown.end());
+        // «xа1» and «xА2» differ only in case up to the digit: nothing between them.
+        EXPECT_EQ(std::abs(l - u), 1)
+            << storetest::visible(upper) << " and " << storetest::visible(lower) << " are apart";
+    }
+}
+
+TEST(SortedNamesPrefix, EveryLetterFallsBackToItsCapitalAndBack)
+{
+    const auto foundName = [](const SortedNames &names, const QByteArray &prefix) {
+        const qsizetype i = names.findPrefix(prefix);
+        return i < 0 ? QByteArray("<none>") : names.at(i).toByteArray();
+    };
+    for (const auto &[upper, lower] : letterPairs()) {
+        SCOPED_TRACE(storetest::visible(upper + lower));
+        const SortedNames capitals = sortedWords({"0", upper + "z", "~"});
+        EXPECT_EQ(foundName(capitals, lower), upper + "z");
+        EXPECT_EQ(foundName(capitals, lower + "Z"), upper + "z");
+        const SortedNames smalls = sortedWords({"0", lower + "z", "~"});
+        EXPECT_EQ(foundName(smalls, upper), lower + "z");
+    }
+}
+
+TEST(Cp1251Collation, FoldsCaseAndFilesYoBetweenYeAndZhe)
+{
+    const auto &w = cp1251::collationTable();
+    const auto &f = cp1251::foldTable();
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+            if ((f[a] == f[b]) != (w[a] == w[b]))
+                ADD_FAILURE() << "bytes 0x" << std::hex << a << " and 0x" << b
+                              << (f[a] == f[b] ? " fold together but weigh differently"
+                                               : " fold apart but weigh the same");
+    const auto weight = [&](const char *letter) {
+        return w[static_cast<unsigned char>(cp(letter)[0])];
+    };
+    // а < б < ... < я, with ё after е and before ж
+    const char *const order[] = {"а", "б", "в", "г", "д", "е", "ё", "ж", "з", "и", "й",
+                                 "к", "л", "м", "н", "о", "п", "р", "с", "т", "у", "ф",
+                                 "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я"};
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(weight(order[i - 1]), weight(order[i])) << order[i - 1] << " < " << order[i];
+    // Nothing of the Russian alphabet sits between е and ё.
+    for (int b = 0; b < 256; ++b)
+        if (w[b] > weight("е") && w[b] < weight("ё"))
+            ADD_FAILURE() << "byte 0x" << std::hex << b << " sorts between е and ё";
+    EXPECT_LT(w['z'], weight("а"));
+    EXPECT_LT(w['a'], w['Z']);
 }
