@@ -283,8 +283,10 @@ void LineList::indexInsert(qsizetype lineIndex) const
 
 void LineList::buildIndex(const std::function<void(qsizetype, qsizetype)> &visit) const
 {
+    // Up to four fifths full: the hash bits kept in each slot make a probe
+    // past another name cheap, and a smaller table misses the cache less.
     std::size_t capacity = 16;
-    while (capacity < spans_.size() * 2)
+    while (capacity * 4 < spans_.size() * 5)
         capacity <<= 1;
     slots_.assign(capacity, kEmptySlot);
     lineBits_ = std::max(1, int(std::bit_width(std::uint64_t(spans_.size()) + 1)));
@@ -386,7 +388,7 @@ void LineList::append(QByteArrayView line)
     spans_.push_back(store(line));
     if (!indexValid_)
         return;
-    if (spans_.size() * 2 > slots_.size() ||
+    if (spans_.size() * 5 > slots_.size() * 4 ||
         (lineBits_ < 32 && spans_.size() + 1 >= (std::size_t(1) << lineBits_)))
         invalidateIndex();
     else if (hasName(count() - 1))

@@ -3,24 +3,29 @@
 #include "Cp1251.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace
 {
 
-// Collation weights of the first six characters packed into one integer, each
-// plus one so that a shorter name sorts before its extensions. Most names
-// differ within six characters, so most comparisons never touch the bytes.
-std::uint64_t sortKey(QByteArrayView name) noexcept
+// Dense ranks of the collation weights, one byte each, so that a 64-bit sort
+// key holds as many leading characters as possible.
+const std::array<std::uint8_t, 256> &collationRanks() noexcept
 {
-    const auto &w = cp1251::collationTable();
-    std::uint64_t key = 0;
-    for (int k = 0; k < 6; ++k) {
-        key <<= 10;
-        if (k < name.size())
-            key |= std::uint64_t(w[static_cast<unsigned char>(name[k])] + 1);
-    }
-    return key;
+    static const std::array<std::uint8_t, 256> ranks = [] {
+        const auto &w = cp1251::collationTable();
+        std::array<std::uint16_t, 256> sorted{};
+        std::copy(w.begin(), w.end(), sorted.begin());
+        std::sort(sorted.begin(), sorted.end());
+        const auto last = std::unique(sorted.begin(), sorted.end());
+        std::array<std::uint8_t, 256> r{};
+        for (int b = 0; b < 256; ++b)
+            r[b] = std::uint8_t(std::lower_bound(sorted.begin(), last, w[b]) - sorted.begin());
+        return r;
+    }();
+    return ranks;
 }
 
 // Compares by collation weight only: <0, 0 or >0.
@@ -49,38 +54,54 @@ SortedNames SortedNames::build(const LineList &lines, const std::vector<std::uin
     // Copy the names out in file order first: that reads the list front to
     // back, and the sort then works on a buffer a tenth of the file's size.
     const SortedNames unsorted = inOrder(lines, which, false);
-    struct Entry {
-        std::uint64_t key;
-        std::uint32_t index; // into unsorted, which is file order
-    };
-    std::vector<Entry> entries;
-    entries.reserve(which.size());
-    for (qsizetype i = 0; i < unsorted.count(); ++i)
-        entries.push_back(Entry{sortKey(unsorted.at(i)), std::uint32_t(i)});
-    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        const QByteArrayView na = unsorted.at(a.index);
-        const QByteArrayView nb = unsorted.at(b.index);
+    const std::size_t n = std::size_t(unsorted.count());
+
+    // Each entry is one integer: the leading characters' ranks (plus one, so a
+    // shorter name sorts first) above the entry's index. Most pairs differ
+    // there, and sorting plain integers is quick; the rest compare in full.
+    const int indexBits = std::max(1, int(std::bit_width(n)));
+    const int keyBits = 64 - indexBits;
+    const auto &rank = collationRanks();
+    std::vector<std::uint64_t> entries(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const QByteArrayView name = unsorted.at(qsizetype(i));
+        std::uint64_t key = 0;
+        int bits = 0;
+        for (qsizetype k = 0; bits + 9 <= keyBits; ++k, bits += 9)
+            key = (key << 9) |
+                  (k < name.size() ? std::uint64_t(rank[static_cast<unsigned char>(name[k])]) + 1
+                                   : 0);
+        entries[i] = (key << (keyBits - bits) << indexBits) | i;
+    }
+    const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1;
+    const auto less = [&](std::uint64_t a, std::uint64_t b) {
+        if ((a >> indexBits) != (b >> indexBits))
+            return a < b;
+        const std::uint32_t ia = std::uint32_t(a & indexMask);
+        const std::uint32_t ib = std::uint32_t(b & indexMask);
+        const QByteArrayView na = unsorted.at(ia);
+        const QByteArrayView nb = unsorted.at(ib);
         if (const int d = compareFolded(na, nb))
             return d < 0;
         // Equal but for case: capitals first, then file order, so the
         // order never depends on the sort algorithm.
         if (const int d = std::memcmp(na.data(), nb.data(), std::size_t(na.size())))
             return d < 0;
-        return a.index < b.index;
-    });
+        return ia < ib;
+    };
+    std::sort(entries.begin(), entries.end(), less);
+
     SortedNames out;
     out.bytes_.resize(unsorted.bytes_.size());
-    out.offsets_.reserve(entries.size() + 1);
+    out.offsets_.reserve(n + 1);
     out.offsets_.push_back(0);
     std::size_t at = 0;
-    for (const Entry &e : entries) {
-        const QByteArrayView name = unsorted.at(e.index);
+    for (const std::uint64_t e : entries) {
+        const QByteArrayView name = unsorted.at(qsizetype(e & indexMask));
         if (!name.isEmpty())
             std::memcpy(out.bytes_.data() + at, name.data(), std::size_t(name.size()));
         at += std::size_t(name.size());
-        out.offsets_.push_back(at);
+        out.offsets_.push_back(std::uint32_t(at));
     }
     return out;
 }
@@ -102,7 +123,7 @@ SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::u
         if (!name.isEmpty())
             std::memcpy(out.bytes_.data() + at, name.data(), std::size_t(name.size()));
         at += std::size_t(name.size());
-        out.offsets_.push_back(at);
+        out.offsets_.push_back(std::uint32_t(at));
     }
     return out;
 }

@@ -40,5 +40,5 @@ class SortedNames
 
   private:
     std::vector<char> bytes_;
-    std::vector<std::size_t> offsets_; // count()+1 entries
+    std::vector<std::uint32_t> offsets_; // count()+1 entries
 };
