@@ -1,0 +1,48 @@
+#include "ErrorReport.h"
+
+#include "Cp1251.h"
+#include "StoreError.h"
+
+#include <QMessageBox>
+
+QString errorBoxText(const QString &message)
+{
+    if (message.isEmpty())
+        return message;
+    // The message is compared as it would stand in the dictionary's code page;
+    // a character the code page cannot hold is compared by its own value.
+    const QChar last = message.back();
+    QByteArray encoded;
+    unsigned code = last.unicode();
+    if (!last.isSurrogate() && cp1251::fromUnicode(QString(last), encoded) && encoded.size() == 1)
+        code = static_cast<unsigned char>(encoded.front());
+    return code > static_cast<unsigned char>('.') ? message + QLatin1Char('.') : message;
+}
+
+void showErrorBox(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Veltrano Lexomir"),
+                    errorBoxText(message), QMessageBox::Ok, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void reportCurrentException(QWidget *parent) noexcept
+{
+    try {
+        QString message;
+        try {
+            throw;
+        } catch (const StoreError &e) {
+            message = e.message();
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        } catch (...) {
+            message = QStringLiteral("Произошла неизвестная ошибка");
+        }
+        showErrorBox(parent, message);
+    } catch (...) {
+        // Showing the box failed too (out of memory, say): nothing more can be
+        // done without risking an exception inside Qt.
+    }
+}

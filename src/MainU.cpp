@@ -1,0 +1,566 @@
+#include "MainU.h"
+
+#include "AboutU.h"
+#include "AddU.h"
+#include "AddVirU.h"
+#include "AppPaths.h"
+#include "Cp1251.h"
+#include "DictLock.h"
+#include "Dictionary.h"
+#include "ErrorReport.h"
+#include "NewFile.h"
+#include "Prompts.h"
+#include "SortedNames.h"
+#include "StoreError.h"
+#include "WordListModel.h"
+#include "ui_AddU.h"
+#include "ui_AddVirU.h"
+#include "ui_MainU.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSettings>
+
+#include <optional>
+
+TMain *Main = nullptr;
+
+namespace
+{
+
+const QString kOrganization = QStringLiteral("Veltrano");
+const QString kApplication = QStringLiteral("Lexomir");
+const QString kLastDict = QStringLiteral("LastDict");
+
+constexpr int kRowHeight = 13;
+constexpr int kStatusBarHeight = 19;
+
+QString joinLines(const dict::Items &items)
+{
+    QStringList lines;
+    lines.reserve(items.size());
+    for (const QByteArray &item : items)
+        lines.append(cp1251::toUnicode(item));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void fillList(QListWidget *list, const dict::Items &items)
+{
+    list->clear();
+    QStringList texts;
+    texts.reserve(items.size());
+    for (const QByteArray &item : items)
+        texts.append(cp1251::toUnicode(item));
+    list->addItems(texts);
+}
+
+} // namespace
+
+TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMain>())
+{
+    Main = this;
+    ui->setupUi(this);
+    // The close box only: no minimize, no maximize; the border still sizes.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    wordModel_ = new WordListModel(kRowHeight, this);
+    virModel_ = new WordListModel(kRowHeight, this);
+    ui->WordList->setModel(wordModel_);
+    ui->VirList->setModel(virModel_);
+    for (QListWidget *list : {ui->SinList, ui->AntList, ui->ObList})
+        list->setUniformItemSizes(true);
+
+    setupStatusBar();
+    // Client area 415 by 425 below the menu bar, at the stated screen place.
+    resize(415, ui->MainMenu1->sizeHint().height() + 425);
+    move(292, 180);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    // Qt's own dialog: the same on every desktop, and tests can answer it.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile); // the file need not exist
+    OpenDialog1->setNameFilters(
+        {QStringLiteral("Словари (*.dic)"), QStringLiteral("Все файлы (*.*)")});
+    OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().constFirst());
+    OpenDialog1->setDefaultSuffix(QStringLiteral("dic"));
+    OpenDialog1->setDirectory(appPaths::dictDir());
+
+    connect(ui->WordEdit, &QLineEdit::textChanged, this, &TMain::WordEditChange);
+    connect(ui->WordList, &QListView::clicked, this, &TMain::WordListClick);
+    connect(ui->VirList, &QListView::clicked, this, &TMain::VirListClick);
+    connect(ui->N2, &QAction::triggered, this, &TMain::N2Click);
+    connect(ui->N3, &QAction::triggered, this, &TMain::N3Click);
+    connect(ui->N5, &QAction::triggered, this, &TMain::N5Click);
+    connect(ui->N7, &QAction::triggered, this, &TMain::N7Click);
+    connect(ui->N8, &QAction::triggered, this, &TMain::N8Click);
+    connect(ui->N9, &QAction::triggered, this, &TMain::N9Click);
+    connect(ui->N12, &QAction::triggered, this, &TMain::N12Click);
+    connect(ui->N13, &QAction::triggered, this, &TMain::N13Click);
+    connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
+
+    setupMenuKeys();
+    ui->WordEdit->installEventFilter(this);
+    ui->WordList->installEventFilter(this);
+    ui->VirList->installEventFilter(this);
+
+    FormCreate();
+    // The tab strip, first in tab order, has the focus when the window opens.
+    ui->PageCnt->setFocus(Qt::OtherFocusReason);
+}
+
+TMain::~TMain()
+{
+    if (Main == this)
+        Main = nullptr;
+}
+
+void TMain::setupStatusBar()
+{
+    ui->StatusBar->setFixedHeight(kStatusBarHeight);
+    ui->StatusBar->setSizeGripEnabled(true);
+    const std::array<QString, 3> initial = {QStringLiteral("Словарь: "), QStringLiteral("Слов: 0"),
+                                            QStringLiteral("Выражений: 0")};
+    for (int i = 0; i < 3; ++i) {
+        auto *panel = new QLabel(initial[i], ui->StatusBar);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setIndent(2);
+        // A panel never widens the window: long texts are cut at its edge.
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        panels_[i] = panel;
+    }
+    panels_[0]->setFixedWidth(200);
+    panels_[1]->setFixedWidth(90);
+    ui->StatusBar->addWidget(panels_[0]);
+    ui->StatusBar->addWidget(panels_[1]);
+    ui->StatusBar->addWidget(panels_[2], 1);
+}
+
+void TMain::setupMenuKeys()
+{
+    for (QAction *action : findChildren<QAction *>()) {
+        if (!action->shortcut().isEmpty())
+            menuKeys_.append(action->shortcut());
+    }
+    // The menu's shortcuts come before a control's own use of the same keys
+    // (a line edit's Ctrl+X cuts, Ctrl+E moves to the end on some desktops).
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (child->focusPolicy() != Qt::NoFocus)
+            child->installEventFilter(this);
+    }
+}
+
+QString TMain::panelText(int panel) const
+{
+    return panels_.at(panel)->text();
+}
+
+int TMain::selectedRow(const QListView *list)
+{
+    const QModelIndexList rows = list->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.constFirst().row();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and close
+
+void TMain::FormCreate()
+{
+    {
+        QSettings settings(kOrganization, kApplication);
+        const QVariant last = settings.value(kLastDict);
+        // A value of another type than a string counts as absent.
+        DictFile = last.typeId() == QMetaType::QString ? last.toString() : QString();
+    }
+    if (DictFile.isEmpty() || !QFileInfo(DictFile).isFile()) {
+        const QString fallback = appPaths::defaultDictionary();
+        if (QFileInfo(fallback).isFile())
+            DictFile = fallback;
+    }
+
+    DictLines.clear();
+    if (!DictFile.isEmpty()) {
+        guarded(this, [&] {
+            loadDictLines();
+            FillWordList();
+            FillVirList();
+            showDictName();
+        });
+    }
+    ui->PageCnt->setCurrentWidget(ui->TabSheet1);
+}
+
+void TMain::FormClose()
+{
+    QSettings settings(kOrganization, kApplication);
+    settings.setValue(kLastDict, DictFile);
+    // A setting that cannot be written is not worth keeping the window open:
+    // the next start merely falls back to the default dictionary.
+    settings.sync();
+}
+
+void TMain::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TMain::N5Click()
+{
+    close();
+}
+
+void TMain::N7Click()
+{
+    if (About)
+        About->exec();
+}
+
+// ---------------------------------------------------------------------------
+// Loading, saving and the lists
+
+TMain::FileStamp TMain::stampOf(const QString &path)
+{
+    QFileInfo info(path);
+    info.setCaching(false);
+    FileStamp stamp;
+    if (path.isEmpty() || !info.exists())
+        return stamp;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
+    stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
+    stamp.born = info.fileTime(QFileDevice::FileBirthTime);
+    return stamp;
+}
+
+void TMain::loadDictLines()
+{
+    // Stamp first: a write that lands during the load then shows as a change
+    // and costs one needless reload, never a lost update.
+    const FileStamp stamp = stampOf(DictFile);
+    DictLines.loadFromFile(DictFile);
+    loadedFrom_ = DictFile;
+    loadedStamp_ = stamp;
+}
+
+void TMain::saveDictLines()
+{
+    DictLines.saveToFile(DictFile);
+    loadedStamp_ = stampOf(DictFile);
+}
+
+void TMain::catchUpBeforeWrite()
+{
+    if (DictFile.isEmpty())
+        return; // the save fails with its own message and writes nothing
+    if (loadedFrom_ != DictFile) {
+        throw StoreError(QStringLiteral("Словарь «%1» не был загружен, поэтому изменение в нём не "
+                                        "сохранено: файл оставлен как был. Откройте словарь "
+                                        "заново и повторите.")
+                             .arg(QDir::toNativeSeparators(DictFile)));
+    }
+    if (stampOf(DictFile) != loadedStamp_)
+        loadDictLines(); // another writer was here: keep what it wrote
+}
+
+void TMain::showDictName()
+{
+    panels_[0]->setText(QStringLiteral("Словарь: ") + QFileInfo(DictFile).fileName());
+}
+
+void TMain::FillWordList()
+{
+    wordModel_->setNames(SortedNames::words(DictLines));
+    panels_[1]->setText(QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
+    // A non-empty list always has a selected entry; choosing it here shows
+    // nothing, so WordListClick is not called.
+    if (wordModel_->rowCount() > 0)
+        selectWordRow(0);
+}
+
+void TMain::FillVirList()
+{
+    virModel_->setNames(SortedNames::expressions(DictLines));
+    panels_[2]->setText(QStringLiteral("Выражений: %1").arg(virModel_->rowCount()));
+}
+
+void TMain::selectWordRow(int row)
+{
+    const QModelIndex index = wordModel_->index(row);
+    ui->WordList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    ui->WordList->scrollTo(index);
+}
+
+// ---------------------------------------------------------------------------
+// Word tab
+
+void TMain::WordEditChange()
+{
+    if (wordModel_->rowCount() == 0)
+        return;
+    QByteArray prefix;
+    // A text the code page cannot hold begins no entry.
+    if (!cp1251::fromUnicode(ui->WordEdit->text(), prefix))
+        return;
+    const qsizetype row = wordModel_->names().findPrefix(prefix);
+    if (row >= 0)
+        selectWordRow(int(row));
+}
+
+bool TMain::WordEditKeyPress(const QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    WordListClick();
+    return true;
+}
+
+void TMain::WordListClick()
+{
+    const int clicked = selectedRow(ui->WordList);
+    if (clicked < 0)
+        return;
+    const QString chosen = cp1251::toUnicode(wordModel_->bytesAt(clicked));
+    // Raises WordEditChange when the text differs, which may move the
+    // selection to an identical entry above.
+    if (ui->WordEdit->text() != chosen)
+        ui->WordEdit->setText(chosen);
+
+    ui->DescMemo->clear();
+    ui->SinList->clear();
+    ui->AntList->clear();
+    const int row = selectedRow(ui->WordList);
+    if (row < 0)
+        return;
+    const dict::WordEntry entry = dict::findWord(DictLines, wordModel_->bytesAt(row));
+    ui->DescMemo->setPlainText(joinLines(entry.meaning));
+    fillList(ui->SinList, entry.synonyms);
+    fillList(ui->AntList, entry.antonyms);
+}
+
+void TMain::N9Click()
+{
+    guarded(this, [&] {
+        if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это слово?")))
+            return;
+        // The word in the edit box, not the list's selection: after a search
+        // that stopped at a longer word this is the typed prefix.
+        QByteArray word;
+        const bool encodable = cp1251::fromUnicode(ui->WordEdit->text(), word);
+
+        DictLock lock(DictFile);
+        catchUpBeforeWrite();
+        // A text the code page cannot hold names no line: nothing to remove.
+        if (encodable)
+            dict::deleteWord(DictLines, word);
+        saveDictLines();
+        FillWordList();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Expressions tab
+
+void TMain::VirListClick()
+{
+    ui->ObList->clear();
+    const int row = selectedRow(ui->VirList);
+    if (row < 0)
+        return;
+    fillList(ui->ObList, dict::findExpression(DictLines, virModel_->bytesAt(row)));
+}
+
+void TMain::N13Click()
+{
+    guarded(this, [&] {
+        if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это выражение?")))
+            return;
+        const int row = selectedRow(ui->VirList);
+        if (row < 0)
+            return;
+        const QByteArray expression = virModel_->bytesAt(row).toByteArray();
+
+        DictLock lock(DictFile);
+        catchUpBeforeWrite();
+        dict::deleteExpression(DictLines, expression);
+        saveDictLines();
+        FillVirList();
+        ui->ObList->clear();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Entry dialogs
+
+void TMain::N3Click()
+{
+    guarded(this, [&] {
+        Add->ClearBtnClick();
+        Add->exec();
+        if (!DictFile.isEmpty()) {
+            loadDictLines();
+            FillWordList();
+        }
+    });
+}
+
+void TMain::N12Click()
+{
+    guarded(this, [&] {
+        AddVir->Button1Click();
+        AddVir->exec();
+        if (!DictFile.isEmpty()) {
+            loadDictLines();
+            FillVirList();
+        }
+    });
+}
+
+void TMain::N15Click()
+{
+    guarded(this, [&] {
+        if (ui->PageCnt->currentWidget() == ui->TabSheet1 && selectedRow(ui->WordList) >= 0) {
+            Add->ClearBtnClick();
+            const QByteArray word = wordModel_->bytesAt(selectedRow(ui->WordList)).toByteArray();
+            Add->ui->WordEdit1->setText(cp1251::toUnicode(word));
+            const dict::WordEntry entry = dict::findWord(DictLines, word);
+            Add->ui->DescMemo1->setPlainText(joinLines(entry.meaning));
+            Add->ui->SinMemo->setPlainText(joinLines(entry.synonyms));
+            Add->ui->AntMemo->setPlainText(joinLines(entry.antonyms));
+            Add->exec();
+            if (!DictFile.isEmpty()) {
+                loadDictLines();
+                FillWordList();
+            }
+        } else if (ui->PageCnt->currentWidget() == ui->TabSheet2 && selectedRow(ui->VirList) >= 0) {
+            AddVir->Button1Click();
+            const QByteArray name =
+                dict::concat(virModel_->bytesAt(selectedRow(ui->VirList)), dict::kVir);
+            const QByteArray value = DictLines.valueOf(name).toByteArray();
+            // The first line with this name in any case is the one a write
+            // would change, so the field takes that line's spelling.
+            const qsizetype line = DictLines.indexOfName(name);
+            if (line < 0)
+                return; // the list is out of date: nothing to edit
+            AddVir->ui->VirEdit->setText(cp1251::toUnicode(DictLines.nameAt(line).chopped(3)));
+            AddVir->ui->VirMemo->setPlainText(joinLines(dict::decodeList(value)));
+            AddVir->exec();
+            if (!DictFile.isEmpty()) {
+                loadDictLines();
+                FillVirList();
+            }
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Dictionary files
+
+void TMain::N8Click()
+{
+    guarded(this, [&] {
+        const QString answer = prompts::inputBox(this, QStringLiteral("Ввод названия словаря"),
+                                                 QStringLiteral("Имя нового файла:"), 255);
+        if (answer.isEmpty())
+            return;
+        // The name is a file name inside "Dict", never a way out of it.
+        if (answer.contains(u'/') || answer.contains(u'\\') || answer == u"." || answer == u"..") {
+            throw StoreError(QStringLiteral("Недопустимое имя словаря «%1»: имя не может содержать "
+                                            "знаки «/» и «\\» и не может быть «.» или «..». "
+                                            "Словарь не создан.")
+                                 .arg(answer));
+        }
+        const QString path = QDir(appPaths::dictDir()).filePath(answer + QStringLiteral(".dic"));
+        const QFileInfo existing(path);
+        if (existing.exists() && !existing.isDir())
+            return;
+
+        DictFile = path;
+        createEmptyFile(path);
+
+        ui->DescMemo->clear();
+        ui->SinList->clear();
+        ui->AntList->clear();
+        wordModel_->clear();
+        ui->WordEdit->clear();
+        DictLines.clear();
+        loadedFrom_ = DictFile;
+        loadedStamp_ = stampOf(DictFile);
+        FillWordList();
+        FillVirList();
+        showDictName();
+    });
+}
+
+void TMain::N2Click()
+{
+    guarded(this, [&] {
+        if (!lastOpenName_.isEmpty())
+            OpenDialog1->selectFile(lastOpenName_);
+        if (OpenDialog1->exec() != QDialog::Accepted)
+            return;
+        const QStringList chosen = OpenDialog1->selectedFiles();
+        if (chosen.isEmpty())
+            return;
+        lastOpenName_ = chosen.constFirst();
+
+        DictFile = QDir::cleanPath(chosen.constFirst());
+        loadDictLines();
+        FillWordList();
+        FillVirList();
+        showDictName();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+bool TMain::keyMovedIn(QListView *list, QEvent *event)
+{
+    const QPersistentModelIndex before = list->currentIndex();
+    // QObject::event is public; the view handles the key exactly as it would
+    // have, and the caller then stops the normal delivery.
+    static_cast<QObject *>(list)->event(event);
+    return list->currentIndex() != before;
+}
+
+bool TMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(
+            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        if (menuKeys_.contains(pressed)) {
+            // Not overridden: the shortcut map passes the key to the menu.
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == ui->WordEdit)
+        return WordEditKeyPress(key);
+    if (watched == ui->WordList) {
+        if (keyMovedIn(ui->WordList, event))
+            WordListClick();
+        return true;
+    }
+    if (watched == ui->VirList) {
+        if (keyMovedIn(ui->VirList, event))
+            VirListClick();
+        return true;
+    }
+    return false;
+}

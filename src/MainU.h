@@ -1,0 +1,122 @@
+#pragma once
+
+#include "LineList.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QCloseEvent;
+class QFileDialog;
+class QKeyEvent;
+class QLabel;
+class QListView;
+class WordListModel;
+
+namespace Ui
+{
+class TMain;
+}
+
+/// The main window: the word tab and the expressions tab over the current
+/// dictionary, the menu with every command, and the status bar. It owns the
+/// dictionary's path and its lines as last loaded.
+class TMain : public QMainWindow
+{
+    Q_OBJECT
+
+  public:
+    explicit TMain(QWidget *parent = nullptr);
+    ~TMain() override;
+
+    std::unique_ptr<Ui::TMain> ui;
+    /// The open-file dialog of "Открыть словарь"; it keeps the last name and
+    /// filter between showings.
+    QFileDialog *OpenDialog1 = nullptr;
+
+    /// Full path of the current dictionary; empty when none is open.
+    QString DictFile;
+    /// The dictionary's lines as last loaded; written back only by the deletes.
+    LineList DictLines;
+
+    /// Picks the dictionary (the remembered one, else the default), loads it
+    /// and fills both lists. Runs once, from the constructor.
+    void FormCreate();
+    /// Remembers the current dictionary for the next start.
+    void FormClose();
+
+    /// Rebuilds the sorted word list from DictLines and selects its first
+    /// entry without showing it.
+    void FillWordList();
+    /// Rebuilds the expression list from DictLines, in file order, with
+    /// nothing selected.
+    void FillVirList();
+
+    void WordEditChange();
+    /// Enter shows the selected word and is swallowed (returns true); every
+    /// other key passes.
+    bool WordEditKeyPress(const QKeyEvent *event);
+    void WordListClick();
+    void VirListClick();
+
+    void N2Click();  ///< Открыть словарь
+    void N3Click();  ///< Добавить слово
+    void N5Click();  ///< Выход
+    void N7Click();  ///< О программе
+    void N8Click();  ///< Новый словарь
+    void N9Click();  ///< Удалить слово
+    void N12Click(); ///< Добавить выражение
+    void N13Click(); ///< Удалить выражение
+    void N15Click(); ///< Редактировать
+
+    /// The text of status bar panel \a panel (0 to 2).
+    QString panelText(int panel) const;
+    /// The row selected in \a list, or -1.
+    static int selectedRow(const QListView *list);
+    WordListModel *wordListModel() const noexcept { return wordModel_; }
+    WordListModel *virListModel() const noexcept { return virModel_; }
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    /// When a file was last seen as loaded or written, to notice another writer.
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        QDateTime changed;
+        QDateTime born;
+        bool operator==(const FileStamp &) const = default;
+    };
+    static FileStamp stampOf(const QString &path);
+
+    void setupStatusBar();
+    void setupMenuKeys();
+    void loadDictLines();
+    void saveDictLines();
+    void catchUpBeforeWrite();
+    void selectWordRow(int row);
+    void showDictName();
+    /// Lets a list view handle a key itself and tells whether its current
+    /// entry moved.
+    static bool keyMovedIn(QListView *list, QEvent *event);
+
+    WordListModel *wordModel_ = nullptr;
+    WordListModel *virModel_ = nullptr;
+    std::array<QLabel *, 3> panels_{};
+    QList<QKeySequence> menuKeys_;
+    QString lastOpenName_;
+
+    // The path DictLines was last loaded from (or created empty for) and the
+    // file's stamp at that moment: a delete writes only lines it holds of
+    // that very file, and catches up first when someone else wrote it since.
+    QString loadedFrom_;
+    FileStamp loadedStamp_;
+};
+
+extern TMain *Main;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SortedNames.h"
+
+#include <QAbstractListModel>
+#include <QByteArrayView>
+
+/// A read-only list model over a SortedNames: the word list (sorted) and the
+/// expression list (in file order) of the main window. Rows are decoded from
+/// Windows-1251 only when a view asks for them, so a million entries cost no
+/// more than their bytes.
+class WordListModel : public QAbstractListModel
+{
+    Q_OBJECT
+  public:
+    /// \a rowHeight is the height of every row, in pixels.
+    explicit WordListModel(int rowHeight, QObject *parent = nullptr);
+
+    /// Replaces all entries.
+    void setNames(SortedNames names);
+    void clear() { setNames(SortedNames()); }
+
+    const SortedNames &names() const noexcept { return names_; }
+    /// The bytes of entry \a row as they stand in the dictionary.
+    QByteArrayView bytesAt(int row) const noexcept { return names_.at(row); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+  private:
+    SortedNames names_;
+    int rowHeight_;
+};

@@ -1,0 +1,267 @@
+#include "TestSupport.h"
+
+#include "AboutU.h"
+#include "AddU.h"
+#include "AddVirU.h"
+#include "AppPaths.h"
+#include "Cp1251.h"
+#include "MainU.h"
+#include "WordListModel.h"
+#include "ui_MainU.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace testsupport
+{
+
+namespace
+{
+const char *const kAnswered = "answeredByTest";
+}
+
+Sandbox::Sandbox()
+{
+    QDir(dir_.path()).mkpath(QStringLiteral("program"));
+    QDir(dir_.path()).mkpath(QStringLiteral("settings"));
+    appPaths::setProgramDir(programDir());
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settingsDir());
+}
+
+Sandbox::~Sandbox()
+{
+    appPaths::setProgramDir(QString());
+}
+
+QString Sandbox::programDir() const
+{
+    return QDir(dir_.path()).filePath(QStringLiteral("program"));
+}
+
+QString Sandbox::dictDir() const
+{
+    return QDir(programDir()).filePath(QStringLiteral("Dict"));
+}
+
+QString Sandbox::path(const QString &name) const
+{
+    return QDir(dir_.path()).filePath(name);
+}
+
+QString Sandbox::settingsDir() const
+{
+    return QDir(dir_.path()).filePath(QStringLiteral("settings"));
+}
+
+QString Sandbox::writeDict(const QString &name, const QByteArray &bytes) const
+{
+    QDir().mkpath(dictDir());
+    const QString file = QDir(dictDir()).filePath(name);
+    testsupport::writeFile(file, bytes);
+    return file;
+}
+
+QString Sandbox::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    const QString file = path(name);
+    testsupport::writeFile(file, bytes);
+    return file;
+}
+
+void Sandbox::setLastDict(const QVariant &value) const
+{
+    QSettings settings(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"));
+    settings.setValue(QStringLiteral("LastDict"), value);
+}
+
+QVariant Sandbox::lastDict() const
+{
+    QSettings settings(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"));
+    return settings.value(QStringLiteral("LastDict"));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture %s", qPrintable(path));
+}
+
+QByteArray cp(const QString &text)
+{
+    return cp1251::fromUnicodeOrThrow(text);
+}
+
+QAbstractButton *findButton(QWidget *window, const QString &text)
+{
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->text() == text && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+ModalScript::ModalScript()
+{
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
+    timer_.start();
+}
+
+ModalScript::~ModalScript() = default;
+
+ModalScript &ModalScript::then(Answer answer)
+{
+    answers_.push_back(std::move(answer));
+    return *this;
+}
+
+void ModalScript::tick()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal->property(kAnswered).toBool())
+        return;
+    modal->setProperty(kAnswered, true);
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        SeenBox seen{box->windowTitle(), box->text(), int(box->icon()), {}};
+        for (QAbstractButton *button : box->buttons())
+            seen.buttons.append(button->text());
+        boxes_.append(seen);
+    }
+    if (answers_.empty()) {
+        ++unexpected_;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    Answer answer = std::move(answers_.front());
+    answers_.pop_front();
+    answer(modal);
+}
+
+ModalScript::Answer ModalScript::pressButton(const QString &text)
+{
+    return [text](QWidget *modal) {
+        if (QAbstractButton *button = findButton(modal, text))
+            button->click();
+        else
+            ADD_FAILURE_AT(__FILE__, __LINE__) << "no button " << text.toStdString();
+    };
+}
+
+ModalScript::Answer ModalScript::pressEscape()
+{
+    return [](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); };
+}
+
+ModalScript::Answer ModalScript::closeWindow()
+{
+    return [](QWidget *modal) { modal->close(); };
+}
+
+ModalScript::Answer ModalScript::typeAndOk(const QString &text)
+{
+    return [text](QWidget *modal) {
+        auto *field = modal->findChild<QLineEdit *>();
+        if (!field) {
+            ADD_FAILURE_AT(__FILE__, __LINE__) << "no input field";
+            return;
+        }
+        field->setText(text);
+        if (QAbstractButton *ok = findButton(modal, QStringLiteral("OK")))
+            ok->click();
+    };
+}
+
+ModalScript::Answer ModalScript::chooseFile(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            ADD_FAILURE_AT(__FILE__, __LINE__) << "not the open-file dialog";
+            modal->close();
+            return;
+        }
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
+    };
+}
+
+Windows::Windows()
+{
+    main = std::make_unique<TMain>();
+    // As the program does: the dialogs after the main window, owned by it.
+    new TAdd(main.get());
+    new TAbout(main.get());
+    new TAddVir(main.get());
+}
+
+Windows::~Windows() = default;
+
+namespace
+{
+QStringList modelTexts(const WordListModel *model)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->data(model->index(row)).toString());
+    return texts;
+}
+} // namespace
+
+QStringList wordListTexts(const TMain &main)
+{
+    return modelTexts(main.wordListModel());
+}
+
+QStringList virListTexts(const TMain &main)
+{
+    return modelTexts(main.virListModel());
+}
+
+QString selectedWord(const TMain &main)
+{
+    const int row = TMain::selectedRow(main.ui->WordList);
+    return row < 0 ? QString()
+                   : main.wordListModel()->data(main.wordListModel()->index(row)).toString();
+}
+
+QStringList listItems(const TMain &main, const char *name)
+{
+    QStringList texts;
+    if (auto *list = main.findChild<QListWidget *>(QString::fromLatin1(name))) {
+        for (int row = 0; row < list->count(); ++row)
+            texts.append(list->item(row)->text());
+    }
+    return texts;
+}
+
+bool showActive(TMain &main)
+{
+    main.show();
+    main.activateWindow();
+    QApplication::setActiveWindow(&main);
+    return QTest::qWaitForWindowActive(&main);
+}
+
+} // namespace testsupport

@@ -1,0 +1,133 @@
+#pragma once
+
+// Helpers shared by the widget tests: a sandbox for the program folder and the
+// per-user settings, byte fixtures, and a script that answers modal windows.
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVariant>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QMessageBox;
+class QWidget;
+class TMain;
+
+namespace testsupport
+{
+
+/// A temporary program folder (so "Dict" beside the program is ours) and a
+/// temporary place for the per-user settings. Undone on destruction.
+class Sandbox
+{
+  public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox &) = delete;
+    Sandbox &operator=(const Sandbox &) = delete;
+
+    /// The stand-in for the program's folder.
+    QString programDir() const;
+    /// Its "Dict" folder (created on first use by writeDict).
+    QString dictDir() const;
+    /// A path inside the sandbox, outside "Dict".
+    QString path(const QString &name) const;
+
+    /// Writes \a bytes to "Dict/<name>", creating the folder; returns the path.
+    QString writeDict(const QString &name, const QByteArray &bytes) const;
+    /// Writes \a bytes to path(name); returns the path.
+    QString writeFile(const QString &name, const QByteArray &bytes) const;
+
+    /// The remembered dictionary ("LastDict"), as the program stores it.
+    void setLastDict(const QVariant &value) const;
+    QVariant lastDict() const;
+    /// Where the settings live, so a test can spoil the folder.
+    QString settingsDir() const;
+
+  private:
+    QTemporaryDir dir_;
+};
+
+/// Reads a whole file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+/// Writes a whole file.
+void writeFile(const QString &path, const QByteArray &bytes);
+/// Windows-1251 bytes of \a text (must be encodable).
+QByteArray cp(const QString &text);
+
+/// What a message box showed.
+struct SeenBox {
+    QString title;
+    QString text;
+    int icon = 0; // QMessageBox::Icon
+    QStringList buttons;
+};
+
+/// Answers the modal windows that appear while it lives, in order: each
+/// modal window gets the next answer. A modal window with no answer left is
+/// recorded as unexpected and closed, so a test never hangs on a prompt.
+class ModalScript
+{
+  public:
+    using Answer = std::function<void(QWidget *)>;
+
+    ModalScript();
+    ~ModalScript();
+
+    ModalScript &then(Answer answer);
+
+    /// Answers for the common boxes.
+    static Answer pressButton(const QString &text);
+    static Answer pressEscape();
+    static Answer closeWindow();
+    /// The input box: types \a text and presses "OK".
+    static Answer typeAndOk(const QString &text);
+    /// The open-file dialog: chooses \a path (may not exist) and accepts.
+    static Answer chooseFile(const QString &path);
+
+    /// Message boxes seen, answered or not.
+    const QList<SeenBox> &boxes() const { return boxes_; }
+    /// Modal windows that appeared with no answer left.
+    int unexpected() const { return unexpected_; }
+    /// Answers not used yet.
+    int pending() const { return int(answers_.size()); }
+
+  private:
+    void tick();
+
+    QTimer timer_;
+    std::deque<Answer> answers_;
+    QList<SeenBox> boxes_;
+    int unexpected_ = 0;
+};
+
+/// The button of \a window whose text is \a text, or null.
+QAbstractButton *findButton(QWidget *window, const QString &text);
+
+/// The main window with the three dialogs, created as the program does.
+struct Windows {
+    Windows();
+    ~Windows();
+    std::unique_ptr<TMain> main;
+};
+
+/// Texts of the rows of the word list (or, with \a vir, the expression list).
+QStringList wordListTexts(const TMain &main);
+QStringList virListTexts(const TMain &main);
+/// Text of the selected row of the word list; empty when none.
+QString selectedWord(const TMain &main);
+/// Items of a QListWidget named \a name inside \a main.
+QStringList listItems(const TMain &main, const char *name);
+
+/// Shows \a main and waits until it is the active window, so that its
+/// shortcuts work.
+bool showActive(TMain &main);
+
+} // namespace testsupport

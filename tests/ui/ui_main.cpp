@@ -1,0 +1,25 @@
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Veltrano"));
+    QApplication::setApplicationName(QStringLiteral("Lexomir"));
+
+    // Never the real user's settings: test mode for the standard folders, and
+    // the settings themselves in a folder of this run (tests that look at the
+    // settings point them at their own folder).
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settingsDir;
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
