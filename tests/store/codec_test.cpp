@@ -92,6 +92,11 @@ struct Unencodable {
     qsizetype badIndex;
 };
 
+static void PrintTo(const Unencodable &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Cp1251Unencodable : public testing::TestWithParam<Unencodable>
 {
 };

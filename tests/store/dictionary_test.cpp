@@ -61,6 +61,11 @@ struct DecodeCase {
     std::vector<const char *> items;
 };
 
+static void PrintTo(const DecodeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DictDecodeList : public testing::TestWithParam<DecodeCase>
 {
 };
@@ -288,7 +293,13 @@ TEST(DictWriteWord, RewritesInPlaceAppendsAndRemoves)
          {},
          {"c"},
          {"W= ", "W= ", "WAnt=c;", "WANT=b;"}},
-        {"an = in the word cuts the name: appended, never found", "", "a=b", {}, {}, {}, {"a=b= "}},
+        {"an = in the word cuts the name: appended, never found",
+         "a=b= \r\n",
+         "a=b",
+         {},
+         {},
+         {},
+         {"a=b= ", "a=b= "}},
     };
     for (const WriteWordCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,6 +74,11 @@ std::vector<LoadCase> loadCases()
     };
 }
 
+void PrintTo(const LoadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class LineListLoad : public testing::TestWithParam<LoadCase>
 {
   protected:
@@ -120,6 +125,7 @@ TEST(LineListFile, ByteOrderMarkIsPartOfTheFirstName)
     LineList list;
     list.setText("\xEF\xBB\xBF"
                  "abc= \r\n");
+    ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.nameAt(0).toByteArray(), QByteArray("\xEF\xBB\xBF"
                                                        "abc"));
     EXPECT_EQ(list.indexOfName("abc"), -1);
@@ -132,7 +138,7 @@ TEST(LineListFile, NulInsideNameAndValueIsFoundAndKept)
 {
     LineList list;
     list.setText(QByteArray("a\0b=v\0w\r\nab=x\r\n", 15));
-    EXPECT_EQ(list.count(), 2);
+    ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.nameAt(0).toByteArray(), QByteArray("a\0b", 3));
     EXPECT_EQ(list.indexOfName(QByteArrayView("A\0B", 3)), 0);
     EXPECT_EQ(list.valueOf(QByteArrayView("a\0b", 3)).toByteArray(), QByteArray("v\0w", 3));

@@ -34,6 +34,11 @@ struct LookupCase {
     const char *value;
 };
 
+void PrintTo(const LookupCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class NameLookup : public testing::TestWithParam<LookupCase>
 {
 };
@@ -62,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"LineWithoutEqualsIsSkipped", "abc\r\nABC=2\r\n", "abc", 1, "2"},
                     LookupCase{"OnlyLineWithoutEquals", "abc\r\n", "abc", -1, ""},
                     LookupCase{"NameEndsAtFirstEquals", "a=b=c\r\n", "a", 0, "b=c"},
+                    LookupCase{"NameWithEqualsNeverFound", "a=b=c\r\n", "a=b", -1, ""},
+                    LookupCase{"NameWithEqualsNeverFoundEither", "a==\r\n", "a=", -1, ""},
                     LookupCase{"NoPartialName", "abc=1\r\n", "ab", -1, ""},
                     LookupCase{"NoLongerName", "ab=1\r\n", "abc", -1, ""},
                     LookupCase{"SpacesBelongToTheName", "abc =1\r\n", "abc", -1, ""},

@@ -150,6 +150,11 @@ struct PrefixCase {
     const char *expected; // the entry found, nullptr for none
 };
 
+static void PrintTo(const PrefixCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SortedNamesPrefix : public testing::TestWithParam<PrefixCase>
 {
 };

@@ -1,0 +1,119 @@
+// The lock file beside a dictionary: one holder at a time, a lock left behind
+// taken over, nothing at all when no dictionary is open.
+
+#include "DictLock.h"
+#include "StoreError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+class DictLockTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("main.dic");
+        lockPath = DictLock::lockPathFor(path);
+    }
+
+    /// Leaves a lock file as another program would, last written \a age ago.
+    void leaveForeignLock(const QByteArray &contents, std::chrono::seconds age)
+    {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(contents), contents.size());
+        ASSERT_TRUE(file.flush()); // a later flush would stamp the file anew
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age.count()),
+                                     QFileDevice::FileModificationTime));
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QString lockPath;
+};
+
+TEST_F(DictLockTest, LockFileLivesBesideTheDictionaryWhileHeld)
+{
+    EXPECT_EQ(lockPath, dir.filePath("main.dic.lock"));
+    {
+        const DictLock lock(path);
+        EXPECT_TRUE(QFileInfo::exists(lockPath));
+    }
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+}
+
+TEST_F(DictLockTest, SecondHolderIsRefusedWithTheDictionaryNamed)
+{
+    {
+        const DictLock first(path);
+        try {
+            const DictLock second(path, 50ms);
+            ADD_FAILURE() << "a second holder got the lock";
+        } catch (const StoreError &e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
+        }
+        EXPECT_TRUE(QFileInfo::exists(lockPath))
+            << "the refused holder removed the first one's lock";
+    }
+    EXPECT_NO_THROW(DictLock again(path, 50ms));
+}
+
+TEST_F(DictLockTest, LockLeftBehindIsTakenOver)
+{
+    struct Case {
+        const char *name;
+        QByteArray contents;
+    };
+    const Case cases[] = {
+        {"from another host", "4242\nlexomir\nsome-other-host.example\n\n\n"},
+        {"unreadable", "not a lock file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        leaveForeignLock(c.contents, std::chrono::hours(1));
+        {
+            const DictLock lock(path, 50ms);
+            EXPECT_TRUE(QFileInfo::exists(lockPath));
+        }
+        EXPECT_FALSE(QFileInfo::exists(lockPath));
+    }
+}
+
+TEST_F(DictLockTest, FreshLockOfAnotherHostIsRespected)
+{
+    // Its owner cannot be asked whether it still runs, so only age makes it stale.
+    leaveForeignLock("4242\nlexomir\nsome-other-host.example\n\n\n", std::chrono::seconds(1));
+    EXPECT_THROW(DictLock lock(path, 50ms), StoreError);
+    EXPECT_TRUE(QFileInfo::exists(lockPath));
+}
+
+TEST_F(DictLockTest, NoDictionaryOpenLocksNothing)
+{
+    const DictLock lock{QString()};
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral(".lock")));
+}
+
+TEST_F(DictLockTest, FolderThatCannotHoldALockIsLeftToTheLoadToReport)
+{
+    // Nobody can write there, so there is no write to protect; the load that
+    // follows fails with its own "Cannot open file" message.
+    const QString missing = QDir(dir.filePath("nosuch")).filePath("main.dic");
+    EXPECT_NO_THROW(DictLock lock(missing, 50ms));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nosuch")));
+}
+
+} // namespace
