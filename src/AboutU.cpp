@@ -36,20 +36,32 @@ TAbout::TAbout(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAbou
     ui->setupUi(this);
     dialogs::fixDialogFrame(this, QPoint(342, 262));
 
+    // The box is set in the small sans serif of its links; where that face
+    // is missing, one with the same narrow metrics keeps "Homepage:" clear of
+    // the link beside it.
+    QFont small = font();
+    small.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                       QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                       QStringLiteral("Nimbus Sans")});
+    small.setStyleHint(QFont::SansSerif);
+    small.setPixelSize(11);
+    setFont(small);
+
     // The maker's display face is rarely installed; a calligraphic face comes
     // closest, and any decorative one will do.
     setPixelFont(
         ui->Label1,
         {QStringLiteral("Matisse ITC"), QStringLiteral("Z003"), QStringLiteral("URW Chancery L")},
         35, true, false, QFont::Decorative);
-    setPixelFont(ui->Label2, {QStringLiteral("Times New Roman")}, 19, true, true, QFont::Serif);
-    setPixelFont(ui->Label3, {QStringLiteral("Times New Roman")}, 48, false, false, QFont::Serif);
+    const QStringList times{QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+                            QStringLiteral("Nimbus Roman"), QStringLiteral("Tinos")};
+    setPixelFont(ui->Label2, times, 19, true, true, QFont::Serif);
+    setPixelFont(ui->Label3, times, 48, false, false, QFont::Serif);
     for (QLabel *link :
          {static_cast<QLabel *>(ui->HotLabel1), static_cast<QLabel *>(ui->HotLabel2)}) {
-        QFont font = link->font();
-        font.setPixelSize(11);
-        font.setUnderline(true);
-        link->setFont(font);
+        QFont underlined = link->font();
+        underlined.setUnderline(true);
+        link->setFont(underlined);
     }
 
     ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));

@@ -1,0 +1,333 @@
+// The word entry dialog writing into the dictionary file: what "Добавить"
+// stores, what it refuses, and how it fails.
+
+#include "dialogs_support.h"
+
+#include "DictLock.h"
+#include "WordListModel.h"
+#include "ui_AddU.h"
+#include "ui_AddVirU.h"
+#include "ui_MainU.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <iterator>
+
+using namespace dialogtest;
+
+namespace
+{
+
+class AddWord : public DialogTest
+{
+  protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        ui = add_->ui.get();
+        add_->show();
+    }
+
+    void type(const char *word, const char *meaning, const char *synonyms = "",
+              const char *antonyms = "")
+    {
+        ui->WordEdit1->setText(QString::fromUtf8(word));
+        ui->DescMemo1->setPlainText(QString::fromUtf8(meaning));
+        ui->SinMemo->setPlainText(QString::fromUtf8(synonyms));
+        ui->AntMemo->setPlainText(QString::fromUtf8(antonyms));
+    }
+
+    QStringList fields() const
+    {
+        return {ui->WordEdit1->text(), ui->DescMemo1->toPlainText(), ui->SinMemo->toPlainText(),
+                ui->AntMemo->toPlainText()};
+    }
+
+    /// Presses "Добавить" and returns the texts of the error boxes it showed.
+    QStringList pressAdd()
+    {
+        ErrorBoxes boxes;
+        ui->AddBtn->click();
+        return boxes.texts;
+    }
+
+    /// Presses "Добавить" expecting one error box containing every one of
+    /// \a needles, and checks that the file and the fields stayed as they were.
+    void expectRefused(const QStringList &needles)
+    {
+        const QByteArray before = readFile(path_);
+        const QStringList typed = fields();
+        const QStringList boxes = pressAdd();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        for (const QString &needle : needles)
+            EXPECT_TRUE(boxes.front().contains(needle))
+                << boxes.front().toStdString() << " lacks " << needle.toStdString();
+        EXPECT_EQ(visible(readFile(path_)), visible(before));
+        EXPECT_EQ(fields(), typed);
+        EXPECT_TRUE(add_->isVisible());
+        EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(path_)));
+    }
+
+    Ui::TAdd *ui = nullptr;
+};
+
+const QStringList kEmptyFields{QString(), QString(), QString(), QString()};
+
+TEST_F(AddWord, NewWordAppendsItsLineAndOnlyTheFilledLists)
+{
+    writeFile(path_, cp("кот= \r\nкотDesc=зверь;\r\n"));
+    type("дом", "", "жилище\nкров", "");
+
+    EXPECT_EQ(pressAdd(), QStringList());
+    EXPECT_EQ(visible(readFile(path_)),
+              visible(cp("кот= \r\nкотDesc=зверь;\r\nдом= \r\nдомSin=жилище;кров;\r\n")));
+    EXPECT_EQ(fields(), kEmptyFields);
+    EXPECT_TRUE(add_->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(path_)));
+}
+
+TEST_F(AddWord, ExistingWordInAnotherCaseIsRewrittenWhereItStands)
+{
+    // The meaning is rewritten in place, the emptied synonyms lose their line
+    // and the newly filled antonyms go to the end, away from the word.
+    writeFile(path_, cp("Дом= \r\nдомDESC=старое;\r\nдомSin=s;\r\nкот= \r\n"));
+    type("ДОМ", "новое\nещё", "", "улица");
+
+    EXPECT_EQ(pressAdd(), QStringList());
+    EXPECT_EQ(visible(readFile(path_)),
+              visible(cp("ДОМ= \r\nДОМDesc=новое;ещё;\r\nкот= \r\nДОМAnt=улица;\r\n")));
+}
+
+TEST_F(AddWord, EachTypedLineIsOneItemAsTyped)
+{
+    struct Case {
+        const char *typed;
+        const char *stored; // the meaning line; "" for none
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a\n\nb", "wDesc=a;;b;"},
+        {"a\n\nb\n", "wDesc=a;;b;"}, // a line break after the last line adds nothing
+        {"\n", "wDesc=;"},
+        {"a;b", "wDesc=a;b;"},               // the ";" is the file's own separator
+        {"x=y", "wDesc=x=y;"},               // only the name ends at "="
+        {"  отступ  ", "wDesc=  отступ  ;"}, // nothing trimmed
+        {"№ 5 € ё\u00a0Ё",
+         "wDesc=№ 5 € ё\u00a0Ё;"},  // the code page's own rarities, no-break space kept
+        {"a\u2028b", "wDesc=a;b;"}, // a soft line break (Shift+Enter) is a line break too
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        writeFile(path_, QByteArray());
+        type("w", c.typed);
+        EXPECT_EQ(pressAdd(), QStringList());
+        const QByteArray stored = *c.stored ? cp(c.stored) + "\r\n" : QByteArray();
+        EXPECT_EQ(visible(readFile(path_)), visible("w= \r\n" + stored));
+    }
+}
+
+TEST_F(AddWord, EditingAndAddingUnchangedLeavesTheFileByteForByte)
+{
+    // The main window opens the word for editing; the long meaning wraps in
+    // its field but is still one item when written back.
+    const QByteArray dictionary = cp(
+        "кот= \r\nслово= \r\nсловоDesc=длинное значение, которое не помещается в одну строку "
+        "поля и переносится на экране;;коротко;\r\nсловоSin=a;b;\r\nсловоAnt=;x;\r\nzVir=e;\r\n");
+    writeFile(path_, dictionary);
+    openInMain();
+    main_->ui->PageCnt->setCurrentWidget(main_->ui->TabSheet1);
+    main_->ui->WordList->setCurrentIndex(main_->wordListModel()->index(1));
+    add_->hide();
+
+    int shownLines = 0;
+    QStringList boxes;
+    QTimer::singleShot(0, add_.get(), [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(add_.get()));
+        const QTextBlock first = ui->DescMemo1->document()->firstBlock();
+        shownLines = first.layout()->lineCount();
+        ErrorBoxes answer;
+        ui->AddBtn->click();
+        boxes = answer.texts;
+        ui->OkBtn->click();
+    });
+    main_->N15Click();
+
+    EXPECT_GE(shownLines, 2) << "the long meaning should wrap on screen";
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+}
+
+TEST_F(AddWord, EmptyWordWritesNothingAndEmptiesTheDialog)
+{
+    const QByteArray dictionary = cp("кот= \r\n");
+    writeFile(path_, dictionary);
+    type("", "значение", "с", "а");
+    EXPECT_EQ(pressAdd(), QStringList());
+    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+    EXPECT_EQ(fields(), kEmptyFields);
+
+    // Nothing is read either: with no dictionary open there is nothing to report.
+    Main->DictFile.clear();
+    type("", "значение");
+    EXPECT_EQ(pressAdd(), QStringList());
+    EXPECT_EQ(fields(), kEmptyFields);
+}
+
+TEST_F(AddWord, SecondEnterAfterAddStoresNoEmptyWord)
+{
+    writeFile(path_, QByteArray());
+    showActive(add_.get());
+    type("дом", "здание");
+    QTest::mouseClick(ui->AddBtn, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), ui->AddBtn);
+    ErrorBoxes boxes;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(boxes.texts, QStringList());
+    EXPECT_EQ(visible(readFile(path_)), visible(cp("дом= \r\nдомDesc=здание;\r\n")));
+    EXPECT_TRUE(add_->isVisible());
+}
+
+TEST_F(AddWord, WordWithEqualsSignIsRefused)
+{
+    writeFile(path_, cp("a= \r\n"));
+    type("a=b", "значение");
+    expectRefused({QStringLiteral("«=»")});
+}
+
+TEST_F(AddWord, CharacterOutsideTheCodePageIsRefusedByName)
+{
+    struct Case {
+        QPlainTextEdit *memo; // nullptr for the word field
+        const char *text;
+        const char *named;
+    };
+    const Case cases[] = {
+        {nullptr, "дом☺", "«☺» (U+263A)"},
+        {ui->DescMemo1, "строка\nā", "«ā» (U+0101)"},
+        {ui->SinMemo, "smile 😀", "«😀» (U+1F600)"},
+        {ui->AntMemo, "中", "«中» (U+4E2D)"},
+    };
+    const char *fieldNames[] = {"Слово", "Значение", "Синонимы", "Антонимы"};
+    writeFile(path_, cp("a= \r\n"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        type("слово", "значение", "синоним", "антоним");
+        if (c.memo)
+            c.memo->setPlainText(QString::fromUtf8(c.text));
+        else
+            ui->WordEdit1->setText(QString::fromUtf8(c.text));
+        const QPlainTextEdit *memos[] = {nullptr, ui->DescMemo1, ui->SinMemo, ui->AntMemo};
+        const auto field =
+            std::find(std::begin(memos), std::end(memos), c.memo) - std::begin(memos);
+        expectRefused({QString::fromUtf8(c.named),
+                       QStringLiteral("«%1»").arg(QString::fromUtf8(fieldNames[field]))});
+    }
+}
+
+TEST_F(AddWord, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
+{
+    Main->DictFile.clear();
+    type("дом", "здание");
+    const QStringList typed = fields();
+    EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Cannot open file ")});
+    EXPECT_EQ(fields(), typed);
+    EXPECT_TRUE(add_->isVisible());
+}
+
+TEST_F(AddWord, MissingDictionaryFailsAndCreatesNothing)
+{
+    Main->DictFile = QDir(dir_.filePath("nosuch")).filePath("test.dic");
+    type("дом", "здание");
+    const QStringList typed = fields();
+    EXPECT_EQ(pressAdd(), QStringList{"Cannot open file " + Main->DictFile + "."});
+    EXPECT_EQ(fields(), typed);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("nosuch")));
+}
+
+TEST_F(AddWord, SaveFailureLeavesTheFileAndTheFields)
+{
+    const QString folder = dir_.filePath("readonly");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Main->DictFile = QDir(folder).filePath("test.dic");
+    const QByteArray dictionary = cp("кот= \r\n");
+    writeFile(Main->DictFile, dictionary);
+    const ReadOnlyFolder readOnly(folder);
+    if (readOnly.stillWritable())
+        GTEST_SKIP() << "this process writes into read-only folders (running as root?)";
+
+    type("дом", "здание");
+    const QStringList typed = fields();
+    EXPECT_EQ(pressAdd(), QStringList{"Cannot create file " + Main->DictFile + "."});
+    EXPECT_EQ(visible(readFile(Main->DictFile)), visible(dictionary));
+    EXPECT_EQ(fields(), typed);
+    EXPECT_TRUE(add_->isVisible());
+}
+
+TEST_F(AddWord, HeldLockRefusesTheAddUntilReleased)
+{
+    const QByteArray dictionary = cp("кот= \r\n");
+    writeFile(path_, dictionary);
+    type("дом", "здание");
+    {
+        // Another program is in the middle of its own write.
+        const DictLock other(path_);
+        const QStringList typed = fields();
+        const QStringList boxes = pressAdd();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.front().contains(QDir::toNativeSeparators(path_)))
+            << boxes.front().toStdString();
+        EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+        EXPECT_EQ(fields(), typed);
+    }
+    EXPECT_EQ(pressAdd(), QStringList());
+    EXPECT_EQ(visible(readFile(path_)), visible(cp("кот= \r\nдом= \r\nдомDesc=здание;\r\n")));
+}
+
+TEST_F(AddWord, InterleavedWritersLoseNothing)
+{
+    // Two word dialogs typed at the same time (two program windows), an
+    // expression dialog and the main window's delete, each working from what
+    // it read earlier: every press and every delete starts from the file.
+    writeFile(path_, cp("дом= \r\nдомDesc=здание;\r\nкот= \r\n"));
+    openInMain();
+
+    TAdd second;
+    second.ui->WordEdit1->setText(QStringLiteral("пёс"));
+    second.ui->SinMemo->setPlainText(QStringLiteral("собака"));
+    type("лес", "деревья");
+    addVir_->ui->VirEdit->setText(QStringLiteral("в лесу"));
+    addVir_->ui->VirMemo->setPlainText(QStringLiteral("среди деревьев"));
+
+    EXPECT_EQ(pressAdd(), QStringList());
+    {
+        ErrorBoxes none;
+        second.ui->AddBtn->click();
+        EXPECT_EQ(none.texts, QStringList());
+    }
+    {
+        ErrorBoxes answer; // answers the confirmation with its default, "Yes"
+        main_->ui->WordEdit->setText(QStringLiteral("дом"));
+        main_->N9Click();
+    }
+    {
+        ErrorBoxes none;
+        addVir_->ui->AddVirBtn->click();
+        EXPECT_EQ(none.texts, QStringList());
+    }
+    EXPECT_EQ(visible(readFile(path_)),
+              visible(cp("кот= \r\nлес= \r\nлесDesc=деревья;\r\nпёс= \r\n"
+                         "пёсSin=собака;\r\nв лесуVir=среди деревьев;\r\n")));
+}
+
+TEST_F(AddWord, ClearEmptiesEveryField)
+{
+    type("дом", "здание", "жилище", "улица");
+    ui->ClearBtn->click();
+    EXPECT_EQ(fields(), kEmptyFields);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// The expression entry dialog writing into the dictionary file.
+
+#include "dialogs_support.h"
+
+#include "DictLock.h"
+#include "WordListModel.h"
+#include "ui_AddVirU.h"
+#include "ui_MainU.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+
+using namespace dialogtest;
+
+namespace
+{
+
+class AddExpression : public DialogTest
+{
+  protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        ui = addVir_->ui.get();
+        addVir_->show();
+    }
+
+    void type(const char *expression, const char *explanation)
+    {
+        ui->VirEdit->setText(QString::fromUtf8(expression));
+        ui->VirMemo->setPlainText(QString::fromUtf8(explanation));
+    }
+
+    QStringList fields() const { return {ui->VirEdit->text(), ui->VirMemo->toPlainText()}; }
+
+    QStringList pressAdd()
+    {
+        ErrorBoxes boxes;
+        ui->AddVirBtn->click();
+        return boxes.texts;
+    }
+
+    /// Presses "Добавить" expecting one error box containing every one of
+    /// \a needles, with the file and the fields left as they were.
+    void expectRefused(const QStringList &needles)
+    {
+        const QByteArray before = readFile(path_);
+        const QStringList typed = fields();
+        const QStringList boxes = pressAdd();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        for (const QString &needle : needles)
+            EXPECT_TRUE(boxes.front().contains(needle))
+                << boxes.front().toStdString() << " lacks " << needle.toStdString();
+        EXPECT_EQ(visible(readFile(path_)), visible(before));
+        EXPECT_EQ(fields(), typed);
+        EXPECT_TRUE(addVir_->isVisible());
+    }
+
+    Ui::TAddVir *ui = nullptr;
+};
+
+const QStringList kEmptyFields{QString(), QString()};
+
+TEST_F(AddExpression, WritesOrRemovesTheExpressionLine)
+{
+    struct Case {
+        const char *name;
+        const char *before;
+        const char *expression;
+        const char *explanation;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"a new one goes to the end", "a= \r\nxVir=x;\r\n", "в лесу", "среди\nдеревьев",
+         "a= \r\nxVir=x;\r\nв лесуVir=среди;деревьев;\r\n"},
+        {"an existing one in another case is replaced where it stands, in the new case",
+         "ПоЛеVir=старое;\r\nz= \r\n", "поле", "новое", "полеVir=новое;\r\nz= \r\n"},
+        {"an empty explanation removes it", "a= \r\nполеVir=x;\r\nz= \r\n", "ПОЛЕ", "",
+         "a= \r\nz= \r\n"},
+        {"an empty explanation stores no new one", "a= \r\n", "поле", "", "a= \r\n"},
+        {"typed lines are the items, wrapped or not", "", "даль",
+         "очень длинное разъяснение, которое поле показывает на нескольких строках\n\nи ещё\n",
+         "дальVir=очень длинное разъяснение, которое поле показывает на нескольких строках;;и "
+         "ещё;\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path_, cp(c.before));
+        type(c.expression, c.explanation);
+        EXPECT_EQ(pressAdd(), QStringList());
+        EXPECT_EQ(visible(readFile(path_)), visible(cp(c.after)));
+        EXPECT_EQ(fields(), kEmptyFields);
+        EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(path_)));
+    }
+}
+
+TEST_F(AddExpression, EmptyExpressionOnlyEmptiesTheDialog)
+{
+    const QByteArray dictionary = cp("a= \r\n");
+    writeFile(path_, dictionary);
+    type("", "разъяснение");
+    EXPECT_EQ(pressAdd(), QStringList());
+    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+    EXPECT_EQ(fields(), kEmptyFields);
+
+    // Nothing is read: with no dictionary open there is nothing to report.
+    Main->DictFile.clear();
+    type("", "разъяснение");
+    EXPECT_EQ(pressAdd(), QStringList());
+    EXPECT_EQ(fields(), kEmptyFields);
+}
+
+TEST_F(AddExpression, EditingTheExpressionOfAWordEndingInVirCanRemoveTheWordLine)
+{
+    // The word «xVir» is listed as the expression «x»; editing it shows the
+    // word line's value (one space) as an empty explanation, and adding that
+    // removes the word line while the word's other lines stay.
+    writeFile(path_, cp("xVir= \r\nxVirDesc=d;\r\nxVirAnt=a;\r\n"));
+    openInMain();
+    main_->ui->PageCnt->setCurrentWidget(main_->ui->TabSheet2);
+    main_->ui->VirList->setCurrentIndex(main_->virListModel()->index(0));
+    addVir_->hide();
+
+    QStringList shown;
+    QStringList boxes;
+    QTimer::singleShot(0, addVir_.get(), [&] {
+        shown = fields();
+        ErrorBoxes answer;
+        ui->AddVirBtn->click();
+        boxes = answer.texts;
+        ui->BitBtn1->click();
+    });
+    main_->N15Click();
+
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("x"), QString()}));
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_EQ(visible(readFile(path_)), visible(cp("xVirDesc=d;\r\nxVirAnt=a;\r\n")));
+}
+
+TEST_F(AddExpression, ExpressionWithEqualsSignIsRefused)
+{
+    writeFile(path_, cp("a= \r\n"));
+    type("один = два", "разъяснение");
+    expectRefused({QStringLiteral("«=»")});
+}
+
+TEST_F(AddExpression, CharacterOutsideTheCodePageIsRefusedByName)
+{
+    writeFile(path_, cp("a= \r\n"));
+    type("поле ☺", "разъяснение");
+    expectRefused({QStringLiteral("«☺» (U+263A)"), QStringLiteral("«Выражение»")});
+    type("поле", "строка\nγ");
+    expectRefused({QStringLiteral("«γ» (U+03B3)"), QStringLiteral("«Разъяснение»")});
+}
+
+TEST_F(AddExpression, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
+{
+    Main->DictFile.clear();
+    type("поле", "разъяснение");
+    const QStringList typed = fields();
+    EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Cannot open file ")});
+    EXPECT_EQ(fields(), typed);
+    EXPECT_TRUE(addVir_->isVisible());
+}
+
+TEST_F(AddExpression, SaveFailureLeavesTheFileAndTheFields)
+{
+    const QString folder = dir_.filePath("readonly");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Main->DictFile = QDir(folder).filePath("test.dic");
+    const QByteArray dictionary = cp("a= \r\n");
+    writeFile(Main->DictFile, dictionary);
+    const ReadOnlyFolder readOnly(folder);
+    if (readOnly.stillWritable())
+        GTEST_SKIP() << "this process writes into read-only folders (running as root?)";
+
+    type("поле", "разъяснение");
+    const QStringList typed = fields();
+    EXPECT_EQ(pressAdd(), QStringList{"Cannot create file " + Main->DictFile + "."});
+    EXPECT_EQ(visible(readFile(Main->DictFile)), visible(dictionary));
+    EXPECT_EQ(fields(), typed);
+}
+
+TEST_F(AddExpression, HeldLockRefusesTheAdd)
+{
+    const QByteArray dictionary = cp("a= \r\n");
+    writeFile(path_, dictionary);
+    const DictLock other(path_);
+    type("поле", "разъяснение");
+    expectRefused({QDir::toNativeSeparators(path_)});
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#pragma once
+
+// Shared by the dialog tests: a scratch dictionary in a temporary folder, the
+// main window and both entry dialogs as the program creates them, and an
+// answering machine for the error box.
+
+#include "AddU.h"
+#include "AddVirU.h"
+#include "AppPaths.h"
+#include "Cp1251.h"
+#include "MainU.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace dialogtest
+{
+
+/// The Windows-1251 bytes of a UTF-8 literal.
+inline QByteArray cp(const char *utf8)
+{
+    return cp1251::fromUnicodeOrThrow(QString::fromUtf8(utf8));
+}
+
+/// Dictionary bytes as readable text for comparisons: CR and LF stay visible.
+inline std::string visible(const QByteArray &bytes)
+{
+    QString text = cp1251::toUnicode(bytes);
+    text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+    return text.toStdString();
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+/// Answers every error box that appears while it lives (the program shows
+/// them modally) and keeps their texts.
+class ErrorBoxes
+{
+  public:
+    ErrorBoxes()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts.append(box->text());
+                box->defaultButton()->click();
+            }
+        });
+        timer_.start();
+    }
+
+    QStringList texts;
+
+  private:
+    QTimer timer_;
+};
+
+/// Makes a folder read-only while it lives. Whether that stops this process
+/// is probed: running as root, permissions do not stop writes.
+class ReadOnlyFolder
+{
+  public:
+    explicit ReadOnlyFolder(QString folder) : folder_(std::move(folder))
+    {
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadUser | QFileDevice::ExeUser);
+        QFile probe(QDir(folder_).filePath(QStringLiteral("probe")));
+        writable_ = probe.open(QIODevice::WriteOnly);
+        if (writable_)
+            probe.remove();
+    }
+    ~ReadOnlyFolder()
+    {
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ExeUser);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    /// Whether this process can still create files in the folder.
+    bool stillWritable() const { return writable_; }
+
+  private:
+    QString folder_;
+    bool writable_ = false;
+};
+
+/// A scratch dictionary "test.dic" that the main window has open, with the
+/// program's windows created as at start-up and every setting kept in the
+/// temporary folder.
+class DialogTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           dir_.filePath("settings"));
+        appPaths::setProgramDir(dir_.filePath("program"));
+        main_ = std::make_unique<TMain>();
+        add_ = std::make_unique<TAdd>();
+        addVir_ = std::make_unique<TAddVir>();
+        path_ = dir_.filePath("test.dic");
+        Main->DictFile = path_;
+    }
+
+    void TearDown() override
+    {
+        addVir_.reset();
+        add_.reset();
+        main_.reset();
+        appPaths::setProgramDir(QString());
+    }
+
+    /// Opens the scratch dictionary in the main window as a start-up does.
+    void openInMain()
+    {
+        QSettings(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"))
+            .setValue(QStringLiteral("LastDict"), path_);
+        main_->FormCreate();
+        ASSERT_EQ(Main->DictFile, path_);
+    }
+
+    /// Shows \a dialog as a user would meet it: visible, laid out, active.
+    static void showActive(QDialog *dialog)
+    {
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<TMain> main_;
+    std::unique_ptr<TAdd> add_;
+    std::unique_ptr<TAddVir> addVir_;
+};
+
+} // namespace dialogtest
