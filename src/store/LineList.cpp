@@ -269,7 +269,7 @@ void LineList::indexInsert(qsizetype lineIndex) const
     const std::uint64_t h = foldedHash(name);
     const std::size_t mask = slots_.size() - 1;
     const std::uint32_t lineMask = lineBits_ >= 32 ? kEmptySlot : ((1u << lineBits_) - 1);
-    const std::uint32_t tag = std::uint32_t(h >> 40) & ~lineMask;
+    const std::uint32_t tag = std::uint32_t(h >> 32) & ~lineMask;
     for (std::size_t slot = std::size_t(h) & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t held = slots_[slot];
         if (held == kEmptySlot) {
@@ -306,7 +306,7 @@ void LineList::buildIndex(const std::function<void(qsizetype, qsizetype)> &visit
             nameLen[j] = nameLength(s);
             const std::uint64_t h = foldedHash(QByteArrayView(data(s), nameLen[j]));
             home[j] = std::size_t(h) & mask;
-            tags[j] = std::uint32_t(h >> 40) & ~lineMask;
+            tags[j] = std::uint32_t(h >> 32) & ~lineMask;
             LEXOMIR_PREFETCH(&slots_[home[j]]);
         }
         for (std::size_t j = 0; j < batch; ++j) {
@@ -348,7 +348,7 @@ qsizetype LineList::indexOfName(QByteArrayView name) const
     const std::uint64_t h = foldedHash(name);
     const std::size_t mask = slots_.size() - 1;
     const std::uint32_t lineMask = lineBits_ >= 32 ? kEmptySlot : ((1u << lineBits_) - 1);
-    const std::uint32_t tag = std::uint32_t(h >> 40) & ~lineMask;
+    const std::uint32_t tag = std::uint32_t(h >> 32) & ~lineMask;
     for (std::size_t slot = std::size_t(h) & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t held = slots_[slot];
         if (held == kEmptySlot)

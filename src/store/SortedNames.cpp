@@ -1,11 +1,13 @@
 #include "SortedNames.h"
 
 #include "Cp1251.h"
+#include "Dictionary.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -49,11 +51,11 @@ bool startsWithFolded(QByteArrayView name, QByteArrayView prefix) noexcept
 
 } // namespace
 
-SortedNames SortedNames::build(const LineList &lines, const std::vector<std::uint32_t> &which)
+void SortedNames::sortInPlace()
 {
-    // Copy the names out in file order first: that reads the list front to
-    // back, and the sort then works on a buffer a tenth of the file's size.
-    const SortedNames unsorted = inOrder(lines, which, false);
+    // The bytes stay in file order; only the order of entries is kept.
+    order_.clear();
+    const SortedNames &unsorted = *this;
     const std::size_t n = std::size_t(unsorted.count());
 
     // Each entry is one integer: the leading characters' ranks (plus one, so a
@@ -89,19 +91,79 @@ SortedNames SortedNames::build(const LineList &lines, const std::vector<std::uin
             return d < 0;
         return ia < ib;
     };
-    std::sort(entries.begin(), entries.end(), less);
+    // Two halves on two threads, then one merge: start-up on a big
+    // dictionary waits for this sort.
+    constexpr std::size_t kWorthAThread = 1 << 16;
+    if (n >= kWorthAThread) {
+        const auto mid = entries.begin() + std::ptrdiff_t(n / 2);
+        std::thread half([&] { std::sort(entries.begin(), mid, less); });
+        std::sort(mid, entries.end(), less);
+        half.join();
+        std::inplace_merge(entries.begin(), mid, entries.end(), less);
+    } else {
+        std::sort(entries.begin(), entries.end(), less);
+    }
+    order_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order_[i] = std::uint32_t(entries[i] & indexMask);
+}
 
+SortedNames SortedNames::build(const LineList &lines, const std::vector<std::uint32_t> &which)
+{
+    SortedNames out = inOrder(lines, which, false);
+    out.sortInPlace();
+    return out;
+}
+
+void SortedNames::append(QByteArrayView name)
+{
+    if (offsets_.empty())
+        offsets_.push_back(0);
+    bytes_.insert(bytes_.end(), name.begin(), name.end());
+    offsets_.push_back(std::uint32_t(bytes_.size()));
+}
+
+SortedNames SortedNames::words(const LineList &lines)
+{
     SortedNames out;
-    out.bytes_.resize(unsorted.bytes_.size());
-    out.offsets_.reserve(n + 1);
     out.offsets_.push_back(0);
-    std::size_t at = 0;
-    for (const std::uint64_t e : entries) {
-        const QByteArrayView name = unsorted.at(qsizetype(e & indexMask));
-        if (!name.isEmpty())
-            std::memcpy(out.bytes_.data() + at, name.data(), std::size_t(name.size()));
-        at += std::size_t(name.size());
-        out.offsets_.push_back(std::uint32_t(at));
+    std::vector<std::uint32_t> unnamed;   // lines without "=" share the empty name
+    std::vector<std::uint32_t> unnamedAt; // where each would go among the words
+    lines.buildIndex([&](qsizetype line, qsizetype first) {
+        if (first < 0) {
+            unnamed.push_back(std::uint32_t(line));
+            unnamedAt.push_back(std::uint32_t(out.count()));
+        } else if (lines.valueAt(first) == dict::kWordValue) {
+            out.append(lines.nameAt(line));
+        }
+    });
+    // A line without "=" is a word only when the empty name is one; its text
+    // is then empty. File order matters only for ties, so position is kept.
+    if (!unnamed.empty() && lines.valueOf(QByteArrayView("")) == dict::kWordValue) {
+        SortedNames merged;
+        merged.offsets_.push_back(0);
+        std::size_t u = 0;
+        for (qsizetype i = 0; i <= out.count(); ++i) {
+            while (u < unnamedAt.size() && unnamedAt[u] == std::uint32_t(i)) {
+                merged.append(QByteArrayView());
+                ++u;
+            }
+            if (i < out.count())
+                merged.append(out.at(i));
+        }
+        out = std::move(merged);
+    }
+    out.sortInPlace();
+    return out;
+}
+
+SortedNames SortedNames::expressions(const LineList &lines)
+{
+    SortedNames out;
+    out.offsets_.push_back(0);
+    for (qsizetype i = 0; i < lines.count(); ++i) {
+        if (const auto e = dict::expressionOf(lines, i))
+            out.append(*e);
     }
     return out;
 }

@@ -23,13 +23,20 @@ class SortedNames
     static SortedNames inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
                                bool dropVirSuffix);
 
+    /// The words of \a lines (see dict::isWord), sorted as build() sorts.
+    /// Copies each name while the index is built, so the file is read once.
+    static SortedNames words(const LineList &lines);
+    /// The expressions of \a lines (see dict::expressionOf), in file order.
+    static SortedNames expressions(const LineList &lines);
+
     qsizetype count() const noexcept
     {
         return qsizetype(offsets_.size()) - (offsets_.empty() ? 0 : 1);
     }
     QByteArrayView at(qsizetype i) const noexcept
     {
-        return QByteArrayView(bytes_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]);
+        const std::size_t k = order_.empty() ? std::size_t(i) : order_[std::size_t(i)];
+        return QByteArrayView(bytes_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]);
     }
 
     /// The entry the word field selects for \a prefix: the first entry that
@@ -39,6 +46,10 @@ class SortedNames
     qsizetype findPrefix(QByteArrayView prefix) const;
 
   private:
+    void append(QByteArrayView name);
+    void sortInPlace();
+
     std::vector<char> bytes_;
-    std::vector<std::uint32_t> offsets_; // count()+1 entries
+    std::vector<std::uint32_t> offsets_; // count()+1 entries, in the order added
+    std::vector<std::uint32_t> order_;   // display order when sorted, else empty
 };
