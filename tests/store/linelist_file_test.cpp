@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using storetest::cp;
 using storetest::linesOf;
 using storetest::readFile;
@@ -248,4 +250,45 @@ TEST(LineListFile, SaveWorksAfterEditsAndReloadSeesThem)
     LineList reloaded;
     reloaded.loadFromFile(path);
     EXPECT_EQ(reloaded.valueOf(cp("два")).toByteArray(), QByteArray("22"));
+}
+
+TEST(LineListFile, SplitsRandomTextLikeASimpleSplitter)
+{
+    // Line ends at every offset, runs of CR and LF, NUL and 8-bit bytes: the
+    // split must not depend on where a terminator falls within the text.
+    std::mt19937 rng(1251);
+    const char alphabet[] = {'a', '=', '\r', '\n', '\0', char(0xFF), char(0xB8), ';'};
+    for (int round = 0; round < 300; ++round) {
+        QByteArray text;
+        const int len = std::uniform_int_distribution<int>(0, 200)(rng);
+        for (int i = 0; i < len; ++i)
+            text += alphabet[std::uniform_int_distribution<int>(0, int(sizeof alphabet) - 1)(rng)];
+
+        std::vector<QByteArray> expected;
+        QByteArray current;
+        bool open = false; // a line has begun and not yet ended
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\r' || c == '\n') {
+                expected.push_back(current);
+                current.clear();
+                open = false;
+                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+            } else {
+                current += c;
+                open = true;
+            }
+        }
+        if (open)
+            expected.push_back(current);
+
+        QByteArray saved;
+        for (const QByteArray &l : expected)
+            saved += l + "\r\n";
+
+        const LineList list = storetest::listOf(text);
+        ASSERT_EQ(linesOf(list), expected) << "text " << storetest::visible(text);
+        ASSERT_EQ(list.text(), saved);
+    }
 }
