@@ -33,22 +33,41 @@ QStringList fieldLines(const QPlainTextEdit &field)
 
 QByteArray encodeField(const QString &text, const QString &fieldName)
 {
+    const auto codeOf = [](char32_t code) {
+        return QString::number(uint(code), 16).toUpper().rightJustified(4, u'0');
+    };
+
     QByteArray bytes;
     qsizetype bad = -1;
-    if (cp1251::fromUnicode(text, bytes, &bad))
-        return bytes;
-
-    char32_t code = text.at(bad).unicode();
-    qsizetype length = 1;
-    if (text.at(bad).isHighSurrogate() && bad + 1 < text.size() &&
-        text.at(bad + 1).isLowSurrogate()) {
-        code = QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1));
-        length = 2;
+    if (!cp1251::fromUnicode(text, bytes, &bad)) {
+        char32_t code = text.at(bad).unicode();
+        qsizetype length = 1;
+        if (text.at(bad).isHighSurrogate() && bad + 1 < text.size() &&
+            text.at(bad + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(bad), text.at(bad + 1));
+            length = 2;
+        }
+        throw StoreError(
+            QStringLiteral("В поле «%1» есть символ «%2» (U+%3), которого нет в кодировке "
+                           "словаря Windows-1251. Удалите или замените его.")
+                .arg(fieldName, text.mid(bad, length), codeOf(code)));
     }
-    throw StoreError(QStringLiteral("В поле «%1» есть символ «%2» (U+%3), которого нет в кодировке "
-                                    "словаря Windows-1251. Удалите или замените его.")
-                         .arg(fieldName, text.mid(bad, length),
-                              QString::number(code, 16).toUpper().rightJustified(4, u'0')));
+
+    // The file ends a line at CR or LF and its whole text at NUL: pasted
+    // into a field, such a character would split the entry or cut the
+    // dictionary short at the next load.
+    for (const char c : std::as_const(bytes)) {
+        if (c != '\n' && c != '\r' && c != '\0')
+            continue;
+        const QString what = c == '\n'   ? QStringLiteral("перевод строки")
+                             : c == '\r' ? QStringLiteral("возврат каретки")
+                                         : QStringLiteral("нулевой символ");
+        throw StoreError(
+            QStringLiteral("В поле «%1» есть управляющий символ U+%2 (%3), который разорвал "
+                           "бы запись в файле словаря. Удалите его.")
+                .arg(fieldName, codeOf(char32_t(c)), what));
+    }
+    return bytes;
 }
 
 dict::Items fieldItems(const QPlainTextEdit &field, const QString &fieldName)

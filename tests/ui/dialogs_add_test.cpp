@@ -228,6 +228,21 @@ TEST_F(AddWord, CharacterOutsideTheCodePageIsRefusedByName)
     }
 }
 
+TEST_F(AddWord, LineBreakOrNulPastedIntoAFieldIsRefused)
+{
+    // A one-line field keeps a pasted line break; in the file it would split
+    // the entry, and a NUL would end the dictionary's text at the next load.
+    writeFile(path_, cp("a= \r\n"));
+    type("дом", "значение");
+    ui->WordEdit1->setText(QStringLiteral("дом\n"));
+    expectRefused({QStringLiteral("U+000A"), QStringLiteral("«Слово»")});
+    ui->WordEdit1->setText(QStringLiteral("дом\rкот"));
+    expectRefused({QStringLiteral("U+000D"), QStringLiteral("«Слово»")});
+    ui->WordEdit1->setText(QStringLiteral("дом"));
+    ui->AntMemo->setPlainText(QStringLiteral("до") + QChar(0) + QStringLiteral("после"));
+    expectRefused({QStringLiteral("U+0000"), QStringLiteral("«Антонимы»")});
+}
+
 TEST_F(AddWord, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
 {
     Main->DictFile.clear();

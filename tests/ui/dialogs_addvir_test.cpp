@@ -153,6 +153,14 @@ TEST_F(AddExpression, CharacterOutsideTheCodePageIsRefusedByName)
     expectRefused({QStringLiteral("«γ» (U+03B3)"), QStringLiteral("«Разъяснение»")});
 }
 
+TEST_F(AddExpression, LineBreakPastedIntoTheExpressionIsRefused)
+{
+    writeFile(path_, cp("a= \r\n"));
+    type("поле", "разъяснение");
+    ui->VirEdit->setText(QStringLiteral("поле\r\n"));
+    expectRefused({QStringLiteral("U+000D"), QStringLiteral("«Выражение»")});
+}
+
 TEST_F(AddExpression, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
 {
     Main->DictFile.clear();
