@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace dict
 {
@@ -57,19 +59,11 @@ std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i)
 
 std::vector<std::uint32_t> wordLines(const LineList &lines)
 {
-    std::vector<std::uint32_t> words;
     std::vector<std::uint32_t> unnamed; // lines without "=" share the empty name
-    lines.buildIndex([&](qsizetype line, qsizetype first) {
-        if (first < 0)
-            unnamed.push_back(std::uint32_t(line));
-        else if (lines.valueAt(first) == kWordValue)
-            words.push_back(std::uint32_t(line));
-    });
+    std::vector<std::uint32_t> words = lines.buildIndexSelecting(kWordValue, &unnamed);
     if (!unnamed.empty() && lines.valueOf(QByteArrayView("")) == kWordValue) {
-        std::vector<std::uint32_t> merged;
-        merged.reserve(words.size() + unnamed.size());
-        std::merge(words.begin(), words.end(), unnamed.begin(), unnamed.end(),
-                   std::back_inserter(merged));
+        std::vector<std::uint32_t> merged(words.size() + unnamed.size());
+        std::merge(words.begin(), words.end(), unnamed.begin(), unnamed.end(), merged.begin());
         words.swap(merged);
     }
     return words;
@@ -77,11 +71,39 @@ std::vector<std::uint32_t> wordLines(const LineList &lines)
 
 std::vector<std::uint32_t> expressionLines(const LineList &lines)
 {
+    auto scan = [&lines](qsizetype from, qsizetype to, std::vector<std::uint32_t> &out) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (expressionOf(lines, i))
+                out.push_back(std::uint32_t(i));
+        }
+    };
     std::vector<std::uint32_t> out;
-    for (qsizetype i = 0; i < lines.count(); ++i) {
-        if (expressionOf(lines, i))
-            out.push_back(std::uint32_t(i));
+    const qsizetype n = lines.count();
+    constexpr qsizetype kWorthAThread = 1 << 16;
+    if (n < kWorthAThread) {
+        scan(0, n, out);
+        return out;
     }
+    // Reading every line of a big dictionary is worth the second core.
+    std::vector<std::uint32_t> second;
+    std::exception_ptr failure;
+    std::thread helper([&] {
+        try {
+            scan(n / 2, n, second);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        scan(0, n / 2, out);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    out.insert(out.end(), second.begin(), second.end());
     return out;
 }
 

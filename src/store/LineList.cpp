@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,6 +27,8 @@ namespace
 {
 
 constexpr std::uint32_t kEmptySlot = std::numeric_limits<std::uint32_t>::max();
+// What an insert answers when its half of the table has no room left.
+constexpr std::uint32_t kTableFull = kEmptySlot;
 // Spans address the loaded file and the changed lines as one range of 32-bit
 // offsets; a dictionary is far below this, and a larger file is refused.
 constexpr qsizetype kMaxBytes = qsizetype(std::numeric_limits<std::uint32_t>::max()) - 1;
@@ -32,15 +36,34 @@ constexpr qsizetype kMaxBytes = qsizetype(std::numeric_limits<std::uint32_t>::ma
 // writes one word looks up four names and should never pay for it.
 constexpr int kLookupsBeforeIndex = 16;
 
-std::uint64_t foldedHash(QByteArrayView name) noexcept
+// Hashes the case-folded name eight bytes at a time. The low 16 bits are
+// left clear (a parallel build keeps a flag there) and bit 16 set, so a hash
+// is never 0, which marks a line without a name.
+inline std::uint64_t foldedHash(QByteArrayView name) noexcept
 {
     const auto &f = cp1251::foldTable();
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (char c : name) {
-        h ^= f[static_cast<unsigned char>(c)];
-        h *= 0x100000001b3ULL;
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+    const std::size_t n = std::size_t(name.size());
+    std::uint64_t h = 0x243F6A8885A308D3ULL ^ (std::uint64_t(n) * kMul);
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t w = 0;
+        for (int j = 0; j < 8; ++j)
+            w |= std::uint64_t(f[p[k + j]]) << (8 * j);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
     }
-    return h ^ (h >> 29);
+    if (k < n) {
+        std::uint64_t w = 0;
+        for (int j = 0; k + std::size_t(j) < n; ++j)
+            w |= std::uint64_t(f[p[k + j]]) << (8 * j);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
+    return (h & ~std::uint64_t(0xFFFF)) | 0x10000;
 }
 
 QString cannotOpen(const QString &path)
@@ -76,16 +99,14 @@ QByteArrayView LineList::valueAt(qsizetype i) const noexcept
     return k < s.length ? QByteArrayView(data(s) + k + 1, s.length - k - 1) : QByteArrayView();
 }
 
-void LineList::splitInto(const QByteArray &bytes, Spans &spans)
+void LineList::splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans)
 {
-    const char *p = bytes.constData();
-    const qsizetype n = bytes.size();
-    spans.clear();
-    spans.reserve(std::size_t(n / 30 + 16));
+    const qsizetype n = to;
+    spans.reserve(spans.size() + std::size_t((to - from) / 30 + 16));
     // Every CR and every LF ends a line, except an LF right after a CR that
     // ended one: that pair is a single CR LF terminator.
-    qsizetype lineStart = 0;
-    qsizetype lastCr = -2;
+    qsizetype lineStart = from;
+    qsizetype lastCr = from - 2;
     auto terminator = [&](qsizetype t) {
         if (p[t] == '\n' && lastCr == t - 1) {
             lineStart = t + 1;
@@ -96,7 +117,7 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
         spans.push_back(Span{std::uint32_t(lineStart), std::uint32_t(t - lineStart)});
         lineStart = t + 1;
     };
-    qsizetype i = 0;
+    qsizetype i = from;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -116,6 +137,43 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
     }
     if (lineStart < n)
         spans.push_back(Span{std::uint32_t(lineStart), std::uint32_t(n - lineStart)});
+}
+
+void LineList::splitInto(const QByteArray &bytes, Spans &spans)
+{
+    const char *p = bytes.constData();
+    const qsizetype n = bytes.size();
+    spans.clear();
+    // A large text splits in two halves at once, the second starting after
+    // the first LF past the middle: an LF always ends a line, so both halves
+    // begin lines, and no CR LF pair straddles the cut.
+    constexpr qsizetype kWorthAThread = qsizetype(16) << 20;
+    const void *lf =
+        n >= kWorthAThread ? std::memchr(p + n / 2, '\n', std::size_t(n - n / 2)) : nullptr;
+    if (!lf) {
+        splitRange(p, 0, n, spans);
+        return;
+    }
+    const qsizetype cut = static_cast<const char *>(lf) - p + 1;
+    Spans second;
+    std::exception_ptr failure;
+    std::thread helper([&] {
+        try {
+            splitRange(p, cut, n, second);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        splitRange(p, 0, cut, spans);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    spans.insert(spans.end(), second.begin(), second.end());
 }
 
 void LineList::setText(const QByteArray &bytes)
@@ -142,14 +200,8 @@ void LineList::loadFromFile(const QString &path)
     const qsizetype expected = file.size();
     if (expected > 0) {
         bytes.resize(expected);
-        bigmem::advise(bytes.data(), std::size_t(expected));
-        qsizetype got = 0;
-        while (got < expected) {
-            const qint64 r = file.read(bytes.data() + got, expected - got);
-            if (r <= 0)
-                break;
-            got += r;
-        }
+        platform::advise(bytes.data(), std::size_t(expected));
+        const qsizetype got = qsizetype(platform::readFromStart(file, bytes.data(), expected));
         bytes.truncate(got);
     }
     // Whatever the size said, read to the end (a file that grew meanwhile,
@@ -263,40 +315,52 @@ void LineList::invalidateIndex() const noexcept
     lookupsWithoutIndex_ = 0;
 }
 
-void LineList::indexInsert(qsizetype lineIndex) const
+std::uint32_t LineList::insertOrFind(std::uint32_t line, const Probe &probe) const
 {
-    const QByteArrayView name = nameAt(lineIndex);
-    const std::uint64_t h = foldedHash(name);
-    const std::size_t mask = slots_.size() - 1;
-    const std::uint32_t lineMask = lineBits_ >= 32 ? kEmptySlot : ((1u << lineBits_) - 1);
-    const std::uint32_t tag = std::uint32_t(h >> 32) & ~lineMask;
-    for (std::size_t slot = std::size_t(h) & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t held = slots_[slot];
-        if (held == kEmptySlot) {
-            slots_[slot] = tag | std::uint32_t(lineIndex);
-            return;
+    for (std::size_t k = probe.start;; k = (k + 1) & probe.mask) {
+        std::uint32_t &slot = slots_[probe.base + k];
+        if (slot == kEmptySlot) {
+            // A half always keeps one slot empty, so that every probe ends.
+            std::size_t &used = halfUsed_[probe.base != 0 ? 1 : 0];
+            if (used + 2 > probe.mask + 1)
+                return kTableFull;
+            ++used;
+            slot = probe.tag | line;
+            return line;
         }
-        if ((held & ~lineMask) == tag && cp1251::equalsFolded(nameAt(held & lineMask), name))
-            return;
+        if ((slot & ~probe.lineMask) == probe.tag &&
+            cp1251::equalsFolded(nameAt(slot & probe.lineMask), nameAt(line)))
+            return slot & probe.lineMask;
     }
 }
 
-void LineList::buildIndex(const std::function<void(qsizetype, qsizetype)> &visit) const
+void LineList::allocateIndex(bool roomForAll) const
 {
     // Up to four fifths full: the hash bits kept in each slot make a probe
     // past another name cheap, and a smaller table misses the cache less.
+    // Names that crowd into one half of the table (it takes a crafted file)
+    // get a table where each half could hold them all.
     std::size_t capacity = 16;
-    while (capacity * 4 < spans_.size() * 5)
+    while (roomForAll ? capacity < 2 * (spans_.size() + 2) : capacity * 4 < spans_.size() * 5)
         capacity <<= 1;
     slots_.assign(capacity, kEmptySlot);
+    halfUsed_[0] = halfUsed_[1] = 0;
     lineBits_ = std::max(1, int(std::bit_width(std::uint64_t(spans_.size()) + 1)));
-    const std::size_t mask = capacity - 1;
-    const std::uint32_t lineMask = lineBits_ >= 32 ? kEmptySlot : ((1u << lineBits_) - 1);
+}
+
+void LineList::indexInsert(qsizetype lineIndex) const
+{
+    const QByteArrayView name = nameAt(lineIndex);
+    if (insertOrFind(std::uint32_t(lineIndex), probeFor(foldedHash(name))) == kTableFull)
+        invalidateIndex();
+}
+
+template <class OnLine> bool LineList::fillIndex(int part, int parts, OnLine &&onLine) const
+{
     // The table is far larger than the caches: hash a batch of names first and
     // prefetch their slots, so that the misses overlap instead of queueing.
     constexpr std::size_t kBatch = 16;
-    std::size_t home[kBatch];
-    std::uint32_t tags[kBatch];
+    Probe probes[kBatch];
     std::uint32_t nameLen[kBatch];
     const std::size_t total = spans_.size();
     for (std::size_t base = 0; base < total; base += kBatch) {
@@ -304,39 +368,161 @@ void LineList::buildIndex(const std::function<void(qsizetype, qsizetype)> &visit
         for (std::size_t j = 0; j < batch; ++j) {
             const Span &s = spans_[base + j];
             nameLen[j] = nameLength(s);
-            const std::uint64_t h = foldedHash(QByteArrayView(data(s), nameLen[j]));
-            home[j] = std::size_t(h) & mask;
-            tags[j] = std::uint32_t(h >> 32) & ~lineMask;
-            LEXOMIR_PREFETCH(&slots_[home[j]]);
+            probes[j] = probeFor(foldedHash(QByteArrayView(data(s), nameLen[j])));
+            LEXOMIR_PREFETCH(&slots_[probes[j].base + probes[j].start]);
         }
         for (std::size_t j = 0; j < batch; ++j) {
             const std::size_t i = base + j;
             const Span &s = spans_[i];
             if (nameLen[j] == s.length) {
-                if (visit)
-                    visit(qsizetype(i), -1);
+                if (part == 0)
+                    onLine(i, -1);
                 continue;
             }
-            const QByteArrayView name(data(s), nameLen[j]);
-            qsizetype first = qsizetype(i);
-            for (std::size_t slot = home[j];; slot = (slot + 1) & mask) {
-                const std::uint32_t held = slots_[slot];
-                if (held == kEmptySlot) {
-                    slots_[slot] = tags[j] | std::uint32_t(i);
-                    break;
-                }
-                if ((held & ~lineMask) == tags[j] &&
-                    cp1251::equalsFolded(nameAt(held & lineMask), name)) {
-                    first = held & lineMask;
-                    break;
-                }
-            }
-            if (visit)
-                visit(qsizetype(i), first);
+            if (parts > 1 && int(probes[j].base != 0) != part)
+                continue;
+            const std::uint32_t first = insertOrFind(std::uint32_t(i), probes[j]);
+            if (first == kTableFull)
+                return false;
+            onLine(i, qsizetype(first));
         }
+    }
+    return true;
+}
+
+void LineList::buildIndex(const std::function<void(qsizetype, qsizetype)> &visit) const
+{
+    allocateIndex(false);
+    if (!fillIndex(0, 1, [](std::size_t, qsizetype) {})) {
+        allocateIndex(true);
+        fillIndex(0, 1, [](std::size_t, qsizetype) {});
     }
     indexValid_ = true;
     lookupsWithoutIndex_ = 0;
+    if (visit) {
+        for (qsizetype i = 0; i < count(); ++i)
+            visit(i, hasName(i) ? indexOfName(nameAt(i)) : -1);
+    }
+}
+
+bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32_t> &selected,
+                                   std::vector<std::uint32_t> *unnamed) const
+{
+    const std::size_t total = spans_.size();
+    // First both threads hash one half of the lines each; then each thread
+    // owns one half of the table and inserts the names that hash there, all
+    // lines in order, so that "first" stays first.
+    // Bit 0 of each line's hash tells whether its own value is the one asked
+    // for, so that the second pass need not read the line again.
+    std::vector<std::uint64_t, BigAllocator<std::uint64_t>> hashes(total);
+    auto hashRange = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Span &s = spans_[i];
+            const std::uint32_t len = nameLength(s);
+            if (len == s.length) {
+                hashes[i] = 0;
+                continue;
+            }
+            const char *p = data(s);
+            const bool match = QByteArrayView(p + len + 1, s.length - len - 1) == value;
+            hashes[i] = foldedHash(QByteArrayView(p, len)) | (match ? 1 : 0);
+        }
+    };
+    auto insertPart = [&](int part, std::vector<std::uint32_t> &out,
+                          std::vector<std::uint32_t> *noName) {
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < total; ++i) {
+            if (i + kAhead < total && hashes[i + kAhead] != 0) {
+                const Probe ahead = probeFor(hashes[i + kAhead]);
+                LEXOMIR_PREFETCH(&slots_[ahead.base + ahead.start]);
+            }
+            const std::uint64_t h = hashes[i];
+            if (h == 0) {
+                if (noName)
+                    noName->push_back(std::uint32_t(i));
+                continue;
+            }
+            const Probe probe = probeFor(h);
+            if (int(probe.base != 0) != part)
+                continue;
+            const std::uint32_t first = insertOrFind(std::uint32_t(i), probe);
+            if (first == kTableFull)
+                return false;
+            if (hashes[first] & 1)
+                out.push_back(std::uint32_t(i));
+        }
+        return true;
+    };
+    std::vector<std::uint32_t> other;
+    bool otherFilled = false;
+    bool filled = false;
+    std::exception_ptr failure;
+    std::thread helper([&] {
+        try {
+            hashRange(total / 2, total);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    hashRange(0, total / 2);
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    helper = std::thread([&] {
+        try {
+            otherFilled = insertPart(1, other, nullptr);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        filled = insertPart(0, selected, unnamed);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    std::vector<std::uint32_t> merged(selected.size() + other.size());
+    std::merge(selected.begin(), selected.end(), other.begin(), other.end(), merged.begin());
+    selected.swap(merged);
+    return filled && otherFilled;
+}
+
+std::vector<std::uint32_t> LineList::buildIndexSelecting(QByteArrayView value,
+                                                         std::vector<std::uint32_t> *unnamed) const
+{
+    allocateIndex(false);
+    auto collect = [&](int part, int parts, std::vector<std::uint32_t> &out,
+                       std::vector<std::uint32_t> *noName) {
+        return fillIndex(part, parts, [&](std::size_t line, qsizetype first) {
+            if (first < 0) {
+                if (noName)
+                    noName->push_back(std::uint32_t(line));
+            } else if (valueAt(first) == value) {
+                out.push_back(std::uint32_t(line));
+            }
+        });
+    };
+    std::vector<std::uint32_t> selected;
+    constexpr std::size_t kWorthAThread = 1 << 16;
+    bool filled = false;
+    if (spans_.size() < kWorthAThread) {
+        filled = collect(0, 1, selected, unnamed);
+    } else {
+        filled = fillIndexInParallel(value, selected, unnamed);
+    }
+    if (!filled) {
+        allocateIndex(true);
+        selected.clear();
+        if (unnamed)
+            unnamed->clear();
+        collect(0, 1, selected, unnamed);
+    }
+    indexValid_ = true;
+    lookupsWithoutIndex_ = 0;
+    return selected;
 }
 
 qsizetype LineList::indexOfName(QByteArrayView name) const
@@ -345,16 +531,14 @@ qsizetype LineList::indexOfName(QByteArrayView name) const
         buildIndex();
     if (!indexValid_)
         return scanForName(name, 0);
-    const std::uint64_t h = foldedHash(name);
-    const std::size_t mask = slots_.size() - 1;
-    const std::uint32_t lineMask = lineBits_ >= 32 ? kEmptySlot : ((1u << lineBits_) - 1);
-    const std::uint32_t tag = std::uint32_t(h >> 32) & ~lineMask;
-    for (std::size_t slot = std::size_t(h) & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t held = slots_[slot];
-        if (held == kEmptySlot)
+    const Probe probe = probeFor(foldedHash(name));
+    for (std::size_t k = probe.start;; k = (k + 1) & probe.mask) {
+        const std::uint32_t slot = slots_[probe.base + k];
+        if (slot == kEmptySlot)
             return -1;
-        if ((held & ~lineMask) == tag && cp1251::equalsFolded(nameAt(held & lineMask), name))
-            return held & lineMask;
+        if ((slot & ~probe.lineMask) == probe.tag &&
+            cp1251::equalsFolded(nameAt(slot & probe.lineMask), name))
+            return slot & probe.lineMask;
     }
 }
 

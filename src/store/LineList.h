@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "BigMemory.h"
+#include "Platform.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,6 +73,13 @@ class LineList
     /// "="), in line order.
     void buildIndex(const std::function<void(qsizetype line, qsizetype first)> &visit = {}) const;
 
+    /// Builds the name index, on two threads for a large list, and returns in
+    /// line order the lines whose first namesake (the first line bearing the
+    /// same name in any case) has the value \a value. Lines without "=" go
+    /// to \a unnamed.
+    std::vector<std::uint32_t> buildIndexSelecting(QByteArrayView value,
+                                                   std::vector<std::uint32_t> *unnamed) const;
+
   private:
     struct Span {
         std::uint32_t offset; // into file_, or into extra_ past file_.size()
@@ -97,8 +104,33 @@ class LineList
     Span store(QByteArrayView line);
     using Spans = std::vector<Span, BigAllocator<Span>>;
     static void splitInto(const QByteArray &bytes, Spans &spans);
+    // Splits bytes [from, to) of p, which must start a line, onto spans.
+    static void splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans);
     qsizetype scanForName(QByteArrayView name, qsizetype from) const;
     void invalidateIndex() const noexcept;
+    struct Probe {
+        std::size_t base;  // the half of the table the name hashes to
+        std::size_t mask;  // slots in a half, less one
+        std::size_t start; // first slot to probe within the half
+        std::uint32_t tag; // hash bits kept above the line index
+        std::uint32_t lineMask;
+    };
+    // The table is split in two halves by the hash's top bit, each probed
+    // linearly within itself, so that two threads can fill it at once.
+    Probe probeFor(std::uint64_t h) const noexcept
+    {
+        const std::size_t half = slots_.size() / 2;
+        const std::uint32_t lineMask =
+            lineBits_ >= 32 ? ~std::uint32_t(0) : ((1u << lineBits_) - 1);
+        return Probe{(h >> 63) ? half : 0, half - 1, std::size_t(h >> 16) & (half - 1),
+                     std::uint32_t(h >> 32) & ~lineMask, lineMask};
+    }
+    std::uint32_t insertOrFind(std::uint32_t line, const Probe &probe) const;
+    void allocateIndex(bool roomForAll) const;
+    // False when a half of the table ran out of room.
+    template <class OnLine> bool fillIndex(int part, int parts, OnLine &&onLine) const;
+    bool fillIndexInParallel(QByteArrayView value, std::vector<std::uint32_t> &selected,
+                             std::vector<std::uint32_t> *unnamed) const;
     void indexInsert(qsizetype line) const;
 
     QByteArray file_;
@@ -112,6 +144,7 @@ class LineList
     // bits of the name's hash: most probes that meet another name are told
     // apart there, without touching that line.
     mutable int lineBits_ = 32;
+    mutable std::size_t halfUsed_[2] = {0, 0};
     mutable bool indexValid_ = false;
     mutable int lookupsWithoutIndex_ = 0;
 };

@@ -1,14 +1,23 @@
 // The one place that speaks to the operating system's memory calls.
-#include "BigMemory.h"
+#include "Platform.h"
 
 #include <cstdint>
 #include <cstdlib>
 
+#include <QFile>
+
+#include <thread>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <cerrno>
+#include <unistd.h>
+#define LEXOMIR_HAVE_PREAD 1
+#endif
 
-namespace bigmem
+namespace platform
 {
 namespace
 {
@@ -64,4 +73,42 @@ void deallocate(void *p, std::size_t bytes) noexcept
     std::free(p);
 }
 
-} // namespace bigmem
+long long readFromStart(QFile &file, char *buffer, long long size)
+{
+#if defined(LEXOMIR_HAVE_PREAD)
+    const int fd = file.handle();
+    constexpr long long kWorthAThread = 32LL << 20;
+    if (fd >= 0 && size >= kWorthAThread) {
+        auto readRange = [fd, buffer](long long from, long long to) {
+            long long at = from;
+            while (at < to) {
+                const ssize_t got = ::pread(fd, buffer + at, std::size_t(to - at), off_t(at));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                at += got;
+            }
+            return at;
+        };
+        const long long half = size / 2;
+        long long secondEnd = half;
+        std::thread second([&] { secondEnd = readRange(half, size); });
+        const long long firstEnd = readRange(0, half);
+        second.join();
+        // A short first half (the file shrank meanwhile) ends the text there.
+        const long long got = firstEnd < half ? firstEnd : secondEnd;
+        return file.seek(got) ? got : 0;
+    }
+#endif
+    long long got = 0;
+    while (got < size) {
+        const qint64 r = file.read(buffer + got, size - got);
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+} // namespace platform

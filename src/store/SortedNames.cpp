@@ -64,7 +64,8 @@ void SortedNames::sortInPlace()
     const int indexBits = std::max(1, int(std::bit_width(n)));
     const int keyBits = 64 - indexBits;
     const auto &rank = collationRanks();
-    std::vector<std::uint64_t> entries(n);
+    std::vector<std::uint64_t> entries;
+    entries.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const QByteArrayView name = unsorted.at(qsizetype(i));
         std::uint64_t key = 0;
@@ -73,7 +74,7 @@ void SortedNames::sortInPlace()
             key = (key << 9) |
                   (k < name.size() ? std::uint64_t(rank[static_cast<unsigned char>(name[k])]) + 1
                                    : 0);
-        entries[i] = (key << (keyBits - bits) << indexBits) | i;
+        entries.push_back((key << (keyBits - bits) << indexBits) | i);
     }
     const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1;
     const auto less = [&](std::uint64_t a, std::uint64_t b) {
@@ -125,47 +126,14 @@ void SortedNames::append(QByteArrayView name)
 
 SortedNames SortedNames::words(const LineList &lines)
 {
-    SortedNames out;
-    out.offsets_.push_back(0);
-    std::vector<std::uint32_t> unnamed;   // lines without "=" share the empty name
-    std::vector<std::uint32_t> unnamedAt; // where each would go among the words
-    lines.buildIndex([&](qsizetype line, qsizetype first) {
-        if (first < 0) {
-            unnamed.push_back(std::uint32_t(line));
-            unnamedAt.push_back(std::uint32_t(out.count()));
-        } else if (lines.valueAt(first) == dict::kWordValue) {
-            out.append(lines.nameAt(line));
-        }
-    });
-    // A line without "=" is a word only when the empty name is one; its text
-    // is then empty. File order matters only for ties, so position is kept.
-    if (!unnamed.empty() && lines.valueOf(QByteArrayView("")) == dict::kWordValue) {
-        SortedNames merged;
-        merged.offsets_.push_back(0);
-        std::size_t u = 0;
-        for (qsizetype i = 0; i <= out.count(); ++i) {
-            while (u < unnamedAt.size() && unnamedAt[u] == std::uint32_t(i)) {
-                merged.append(QByteArrayView());
-                ++u;
-            }
-            if (i < out.count())
-                merged.append(out.at(i));
-        }
-        out = std::move(merged);
-    }
+    SortedNames out = inOrder(lines, dict::wordLines(lines), false);
     out.sortInPlace();
     return out;
 }
 
 SortedNames SortedNames::expressions(const LineList &lines)
 {
-    SortedNames out;
-    out.offsets_.push_back(0);
-    for (qsizetype i = 0; i < lines.count(); ++i) {
-        if (const auto e = dict::expressionOf(lines, i))
-            out.append(*e);
-    }
-    return out;
+    return inOrder(lines, dict::expressionLines(lines), true);
 }
 
 SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
@@ -173,20 +141,10 @@ SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::u
 {
     SortedNames out;
     const qsizetype drop = dropVirSuffix ? 3 : 0;
-    std::size_t total = 0;
-    for (std::uint32_t line : which)
-        total += std::size_t(lines.nameAt(line).size() - drop);
-    out.bytes_.resize(total);
     out.offsets_.reserve(which.size() + 1);
-    std::size_t at = 0;
     out.offsets_.push_back(0);
-    for (std::uint32_t line : which) {
-        const QByteArrayView name = lines.nameAt(line).chopped(drop);
-        if (!name.isEmpty())
-            std::memcpy(out.bytes_.data() + at, name.data(), std::size_t(name.size()));
-        at += std::size_t(name.size());
-        out.offsets_.push_back(std::uint32_t(at));
-    }
+    for (std::uint32_t line : which)
+        out.append(lines.nameAt(line).chopped(drop));
     return out;
 }
 
