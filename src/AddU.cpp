@@ -53,15 +53,13 @@ QByteArray encodeField(const QString &text, const QString &fieldName)
                 .arg(fieldName, text.mid(bad, length), codeOf(code)));
     }
 
-    // The file ends a line at CR or LF and its whole text at NUL: pasted
-    // into a field, such a character would split the entry or cut the
-    // dictionary short at the next load.
+    // The file ends a line at CR or LF: pasted into a field, such a
+    // character would split the entry.
     for (const char c : std::as_const(bytes)) {
-        if (c != '\n' && c != '\r' && c != '\0')
+        if (c != '\n' && c != '\r')
             continue;
-        const QString what = c == '\n'   ? QStringLiteral("перевод строки")
-                             : c == '\r' ? QStringLiteral("возврат каретки")
-                                         : QStringLiteral("нулевой символ");
+        const QString what =
+            c == '\n' ? QStringLiteral("перевод строки") : QStringLiteral("возврат каретки");
         throw StoreError(
             QStringLiteral("В поле «%1» есть управляющий символ U+%2 (%3), который разорвал "
                            "бы запись в файле словаря. Удалите его.")

@@ -228,10 +228,10 @@ TEST_F(AddWord, CharacterOutsideTheCodePageIsRefusedByName)
     }
 }
 
-TEST_F(AddWord, LineBreakOrNulPastedIntoAFieldIsRefused)
+TEST_F(AddWord, LineBreakPastedIntoAFieldIsRefusedWhileNulIsStored)
 {
     // A one-line field keeps a pasted line break; in the file it would split
-    // the entry, and a NUL would end the dictionary's text at the next load.
+    // the entry. A NUL is an ordinary character of the file.
     writeFile(path_, cp("a= \r\n"));
     type("дом", "значение");
     ui->WordEdit1->setText(QStringLiteral("дом\n"));
@@ -240,7 +240,8 @@ TEST_F(AddWord, LineBreakOrNulPastedIntoAFieldIsRefused)
     expectRefused({QStringLiteral("U+000D"), QStringLiteral("«Слово»")});
     ui->WordEdit1->setText(QStringLiteral("дом"));
     ui->AntMemo->setPlainText(QStringLiteral("до") + QChar(0) + QStringLiteral("после"));
-    expectRefused({QStringLiteral("U+0000"), QStringLiteral("«Антонимы»")});
+    EXPECT_TRUE(pressAdd().isEmpty());
+    EXPECT_TRUE(readFile(path_).contains(cp("домAnt=до") + QByteArray(1, '\0') + cp("после;\r\n")));
 }
 
 TEST_F(AddWord, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
