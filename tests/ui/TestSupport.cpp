@@ -136,10 +136,19 @@ ModalScript &ModalScript::then(Answer answer)
 
 void ModalScript::tick()
 {
+    // A window counts as answered until it has been hidden: dialogs that
+    // live on (the open-file dialog) are answered afresh at each showing.
+    answered_.removeIf([](const QPointer<QWidget> &w) { return !w || !w->isVisible(); });
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal->property(kAnswered).toBool())
+    if (!modal || !modal->isVisible() || answered_.contains(modal))
         return;
-    modal->setProperty(kAnswered, true);
+    answered_.append(modal);
+    if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+        QPointer<QWidget> guard(modal);
+        QObject::connect(
+            dialog, &QDialog::finished, &timer_, [this, guard] { answered_.removeAll(guard); },
+            Qt::SingleShotConnection);
+    }
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         SeenBox seen{box->windowTitle(), box->text(), int(box->icon()), {}};
         for (QAbstractButton *button : box->buttons())
@@ -202,7 +211,11 @@ ModalScript::Answer ModalScript::chooseFile(const QString &path)
             modal->close();
             return;
         }
-        dialog->selectFile(path);
+        // Typed as a user would: the dialog reads its name field on accept.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        else
+            dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
     };
 }
@@ -254,6 +267,14 @@ QStringList listItems(const TMain &main, const char *name)
             texts.append(list->item(row)->text());
     }
     return texts;
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        const auto key = Qt::Key(ch.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Click, widget, key, QString(ch), Qt::NoModifier);
+    }
 }
 
 bool showActive(TMain &main)

@@ -105,6 +105,7 @@ class ModalScript
     QTimer timer_;
     std::deque<Answer> answers_;
     QList<SeenBox> boxes_;
+    QList<QPointer<QWidget>> answered_;
     int unexpected_ = 0;
 };
 
@@ -125,6 +126,10 @@ QStringList virListTexts(const TMain &main);
 QString selectedWord(const TMain &main);
 /// Items of a QListWidget named \a name inside \a main.
 QStringList listItems(const TMain &main, const char *name);
+
+/// Types \a text into \a widget one character at a time, as from the
+/// keyboard (QTest::keyClicks knows only Latin-1).
+void typeText(QWidget *widget, const QString &text);
 
 /// Shows \a main and waits until it is the active window, so that its
 /// shortcuts work.

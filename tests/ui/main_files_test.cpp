@@ -1,0 +1,284 @@
+// New and Open: creating an empty dictionary in "Dict" and opening any file.
+
+#include "MainU.h"
+#include "NewFile.h"
+#include "TestSupport.h"
+#include "WordListModel.h"
+#include "ui_MainU.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+using namespace testsupport;
+
+namespace
+{
+
+const QString kMain = QStringLiteral("дом= \r\nдомDesc=здание;\r\nидтиVir=шагать;\r\n");
+
+class Files : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        mainPath = box.writeDict(QStringLiteral("main.dic"), cp(kMain));
+        w = std::make_unique<Windows>();
+        // Something on show that the commands must keep or clear.
+        typeText(ui().WordEdit, QStringLiteral("дом"));
+        QTest::keyClick(ui().WordEdit, Qt::Key_Return);
+        ui().ObList->addItem(QStringLiteral("прежнее"));
+    }
+    TMain &main() { return *w->main; }
+    Ui::TMain &ui() { return *w->main->ui; }
+    void expectViewsUnchanged()
+    {
+        EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("дом")});
+        EXPECT_EQ(virListTexts(main()), QStringList{QStringLiteral("идти")});
+        EXPECT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("здание"));
+        EXPECT_EQ(main().panelText(0), QStringLiteral("Словарь: main.dic"));
+        EXPECT_EQ(main().DictLines.text(), cp(kMain));
+    }
+
+    Sandbox box;
+    QString mainPath;
+    std::unique_ptr<Windows> w;
+};
+
+TEST_F(Files, NewAsksForANameWithTheStatedBox)
+{
+    ModalScript script;
+    QString caption, prompt, okText, cancelText;
+    int maxLength = 0;
+    script.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QInputDialog *>(modal);
+        ASSERT_TRUE(dialog);
+        caption = dialog->windowTitle();
+        prompt = dialog->labelText();
+        okText = dialog->okButtonText();
+        cancelText = dialog->cancelButtonText();
+        auto *field = dialog->findChild<QLineEdit *>();
+        ASSERT_TRUE(field);
+        maxLength = field->maxLength();
+        EXPECT_TRUE(field->text().isEmpty());
+        dialog->reject();
+    });
+    main().N8Click();
+    EXPECT_EQ(caption, QStringLiteral("Ввод названия словаря"));
+    EXPECT_EQ(prompt, QStringLiteral("Имя нового файла:"));
+    EXPECT_EQ(okText, QStringLiteral("OK"));
+    EXPECT_EQ(cancelText, QStringLiteral("Cancel"));
+    EXPECT_EQ(maxLength, 255);
+}
+
+TEST_F(Files, NewCreatesAnEmptyDictionaryAndShowsIt)
+{
+    ModalScript script;
+    script.then(ModalScript::typeAndOk(QStringLiteral("слова")));
+    main().N8Click();
+    EXPECT_EQ(script.unexpected(), 0);
+    const QString created = QDir(box.dictDir()).filePath(QStringLiteral("слова.dic"));
+    ASSERT_TRUE(QFile::exists(created));
+    EXPECT_EQ(readFile(created), QByteArray());
+    EXPECT_EQ(main().DictFile, created);
+    EXPECT_EQ(main().panelText(0), QStringLiteral("Словарь: слова.dic"));
+    EXPECT_EQ(main().panelText(1), QStringLiteral("Слов: 0"));
+    EXPECT_EQ(main().panelText(2), QStringLiteral("Выражений: 0"));
+    EXPECT_TRUE(wordListTexts(main()).isEmpty());
+    EXPECT_TRUE(virListTexts(main()).isEmpty());
+    EXPECT_TRUE(ui().WordEdit->text().isEmpty());
+    EXPECT_TRUE(ui().DescMemo->toPlainText().isEmpty());
+    EXPECT_EQ(main().DictLines.count(), 0);
+    // The explanation list keeps what it showed.
+    EXPECT_EQ(listItems(main(), "ObList"), QStringList{QStringLiteral("прежнее")});
+
+    // The new dictionary is the one a delete now writes.
+    ModalScript yes;
+    yes.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N9Click();
+    EXPECT_EQ(yes.unexpected(), 0);
+    EXPECT_EQ(readFile(mainPath), cp(kMain));
+}
+
+struct NothingCase {
+    const char *name;
+    ModalScript::Answer answer;
+};
+
+class NewDoesNothing : public Files, public ::testing::WithParamInterface<NothingCase>
+{
+};
+
+TEST_P(NewDoesNothing, AndShowsNothing)
+{
+    box.writeDict(QStringLiteral("taken.dic"), "x= \r\n");
+    const QStringList before = QDir(box.dictDir()).entryList(QDir::Files);
+    ModalScript script;
+    script.then(GetParam().answer);
+    main().N8Click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(script.unexpected(), 0) << "no error box";
+    EXPECT_EQ(QDir(box.dictDir()).entryList(QDir::Files), before);
+    EXPECT_EQ(readFile(QDir(box.dictDir()).filePath(QStringLiteral("taken.dic"))), "x= \r\n");
+    EXPECT_EQ(main().DictFile, mainPath);
+    expectViewsUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NewDoesNothing,
+    ::testing::Values(NothingCase{"Cancel", ModalScript::pressButton(QStringLiteral("Cancel"))},
+                      NothingCase{"Escape", ModalScript::pressEscape()},
+                      NothingCase{"EmptyAnswer", ModalScript::typeAndOk(QString())},
+                      NothingCase{"ExistingName", ModalScript::typeAndOk(QStringLiteral("taken"))}),
+    [](const ::testing::TestParamInfo<NothingCase> &info) { return info.param.name; });
+
+TEST_F(Files, NewWithoutTheDictFolderSaysInvalidFilename)
+{
+    QFile::rename(mainPath, box.path(QStringLiteral("main.dic")));
+    ASSERT_TRUE(QDir(box.dictDir()).removeRecursively());
+    ModalScript script;
+    script.then(ModalScript::typeAndOk(QStringLiteral("слова")))
+        .then(ModalScript::pressButton(QStringLiteral("OK")));
+    main().N8Click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Veltrano Lexomir"));
+    EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Invalid filename."));
+    EXPECT_FALSE(QDir(box.dictDir()).exists());
+    // The new path is current; the views still show the previous dictionary.
+    EXPECT_EQ(main().DictFile, QDir(box.dictDir()).filePath(QStringLiteral("слова.dic")));
+    EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("дом")});
+    EXPECT_EQ(main().panelText(0), QStringLiteral("Словарь: main.dic"));
+}
+
+class NewRefusesPath : public Files, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(NewRefusesPath, WithAClearMessageAndCreatesNothing)
+{
+    const QString name = QString::fromUtf8(GetParam());
+    const QStringList before =
+        QDir(box.programDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ModalScript script;
+    script.then(ModalScript::typeAndOk(name)).then(ModalScript::pressButton(QStringLiteral("OK")));
+    main().N8Click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("Недопустимое имя словаря")))
+        << script.boxes()[0].text.toStdString();
+    EXPECT_EQ(QDir(box.programDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir(box.dictDir()).entryList(QDir::Files), QStringList{QStringLiteral("main.dic")});
+    EXPECT_EQ(main().DictFile, mainPath);
+    expectViewsUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NewRefusesPath,
+                         ::testing::Values("../вне", "sub/слова", "..\\вне", "/tmp/x", ".", ".."));
+
+TEST(CreateErrorText, NamesTheSystemsReason)
+{
+    struct Case {
+        std::errc error;
+        bool folderExists;
+        const char *text;
+    };
+    const Case cases[] = {
+        {std::errc::no_such_file_or_directory, true, "File not found"},
+        {std::errc::no_such_file_or_directory, false, "Invalid filename"},
+        {std::errc::not_a_directory, true, "Invalid filename"},
+        {std::errc::too_many_files_open, true, "Too many open files"},
+        {std::errc::permission_denied, true, "File access denied"},
+        {std::errc::read_only_file_system, true, "File access denied"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(createErrorText(int(c.error), c.folderExists), QString::fromLatin1(c.text));
+    const int other = int(std::errc::filename_too_long);
+    EXPECT_EQ(createErrorText(other, true), QStringLiteral("I/O error %1").arg(other));
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+TEST_F(Files, OpenShowsAnyFileWithItsOwnName)
+{
+    const QString other =
+        box.writeFile(QStringLiteral("слова.txt"), cp(QStringLiteral("б= \r\nа= \r\nxVir=y;\r\n")));
+    QStringList filters;
+    QString selectedFilter;
+    ModalScript script;
+    script.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_TRUE(dialog);
+        filters = dialog->nameFilters();
+        selectedFilter = dialog->selectedNameFilter();
+        ModalScript::chooseFile(other)(modal);
+    });
+    main().N2Click();
+    EXPECT_EQ(filters,
+              (QStringList{QStringLiteral("Словари (*.dic)"), QStringLiteral("Все файлы (*.*)")}));
+    EXPECT_EQ(selectedFilter, QStringLiteral("Словари (*.dic)"));
+    EXPECT_EQ(main().DictFile, other);
+    EXPECT_EQ(main().panelText(0), QStringLiteral("Словарь: слова.txt"));
+    EXPECT_EQ(wordListTexts(main()), (QStringList{QStringLiteral("а"), QStringLiteral("б")}));
+    EXPECT_EQ(virListTexts(main()), QStringList{QStringLiteral("x")});
+    EXPECT_EQ(main().panelText(1), QStringLiteral("Слов: 2"));
+    EXPECT_EQ(main().panelText(2), QStringLiteral("Выражений: 1"));
+    // What was shown stays until another entry is chosen.
+    EXPECT_EQ(ui().WordEdit->text(), QStringLiteral("дом"));
+    EXPECT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("здание"));
+}
+
+TEST_F(Files, OpenRemembersTheLastNameAndFilter)
+{
+    const QString other = box.writeFile(QStringLiteral("x.dic"), "a= \r\n");
+    QString offeredName, offeredFilter;
+    ModalScript script;
+    script
+        .then([&](QWidget *modal) {
+            auto *dialog = static_cast<QFileDialog *>(modal);
+            dialog->selectNameFilter(QStringLiteral("Все файлы (*.*)"));
+            ModalScript::chooseFile(other)(modal);
+        })
+        .then([&](QWidget *modal) {
+            auto *dialog = static_cast<QFileDialog *>(modal);
+            offeredFilter = dialog->selectedNameFilter();
+            offeredName = dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+    main().N2Click();
+    main().N2Click();
+    EXPECT_EQ(offeredFilter, QStringLiteral("Все файлы (*.*)"));
+    EXPECT_EQ(offeredName, other);
+}
+
+TEST_F(Files, OpenCancelledChangesNothing)
+{
+    ModalScript script;
+    script.then(ModalScript::pressEscape());
+    main().N2Click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_EQ(main().DictFile, mainPath);
+    expectViewsUnchanged();
+}
+
+TEST_F(Files, OpenOfAMissingFileReportsItAndKeepsTheViews)
+{
+    const QString missing = box.path(QStringLiteral("нет.dic"));
+    ModalScript script;
+    script.then(ModalScript::chooseFile(missing))
+        .then(ModalScript::pressButton(QStringLiteral("OK")));
+    main().N2Click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Cannot open file ") + missing + u'.');
+    EXPECT_EQ(main().DictFile, missing);
+    expectViewsUnchanged();
+}
+
+} // namespace

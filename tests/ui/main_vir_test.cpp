@@ -1,0 +1,158 @@
+// The expressions tab: showing an expression and deleting one.
+
+#include "MainU.h"
+#include "TestSupport.h"
+#include "WordListModel.h"
+#include "ui_MainU.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace
+{
+
+class VirTab : public ::testing::Test
+{
+  protected:
+    void open(const QString &text)
+    {
+        dictPath = box.writeDict(QStringLiteral("main.dic"), cp(text));
+        w = std::make_unique<Windows>();
+        ui().PageCnt->setCurrentWidget(ui().TabSheet2);
+    }
+    TMain &main() { return *w->main; }
+    Ui::TMain &ui() { return *w->main->ui; }
+    void clickRow(int row)
+    {
+        const QRect rect = ui().VirList->visualRect(main().virListModel()->index(row));
+        QTest::mouseClick(ui().VirList->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    Sandbox box;
+    QString dictPath;
+    std::unique_ptr<Windows> w;
+};
+
+TEST_F(VirTab, ChoosingAnExpressionShowsItsExplanationWithEmptyItems)
+{
+    open(QStringLiteral("идтиVir=шагать;\r\nсидетьVir=первое;;второе;\r\n"));
+    clickRow(1);
+    EXPECT_EQ(listItems(main(), "ObList"),
+              (QStringList{QStringLiteral("первое"), QString(), QStringLiteral("второе")}));
+    // Keys that move in the list show the entry they reach.
+    ui().VirList->setFocus();
+    QTest::keyClick(ui().VirList, Qt::Key_Up);
+    EXPECT_EQ(listItems(main(), "ObList"), QStringList{QStringLiteral("шагать")});
+    // A click on the entry already selected shows it again.
+    ui().ObList->clear();
+    clickRow(0);
+    EXPECT_EQ(listItems(main(), "ObList"), QStringList{QStringLiteral("шагать")});
+}
+
+TEST_F(VirTab, NamesDifferingInCaseShowAndDeleteTheFirstLine)
+{
+    const QString text = QStringLiteral("xVir=a;\r\nXVir=b;\r\nyVir=c;\r\n");
+    open(text);
+    ASSERT_EQ(virListTexts(main()),
+              (QStringList{QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("y")}));
+    clickRow(1);
+    EXPECT_EQ(listItems(main(), "ObList"), QStringList{QStringLiteral("a")});
+
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N13Click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Confirm"));
+    EXPECT_EQ(script.boxes()[0].text,
+              QStringLiteral("Вы уверены что хотите удалить это выражение?"));
+    EXPECT_EQ(readFile(dictPath), cp(QStringLiteral("XVir=b;\r\nyVir=c;\r\n")));
+    EXPECT_EQ(virListTexts(main()), (QStringList{QStringLiteral("X"), QStringLiteral("y")}));
+    EXPECT_EQ(main().panelText(2), QStringLiteral("Выражений: 2"));
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), -1);
+    EXPECT_TRUE(listItems(main(), "ObList").isEmpty());
+}
+
+TEST_F(VirTab, DeleteWithNothingSelectedAsksAndThenDoesNothing)
+{
+    const QString text = QStringLiteral("идтиVir=шагать;\r\n");
+    open(text);
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N13Click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_EQ(readFile(dictPath), cp(text));
+    EXPECT_EQ(virListTexts(main()).size(), 1);
+}
+
+TEST_F(VirTab, DeleteAnsweredNoWritesNothing)
+{
+    const QString text = QStringLiteral("идтиVir=шагать;\r\n");
+    open(text);
+    clickRow(0);
+    ModalScript script;
+    script.then(ModalScript::pressEscape());
+    main().N13Click();
+    EXPECT_EQ(readFile(dictPath), cp(text));
+    EXPECT_EQ(listItems(main(), "ObList"), QStringList{QStringLiteral("шагать")});
+}
+
+TEST_F(VirTab, DeleteOfAWordEndingInVirRemovesItsWordLineOnly)
+{
+    // The word «xVir» is listed as the expression «x» too; its word list is
+    // not rebuilt by the expression delete.
+    open(QStringLiteral("xVir= \r\nxVirDesc=d;\r\n"));
+    ASSERT_EQ(virListTexts(main()), QStringList{QStringLiteral("x")});
+    clickRow(0);
+    EXPECT_TRUE(listItems(main(), "ObList").isEmpty());
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N13Click();
+    EXPECT_EQ(readFile(dictPath), cp(QStringLiteral("xVirDesc=d;\r\n")));
+    EXPECT_TRUE(virListTexts(main()).isEmpty());
+    EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("xVir")});
+}
+
+TEST_F(VirTab, DeleteKeepsWhatAnotherWriterAddedMeanwhile)
+{
+    open(QStringLiteral("идтиVir=шагать;\r\nсидетьVir=сесть;\r\n"));
+    clickRow(0);
+    writeFile(dictPath,
+              cp(QStringLiteral("идтиVir=шагать;\r\nсидетьVir=сесть;\r\nбежатьVir=нестись;\r\n")));
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N13Click();
+    EXPECT_EQ(readFile(dictPath), cp(QStringLiteral("сидетьVir=сесть;\r\nбежатьVir=нестись;\r\n")));
+    EXPECT_EQ(virListTexts(main()),
+              (QStringList{QStringLiteral("сидеть"), QStringLiteral("бежать")}));
+}
+
+TEST_F(VirTab, DeleteAfterAFailedNewWritesNothing)
+{
+    open(QStringLiteral("идтиVir=шагать;\r\n"));
+    clickRow(0);
+    // A name with a folder that does not exist inside "Dict" cannot be made;
+    // the current path then names a file that was never loaded.
+    ModalScript script;
+    script.then(ModalScript::typeAndOk(QStringLiteral("новый")))
+        .then(ModalScript::pressButton(QStringLiteral("OK")))
+        .then(ModalScript::pressButton(QStringLiteral("&Yes")))
+        .then(ModalScript::pressButton(QStringLiteral("OK")));
+    QDir(box.dictDir()).rename(QStringLiteral("main.dic"), QStringLiteral("../main.dic"));
+    QDir(box.dictDir()).removeRecursively();
+    main().N8Click();
+    ASSERT_GE(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Invalid filename."));
+    main().N13Click();
+    EXPECT_EQ(script.pending(), 0);
+    ASSERT_EQ(script.boxes().size(), 3);
+    EXPECT_TRUE(script.boxes()[2].text.contains(QStringLiteral("новый.dic")));
+    EXPECT_FALSE(QFile::exists(main().DictFile));
+}
+
+} // namespace
