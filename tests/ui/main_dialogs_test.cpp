@@ -1,0 +1,189 @@
+// The main window's side of the entry dialogs and the About box: what it puts
+// into a dialog, and the rebuilt lists once the dialog has closed.
+
+#include "AboutU.h"
+#include "AddU.h"
+#include "AddVirU.h"
+#include "MainU.h"
+#include "TestSupport.h"
+#include "WordListModel.h"
+#include "ui_AddU.h"
+#include "ui_AddVirU.h"
+#include "ui_MainU.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace
+{
+
+class EntryCommands : public ::testing::Test
+{
+  protected:
+    void open(const QString &text)
+    {
+        dictPath = box.writeDict(QStringLiteral("main.dic"), cp(text));
+        w = std::make_unique<Windows>();
+    }
+    TMain &main() { return *w->main; }
+    Ui::TMain &ui() { return *w->main->ui; }
+    void selectVir(int row)
+    {
+        ui().PageCnt->setCurrentWidget(ui().TabSheet2);
+        const QRect rect = ui().VirList->visualRect(main().virListModel()->index(row));
+        QTest::mouseClick(ui().VirList->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    Sandbox box;
+    QString dictPath;
+    std::unique_ptr<Windows> w;
+};
+
+TEST_F(EntryCommands, AddWordClearsTheDialogAndRebuildsTheWordListWhenItCloses)
+{
+    open(QStringLiteral("дом= \r\nидтиVir=шагать;\r\n"));
+    Add->ui->WordEdit1->setText(QStringLiteral("остаток"));
+    QString fieldOnShow;
+    ModalScript script;
+    script.then([&](QWidget *dialog) {
+        EXPECT_EQ(dialog, Add);
+        fieldOnShow = Add->ui->WordEdit1->text();
+        Add->ui->WordEdit1->setText(QStringLiteral("аист"));
+        Add->ui->DescMemo1->setPlainText(QStringLiteral("птица"));
+        Add->ui->AddBtn->click();
+        Add->ui->WordEdit1->setText(QStringLiteral("ельVir"));
+        Add->ui->AddBtn->click();
+        Add->ui->OkBtn->click();
+    });
+    main().N3Click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_TRUE(fieldOnShow.isEmpty());
+    EXPECT_EQ(wordListTexts(main()), (QStringList{QStringLiteral("аист"), QStringLiteral("дом"),
+                                                  QStringLiteral("ельVir")}));
+    EXPECT_EQ(main().panelText(1), QStringLiteral("Слов: 3"));
+    // The expression list waits for its own rebuild.
+    EXPECT_EQ(virListTexts(main()), QStringList{QStringLiteral("идти")});
+    EXPECT_EQ(main().DictLines.text(), readFile(dictPath));
+}
+
+TEST_F(EntryCommands, EditWordFillsTheDialogFromTheSelectedWord)
+{
+    open(QStringLiteral("дом= \r\nдомDesc=здание;;жилище;\r\nдомAnt=улица;\r\nкот= \r\n"));
+    typeText(ui().WordEdit, QStringLiteral("до"));
+    QString word, meaning, synonyms, antonyms;
+    ModalScript script;
+    script.then([&](QWidget *) {
+        word = Add->ui->WordEdit1->text();
+        meaning = Add->ui->DescMemo1->toPlainText();
+        synonyms = Add->ui->SinMemo->toPlainText();
+        antonyms = Add->ui->AntMemo->toPlainText();
+        Add->ui->SinMemo->setPlainText(QStringLiteral("жильё"));
+        Add->ui->AddBtn->click();
+        Add->ui->OkBtn->click();
+    });
+    main().N15Click();
+    EXPECT_EQ(word, QStringLiteral("дом"));
+    EXPECT_EQ(meaning, QStringLiteral("здание\n\nжилище"));
+    EXPECT_TRUE(synonyms.isEmpty());
+    EXPECT_EQ(antonyms, QStringLiteral("улица"));
+    EXPECT_EQ(readFile(dictPath),
+              cp(QStringLiteral("дом= \r\nдомDesc=здание;;жилище;\r\nдомAnt=улица;\r\nкот= \r\n"
+                                "домSin=жильё;\r\n")));
+    EXPECT_EQ(main().DictLines.text(), readFile(dictPath));
+}
+
+TEST_F(EntryCommands, EditWithoutPressingAddLeavesTheFileAsItWas)
+{
+    const QString text = QStringLiteral("дом= \r\nдомDesc=здание;\r\n");
+    open(text);
+    ModalScript script;
+    script.then([](QWidget *) { Add->ui->OkBtn->click(); });
+    main().N15Click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(readFile(dictPath), cp(text));
+}
+
+TEST_F(EntryCommands, AddExpressionRebuildsTheExpressionListOnly)
+{
+    open(QStringLiteral("дом= \r\nидтиVir=шагать;\r\n"));
+    ModalScript script;
+    script.then([&](QWidget *dialog) {
+        EXPECT_EQ(dialog, AddVir);
+        EXPECT_TRUE(AddVir->ui->VirEdit->text().isEmpty());
+        AddVir->ui->VirEdit->setText(QStringLiteral("бить баклуши"));
+        AddVir->ui->VirMemo->setPlainText(QStringLiteral("бездельничать"));
+        AddVir->ui->AddVirBtn->click();
+        AddVir->ui->BitBtn1->click();
+    });
+    main().N12Click();
+    EXPECT_EQ(virListTexts(main()),
+              (QStringList{QStringLiteral("идти"), QStringLiteral("бить баклуши")}));
+    EXPECT_EQ(main().panelText(2), QStringLiteral("Выражений: 2"));
+    EXPECT_EQ(main().DictLines.text(), readFile(dictPath));
+}
+
+TEST_F(EntryCommands, EditExpressionTakesTheSpellingOfTheFirstLineWithTheName)
+{
+    open(QStringLiteral("xVir=a;;b;\r\nXVir=c;\r\n"));
+    selectVir(1); // «X»
+    QString expression, explanation;
+    ModalScript script;
+    script.then([&](QWidget *) {
+        expression = AddVir->ui->VirEdit->text();
+        explanation = AddVir->ui->VirMemo->toPlainText();
+        AddVir->ui->VirMemo->setPlainText(QStringLiteral("новое"));
+        AddVir->ui->AddVirBtn->click();
+        AddVir->ui->BitBtn1->click();
+    });
+    main().N15Click();
+    EXPECT_EQ(expression, QStringLiteral("x"));
+    EXPECT_EQ(explanation, QStringLiteral("a\n\nb"));
+    EXPECT_EQ(readFile(dictPath), cp(QStringLiteral("xVir=новое;\r\nXVir=c;\r\n")));
+    EXPECT_EQ(virListTexts(main()), (QStringList{QStringLiteral("x"), QStringLiteral("X")}));
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), -1);
+}
+
+TEST_F(EntryCommands, EditExpressionWithAnOutOfDateListShowsNoDialog)
+{
+    open(QStringLiteral("кот= \r\nxVir= \r\n"));
+    selectVir(0);
+    // The word «xVir» goes; the expression list is not rebuilt by that.
+    typeText(ui().WordEdit, QStringLiteral("xVir"));
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N9Click();
+    ASSERT_EQ(virListTexts(main()), QStringList{QStringLiteral("x")});
+    ui().PageCnt->setCurrentWidget(ui().TabSheet2);
+    main().N15Click();
+    EXPECT_EQ(script.unexpected(), 0) << "no dialog";
+}
+
+TEST_F(EntryCommands, EditDoesNothingWithoutASelection)
+{
+    open(QStringLiteral("идтиVir=шагать;\r\n")); // no words, nothing chosen
+    ModalScript script;
+    main().N15Click();
+    ui().PageCnt->setCurrentWidget(ui().TabSheet2);
+    main().N15Click();
+    EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST_F(EntryCommands, AboutIsShownModally)
+{
+    open(QString());
+    ModalScript script;
+    QWidget *shown = nullptr;
+    script.then([&](QWidget *dialog) {
+        shown = dialog;
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    main().N7Click();
+    EXPECT_EQ(shown, About);
+}
+
+} // namespace
