@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSettings>
@@ -125,23 +126,30 @@ void TMain::setupStatusBar()
 {
     ui->StatusBar->setFixedHeight(kStatusBarHeight);
     ui->StatusBar->setSizeGripEnabled(true);
+    // The panels sit side by side in one strip, so that the status bar's own
+    // gaps between items do not eat the last panel's room.
+    auto *strip = new QWidget(ui->StatusBar);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
     const std::array<QString, 3> initial = {QStringLiteral("Словарь: "), QStringLiteral("Слов: 0"),
                                             QStringLiteral("Выражений: 0")};
     for (int i = 0; i < 3; ++i) {
-        auto *panel = new QLabel(initial[i], ui->StatusBar);
+        auto *panel = new QLabel(initial[i], strip);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setIndent(2);
-        // A panel never widens the window: long texts are cut at its edge.
-        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A panel never widens the window: a long text is cut at its edge.
+        panel->setMinimumWidth(1);
         panels_[i] = panel;
     }
     panels_[0]->setFixedWidth(200);
     panels_[1]->setFixedWidth(90);
-    ui->StatusBar->addWidget(panels_[0]);
-    ui->StatusBar->addWidget(panels_[1]);
-    ui->StatusBar->addWidget(panels_[2], 1);
+    row->addWidget(panels_[0]);
+    row->addWidget(panels_[1]);
+    row->addWidget(panels_[2], 1);
+    ui->StatusBar->addWidget(strip, 1);
 }
 
 void TMain::setupMenuKeys()
