@@ -161,7 +161,7 @@ void TMain::setupMenuKeys()
     // The menu's shortcuts come before a control's own use of the same keys
     // (a line edit's Ctrl+X cuts, Ctrl+E moves to the end on some desktops).
     for (QWidget *child : findChildren<QWidget *>()) {
-        if (child->focusPolicy() != Qt::NoFocus)
+        if (child->focusPolicy() != Qt::NoFocus && child->window() == this)
             child->installEventFilter(this);
     }
 }

@@ -33,6 +33,8 @@ class LexomirApplication : public QApplication
 
 int main(int argc, char *argv[])
 {
+    // The icon lives in the window library's resources.
+    Q_INIT_RESOURCE(lexomir);
     LexomirApplication app(argc, argv);
     // Organisation and application name the per-user settings; the title
     // "Veltrano Lexomir" captions the error box (see ErrorReport.cpp). It is
