@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <thread>
 
 namespace dict
 {
@@ -60,7 +58,7 @@ std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i)
 std::vector<std::uint32_t> wordLines(const LineList &lines)
 {
     std::vector<std::uint32_t> unnamed; // lines without "=" share the empty name
-    std::vector<std::uint32_t> words = lines.buildIndexSelecting(kWordValue, &unnamed);
+    std::vector<std::uint32_t> words = lines.buildIndexSelecting(kWordValue, &unnamed, kVir);
     if (!unnamed.empty() && lines.valueOf(QByteArrayView("")) == kWordValue) {
         std::vector<std::uint32_t> merged(words.size() + unnamed.size());
         std::merge(words.begin(), words.end(), unnamed.begin(), unnamed.end(), merged.begin());
@@ -71,40 +69,7 @@ std::vector<std::uint32_t> wordLines(const LineList &lines)
 
 std::vector<std::uint32_t> expressionLines(const LineList &lines)
 {
-    auto scan = [&lines](qsizetype from, qsizetype to, std::vector<std::uint32_t> &out) {
-        for (qsizetype i = from; i < to; ++i) {
-            if (expressionOf(lines, i))
-                out.push_back(std::uint32_t(i));
-        }
-    };
-    std::vector<std::uint32_t> out;
-    const qsizetype n = lines.count();
-    constexpr qsizetype kWorthAThread = 1 << 16;
-    if (n < kWorthAThread) {
-        scan(0, n, out);
-        return out;
-    }
-    // Reading every line of a big dictionary is worth the second core.
-    std::vector<std::uint32_t> second;
-    std::exception_ptr failure;
-    std::thread helper([&] {
-        try {
-            scan(n / 2, n, second);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        scan(0, n / 2, out);
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    out.insert(out.end(), second.begin(), second.end());
-    return out;
+    return lines.linesWithNameSuffix(kVir);
 }
 
 WordEntry findWord(const LineList &lines, QByteArrayView w)

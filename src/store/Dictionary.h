@@ -40,7 +40,8 @@ bool isWord(const LineList &lines, qsizetype i);
 /// suffix; nothing for other lines.
 std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i);
 
-/// Indexes of all word lines, in file order, in one pass over the list.
+/// Indexes of all word lines, in file order, in one pass over the list
+/// (which also notes the expression lines for expressionLines()).
 std::vector<std::uint32_t> wordLines(const LineList &lines);
 /// Indexes of all expression lines, in file order.
 std::vector<std::uint32_t> expressionLines(const LineList &lines);

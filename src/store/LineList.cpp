@@ -271,6 +271,7 @@ void LineList::saveToFile(const QString &path) const
 
 LineList::Span LineList::store(QByteArrayView line)
 {
+    suffixValid_ = false;
     const qsizetype offset = file_.size() + extra_.size();
     if (offset + line.size() > kMaxBytes)
         throw StoreError(QStringLiteral("The dictionary is too large"));
@@ -311,6 +312,7 @@ qsizetype LineList::scanForName(QByteArrayView name, qsizetype from) const
 
 void LineList::invalidateIndex() const noexcept
 {
+    suffixValid_ = false;
     indexValid_ = false;
     lookupsWithoutIndex_ = 0;
 }
@@ -406,16 +408,17 @@ void LineList::buildIndex(const std::function<void(qsizetype, qsizetype)> &visit
 }
 
 bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32_t> &selected,
-                                   std::vector<std::uint32_t> *unnamed) const
+                                   std::vector<std::uint32_t> *unnamed, QByteArrayView suffix) const
 {
     const std::size_t total = spans_.size();
-    // First both threads hash one half of the lines each; then each thread
-    // owns one half of the table and inserts the names that hash there, all
-    // lines in order, so that "first" stays first.
-    // Bit 0 of each line's hash tells whether its own value is the one asked
-    // for, so that the second pass need not read the line again.
+    // First both threads read one half of the lines each: they hash the
+    // names, note in bit 0 of the hash whether the line's own value is the
+    // one asked for, and note the lines with the suffix asked for. Then each
+    // thread owns one half of the table and inserts the names that hash
+    // there, all lines in order, so that "first" stays first.
     std::vector<std::uint64_t, BigAllocator<std::uint64_t>> hashes(total);
-    auto hashRange = [&](std::size_t from, std::size_t to) {
+    std::vector<std::uint32_t> suffixed[2];
+    auto readRange = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &withSuffix) {
         for (std::size_t i = from; i < to; ++i) {
             const Span &s = spans_[i];
             const std::uint32_t len = nameLength(s);
@@ -426,6 +429,8 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
             const char *p = data(s);
             const bool match = QByteArrayView(p + len + 1, s.length - len - 1) == value;
             hashes[i] = foldedHash(QByteArrayView(p, len)) | (match ? 1 : 0);
+            if (!suffix.isEmpty() && nameEndsWith(s, len, suffix))
+                withSuffix.push_back(std::uint32_t(i));
         }
     };
     auto insertPart = [&](int part, std::vector<std::uint32_t> &out,
@@ -453,45 +458,53 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
         }
         return true;
     };
-    std::vector<std::uint32_t> other;
-    bool otherFilled = false;
-    bool filled = false;
-    std::exception_ptr failure;
-    std::thread helper([&] {
+    // Runs one job on a second thread and one here, and passes on a failure
+    // of either once both have stopped.
+    auto both = [](auto &&second, auto &&here) {
+        std::exception_ptr failure;
+        std::thread helper([&] {
+            try {
+                second();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
         try {
-            hashRange(total / 2, total);
+            here();
         } catch (...) {
-            failure = std::current_exception();
+            helper.join();
+            throw;
         }
-    });
-    hashRange(0, total / 2);
-    helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    helper = std::thread([&] {
-        try {
-            otherFilled = insertPart(1, other, nullptr);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        filled = insertPart(0, selected, unnamed);
-    } catch (...) {
         helper.join();
-        throw;
-    }
-    helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    both([&] { readRange(total / 2, total, suffixed[1]); },
+         [&] { readRange(0, total / 2, suffixed[0]); });
+    std::vector<std::uint32_t> other;
+    bool filled = false;
+    bool otherFilled = false;
+    both([&] { otherFilled = insertPart(1, other, nullptr); },
+         [&] { filled = insertPart(0, selected, unnamed); });
+    if (!filled || !otherFilled)
+        return false;
     std::vector<std::uint32_t> merged(selected.size() + other.size());
     std::merge(selected.begin(), selected.end(), other.begin(), other.end(), merged.begin());
     selected.swap(merged);
-    return filled && otherFilled;
+    decltype(hashes)().swap(hashes);
+
+    if (!suffix.isEmpty()) {
+        suffixLines_ = std::move(suffixed[0]);
+        suffixLines_.insert(suffixLines_.end(), suffixed[1].begin(), suffixed[1].end());
+        suffixOf_ = suffix.toByteArray();
+        suffixValid_ = true;
+    }
+    return true;
 }
 
 std::vector<std::uint32_t> LineList::buildIndexSelecting(QByteArrayView value,
-                                                         std::vector<std::uint32_t> *unnamed) const
+                                                         std::vector<std::uint32_t> *unnamed,
+                                                         QByteArrayView suffix) const
 {
     allocateIndex(false);
     auto collect = [&](int part, int parts, std::vector<std::uint32_t> &out,
@@ -508,21 +521,70 @@ std::vector<std::uint32_t> LineList::buildIndexSelecting(QByteArrayView value,
     std::vector<std::uint32_t> selected;
     constexpr std::size_t kWorthAThread = 1 << 16;
     bool filled = false;
-    if (spans_.size() < kWorthAThread) {
-        filled = collect(0, 1, selected, unnamed);
-    } else {
-        filled = fillIndexInParallel(value, selected, unnamed);
+    if (spans_.size() >= kWorthAThread) {
+        filled = fillIndexInParallel(value, selected, unnamed, suffix);
+        if (!filled) {
+            selected.clear();
+            if (unnamed)
+                unnamed->clear();
+        }
     }
     if (!filled) {
-        allocateIndex(true);
-        selected.clear();
-        if (unnamed)
-            unnamed->clear();
-        collect(0, 1, selected, unnamed);
+        if (spans_.size() < kWorthAThread)
+            filled = collect(0, 1, selected, unnamed);
+        if (!filled) {
+            allocateIndex(true);
+            selected.clear();
+            if (unnamed)
+                unnamed->clear();
+            collect(0, 1, selected, unnamed);
+        }
     }
     indexValid_ = true;
     lookupsWithoutIndex_ = 0;
     return selected;
+}
+
+std::vector<std::uint32_t> LineList::linesWithNameSuffix(QByteArrayView suffix) const
+{
+    if (suffixValid_ && suffixOf_ == suffix)
+        return suffixLines_;
+    auto scan = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &out) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Span &s = spans_[i];
+            const std::uint32_t len = nameLength(s);
+            if (len < s.length && nameEndsWith(s, len, suffix))
+                out.push_back(std::uint32_t(i));
+        }
+    };
+    std::vector<std::uint32_t> out;
+    const std::size_t n = spans_.size();
+    constexpr std::size_t kWorthAThread = 1 << 16;
+    if (n < kWorthAThread) {
+        scan(0, n, out);
+        return out;
+    }
+    // Reading every line of a big dictionary is worth the second core.
+    std::vector<std::uint32_t> second;
+    std::exception_ptr failure;
+    std::thread helper([&] {
+        try {
+            scan(n / 2, n, second);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        scan(0, n / 2, out);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    out.insert(out.end(), second.begin(), second.end());
+    return out;
 }
 
 qsizetype LineList::indexOfName(QByteArrayView name) const

@@ -77,8 +77,15 @@ class LineList
     /// line order the lines whose first namesake (the first line bearing the
     /// same name in any case) has the value \a value. Lines without "=" go
     /// to \a unnamed.
+    /// When \a suffix is given, a large list gathers the lines whose name ends
+    /// with it on the way, for linesWithNameSuffix().
     std::vector<std::uint32_t> buildIndexSelecting(QByteArrayView value,
-                                                   std::vector<std::uint32_t> *unnamed) const;
+                                                   std::vector<std::uint32_t> *unnamed,
+                                                   QByteArrayView suffix = {}) const;
+
+    /// The lines whose name (text before the first "=") ends with \a suffix,
+    /// letter for letter, in order.
+    std::vector<std::uint32_t> linesWithNameSuffix(QByteArrayView suffix) const;
 
   private:
     struct Span {
@@ -130,7 +137,12 @@ class LineList
     // False when a half of the table ran out of room.
     template <class OnLine> bool fillIndex(int part, int parts, OnLine &&onLine) const;
     bool fillIndexInParallel(QByteArrayView value, std::vector<std::uint32_t> &selected,
-                             std::vector<std::uint32_t> *unnamed) const;
+                             std::vector<std::uint32_t> *unnamed, QByteArrayView suffix) const;
+    bool nameEndsWith(const Span &s, std::uint32_t nameLen, QByteArrayView suffix) const noexcept
+    {
+        return nameLen >= suffix.size() &&
+               QByteArrayView(data(s) + nameLen - suffix.size(), suffix.size()) == suffix;
+    }
     void indexInsert(qsizetype line) const;
 
     QByteArray file_;
@@ -145,6 +157,12 @@ class LineList
     // apart there, without touching that line.
     mutable int lineBits_ = 32;
     mutable std::size_t halfUsed_[2] = {0, 0};
+
+    // Lines whose name ends with suffixOf_, gathered by the last parallel
+    // index build; any change to the list drops them.
+    mutable QByteArray suffixOf_;
+    mutable std::vector<std::uint32_t> suffixLines_;
+    mutable bool suffixValid_ = false;
     mutable bool indexValid_ = false;
     mutable int lookupsWithoutIndex_ = 0;
 };

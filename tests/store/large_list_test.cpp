@@ -1,0 +1,131 @@
+// A list large enough that loading, indexing and listing take their
+// two-thread paths; the results must match a plain top-to-bottom reading.
+
+#include "Dictionary.h"
+#include "LineList.h"
+#include "StoreTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+
+using storetest::cp;
+
+// Names repeat in other letter cases, some words are shadowed by an earlier
+// line with another value, and some lines have no "=" at all, so that every
+// rule of the layout is exercised across the two halves of the list.
+QByteArray largeDictionary()
+{
+    std::mt19937 rng(7);
+    QByteArray text;
+    const char *const endings[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; i < 40000; ++i) {
+        const QByteArray w = "w" + QByteArray::number(int(rng() % 30000));
+        switch (rng() % 6) {
+        case 0:
+            text += w + "= ";
+            break;
+        case 1:
+            text += w.toUpper() + "=x";
+            break;
+        case 2:
+            text += w + "Desc=a;b;";
+            break;
+        case 3:
+            text += w + (rng() % 2 ? "Vir=e;" : "vir=e;");
+            break;
+        case 4:
+            text += "no name here";
+            break;
+        default:
+            text += cp("Ёж") + QByteArray::number(i % 500) + "= ";
+        }
+        text += endings[rng() % 3];
+    }
+    return text;
+}
+
+std::vector<std::uint32_t> naiveWords(const LineList &list)
+{
+    std::vector<std::uint32_t> out;
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        qsizetype first = -1;
+        for (qsizetype j = 0; j < list.count() && first < 0; ++j) {
+            if (list.hasName(j) && cp1251::equalsFolded(list.nameAt(j), list.nameAt(i)))
+                first = j;
+        }
+        if (first >= 0 && list.valueAt(first) == " ")
+            out.push_back(std::uint32_t(i));
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> naiveExpressions(const LineList &list)
+{
+    std::vector<std::uint32_t> out;
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        if (list.hasName(i) && list.nameAt(i).endsWith("Vir"))
+            out.push_back(std::uint32_t(i));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(LargeList, LoadIndexAndListingsMatchAPlainReading)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.dic");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Big enough for the loader to read and split on two threads.
+    QByteArray text = largeDictionary();
+    while (text.size() < (qsizetype(40) << 20))
+        text += text;
+    file.write(text);
+    file.close();
+
+    LineList loaded;
+    loaded.loadFromFile(path);
+    LineList reference;
+    reference.setText(text);
+    ASSERT_EQ(loaded.count(), reference.count());
+    EXPECT_EQ(loaded.text(), reference.text());
+}
+
+TEST(LargeList, WordsAndExpressionsMatchAPlainReadingBeforeAndAfterAChange)
+{
+    LineList list;
+    list.setText(largeDictionary() + largeDictionary());
+    // A plain reading of 80,000 lines is quadratic: compare on a sample
+    // of names instead of all of them.
+    LineList small;
+    small.setText(largeDictionary().left(20000));
+    EXPECT_EQ(dict::wordLines(small), naiveWords(small));
+
+    const std::vector<std::uint32_t> words = dict::wordLines(list);
+    EXPECT_EQ(dict::expressionLines(list), naiveExpressions(list));
+    for (std::uint32_t i = 0; i < list.count(); i += 97) {
+        const qsizetype first = list.indexOfName(list.nameAt(i));
+        const bool isWord = list.hasName(i) ? list.valueAt(first) == " " : list.valueOf("") == " ";
+        EXPECT_EQ(std::binary_search(words.begin(), words.end(), i), isWord) << "line " << i;
+    }
+
+    // Rewriting a name in another case changes which lines are expressions,
+    // though the name index stays as it was.
+    qsizetype lower = -1;
+    for (qsizetype i = 0; i < list.count() && lower < 0; ++i) {
+        if (list.hasName(i) && list.nameAt(i).endsWith("vir"))
+            lower = i;
+    }
+    ASSERT_GE(lower, 0);
+    const QByteArray name = list.nameAt(lower).chopped(3).toByteArray() + "Vir";
+    list.setValue(name, "changed;");
+    EXPECT_EQ(dict::expressionLines(list), naiveExpressions(list));
+}
