@@ -36,6 +36,10 @@ QString createErrorText(int errorNumber, bool folderExists)
 
 void createEmptyFile(const QString &path)
 {
+    // The C library would end the name at a NUL and create a shorter one:
+    // refuse it as the system refuses any name it cannot hold.
+    if (path.contains(QChar(0)))
+        throw StoreError(createErrorText(int(std::errc::invalid_argument), true));
     errno = 0;
 #ifdef _WIN32
     std::FILE *file = _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wb");

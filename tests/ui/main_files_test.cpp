@@ -181,6 +181,18 @@ TEST_P(NewRefusesPath, WithAClearMessageAndCreatesNothing)
 INSTANTIATE_TEST_SUITE_P(Names, NewRefusesPath,
                          ::testing::Values("../вне", "sub/слова", "..\\вне", "/tmp/x", ".", ".."));
 
+TEST_F(Files, NewWithANulInTheNameCreatesNothing)
+{
+    const QString name = QStringLiteral("ab") + QChar(0) + QStringLiteral("c");
+    ModalScript script;
+    script.then(ModalScript::typeAndOk(name)).then(ModalScript::pressButton(QStringLiteral("OK")));
+    main().N8Click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].text,
+              QStringLiteral("I/O error %1.").arg(int(std::errc::invalid_argument)));
+    EXPECT_EQ(QDir(box.dictDir()).entryList(QDir::Files), QStringList{QStringLiteral("main.dic")});
+}
+
 TEST(CreateErrorText, NamesTheSystemsReason)
 {
     struct Case {
