@@ -66,6 +66,29 @@ inline std::uint64_t foldedHash(QByteArrayView name) noexcept
     return (h & ~std::uint64_t(0xFFFF)) | 0x10000;
 }
 
+// Runs \a second on another thread and \a here on this one, and passes on a
+// failure of either once both have stopped.
+template <class Second, class Here> void inParallel(Second &&second, Here &&here)
+{
+    std::exception_ptr failure;
+    std::thread helper([&] {
+        try {
+            second();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        here();
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QString cannotOpen(const QString &path)
 {
     return QStringLiteral("Cannot open file %1").arg(path);
@@ -156,23 +179,7 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
     }
     const qsizetype cut = static_cast<const char *>(lf) - p + 1;
     Spans second;
-    std::exception_ptr failure;
-    std::thread helper([&] {
-        try {
-            splitRange(p, cut, n, second);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        splitRange(p, 0, cut, spans);
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    inParallel([&] { splitRange(p, cut, n, second); }, [&] { splitRange(p, 0, cut, spans); });
     spans.insert(spans.end(), second.begin(), second.end());
 }
 
@@ -458,34 +465,13 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
         }
         return true;
     };
-    // Runs one job on a second thread and one here, and passes on a failure
-    // of either once both have stopped.
-    auto both = [](auto &&second, auto &&here) {
-        std::exception_ptr failure;
-        std::thread helper([&] {
-            try {
-                second();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            here();
-        } catch (...) {
-            helper.join();
-            throw;
-        }
-        helper.join();
-        if (failure)
-            std::rethrow_exception(failure);
-    };
-    both([&] { readRange(total / 2, total, suffixed[1]); },
-         [&] { readRange(0, total / 2, suffixed[0]); });
+    inParallel([&] { readRange(total / 2, total, suffixed[1]); },
+               [&] { readRange(0, total / 2, suffixed[0]); });
     std::vector<std::uint32_t> other;
     bool filled = false;
     bool otherFilled = false;
-    both([&] { otherFilled = insertPart(1, other, nullptr); },
-         [&] { filled = insertPart(0, selected, unnamed); });
+    inParallel([&] { otherFilled = insertPart(1, other, nullptr); },
+               [&] { filled = insertPart(0, selected, unnamed); });
     if (!filled || !otherFilled)
         return false;
     std::vector<std::uint32_t> merged(selected.size() + other.size());
@@ -566,23 +552,7 @@ std::vector<std::uint32_t> LineList::linesWithNameSuffix(QByteArrayView suffix) 
     }
     // Reading every line of a big dictionary is worth the second core.
     std::vector<std::uint32_t> second;
-    std::exception_ptr failure;
-    std::thread helper([&] {
-        try {
-            scan(n / 2, n, second);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        scan(0, n / 2, out);
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    inParallel([&] { scan(n / 2, n, second); }, [&] { scan(0, n / 2, out); });
     out.insert(out.end(), second.begin(), second.end());
     return out;
 }
