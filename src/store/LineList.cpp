@@ -1,6 +1,7 @@
 #include "LineList.h"
 
 #include "Cp1251.h"
+#include "Parallel.h"
 #include "StoreError.h"
 
 #include <QFile>
@@ -66,29 +67,6 @@ inline std::uint64_t foldedHash(QByteArrayView name) noexcept
     return (h & ~std::uint64_t(0xFFFF)) | 0x10000;
 }
 
-// Runs \a second on another thread and \a here on this one, and passes on a
-// failure of either once both have stopped.
-template <class Second, class Here> void inParallel(Second &&second, Here &&here)
-{
-    std::exception_ptr failure;
-    std::thread helper([&] {
-        try {
-            second();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        here();
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 QString cannotOpen(const QString &path)
 {
     return QStringLiteral("Cannot open file %1").arg(path);
@@ -125,7 +103,8 @@ QByteArrayView LineList::valueAt(qsizetype i) const noexcept
 void LineList::splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans)
 {
     const qsizetype n = to;
-    spans.reserve(spans.size() + std::size_t((to - from) / 30 + 16));
+    // Reserving only claims addresses; pages are touched as lines arrive.
+    spans.reserve(spans.size() + std::size_t((to - from) / 16 + 16));
     // Every CR and every LF ends a line, except an LF right after a CR that
     // ended one: that pair is a single CR LF terminator.
     qsizetype lineStart = from;
@@ -170,16 +149,17 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
     // A large text splits in two halves at once, the second starting after
     // the first LF past the middle: an LF always ends a line, so both halves
     // begin lines, and no CR LF pair straddles the cut.
-    constexpr qsizetype kWorthAThread = qsizetype(16) << 20;
+    constexpr qsizetype kBytesWorthAThread = qsizetype(16) << 20;
     const void *lf =
-        n >= kWorthAThread ? std::memchr(p + n / 2, '\n', std::size_t(n - n / 2)) : nullptr;
+        n >= kBytesWorthAThread ? std::memchr(p + n / 2, '\n', std::size_t(n - n / 2)) : nullptr;
     if (!lf) {
         splitRange(p, 0, n, spans);
         return;
     }
     const qsizetype cut = static_cast<const char *>(lf) - p + 1;
     Spans second;
-    inParallel([&] { splitRange(p, cut, n, second); }, [&] { splitRange(p, 0, cut, spans); });
+    spans.reserve(std::size_t(n / 16 + 16));
+    parallel::both([&] { splitRange(p, cut, n, second); }, [&] { splitRange(p, 0, cut, spans); });
     spans.insert(spans.end(), second.begin(), second.end());
 }
 
@@ -442,7 +422,7 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
     };
     auto insertPart = [&](int part, std::vector<std::uint32_t> &out,
                           std::vector<std::uint32_t> *noName) {
-        constexpr std::size_t kAhead = 16;
+        constexpr std::size_t kAhead = 48;
         for (std::size_t i = 0; i < total; ++i) {
             if (i + kAhead < total && hashes[i + kAhead] != 0) {
                 const Probe ahead = probeFor(hashes[i + kAhead]);
@@ -465,13 +445,15 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
         }
         return true;
     };
-    inParallel([&] { readRange(total / 2, total, suffixed[1]); },
-               [&] { readRange(0, total / 2, suffixed[0]); });
+    parallel::both([&] { readRange(total / 2, total, suffixed[1]); },
+                   [&] { readRange(0, total / 2, suffixed[0]); });
     std::vector<std::uint32_t> other;
+    selected.reserve(total / 2);
+    other.reserve(total / 2);
     bool filled = false;
     bool otherFilled = false;
-    inParallel([&] { otherFilled = insertPart(1, other, nullptr); },
-               [&] { filled = insertPart(0, selected, unnamed); });
+    parallel::both([&] { otherFilled = insertPart(1, other, nullptr); },
+                   [&] { filled = insertPart(0, selected, unnamed); });
     if (!filled || !otherFilled)
         return false;
     std::vector<std::uint32_t> merged(selected.size() + other.size());
@@ -505,9 +487,8 @@ std::vector<std::uint32_t> LineList::buildIndexSelecting(QByteArrayView value,
         });
     };
     std::vector<std::uint32_t> selected;
-    constexpr std::size_t kWorthAThread = 1 << 16;
     bool filled = false;
-    if (spans_.size() >= kWorthAThread) {
+    if (spans_.size() >= parallel::kWorthAThread) {
         filled = fillIndexInParallel(value, selected, unnamed, suffix);
         if (!filled) {
             selected.clear();
@@ -516,7 +497,7 @@ std::vector<std::uint32_t> LineList::buildIndexSelecting(QByteArrayView value,
         }
     }
     if (!filled) {
-        if (spans_.size() < kWorthAThread)
+        if (spans_.size() < parallel::kWorthAThread)
             filled = collect(0, 1, selected, unnamed);
         if (!filled) {
             allocateIndex(true);
@@ -545,14 +526,13 @@ std::vector<std::uint32_t> LineList::linesWithNameSuffix(QByteArrayView suffix) 
     };
     std::vector<std::uint32_t> out;
     const std::size_t n = spans_.size();
-    constexpr std::size_t kWorthAThread = 1 << 16;
-    if (n < kWorthAThread) {
+    if (n < parallel::kWorthAThread) {
         scan(0, n, out);
         return out;
     }
     // Reading every line of a big dictionary is worth the second core.
     std::vector<std::uint32_t> second;
-    inParallel([&] { scan(n / 2, n, second); }, [&] { scan(0, n / 2, out); });
+    parallel::both([&] { scan(n / 2, n, second); }, [&] { scan(0, n / 2, out); });
     out.insert(out.end(), second.begin(), second.end());
     return out;
 }

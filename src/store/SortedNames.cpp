@@ -2,12 +2,13 @@
 
 #include "Cp1251.h"
 #include "Dictionary.h"
+#include "Parallel.h"
+#include "Platform.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
-#include <thread>
 
 namespace
 {
@@ -64,18 +65,20 @@ void SortedNames::sortInPlace()
     const int indexBits = std::max(1, int(std::bit_width(n)));
     const int keyBits = 64 - indexBits;
     const auto &rank = collationRanks();
-    std::vector<std::uint64_t> entries;
-    entries.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const QByteArrayView name = unsorted.at(qsizetype(i));
-        std::uint64_t key = 0;
-        int bits = 0;
-        for (qsizetype k = 0; bits + 9 <= keyBits; ++k, bits += 9)
-            key = (key << 9) |
-                  (k < name.size() ? std::uint64_t(rank[static_cast<unsigned char>(name[k])]) + 1
-                                   : 0);
-        entries.push_back((key << (keyBits - bits) << indexBits) | i);
-    }
+    std::vector<std::uint64_t, BigAllocator<std::uint64_t>> entries(n);
+    auto makeKeys = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const QByteArrayView name = unsorted.at(qsizetype(i));
+            std::uint64_t key = 0;
+            int bits = 0;
+            for (qsizetype k = 0; bits + 9 <= keyBits; ++k, bits += 9)
+                key =
+                    (key << 9) |
+                    (k < name.size() ? std::uint64_t(rank[static_cast<unsigned char>(name[k])]) + 1
+                                     : 0);
+            entries[i] = (key << (keyBits - bits) << indexBits) | i;
+        }
+    };
     const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1;
     const auto less = [&](std::uint64_t a, std::uint64_t b) {
         if ((a >> indexBits) != (b >> indexBits))
@@ -94,14 +97,21 @@ void SortedNames::sortInPlace()
     };
     // Two halves on two threads, then one merge: start-up on a big
     // dictionary waits for this sort.
-    constexpr std::size_t kWorthAThread = 1 << 16;
-    if (n >= kWorthAThread) {
-        const auto mid = entries.begin() + std::ptrdiff_t(n / 2);
-        std::thread half([&] { std::sort(entries.begin(), mid, less); });
-        std::sort(mid, entries.end(), less);
-        half.join();
+    if (n >= parallel::kWorthAThread) {
+        const std::size_t half = n / 2;
+        const auto mid = entries.begin() + std::ptrdiff_t(half);
+        parallel::both(
+            [&] {
+                makeKeys(half, n);
+                std::sort(mid, entries.end(), less);
+            },
+            [&] {
+                makeKeys(0, half);
+                std::sort(entries.begin(), mid, less);
+            });
         std::inplace_merge(entries.begin(), mid, entries.end(), less);
     } else {
+        makeKeys(0, n);
         std::sort(entries.begin(), entries.end(), less);
     }
     order_.resize(n);
@@ -139,12 +149,39 @@ SortedNames SortedNames::expressions(const LineList &lines)
 SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
                                  bool dropVirSuffix)
 {
-    SortedNames out;
     const qsizetype drop = dropVirSuffix ? 3 : 0;
-    out.offsets_.reserve(which.size() + 1);
-    out.offsets_.push_back(0);
-    for (std::uint32_t line : which)
-        out.append(lines.nameAt(line).chopped(drop));
+    // Fresh memory is dear on some systems: reserve what a sample of the
+    // names suggests rather than grow by doubling.
+    auto estimate = [&](std::size_t from, std::size_t to) {
+        const std::size_t step = std::max<std::size_t>(1, (to - from) / 256);
+        std::size_t sampled = 0;
+        std::size_t bytes = 0;
+        for (std::size_t k = from; k < to; k += step, ++sampled)
+            bytes += std::size_t(lines.nameAt(which[k]).size() - drop);
+        return sampled ? bytes * (to - from) / sampled * 5 / 4 + 64 : 0;
+    };
+    // The first copy reserves room for all the names (the second half's
+    // are appended after it) and for all the offsets.
+    auto copy = [&](std::size_t from, std::size_t to, std::size_t all, SortedNames &out) {
+        out.bytes_.reserve(estimate(from, all));
+        out.offsets_.reserve(all - from + 1);
+        out.offsets_.push_back(0);
+        for (std::size_t k = from; k < to; ++k)
+            out.append(lines.nameAt(which[k]).chopped(drop));
+    };
+    SortedNames out;
+    const std::size_t n = which.size();
+    if (n < parallel::kWorthAThread) {
+        copy(0, n, n, out);
+        return out;
+    }
+    // The names lie all over the file: fetching them is worth two cores.
+    SortedNames second;
+    parallel::both([&] { copy(n / 2, n, n, second); }, [&] { copy(0, n / 2, n, out); });
+    const auto shift = std::uint32_t(out.bytes_.size());
+    out.bytes_.insert(out.bytes_.end(), second.bytes_.begin(), second.bytes_.end());
+    for (auto it = second.offsets_.begin() + 1; it != second.offsets_.end(); ++it)
+        out.offsets_.push_back(*it + shift);
     return out;
 }
 

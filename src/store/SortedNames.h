@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineList.h"
+#include "Platform.h"
 
 #include <QByteArrayView>
 
@@ -49,7 +50,7 @@ class SortedNames
     void append(QByteArrayView name);
     void sortInPlace();
 
-    std::vector<char> bytes_;
-    std::vector<std::uint32_t> offsets_; // count()+1 entries, in the order added
-    std::vector<std::uint32_t> order_;   // display order when sorted, else empty
+    std::vector<char, BigAllocator<char>> bytes_;
+    std::vector<std::uint32_t, BigAllocator<std::uint32_t>> offsets_; // count()+1, as added
+    std::vector<std::uint32_t, BigAllocator<std::uint32_t>> order_;   // display order, or empty
 };
