@@ -87,10 +87,11 @@ Items findExpression(const LineList &lines, QByteArrayView e)
 void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const Items &synonyms,
                const Items &antonyms)
 {
-    lines.setValue(w, kWordValue);
-    lines.setValue(concat(w, kDesc), encodeList(meaning));
-    lines.setValue(concat(w, kSin), encodeList(synonyms));
-    lines.setValue(concat(w, kAnt), encodeList(antonyms));
+    const QByteArray word = w.toByteArray();
+    lines.setValues({{word, kWordValue.toByteArray()},
+                     {concat(word, kDesc), encodeList(meaning)},
+                     {concat(word, kSin), encodeList(synonyms)},
+                     {concat(word, kAnt), encodeList(antonyms)}});
 }
 
 void writeExpression(LineList &lines, QByteArrayView e, const Items &explanation)

@@ -231,27 +231,57 @@ void LineList::saveToFile(const QString &path) const
     if (path.isEmpty() || !file.open(QIODevice::WriteOnly))
         throw StoreError(QStringLiteral("Cannot create file %1").arg(path));
     const auto writeError = [] { return StoreError(QStringLiteral("Stream write error")); };
-    constexpr qsizetype kChunk = 1 << 20;
-    QByteArray chunk;
-    chunk.reserve(kChunk + 4096);
-    auto flushChunk = [&] {
-        if (file.write(chunk) != chunk.size())
+    auto write = [&](const char *bytes, qsizetype size) {
+        if (size > 0 && file.write(bytes, size) != size)
             throw writeError();
-        chunk.resize(0);
+    };
+    // Lines that still stand in the loaded file, one after the other and
+    // each ended by CR LF there, go out as one run straight from the file's
+    // buffer; others (changed lines, other line ends) through a small chunk.
+    const char *const base = file_.constData();
+    const auto fileSize = std::uint32_t(file_.size());
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+    std::vector<char> chunk;
+    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    chunk.reserve(kChunk);
+    auto flushRun = [&] {
+        write(base + runStart, runEnd - runStart);
+        runStart = runEnd = 0;
+    };
+    auto flushChunk = [&] {
+        write(chunk.data(), qsizetype(chunk.size()));
+        chunk.clear();
     };
     for (const Span &s : spans_) {
-        if (chunk.size() + qsizetype(s.length) + 2 > kChunk && !chunk.isEmpty())
-            flushChunk();
-        if (qsizetype(s.length) > kChunk) {
-            if (file.write(data(s), s.length) != qsizetype(s.length))
-                throw writeError();
-        } else {
-            chunk.append(data(s), s.length);
+        const qsizetype end = qsizetype(s.offset) + s.length;
+        const bool inFile = s.offset < fileSize;
+        const bool crlf =
+            inFile && end + 2 <= file_.size() && base[end] == '\r' && base[end + 1] == '\n';
+        if (crlf) {
+            if (runEnd == runStart || qsizetype(s.offset) != runEnd) {
+                flushRun();
+                flushChunk();
+                runStart = s.offset;
+            }
+            runEnd = end + 2;
+            continue;
         }
-        chunk.append("\r\n", 2);
+        flushRun();
+        if (chunk.size() + s.length + 2 > kChunk)
+            flushChunk();
+        if (s.length + 2 > kChunk) {
+            write(data(s), s.length);
+            write("\r\n", 2);
+        } else {
+            const char *p = data(s);
+            chunk.insert(chunk.end(), p, p + s.length);
+            chunk.push_back('\r');
+            chunk.push_back('\n');
+        }
     }
-    if (!chunk.isEmpty())
-        flushChunk();
+    flushRun();
+    flushChunk();
     if (!file.commit())
         throw writeError();
 }
@@ -273,25 +303,29 @@ LineList::Span LineList::store(QByteArrayView line)
     return Span{std::uint32_t(offset), std::uint32_t(line.size())};
 }
 
-qsizetype LineList::scanForName(QByteArrayView name, qsizetype from) const
+bool LineList::lineHasName(const Span &s, QByteArrayView name) const noexcept
 {
     // A line bears the name when "=" stands right after it and nowhere in it;
     // testing that position first rejects almost every line at once.
     const auto len = std::uint32_t(name.size());
+    if (s.length <= len)
+        return false;
+    const char *p = data(s);
+    if (p[len] != '=')
+        return false;
     const auto &f = cp1251::foldTable();
+    for (std::uint32_t k = 0; k < len; ++k) {
+        if (f[static_cast<unsigned char>(p[k])] != f[static_cast<unsigned char>(name[k])])
+            return false;
+    }
+    return std::memchr(p, '=', len) == nullptr;
+}
+
+qsizetype LineList::scanForName(QByteArrayView name, qsizetype from) const
+{
     const std::size_t n = spans_.size();
     for (std::size_t i = std::size_t(from); i < n; ++i) {
-        const Span &s = spans_[i];
-        if (s.length <= len)
-            continue;
-        const char *p = data(s);
-        if (p[len] != '=')
-            continue;
-        std::uint32_t k = 0;
-        while (k < len &&
-               f[static_cast<unsigned char>(p[k])] == f[static_cast<unsigned char>(name[k])])
-            ++k;
-        if (k == len && std::memchr(p, '=', len) == nullptr)
+        if (lineHasName(spans_[i], name))
             return qsizetype(i);
     }
     return -1;
@@ -576,6 +610,52 @@ void LineList::setValue(QByteArrayView name, QByteArrayView value)
         spans_[std::size_t(i)] = store(text);
     } else {
         append(text);
+    }
+}
+
+void LineList::setValues(const std::vector<std::pair<QByteArray, QByteArray>> &pairs)
+{
+    // One pass finds every name only when no two of them are the same name:
+    // then no change made for one name moves another's first line, but for a
+    // removal that shifts the lines below it.
+    bool distinct = true;
+    for (std::size_t a = 0; a < pairs.size() && distinct; ++a) {
+        for (std::size_t b = a + 1; b < pairs.size() && distinct; ++b)
+            distinct = !cp1251::equalsFolded(pairs[a].first, pairs[b].first);
+    }
+    if (indexValid_ || !distinct || pairs.size() < 2) {
+        for (const auto &[name, value] : pairs)
+            setValue(name, value);
+        return;
+    }
+    std::vector<qsizetype> found(pairs.size(), -1);
+    std::size_t missing = pairs.size();
+    for (std::size_t i = 0; i < spans_.size() && missing; ++i) {
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            if (found[k] < 0 && lineHasName(spans_[i], pairs[k].first)) {
+                found[k] = qsizetype(i);
+                --missing;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const auto &[name, value] = pairs[k];
+        const qsizetype i = found[k];
+        if (value.isEmpty()) {
+            if (i < 0)
+                continue;
+            remove(i);
+            for (qsizetype &later : found) {
+                if (later > i)
+                    --later;
+            }
+            continue;
+        }
+        const QByteArray text = name + '=' + value;
+        if (i >= 0)
+            spans_[std::size_t(i)] = store(text);
+        else
+            append(text);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 /// An ordered list of text lines, read as pairs of a name and a value split at
@@ -59,6 +60,10 @@ class LineList
     /// name "=" value (the name as given here), or appends that line when
     /// there is none. An empty \a value deletes the first line named \a name.
     void setValue(QByteArrayView name, QByteArrayView value);
+
+    /// setValue for each pair in turn. A list without a name index finds all
+    /// the names in one pass instead of one pass each.
+    void setValues(const std::vector<std::pair<QByteArray, QByteArray>> &pairs);
 
     /// Appends \a line as it stands; it must hold no CR or LF.
     void append(QByteArrayView line);
@@ -114,6 +119,7 @@ class LineList
     // Splits bytes [from, to) of p, which must start a line, onto spans.
     static void splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans);
     qsizetype scanForName(QByteArrayView name, qsizetype from) const;
+    bool lineHasName(const Span &s, QByteArrayView name) const noexcept;
     void invalidateIndex() const noexcept;
     struct Probe {
         std::size_t base;  // the half of the table the name hashes to

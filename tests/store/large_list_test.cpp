@@ -129,3 +129,29 @@ TEST(LargeList, WordsAndExpressionsMatchAPlainReadingBeforeAndAfterAChange)
     list.setValue(name, "changed;");
     EXPECT_EQ(dict::expressionLines(list), naiveExpressions(list));
 }
+
+TEST(SetValues, MatchesSettingEachNameInTurn)
+{
+    // Names that share lines, repeat in other cases and come and go, with
+    // values that replace, append and remove, against one setValue at a time.
+    std::mt19937 rng(11);
+    const QByteArray names[] = {"a", "A", "aDesc", "ADESC", "aSin", "b", "bAnt", "c=d", ""};
+    const QByteArray values[] = {"", " ", "x;", "y;z;"};
+    for (int round = 0; round < 500; ++round) {
+        QByteArray text;
+        for (int i = 0, n = int(rng() % 12); i < n; ++i)
+            text +=
+                names[rng() % 9] + (rng() % 5 ? "=" + values[rng() % 4] : QByteArray()) + "\r\n";
+        std::vector<std::pair<QByteArray, QByteArray>> pairs;
+        for (int k = 0, n = 1 + int(rng() % 4); k < n; ++k)
+            pairs.emplace_back(names[rng() % 9], values[rng() % 4]);
+        LineList together;
+        together.setText(text);
+        together.setValues(pairs);
+        LineList oneByOne;
+        oneByOne.setText(text);
+        for (const auto &[name, value] : pairs)
+            oneByOne.setValue(name, value);
+        ASSERT_EQ(together.text(), oneByOne.text()) << storetest::visible(text);
+    }
+}
