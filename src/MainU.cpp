@@ -290,9 +290,13 @@ void TMain::FillWordList()
     wordModel_->setNames(SortedNames::words(DictLines));
     panels_[1]->setText(QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // A non-empty list always has a selected entry; choosing it here shows
-    // nothing, so WordListClick is not called.
-    if (wordModel_->rowCount() > 0)
-        selectWordRow(0);
+    // nothing, so WordListClick is not called. The first entry is in view at
+    // the top: scrolling there needs no layout of a million rows now.
+    if (wordModel_->rowCount() > 0) {
+        ui->WordList->selectionModel()->setCurrentIndex(wordModel_->index(0),
+                                                        QItemSelectionModel::ClearAndSelect);
+        ui->WordList->scrollToTop();
+    }
 }
 
 void TMain::FillVirList()
