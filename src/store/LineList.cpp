@@ -157,10 +157,11 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
         return;
     }
     const qsizetype cut = static_cast<const char *>(lf) - p + 1;
-    Spans second;
+    parallel::Own<Spans> second;
     spans.reserve(std::size_t(n / 16 + 16));
-    parallel::both([&] { splitRange(p, cut, n, second); }, [&] { splitRange(p, 0, cut, spans); });
-    spans.insert(spans.end(), second.begin(), second.end());
+    parallel::both([&] { splitRange(p, cut, n, second.value); },
+                   [&] { splitRange(p, 0, cut, spans); });
+    spans.insert(spans.end(), second.value.begin(), second.value.end());
 }
 
 void LineList::setText(const QByteArray &bytes)
@@ -344,7 +345,7 @@ std::uint32_t LineList::insertOrFind(std::uint32_t line, const Probe &probe) con
         std::uint32_t &slot = slots_[probe.base + k];
         if (slot == kEmptySlot) {
             // A half always keeps one slot empty, so that every probe ends.
-            std::size_t &used = halfUsed_[probe.base != 0 ? 1 : 0];
+            std::size_t &used = halfUsed_[probe.base != 0 ? 1 : 0].count;
             if (used + 2 > probe.mask + 1)
                 return kTableFull;
             ++used;
@@ -367,7 +368,7 @@ void LineList::allocateIndex(bool roomForAll) const
     while (roomForAll ? capacity < 2 * (spans_.size() + 2) : capacity * 4 < spans_.size() * 5)
         capacity <<= 1;
     slots_.assign(capacity, kEmptySlot);
-    halfUsed_[0] = halfUsed_[1] = 0;
+    halfUsed_[0].count = halfUsed_[1].count = 0;
     lineBits_ = std::max(1, int(std::bit_width(std::uint64_t(spans_.size()) + 1)));
 }
 
@@ -438,7 +439,7 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
     // thread owns one half of the table and inserts the names that hash
     // there, all lines in order, so that "first" stays first.
     std::vector<std::uint64_t, BigAllocator<std::uint64_t>> hashes(total);
-    std::vector<std::uint32_t> suffixed[2];
+    parallel::Own<std::vector<std::uint32_t>> suffixed[2];
     auto readRange = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &withSuffix) {
         for (std::size_t i = from; i < to; ++i) {
             const Span &s = spans_[i];
@@ -479,9 +480,10 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
         }
         return true;
     };
-    parallel::both([&] { readRange(total / 2, total, suffixed[1]); },
-                   [&] { readRange(0, total / 2, suffixed[0]); });
-    std::vector<std::uint32_t> other;
+    parallel::both([&] { readRange(total / 2, total, suffixed[1].value); },
+                   [&] { readRange(0, total / 2, suffixed[0].value); });
+    parallel::Own<std::vector<std::uint32_t>> otherHalf;
+    std::vector<std::uint32_t> &other = otherHalf.value;
     selected.reserve(total / 2);
     other.reserve(total / 2);
     bool filled = false;
@@ -496,8 +498,8 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
     decltype(hashes)().swap(hashes);
 
     if (!suffix.isEmpty()) {
-        suffixLines_ = std::move(suffixed[0]);
-        suffixLines_.insert(suffixLines_.end(), suffixed[1].begin(), suffixed[1].end());
+        suffixLines_ = std::move(suffixed[0].value);
+        suffixLines_.insert(suffixLines_.end(), suffixed[1].value.begin(), suffixed[1].value.end());
         suffixOf_ = suffix.toByteArray();
         suffixValid_ = true;
     }
@@ -565,9 +567,9 @@ std::vector<std::uint32_t> LineList::linesWithNameSuffix(QByteArrayView suffix) 
         return out;
     }
     // Reading every line of a big dictionary is worth the second core.
-    std::vector<std::uint32_t> second;
-    parallel::both([&] { scan(n / 2, n, second); }, [&] { scan(0, n / 2, out); });
-    out.insert(out.end(), second.begin(), second.end());
+    parallel::Own<std::vector<std::uint32_t>> second;
+    parallel::both([&] { scan(n / 2, n, second.value); }, [&] { scan(0, n / 2, out); });
+    out.insert(out.end(), second.value.begin(), second.value.end());
     return out;
 }
 

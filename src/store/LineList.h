@@ -162,7 +162,12 @@ class LineList
     // bits of the name's hash: most probes that meet another name are told
     // apart there, without touching that line.
     mutable int lineBits_ = 32;
-    mutable std::size_t halfUsed_[2] = {0, 0};
+    // Slots taken in each half; each on its own cache line, as the two
+    // threads that fill the halves count at the same time.
+    struct alignas(64) Used {
+        std::size_t count = 0;
+    };
+    mutable Used halfUsed_[2];
 
     // Lines whose name ends with suffixOf_, gathered by the last parallel
     // index build; any change to the list drops them.

@@ -176,8 +176,9 @@ SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::u
         return out;
     }
     // The names lie all over the file: fetching them is worth two cores.
-    SortedNames second;
-    parallel::both([&] { copy(n / 2, n, n, second); }, [&] { copy(0, n / 2, n, out); });
+    parallel::Own<SortedNames> secondHalf;
+    const SortedNames &second = secondHalf.value;
+    parallel::both([&] { copy(n / 2, n, n, secondHalf.value); }, [&] { copy(0, n / 2, n, out); });
     const auto shift = std::uint32_t(out.bytes_.size());
     out.bytes_.insert(out.bytes_.end(), second.bytes_.begin(), second.bytes_.end());
     for (auto it = second.offsets_.begin() + 1; it != second.offsets_.end(); ++it)
