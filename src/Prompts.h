@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class QFileDialog;
 class QWidget;
 
 /// The common questions of the program, in one place so that every window and
