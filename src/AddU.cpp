@@ -92,20 +92,6 @@ QString currentDictFile()
     return Main ? Main->DictFile : QString();
 }
 
-void restoreFocus(QPointer<QWidget> &last, QWidget *first)
-{
-    QWidget *target = last ? last.data() : first;
-    target->setFocus(Qt::OtherFocusReason);
-}
-
-bool swallowEscape(QKeyEvent *event)
-{
-    if (!event->matches(QKeySequence::Cancel))
-        return false;
-    event->accept();
-    return true;
-}
-
 void fixDialogFrame(QDialog *dialog, QPoint topLeft)
 {
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -120,7 +106,41 @@ void fixDialogFrame(QDialog *dialog, QPoint topLeft)
 
 } // namespace dialogs
 
-TAdd::TAdd(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAdd>())
+void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change)
+{
+    // The file on disk is the newest state: read, change and save it while
+    // no other program may.
+    const QString path = dialogs::currentDictFile();
+    const DictLock lock(path);
+    LineList lines;
+    lines.loadFromFile(path);
+    change(lines);
+    lines.saveToFile(path);
+}
+
+void EntryDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void EntryDialog::showEvent(QShowEvent *event)
+{
+    QWidget *target = lastFocus_ ? lastFocus_.data() : firstField();
+    target->setFocus(Qt::OtherFocusReason);
+    QDialog::showEvent(event);
+}
+
+void EntryDialog::hideEvent(QHideEvent *event)
+{
+    lastFocus_ = focusWidget();
+    QDialog::hideEvent(event);
+}
+
+TAdd::TAdd(QWidget *parent) : EntryDialog(parent), ui(std::make_unique<Ui::TAdd>())
 {
     ui->setupUi(this);
     dialogs::fixDialogFrame(this, QPoint(335, 206));
@@ -153,15 +173,8 @@ void TAdd::AddBtnClick()
         const dict::Items meaning = dialogs::fieldItems(*ui->DescMemo1, QStringLiteral("Значение"));
         const dict::Items synonyms = dialogs::fieldItems(*ui->SinMemo, QStringLiteral("Синонимы"));
         const dict::Items antonyms = dialogs::fieldItems(*ui->AntMemo, QStringLiteral("Антонимы"));
-
-        // The file on disk is the newest state: read, change and save it
-        // while no other program may.
-        const QString path = dialogs::currentDictFile();
-        const DictLock lock(path);
-        LineList lines;
-        lines.loadFromFile(path);
-        dict::writeWord(lines, w, meaning, synonyms, antonyms);
-        lines.saveToFile(path);
+        changeDictionary(
+            [&](LineList &lines) { dict::writeWord(lines, w, meaning, synonyms, antonyms); });
     });
     if (written)
         ClearBtnClick();
@@ -175,20 +188,7 @@ void TAdd::ClearBtnClick()
     ui->AntMemo->clear();
 }
 
-void TAdd::keyPressEvent(QKeyEvent *event)
+QWidget *TAdd::firstField() const
 {
-    if (!dialogs::swallowEscape(event))
-        QDialog::keyPressEvent(event);
-}
-
-void TAdd::showEvent(QShowEvent *event)
-{
-    dialogs::restoreFocus(lastFocus_, ui->WordEdit1);
-    QDialog::showEvent(event);
-}
-
-void TAdd::hideEvent(QHideEvent *event)
-{
-    lastFocus_ = focusWidget();
-    QDialog::hideEvent(event);
+    return ui->WordEdit1;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Dictionary.h"
+#include "LineList.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QPlainTextEdit;
@@ -15,10 +17,33 @@ namespace Ui
 class TAdd;
 }
 
+/// What the two entry dialogs share: no cancel button, so Escape does
+/// nothing (the close box still closes); the focus returns on each showing to
+/// the control that had it when the dialog last closed.
+class EntryDialog : public QDialog
+{
+  public:
+    using QDialog::QDialog;
+
+  protected:
+    /// The control that takes the focus on the first showing.
+    virtual QWidget *firstField() const = 0;
+    /// Loads the current dictionary, applies \a change and saves it, all
+    /// under the dictionary's lock.
+    static void changeDictionary(const std::function<void(LineList &)> &change);
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+  private:
+    QPointer<QWidget> lastFocus_;
+};
+
 /// The word entry dialog: the user types a word and, one per line, its
 /// meaning, synonyms and antonyms; "Добавить" writes them straight into the
 /// dictionary file and empties the fields for the next word.
-class TAdd : public QDialog
+class TAdd : public EntryDialog
 {
     Q_OBJECT
 
@@ -36,12 +61,7 @@ class TAdd : public QDialog
     void ClearBtnClick();
 
   protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-  private:
-    QPointer<QWidget> lastFocus_;
+    QWidget *firstField() const override;
 };
 
 extern TAdd *Add;
@@ -71,13 +91,6 @@ QByteArray encodeEntryName(const QString &name, const QString &what, const QStri
 
 /// The dictionary that the main window has open; empty when none is.
 QString currentDictFile();
-
-/// Moves the focus to the control that had it when \a dialog was last hidden,
-/// or to \a first on the first showing.
-void restoreFocus(QPointer<QWidget> &last, QWidget *first);
-
-/// Swallows Escape: the entry dialogs have no cancel button, only the close box.
-bool swallowEscape(QKeyEvent *event);
 
 /// The fixed dialog frame of the entry and About dialogs: a title and a close
 /// box, no resizing, at the screen position \a topLeft.

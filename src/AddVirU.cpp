@@ -1,18 +1,15 @@
 #include "AddVirU.h"
 
 #include "AddU.h"
-#include "DictLock.h"
 #include "Dictionary.h"
 #include "ErrorReport.h"
-#include "LineList.h"
 #include "ui_AddVirU.h"
 
-#include <QKeyEvent>
 #include <QStyle>
 
 TAddVir *AddVir = nullptr;
 
-TAddVir::TAddVir(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAddVir>())
+TAddVir::TAddVir(QWidget *parent) : EntryDialog(parent), ui(std::make_unique<Ui::TAddVir>())
 {
     ui->setupUi(this);
     dialogs::fixDialogFrame(this, QPoint(284, 263));
@@ -44,13 +41,7 @@ void TAddVir::AddVirBtnClick()
                                                       QStringLiteral("Выражение"));
         const dict::Items explanation =
             dialogs::fieldItems(*ui->VirMemo, QStringLiteral("Разъяснение"));
-
-        const QString path = dialogs::currentDictFile();
-        const DictLock lock(path);
-        LineList lines;
-        lines.loadFromFile(path);
-        dict::writeExpression(lines, e, explanation);
-        lines.saveToFile(path);
+        changeDictionary([&](LineList &lines) { dict::writeExpression(lines, e, explanation); });
     });
     if (written)
         Button1Click();
@@ -62,20 +53,7 @@ void TAddVir::Button1Click()
     ui->VirMemo->clear();
 }
 
-void TAddVir::keyPressEvent(QKeyEvent *event)
+QWidget *TAddVir::firstField() const
 {
-    if (!dialogs::swallowEscape(event))
-        QDialog::keyPressEvent(event);
-}
-
-void TAddVir::showEvent(QShowEvent *event)
-{
-    dialogs::restoreFocus(lastFocus_, ui->VirEdit);
-    QDialog::showEvent(event);
-}
-
-void TAddVir::hideEvent(QHideEvent *event)
-{
-    lastFocus_ = focusWidget();
-    QDialog::hideEvent(event);
+    return ui->VirEdit;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AddU.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -13,7 +15,7 @@ class TAddVir;
 /// The expression entry dialog: the user types an expression and, one item
 /// per line, its explanation; "Добавить" writes them straight into the
 /// dictionary file and empties the fields.
-class TAddVir : public QDialog
+class TAddVir : public EntryDialog
 {
     Q_OBJECT
 
@@ -32,12 +34,7 @@ class TAddVir : public QDialog
     void Button1Click();
 
   protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-  private:
-    QPointer<QWidget> lastFocus_;
+    QWidget *firstField() const override;
 };
 
 extern TAddVir *AddVir;
