@@ -285,4 +285,16 @@ bool showActive(TMain &main)
     return QTest::qWaitForWindowActive(&main);
 }
 
+void clickListRow(QListView *list, int row)
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void MainWindowTest::open(const QString &text)
+{
+    dictPath = box.writeDict(QStringLiteral("main.dic"), cp(text));
+    w = std::make_unique<Windows>();
+}
+
 } // namespace testsupport

@@ -3,13 +3,19 @@
 // Helpers shared by the widget tests: a sandbox for the program folder and the
 // per-user settings, byte fixtures, and a script that answers modal windows.
 
+#include "MainU.h"
+#include "ui_MainU.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QListView>
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVariant>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
@@ -18,7 +24,6 @@
 class QAbstractButton;
 class QMessageBox;
 class QWidget;
-class TMain;
 
 namespace testsupport
 {
@@ -134,5 +139,24 @@ void typeText(QWidget *widget, const QString &text);
 /// Shows \a main and waits until it is the active window, so that its
 /// shortcuts work.
 bool showActive(TMain &main);
+
+/// Clicks row \a row of \a list with the mouse, as a user would.
+void clickListRow(QListView *list, int row);
+
+/// A main window started on a dictionary "main.dic" written into a sandboxed
+/// program folder, the way every main-window test begins.
+class MainWindowTest : public ::testing::Test
+{
+  protected:
+    /// Writes \a text (UTF-8, turned into Windows-1251) as the default
+    /// dictionary and starts the windows on it.
+    void open(const QString &text);
+    TMain &main() { return *w->main; }
+    Ui::TMain &ui() { return *w->main->ui; }
+
+    Sandbox box;
+    QString dictPath;
+    std::unique_ptr<Windows> w;
+};
 
 } // namespace testsupport

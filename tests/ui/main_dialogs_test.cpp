@@ -21,26 +21,14 @@ using namespace testsupport;
 namespace
 {
 
-class EntryCommands : public ::testing::Test
+class EntryCommands : public MainWindowTest
 {
   protected:
-    void open(const QString &text)
-    {
-        dictPath = box.writeDict(QStringLiteral("main.dic"), cp(text));
-        w = std::make_unique<Windows>();
-    }
-    TMain &main() { return *w->main; }
-    Ui::TMain &ui() { return *w->main->ui; }
     void selectVir(int row)
     {
         ui().PageCnt->setCurrentWidget(ui().TabSheet2);
-        const QRect rect = ui().VirList->visualRect(main().virListModel()->index(row));
-        QTest::mouseClick(ui().VirList->viewport(), Qt::LeftButton, {}, rect.center());
+        clickListRow(ui().VirList, row);
     }
-
-    Sandbox box;
-    QString dictPath;
-    std::unique_ptr<Windows> w;
 };
 
 TEST_F(EntryCommands, AddWordClearsTheDialogAndRebuildsTheWordListWhenItCloses)

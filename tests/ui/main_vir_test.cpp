@@ -16,26 +16,15 @@ using namespace testsupport;
 namespace
 {
 
-class VirTab : public ::testing::Test
+class VirTab : public MainWindowTest
 {
   protected:
     void open(const QString &text)
     {
-        dictPath = box.writeDict(QStringLiteral("main.dic"), cp(text));
-        w = std::make_unique<Windows>();
+        MainWindowTest::open(text);
         ui().PageCnt->setCurrentWidget(ui().TabSheet2);
     }
-    TMain &main() { return *w->main; }
-    Ui::TMain &ui() { return *w->main->ui; }
-    void clickRow(int row)
-    {
-        const QRect rect = ui().VirList->visualRect(main().virListModel()->index(row));
-        QTest::mouseClick(ui().VirList->viewport(), Qt::LeftButton, {}, rect.center());
-    }
-
-    Sandbox box;
-    QString dictPath;
-    std::unique_ptr<Windows> w;
+    void clickRow(int row) { clickListRow(ui().VirList, row); }
 };
 
 TEST_F(VirTab, ChoosingAnExpressionShowsItsExplanationWithEmptyItems)

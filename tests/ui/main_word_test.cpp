@@ -19,29 +19,13 @@ using namespace testsupport;
 namespace
 {
 
-class WordTab : public ::testing::Test
+class WordTab : public MainWindowTest
 {
   protected:
-    void open(const QString &text)
-    {
-        dictPath = box.writeDict(QStringLiteral("main.dic"), cp(text));
-        w = std::make_unique<Windows>();
-    }
-    TMain &main() { return *w->main; }
-    Ui::TMain &ui() { return *w->main->ui; }
-
     void type(const QString &text) { typeText(ui().WordEdit, text); }
     void pressEnter() { QTest::keyClick(ui().WordEdit, Qt::Key_Return); }
     int rowOf(const QString &word) { return int(wordListTexts(main()).indexOf(word)); }
-    void clickRow(int row)
-    {
-        const QRect rect = ui().WordList->visualRect(main().wordListModel()->index(row));
-        QTest::mouseClick(ui().WordList->viewport(), Qt::LeftButton, {}, rect.center());
-    }
-
-    Sandbox box;
-    QString dictPath;
-    std::unique_ptr<Windows> w;
+    void clickRow(int row) { clickListRow(ui().WordList, row); }
 };
 
 const QString kCats = QStringLiteral("котёл= \r\nкот= \r\nКот= \r\nМосква= \r\nабрикос= \r\n"
