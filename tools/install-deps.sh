@@ -4,7 +4,10 @@
 # network at all.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev)
+# qt6-qpa-plugins holds the desktop platform plugins the program needs to show
+# its window; the fonts give the windows (and the widget tests) real text.
+packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+          libgtest-dev fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do
