@@ -40,23 +40,25 @@ const QString kLastDict = QStringLiteral("LastDict");
 constexpr int kRowHeight = 13;
 constexpr int kStatusBarHeight = 19;
 
+QStringList decodeItems(const dict::Items &items)
+{
+    QStringList texts;
+    texts.reserve(items.size());
+    for (const QByteArray &item : items)
+        texts.append(cp1251::toUnicode(item));
+    return texts;
+}
+
+// The items as the lines of a multi-line field, one item a line.
 QString joinLines(const dict::Items &items)
 {
-    QStringList lines;
-    lines.reserve(items.size());
-    for (const QByteArray &item : items)
-        lines.append(cp1251::toUnicode(item));
-    return lines.join(QLatin1Char('\n'));
+    return decodeItems(items).join(QLatin1Char('\n'));
 }
 
 void fillList(QListWidget *list, const dict::Items &items)
 {
     list->clear();
-    QStringList texts;
-    texts.reserve(items.size());
-    for (const QByteArray &item : items)
-        texts.append(cp1251::toUnicode(item));
-    list->addItems(texts);
+    list->addItems(decodeItems(items));
 }
 
 } // namespace
@@ -106,10 +108,8 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMa
     connect(ui->N13, &QAction::triggered, this, &TMain::N13Click);
     connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
 
+    // Also the filter for Enter in WordEdit and the keys that move in the lists.
     setupMenuKeys();
-    ui->WordEdit->installEventFilter(this);
-    ui->WordList->installEventFilter(this);
-    ui->VirList->installEventFilter(this);
 
     FormCreate();
     // The tab strip, first in tab order, has the focus when the window opens.
@@ -413,15 +413,21 @@ void TMain::N13Click()
 // ---------------------------------------------------------------------------
 // Entry dialogs
 
+void TMain::showEntryDialog(QDialog *dialog, void (TMain::*refill)())
+{
+    // The dialog wrote straight into the file: catch up once it closes.
+    dialog->exec();
+    if (!DictFile.isEmpty()) {
+        loadDictLines();
+        (this->*refill)();
+    }
+}
+
 void TMain::N3Click()
 {
     guarded(this, [&] {
         Add->ClearBtnClick();
-        Add->exec();
-        if (!DictFile.isEmpty()) {
-            loadDictLines();
-            FillWordList();
-        }
+        showEntryDialog(Add, &TMain::FillWordList);
     });
 }
 
@@ -429,11 +435,7 @@ void TMain::N12Click()
 {
     guarded(this, [&] {
         AddVir->Button1Click();
-        AddVir->exec();
-        if (!DictFile.isEmpty()) {
-            loadDictLines();
-            FillVirList();
-        }
+        showEntryDialog(AddVir, &TMain::FillVirList);
     });
 }
 
@@ -448,28 +450,19 @@ void TMain::N15Click()
             Add->ui->DescMemo1->setPlainText(joinLines(entry.meaning));
             Add->ui->SinMemo->setPlainText(joinLines(entry.synonyms));
             Add->ui->AntMemo->setPlainText(joinLines(entry.antonyms));
-            Add->exec();
-            if (!DictFile.isEmpty()) {
-                loadDictLines();
-                FillWordList();
-            }
+            showEntryDialog(Add, &TMain::FillWordList);
         } else if (ui->PageCnt->currentWidget() == ui->TabSheet2 && selectedRow(ui->VirList) >= 0) {
             AddVir->Button1Click();
             const QByteArray name =
                 dict::concat(virModel_->bytesAt(selectedRow(ui->VirList)), dict::kVir);
-            const QByteArray value = DictLines.valueOf(name).toByteArray();
             // The first line with this name in any case is the one a write
-            // would change, so the field takes that line's spelling.
+            // would change, so the field takes that line's spelling and value.
             const qsizetype line = DictLines.indexOfName(name);
             if (line < 0)
                 return; // the list is out of date: nothing to edit
             AddVir->ui->VirEdit->setText(cp1251::toUnicode(DictLines.nameAt(line).chopped(3)));
-            AddVir->ui->VirMemo->setPlainText(joinLines(dict::decodeList(value)));
-            AddVir->exec();
-            if (!DictFile.isEmpty()) {
-                loadDictLines();
-                FillVirList();
-            }
+            AddVir->ui->VirMemo->setPlainText(joinLines(dict::decodeList(DictLines.valueAt(line))));
+            showEntryDialog(AddVir, &TMain::FillVirList);
         }
     });
 }

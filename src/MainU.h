@@ -10,6 +10,7 @@
 #include <memory>
 
 class QCloseEvent;
+class QDialog;
 class QFileDialog;
 class QKeyEvent;
 class QLabel;
@@ -101,6 +102,8 @@ class TMain : public QMainWindow
     void saveDictLines();
     void catchUpBeforeWrite();
     void selectWordRow(int row);
+    /// Shows an entry dialog modally, then rereads the file and refills one list.
+    void showEntryDialog(QDialog *dialog, void (TMain::*refill)());
     void showDictName();
     /// Lets a list view handle a key itself and tells whether its current
     /// entry moved.
