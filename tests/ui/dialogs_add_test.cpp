@@ -48,28 +48,14 @@ class AddWord : public DialogTest
     }
 
     /// Presses "Добавить" and returns the texts of the error boxes it showed.
-    QStringList pressAdd()
-    {
-        ErrorBoxes boxes;
-        ui->AddBtn->click();
-        return boxes.texts;
-    }
+    QStringList pressAdd() { return press(ui->AddBtn); }
 
     /// Presses "Добавить" expecting one error box containing every one of
-    /// \a needles, and checks that the file and the fields stayed as they were.
+    /// \a needles, with the file and the fields left as they were.
     void expectRefused(const QStringList &needles)
     {
-        const QByteArray before = readFile(path_);
-        const QStringList typed = fields();
-        const QStringList boxes = pressAdd();
-        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
-        for (const QString &needle : needles)
-            EXPECT_TRUE(boxes.front().contains(needle))
-                << boxes.front().toStdString() << " lacks " << needle.toStdString();
-        EXPECT_EQ(visible(readFile(path_)), visible(before));
-        EXPECT_EQ(fields(), typed);
-        EXPECT_TRUE(add_->isVisible());
-        EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(path_)));
+        expectRefusedBy(
+            add_.get(), ui->AddBtn, [this] { return fields(); }, needles);
     }
 
     Ui::TAdd *ui = nullptr;

@@ -33,27 +33,14 @@ class AddExpression : public DialogTest
 
     QStringList fields() const { return {ui->VirEdit->text(), ui->VirMemo->toPlainText()}; }
 
-    QStringList pressAdd()
-    {
-        ErrorBoxes boxes;
-        ui->AddVirBtn->click();
-        return boxes.texts;
-    }
+    QStringList pressAdd() { return press(ui->AddVirBtn); }
 
     /// Presses "Добавить" expecting one error box containing every one of
     /// \a needles, with the file and the fields left as they were.
     void expectRefused(const QStringList &needles)
     {
-        const QByteArray before = readFile(path_);
-        const QStringList typed = fields();
-        const QStringList boxes = pressAdd();
-        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
-        for (const QString &needle : needles)
-            EXPECT_TRUE(boxes.front().contains(needle))
-                << boxes.front().toStdString() << " lacks " << needle.toStdString();
-        EXPECT_EQ(visible(readFile(path_)), visible(before));
-        EXPECT_EQ(fields(), typed);
-        EXPECT_TRUE(addVir_->isVisible());
+        expectRefusedBy(
+            addVir_.get(), ui->AddVirBtn, [this] { return fields(); }, needles);
     }
 
     Ui::TAddVir *ui = nullptr;

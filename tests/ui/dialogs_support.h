@@ -8,11 +8,13 @@
 #include "AddVirU.h"
 #include "AppPaths.h"
 #include "Cp1251.h"
+#include "DictLock.h"
 #include "MainU.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -153,6 +156,35 @@ class DialogTest : public ::testing::Test
         dialog->show();
         QApplication::setActiveWindow(dialog);
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    }
+
+    /// Presses \a addButton and returns the texts of the error boxes it showed.
+    static QStringList press(QAbstractButton *addButton)
+    {
+        ErrorBoxes boxes;
+        addButton->click();
+        return boxes.texts;
+    }
+
+    /// Presses \a addButton of \a dialog expecting one error box containing
+    /// every one of \a needles, and checks that the file, the fields (as
+    /// \a fields reads them), the dialog and the lock file stayed as they were
+    /// (a press never leaves a lock of its own behind).
+    void expectRefusedBy(QDialog *dialog, QAbstractButton *addButton,
+                         const std::function<QStringList()> &fields, const QStringList &needles)
+    {
+        const QByteArray before = readFile(path_);
+        const QStringList typed = fields();
+        const bool lockedBefore = QFileInfo::exists(DictLock::lockPathFor(path_));
+        const QStringList boxes = press(addButton);
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        for (const QString &needle : needles)
+            EXPECT_TRUE(boxes.front().contains(needle))
+                << boxes.front().toStdString() << " lacks " << needle.toStdString();
+        EXPECT_EQ(visible(readFile(path_)), visible(before));
+        EXPECT_EQ(fields(), typed);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(QFileInfo::exists(DictLock::lockPathFor(path_)), lockedBefore);
     }
 
     QTemporaryDir dir_;
