@@ -11,8 +11,8 @@
 #include "ui_AddU.h"
 #include "ui_MainU.h"
 
-#include "Cp1251.h"
-#include "SortedNames.h"
+#include "store/Cp1251.h"
+#include "store/SortedNames.h"
 #include "WordListModel.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "AddU.h"
 
-#include "Cp1251.h"
-#include "DictLock.h"
+#include "store/Cp1251.h"
+#include "store/DictLock.h"
 #include "ErrorReport.h"
-#include "LineList.h"
+#include "store/LineList.h"
 #include "MainU.h"
-#include "StoreError.h"
+#include "store/StoreError.h"
 #include "ui_AddU.h"
 
 #include <QKeyEvent>

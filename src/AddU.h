@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dictionary.h"
-#include "LineList.h"
+#include "store/Dictionary.h"
+#include "store/LineList.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "AddVirU.h"
 
 #include "AddU.h"
-#include "Dictionary.h"
+#include "store/Dictionary.h"
 #include "ErrorReport.h"
 #include "ui_AddVirU.h"
 

@@ -1,7 +1,7 @@
 #include "ErrorReport.h"
 
-#include "Cp1251.h"
-#include "StoreError.h"
+#include "store/Cp1251.h"
+#include "store/StoreError.h"
 
 #include <QMessageBox>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineList.h"
+#include "store/LineList.h"
 
 #include <QDateTime>
 #include <QMainWindow>

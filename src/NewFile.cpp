@@ -2,7 +2,7 @@
 // not tell why an open failed, and the messages depend on the reason.
 #include "NewFile.h"
 
-#include "StoreError.h"
+#include "store/StoreError.h"
 
 #include <QDir>
 #include <QFile>

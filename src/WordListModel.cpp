@@ -1,6 +1,6 @@
 #include "WordListModel.h"
 
-#include "Cp1251.h"
+#include "store/Cp1251.h"
 
 #include <QSize>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SortedNames.h"
+#include "store/SortedNames.h"
 
 #include <QAbstractListModel>
 #include <QByteArrayView>

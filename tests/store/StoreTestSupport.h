@@ -3,8 +3,8 @@
 // Small helpers shared by the store tests: fixtures are written in the test
 // sources as UTF-8 and turned into the Windows-1251 bytes the store holds.
 
-#include "Cp1251.h"
-#include "LineList.h"
+#include "store/Cp1251.h"
+#include "store/LineList.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,5 +1,5 @@
-#include "Cp1251.h"
-#include "StoreError.h"
+#include "store/Cp1251.h"
+#include "store/StoreError.h"
 #include "StoreTestSupport.h"
 
 #include <QStringDecoder>

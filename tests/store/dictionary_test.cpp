@@ -1,5 +1,5 @@
-#include "Dictionary.h"
-#include "LineList.h"
+#include "store/Dictionary.h"
+#include "store/LineList.h"
 #include "StoreTestSupport.h"
 
 #include <QTemporaryDir>

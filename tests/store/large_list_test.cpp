@@ -1,8 +1,8 @@
 // A list large enough that loading, indexing and listing take their
 // two-thread paths; the results must match a plain top-to-bottom reading.
 
-#include "Dictionary.h"
-#include "LineList.h"
+#include "store/Dictionary.h"
+#include "store/LineList.h"
 #include "StoreTestSupport.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "LineList.h"
-#include "StoreError.h"
+#include "store/LineList.h"
+#include "store/StoreError.h"
 #include "StoreTestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The lock file beside a dictionary: one holder at a time, a lock left behind
 // taken over, nothing at all when no dictionary is open.
 
-#include "DictLock.h"
-#include "StoreError.h"
+#include "store/DictLock.h"
+#include "store/StoreError.h"
 
 #include <QDateTime>
 #include <QDir>

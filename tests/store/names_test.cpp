@@ -1,6 +1,6 @@
-#include "Cp1251.h"
-#include "LineList.h"
-#include "StoreError.h"
+#include "store/Cp1251.h"
+#include "store/LineList.h"
+#include "store/StoreError.h"
 #include "StoreTestSupport.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "Cp1251.h"
-#include "Dictionary.h"
-#include "LineList.h"
-#include "SortedNames.h"
+#include "store/Cp1251.h"
+#include "store/Dictionary.h"
+#include "store/LineList.h"
+#include "store/SortedNames.h"
 #include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>

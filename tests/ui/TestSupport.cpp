@@ -4,7 +4,7 @@
 #include "AddU.h"
 #include "AddVirU.h"
 #include "AppPaths.h"
-#include "Cp1251.h"
+#include "store/Cp1251.h"
 #include "MainU.h"
 #include "WordListModel.h"
 #include "ui_MainU.h"

@@ -3,7 +3,7 @@
 
 #include "dialogs_support.h"
 
-#include "DictLock.h"
+#include "store/DictLock.h"
 #include "WordListModel.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"

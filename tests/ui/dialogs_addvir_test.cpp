@@ -2,7 +2,7 @@
 
 #include "dialogs_support.h"
 
-#include "DictLock.h"
+#include "store/DictLock.h"
 #include "WordListModel.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"

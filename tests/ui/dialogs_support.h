@@ -7,8 +7,8 @@
 #include "AddU.h"
 #include "AddVirU.h"
 #include "AppPaths.h"
-#include "Cp1251.h"
-#include "DictLock.h"
+#include "store/Cp1251.h"
+#include "store/DictLock.h"
 #include "MainU.h"
 
 #include <QApplication>

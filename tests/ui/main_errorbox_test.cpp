@@ -2,7 +2,7 @@
 
 #include "ErrorReport.h"
 #include "Prompts.h"
-#include "StoreError.h"
+#include "store/StoreError.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The word tab: incremental search, Enter, showing a word, deleting a word.
 
-#include "DictLock.h"
-#include "LineList.h"
+#include "store/DictLock.h"
+#include "store/LineList.h"
 #include "MainU.h"
 #include "TestSupport.h"
 #include "WordListModel.h"
