@@ -2,45 +2,64 @@
 // figures, one line each, for comparison with a yardstick run beside it.
 //
 //   lexomir-bench open FILE    start-up on FILE: words=N expressions=M ms=T
-//   lexomir-bench search FILE  incremental search: keystroke_us_p50/p99, walk_us
+//   lexomir-bench paint FILE   start-up as the program does it, from the moment
+//                              the process started to the word list's first
+//                              rows drawn, and the peak memory by then
+//   lexomir-bench search FILE  a keystroke in the word field to the drawn
+//                              selection, on FILE's words and on the worst
+//                              prefixes, against one walk over the list
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
 //   lexomir-bench add FILE     20 presses of "Добавить": add_ms_p50
+//
+// The platform is offscreen unless QT_QPA_PLATFORM says otherwise; under
+// xvfb-run, set QT_QPA_PLATFORM=xcb to measure a real X server.
 
 #include "AddU.h"
+#include "LexomirApplication.h"
 #include "MainU.h"
 #include "ui_AddU.h"
 #include "ui_MainU.h"
 
+#include "WordListModel.h"
 #include "store/Cp1251.h"
 #include "store/SortedNames.h"
-#include "WordListModel.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
-namespace {
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
+namespace
+{
 
 int usage()
 {
-    std::fprintf(stderr, "usage: lexomir-bench open|search|list|add FILE\n");
+    std::fprintf(stderr, "usage: lexomir-bench open|paint|search|list|add FILE\n");
     return 2;
 }
 
-template <class T>
-T percentile(std::vector<T> values, double p)
+template <class T> T percentile(std::vector<T> values, double p)
 {
     if (values.empty())
         return T{};
@@ -49,14 +68,111 @@ T percentile(std::vector<T> values, double p)
     return values[std::min(at, values.size() - 1)];
 }
 
-// Start-up exactly as the program does it: the file is the remembered
-// dictionary, and creating the main window loads it and fills both lists.
-std::unique_ptr<TMain> openMain(const QString &file, const QString &settingsDir, qint64 *ms)
+// Milliseconds since this process was started (by fork), not since main():
+// loading the libraries and the platform's start-up are part of the wait.
+// The kernel keeps the start in clock ticks (10 ms), so a figure may read up
+// to one tick long. Elsewhere than Linux, the count starts at main().
+class SinceProcessStart
+{
+  public:
+    SinceProcessStart()
+    {
+        timer_.start();
+#ifdef __linux__
+        QFile stat(QStringLiteral("/proc/self/stat"));
+        timespec now{};
+        if (stat.open(QIODevice::ReadOnly) && clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+            // The command name may hold spaces; the fields after it may not.
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            // starttime is field 22 of the file, the 20th after the name.
+            bool ok = false;
+            const double ticks = fields.value(19).toDouble(&ok);
+            if (ok) {
+                const double started = 1000.0 * ticks / double(sysconf(_SC_CLK_TCK));
+                atConstruction_ = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - started;
+            }
+        }
+#endif
+    }
+    double ms() const
+    {
+        return atConstruction_ + double(timer_.nsecsElapsed()) / 1e6;
+    }
+
+  private:
+    QElapsedTimer timer_;
+    double atConstruction_ = 0;
+};
+
+// Microseconds of processor time this thread has used. On a shared machine a
+// keystroke's wall time may include another process's turn on the core; its
+// own work does not.
+double threadMicroseconds()
+{
+#ifdef __linux__
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+#else
+    static QElapsedTimer wall;
+    if (!wall.isValid())
+        wall.start();
+    return double(wall.nsecsElapsed()) / 1e3;
+#endif
+}
+
+// The program's own application object, which also tells when a watched
+// widget has finished handling a paint event.
+class BenchApplication : public LexomirApplication
+{
+  public:
+    using LexomirApplication::LexomirApplication;
+
+    QWidget *watched = nullptr;
+    std::function<void(const QPaintEvent &)> painted;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const bool result = LexomirApplication::notify(receiver, event);
+        if (receiver == watched && event->type() == QEvent::Paint && painted)
+            painted(*static_cast<QPaintEvent *>(event));
+        return result;
+    }
+};
+
+BenchApplication *benchApp()
+{
+    return static_cast<BenchApplication *>(QCoreApplication::instance());
+}
+
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The file is the remembered dictionary, as after the user last closed the
+// program with it open.
+void rememberDictionary(const QString &file, const QString &settingsDir)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
     QSettings(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"))
         .setValue(QStringLiteral("LastDict"), file);
+}
+
+// Start-up of the main window alone: creating it loads the dictionary and
+// fills both lists.
+std::unique_ptr<TMain> openMain(const QString &file, const QString &settingsDir, qint64 *ms)
+{
+    rememberDictionary(file, settingsDir);
     QElapsedTimer timer;
     timer.start();
     auto main = std::make_unique<TMain>();
@@ -74,6 +190,184 @@ int benchOpen(const QString &file, const QString &settingsDir)
     return 0;
 }
 
+// What the user waits for: from the process's start to the word list drawn
+// with its first rows, through the same windows main() creates.
+int benchPaint(const QString &file, const QString &settingsDir, const SinceProcessStart &clock,
+               double mainMs)
+{
+    rememberDictionary(file, settingsDir);
+    auto windows = std::make_unique<ProgramWindows>();
+    const double windowsMs = clock.ms();
+    QListView *list = windows->main.ui->WordList;
+    const bool empty = windows->main.wordListModel()->rowCount() == 0;
+    double paintMs = -1;
+    double peakMb = 0;
+    BenchApplication *app = benchApp();
+    app->watched = list->viewport();
+    app->painted = [&](const QPaintEvent &event) {
+        const QModelIndex top = list->indexAt(QPoint(1, 1));
+        if (paintMs >= 0 ||
+            (!empty && !(top.isValid() && event.region().intersects(list->visualRect(top)))))
+            return;
+        paintMs = clock.ms();
+        peakMb = peakMegabytes();
+        QTimer::singleShot(0, app, &QCoreApplication::quit);
+    };
+    windows->main.show();
+    // A platform that never paints must not hang the bench.
+    QTimer::singleShot(60000, app, &QCoreApplication::quit);
+    app->exec();
+    app->painted = nullptr;
+    if (paintMs < 0) {
+        std::fprintf(stderr, "the word list was never painted\n");
+        return 1;
+    }
+    const double fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    std::printf("platform=%s words=%d expressions=%d main_ms=%.0f windows_ms=%.0f paint_ms=%.0f "
+                "peak_mb=%.0f file_mb=%.0f peak_per_file=%.2f\n",
+                qPrintable(QGuiApplication::platformName()),
+                windows->main.wordListModel()->rowCount(), windows->main.virListModel()->rowCount(),
+                mainMs, windowsMs, paintMs, peakMb, fileMb, fileMb > 0 ? peakMb / fileMb : 0.0);
+    return 0;
+}
+
+// A dictionary of \a count words, one letter starting every other one, so that
+// a one-letter prefix selects a run of half the list.
+QString writeSkewedDictionary(const QString &folder, qsizetype count)
+{
+    const QString path = folder + QStringLiteral("/skewed.dic");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray letters =
+        cp1251::fromUnicodeOrThrow(QStringLiteral("абвгдежзиклмнпрстуфхцчшэюя"));
+    const QByteArray heavy = cp1251::fromUnicodeOrThrow(QStringLiteral("о"));
+    QByteArray chunk;
+    for (qsizetype i = 0; i < count; ++i) {
+        QByteArray word = i % 2 ? heavy : QByteArray(1, letters[(i / 2) % letters.size()]);
+        for (qsizetype n = i / 2 + 1; n > 0; n /= letters.size())
+            word += letters[n % letters.size()];
+        chunk += word + "= \r\n";
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk);
+            chunk.clear();
+        }
+    }
+    out.write(chunk);
+    return out.error() == QFileDevice::NoError ? path : QString();
+}
+
+// One key typed into the word field, until the list has drawn what it selected.
+class Typist
+{
+  public:
+    explicit Typist(TMain &main) : main_(main), list_(main.ui->WordList)
+    {
+        benchApp()->watched = list_->viewport();
+        benchApp()->painted = [this](const QPaintEvent &) { painted_ = true; };
+    }
+    ~Typist() { benchApp()->painted = nullptr; }
+
+    void clear()
+    {
+        main_.ui->WordEdit->clear();
+        settle();
+    }
+
+    struct Keystroke {
+        double wallUs;
+        double cpuUs;
+    };
+
+    /// From the key press to the drawn selection.
+    Keystroke type(QChar ch)
+    {
+        QLineEdit *edit = main_.ui->WordEdit;
+        const auto key = Qt::Key(ch.toUpper().unicode());
+        QElapsedTimer timer;
+        const double cpu = threadMicroseconds();
+        timer.start();
+        painted_ = false;
+        const QModelIndex before = list_->currentIndex();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &release);
+        // A selection that did not move needs no drawing; one that did is
+        // waited for.
+        QApplication::processEvents();
+        while (list_->currentIndex() != before && !painted_ && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return {double(timer.nsecsElapsed()) / 1000.0, threadMicroseconds() - cpu};
+    }
+
+  private:
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    TMain &main_;
+    QListView *list_;
+    bool painted_ = false;
+};
+
+// The yardstick: one pass over every entry, comparing each with a prefix that
+// no entry begins with, so that the pass runs to the end. Processor time, as
+// the keystrokes are judged by.
+double walkMicroseconds(const SortedNames &names)
+{
+    std::vector<double> walks;
+    for (int n = 0; n < 5; ++n) {
+        const QByteArray prefix("\x01\x02");
+        const double start = threadMicroseconds();
+        qsizetype hits = 0;
+        for (qsizetype i = 0; i < names.count(); ++i)
+            hits += names.at(i).startsWith(prefix) ? 1 : 0;
+        walks.push_back(threadMicroseconds() - start + double(hits));
+    }
+    return percentile(walks, 0.5);
+}
+
+void reportKeystrokes(const char *what, const std::vector<Typist::Keystroke> &keys, double walk)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const Typist::Keystroke &key : keys) {
+        wall.push_back(key.wallUs);
+        cpu.push_back(key.cpuUs);
+    }
+    const double p99 = percentile(cpu, 0.99);
+    std::printf("%s: keys=%zu cpu_us_p50=%.1f cpu_us_p99=%.1f walk_us=%.1f p99_per_walk=%.3f%s "
+                "wall_us_p50=%.1f wall_us_p99=%.1f\n",
+                what, keys.size(), percentile(cpu, 0.50), p99, walk, walk > 0 ? p99 / walk : 0,
+                p99 * 20 <= walk ? "" : " (over 1/20)", percentile(wall, 0.50),
+                percentile(wall, 0.99));
+}
+
+// The same one-letter prefix typed into an empty field again and again.
+std::vector<Typist::Keystroke> typeRepeatedly(Typist &typist, QChar letter, int times)
+{
+    std::vector<Typist::Keystroke> out;
+    for (int n = 0; n < times; ++n) {
+        typist.clear();
+        out.push_back(typist.type(letter));
+    }
+    return out;
+}
+
+// The first letter that starts the most entries, as it stands in the list.
+QChar commonestFirstLetter(const SortedNames &names)
+{
+    std::vector<qsizetype> counts(256);
+    for (qsizetype i = 0; i < names.count(); ++i)
+        if (!names.at(i).isEmpty())
+            ++counts[static_cast<unsigned char>(names.at(i)[0])];
+    const auto most = std::max_element(counts.begin(), counts.end()) - counts.begin();
+    return cp1251::toUnicode(QByteArray(1, char(most))).at(0);
+}
+
 int benchSearch(const QString &file, const QString &settingsDir)
 {
     auto main = openMain(file, settingsDir, nullptr);
@@ -84,33 +378,41 @@ int benchSearch(const QString &file, const QString &settingsDir)
         std::fprintf(stderr, "no words in %s\n", qPrintable(file));
         return 1;
     }
-    QLineEdit *edit = main->ui->WordEdit;
-    std::mt19937 rng(20261215);
-    std::uniform_int_distribution<qsizetype> pick(0, names.count() - 1);
-    std::vector<double> keystrokes;
-    QElapsedTimer timer;
-    for (int n = 0; n < 1000; ++n) {
-        const QString word = cp1251::toUnicode(names.at(pick(rng)));
-        edit->clear();
-        for (qsizetype k = 1; k <= word.size(); ++k) {
-            const QString prefix = word.left(k);
-            timer.start();
-            edit->setText(prefix);
-            keystrokes.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    const double walk = walkMicroseconds(names);
+    {
+        Typist typist(*main);
+        std::mt19937 rng(20261215);
+        std::uniform_int_distribution<qsizetype> pick(0, names.count() - 1);
+        std::vector<Typist::Keystroke> keystrokes;
+        for (int n = 0; n < 300; ++n) {
+            const QString word = cp1251::toUnicode(names.at(pick(rng)));
+            typist.clear();
+            for (const QChar ch : word)
+                keystrokes.push_back(typist.type(ch));
         }
-        QApplication::processEvents();
+        reportKeystrokes("words", keystrokes, walk);
+
+        // A capital where the list holds only lower-case words of that letter:
+        // no entry matches letter for letter.
+        const QChar letter = commonestFirstLetter(names);
+        reportKeystrokes("capital", typeRepeatedly(typist, letter.toUpper(), 200), walk);
     }
-    // The yardstick: one pass over every entry, comparing each with a prefix
-    // that no entry begins with, so that the pass runs to the end.
-    const QByteArray prefix("\x01\x02");
-    timer.start();
-    qsizetype hits = 0;
-    for (qsizetype i = 0; i < names.count(); ++i)
-        hits += names.at(i).startsWith(prefix) ? 1 : 0;
-    const double walk = double(timer.nsecsElapsed()) / 1000.0;
-    std::printf("keystroke_us_p50=%.1f keystroke_us_p99=%.1f walk_us=%.1f%s\n",
-                percentile(keystrokes, 0.50), percentile(keystrokes, 0.99), walk,
-                hits ? " (walk matched)" : "");
+
+    // One letter starts half the words.
+    QTemporaryDir folder;
+    const QString skewed = writeSkewedDictionary(folder.path(), names.count());
+    main.reset();
+    if (skewed.isEmpty()) {
+        std::fprintf(stderr, "cannot write a dictionary in %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+    main = openMain(skewed, settingsDir, nullptr);
+    main->show();
+    QApplication::processEvents();
+    const double skewedWalk = walkMicroseconds(main->wordListModel()->names());
+    Typist typist(*main);
+    reportKeystrokes("half_lower", typeRepeatedly(typist, QChar(u'о'), 200), skewedWalk);
+    reportKeystrokes("half_capital", typeRepeatedly(typist, QChar(u'О'), 200), skewedWalk);
     return 0;
 }
 
@@ -154,9 +456,11 @@ int benchAdd(const QString &file, const QString &settingsDir)
 
 int main(int argc, char *argv[])
 {
+    const SinceProcessStart clock;
+    const double mainMs = clock.ms();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 3)
         return usage();
@@ -165,6 +469,8 @@ int main(int argc, char *argv[])
     const QString file = args[2];
     if (command == QLatin1String("open"))
         return benchOpen(file, settingsDir.path());
+    if (command == QLatin1String("paint"))
+        return benchPaint(file, settingsDir.path(), clock, mainMs);
     if (command == QLatin1String("search"))
         return benchSearch(file, settingsDir.path());
     if (command == QLatin1String("list"))
