@@ -1,6 +1,6 @@
 #include "AboutU.h"
 
-#include "AddU.h"
+#include "EntryDialog.h"
 #include "ui_AboutU.h"
 
 #include <QDesktopServices>

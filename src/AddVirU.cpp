@@ -1,8 +1,8 @@
 #include "AddVirU.h"
 
-#include "AddU.h"
-#include "store/Dictionary.h"
 #include "ErrorReport.h"
+#include "store/Cp1251.h"
+#include "store/Dictionary.h"
 #include "ui_AddVirU.h"
 
 #include <QStyle>
@@ -51,6 +51,12 @@ void TAddVir::Button1Click()
 {
     ui->VirEdit->clear();
     ui->VirMemo->clear();
+}
+
+void TAddVir::showEntry(QByteArrayView expression, const dict::Items &explanation)
+{
+    ui->VirEdit->setText(cp1251::toUnicode(expression));
+    dialogs::setFieldItems(*ui->VirMemo, explanation);
 }
 
 QWidget *TAddVir::firstField() const

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AddU.h"
+#include "EntryDialog.h"
+#include "store/Dictionary.h"
 
-#include <QDialog>
-#include <QPointer>
+#include <QByteArrayView>
 
 #include <memory>
 
@@ -32,6 +32,9 @@ class TAddVir : public EntryDialog
     void AddVirBtnClick();
     /// Empties the expression and its explanation.
     void Button1Click();
+    /// Fills the dialog with the expression \a expression (dictionary bytes)
+    /// and its stored explanation, ready for editing.
+    void showEntry(QByteArrayView expression, const dict::Items &explanation);
 
   protected:
     QWidget *firstField() const override;

@@ -4,17 +4,15 @@
 #include "AddU.h"
 #include "AddVirU.h"
 #include "AppPaths.h"
-#include "store/Cp1251.h"
-#include "store/DictLock.h"
-#include "store/Dictionary.h"
 #include "ErrorReport.h"
 #include "NewFile.h"
 #include "Prompts.h"
+#include "WordListModel.h"
+#include "store/Cp1251.h"
+#include "store/DictLock.h"
+#include "store/Dictionary.h"
 #include "store/SortedNames.h"
 #include "store/StoreError.h"
-#include "WordListModel.h"
-#include "ui_AddU.h"
-#include "ui_AddVirU.h"
 #include "ui_MainU.h"
 
 #include <QCloseEvent>
@@ -445,11 +443,7 @@ void TMain::N15Click()
         if (ui->PageCnt->currentWidget() == ui->TabSheet1 && selectedRow(ui->WordList) >= 0) {
             Add->ClearBtnClick();
             const QByteArray word = wordModel_->bytesAt(selectedRow(ui->WordList)).toByteArray();
-            Add->ui->WordEdit1->setText(cp1251::toUnicode(word));
-            const dict::WordEntry entry = dict::findWord(DictLines, word);
-            Add->ui->DescMemo1->setPlainText(joinLines(entry.meaning));
-            Add->ui->SinMemo->setPlainText(joinLines(entry.synonyms));
-            Add->ui->AntMemo->setPlainText(joinLines(entry.antonyms));
+            Add->showEntry(word, dict::findWord(DictLines, word));
             showEntryDialog(Add, &TMain::FillWordList);
         } else if (ui->PageCnt->currentWidget() == ui->TabSheet2 && selectedRow(ui->VirList) >= 0) {
             AddVir->Button1Click();
@@ -460,8 +454,8 @@ void TMain::N15Click()
             const qsizetype line = DictLines.indexOfName(name);
             if (line < 0)
                 return; // the list is out of date: nothing to edit
-            AddVir->ui->VirEdit->setText(cp1251::toUnicode(DictLines.nameAt(line).chopped(3)));
-            AddVir->ui->VirMemo->setPlainText(joinLines(dict::decodeList(DictLines.valueAt(line))));
+            AddVir->showEntry(DictLines.nameAt(line).chopped(dict::kVir.size()),
+                              dict::decodeList(DictLines.valueAt(line)));
             showEntryDialog(AddVir, &TMain::FillVirList);
         }
     });

@@ -135,7 +135,7 @@ bool fromUnicode(const QString &text, QByteArray &out, qsizetype *badIndex)
     return true;
 }
 
-QByteArray fromUnicodeOrThrow(const QString &text)
+QByteArray fromUnicodeOrThrow(const QString &text, const QString &fieldName)
 {
     QByteArray out;
     qsizetype bad = -1;
@@ -146,9 +146,11 @@ QByteArray fromUnicodeOrThrow(const QString &text)
         const char32_t code =
             pair ? QChar::surrogateToUcs4(text[bad], text[bad + 1]) : char32_t(text[bad].unicode());
         const QString hex = QString::number(uint(code), 16).toUpper().rightJustified(4, u'0');
-        throw StoreError(QStringLiteral("Символ «%1» (U+%2) нельзя сохранить в словаре: "
-                                        "в кодировке Windows-1251 его нет")
-                             .arg(ch, hex));
+        const QString where = fieldName.isEmpty() ? QStringLiteral("В тексте")
+                                                  : QStringLiteral("В поле «%1»").arg(fieldName);
+        throw StoreError(QStringLiteral("%1 есть символ «%2» (U+%3), которого нет в кодировке "
+                                        "словаря Windows-1251. Удалите или замените его.")
+                             .arg(where, ch, hex));
     }
     return out;
 }

@@ -24,8 +24,9 @@ QString toUnicode(QByteArrayView bytes);
 bool fromUnicode(const QString &text, QByteArray &out, qsizetype *badIndex = nullptr);
 
 /// Encodes \a text; throws StoreError naming the first character that the code
-/// page cannot hold.
-QByteArray fromUnicodeOrThrow(const QString &text);
+/// page cannot hold and, when given, the field \a fieldName it was typed in.
+/// This is the one message for such a character, wherever it turns up.
+QByteArray fromUnicodeOrThrow(const QString &text, const QString &fieldName = {});
 
 /// Case folding: every Latin and Cyrillic capital letter of the code page maps
 /// to its small letter, every other byte to itself.

@@ -1,0 +1,128 @@
+#include "EntryDialog.h"
+
+#include "MainU.h"
+#include "store/Cp1251.h"
+#include "store/DictLock.h"
+#include "store/LineList.h"
+#include "store/StoreError.h"
+
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+namespace dialogs
+{
+
+QStringList fieldLines(const QPlainTextEdit &field)
+{
+    QStringList lines;
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        // A soft break (Shift+Enter) is a typed line break too; the file knows
+        // no other kind.
+        lines += block.text().split(QChar::LineSeparator);
+    }
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void setFieldItems(QPlainTextEdit &field, const dict::Items &items)
+{
+    QStringList lines;
+    lines.reserve(items.size());
+    for (const QByteArray &item : items)
+        lines.append(cp1251::toUnicode(item));
+    field.setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+QByteArray encodeField(const QString &text, const QString &fieldName)
+{
+    const QByteArray bytes = cp1251::fromUnicodeOrThrow(text, fieldName);
+
+    // The file ends a line at CR or LF: pasted into a field, such a
+    // character would split the entry.
+    for (const char c : std::as_const(bytes)) {
+        if (c != '\n' && c != '\r')
+            continue;
+        const bool lineFeed = c == '\n';
+        throw StoreError(
+            QStringLiteral("В поле «%1» есть управляющий символ U+%2 (%3), который разорвал "
+                           "бы запись в файле словаря. Удалите его.")
+                .arg(fieldName, lineFeed ? QStringLiteral("000A") : QStringLiteral("000D"),
+                     lineFeed ? QStringLiteral("перевод строки")
+                              : QStringLiteral("возврат каретки")));
+    }
+    return bytes;
+}
+
+dict::Items fieldItems(const QPlainTextEdit &field, const QString &fieldName)
+{
+    dict::Items items;
+    for (const QString &line : fieldLines(field))
+        items.append(encodeField(line, fieldName));
+    return items;
+}
+
+QByteArray encodeEntryName(const QString &name, const QString &what, const QString &fieldName)
+{
+    // The file's name ends at the first "=": such an entry would be stored
+    // under a shorter name and vanish from the lists.
+    if (name.contains(u'='))
+        throw StoreError(QStringLiteral("%1 не может содержать знак «=»: в файле словаря этот знак "
+                                        "отделяет название от значения.")
+                             .arg(what));
+    return encodeField(name, fieldName);
+}
+
+QString currentDictFile()
+{
+    return Main ? Main->DictFile : QString();
+}
+
+void fixDialogFrame(QDialog *dialog, QPoint topLeft)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setFixedSize(dialog->size());
+    dialog->move(topLeft);
+    // The dialogs share the main window's font, as the rest of the program.
+    if (Main)
+        dialog->setFont(Main->font());
+}
+
+} // namespace dialogs
+
+void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change)
+{
+    // The file on disk is the newest state: read, change and save it while
+    // no other program may.
+    const QString path = dialogs::currentDictFile();
+    const DictLock lock(path);
+    LineList lines;
+    lines.loadFromFile(path);
+    change(lines);
+    lines.saveToFile(path);
+}
+
+void EntryDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void EntryDialog::showEvent(QShowEvent *event)
+{
+    QWidget *target = lastFocus_ ? lastFocus_.data() : firstField();
+    target->setFocus(Qt::OtherFocusReason);
+    QDialog::showEvent(event);
+}
+
+void EntryDialog::hideEvent(QHideEvent *event)
+{
+    lastFocus_ = focusWidget();
+    QDialog::hideEvent(event);
+}
