@@ -1,8 +1,12 @@
-# `cmake --install build --prefix DIR` lays out a program that runs where it lands:
+# `cmake --install build --prefix DIR` lays out a program for the whole machine:
 #   DIR/bin/lexomir                 the program
-#   DIR/bin/Dict/main.dic           the sample dictionary; the program looks for "Dict" beside itself
-#   DIR/share/icons/hicolor/NxN/apps/lexomir.png and DIR/share/applications/lexomir.desktop
+#   DIR/share/lexomir/Dict/main.dic the sample dictionary, copied into each user's own
+#                                   dictionary folder on the user's first start
+#   DIR/share/icons/hicolor/NxN/apps/lexomir.png, DIR/share/applications/lexomir.desktop and
+#   DIR/share/metainfo/example.veltrano.lexomir.metainfo.xml
 #                                   on freedesktop systems
+# Adding `--component portable` puts DIR/bin/Dict/main.dic beside the program as well: a copy
+# that runs where it lands, in a folder of one's own, and keeps its dictionaries there.
 include(GNUInstallDirs)
 
 # Nothing of ours is a shared library, and Qt from the distribution lives in the system library
@@ -11,7 +15,17 @@ include(GNUInstallDirs)
 set_target_properties(lexomir PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH TRUE)
 
 install(TARGETS lexomir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic DESTINATION ${CMAKE_INSTALL_BINDIR}/Dict)
+
+install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic DESTINATION ${CMAKE_INSTALL_DATADIR}/lexomir/Dict)
+install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic DESTINATION ${CMAKE_INSTALL_BINDIR}/Dict
+    COMPONENT portable EXCLUDE_FROM_ALL)
+
+# The program finds the sample from its own folder, so an installed tree works wherever it is
+# unpacked, whatever the prefix.
+file(RELATIVE_PATH sample_from_program ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_FULL_DATADIR}/lexomir/Dict/main.dic)
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/AppPaths.cpp APPEND PROPERTY
+    COMPILE_DEFINITIONS "LEXOMIR_SAMPLE_FROM_PROGRAM=\"${sample_from_program}\"")
 
 if(UNIX AND NOT APPLE)
     foreach(size 16 32 48 64 128 256)
@@ -22,6 +36,8 @@ if(UNIX AND NOT APPLE)
 
     install(FILES ${PROJECT_SOURCE_DIR}/resources/lexomir.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/example.veltrano.lexomir.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
     # The entry in the source tree says "Exec=lexomir", right when bin is on PATH. The installed
     # copy names the program by its full path instead, so the menu starts it from any prefix.
@@ -50,3 +66,5 @@ if(UNIX AND NOT APPLE)
     ]=] rewrite_exec @ONLY)
     install(CODE "${rewrite_exec}")
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -6,8 +6,12 @@ set -euo pipefail
 
 # qt6-qpa-plugins holds the desktop platform plugins the program needs to show
 # its window; the fonts give the windows (and the widget tests) real text.
+# The package test builds the Debian package (dpkg-dev for dpkg-shlibdeps, and
+# file, which CPack uses to find the programs to read) and validates its menu
+# entry and AppStream metadata (desktop-file-utils, appstream).
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-          libgtest-dev fonts-dejavu-core)
+          libgtest-dev fonts-dejavu-core
+          dpkg-dev file desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do

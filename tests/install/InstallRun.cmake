@@ -1,11 +1,9 @@
-# Run by CTest: install the build into a fresh prefix, check the layout, start the installed
-# program on the offscreen platform with its settings in a scratch folder, and check that it
-# opened the dictionary beside it and remembered that dictionary when its window closed.
+# Run by CTest: install the build into a fresh prefix with the portable component, check the
+# layout, start the installed program on the offscreen platform with its settings in a scratch
+# folder, and check that it opened the dictionary beside it and remembered that dictionary when
+# its window closed.
 
-function(fail)
-    string(JOIN "" message ${ARGN})
-    message(FATAL_ERROR "${message}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/InstallChecks.cmake)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
@@ -14,39 +12,25 @@ set(config_option)
 if(CONFIG)
     set(config_option --config "${CONFIG}")
 endif()
-execute_process(
-    COMMAND "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${prefix}" ${config_option}
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-    fail("cmake --install failed (${result}):\n${output}")
-endif()
-
-# The layout.
-set(program "${prefix}/bin/lexomir")
-set(dictionary "${prefix}/bin/Dict/main.dic")
-set(entry "${prefix}/share/applications/lexomir.desktop")
-set(expected "${program}" "${dictionary}" "${entry}")
-foreach(size 16 32 48 64 128 256)
-    list(APPEND expected "${prefix}/share/icons/hicolor/${size}x${size}/apps/lexomir.png")
-endforeach()
-foreach(file IN LISTS expected)
-    if(NOT EXISTS "${file}")
-        fail("not installed: ${file}")
+foreach(component_option "" "--component;portable")
+    execute_process(
+        COMMAND "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${prefix}" ${config_option}
+            ${component_option}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        fail("cmake --install ${component_option} failed (${result}):\n${output}")
     endif()
 endforeach()
 
-# The dictionary goes over byte for byte: Windows-1251 text with CR LF must not be touched.
-file(SHA256 "${SAMPLE_DICT}" source_hash)
-file(SHA256 "${dictionary}" installed_hash)
-if(NOT source_hash STREQUAL installed_hash)
-    fail("the installed dictionary differs from ${SAMPLE_DICT}")
+# The layout: the portable component adds the dictionary beside the program.
+set(program "${prefix}/bin/lexomir")
+set(dictionary "${prefix}/bin/Dict/main.dic")
+set(entry "${prefix}/share/applications/lexomir.desktop")
+expect_system_layout("${prefix}" "${program}")
+if(NOT EXISTS "${dictionary}")
+    fail("not installed: ${dictionary}")
 endif()
-
-# The menu entry starts the installed program wherever it landed.
-file(STRINGS "${entry}" exec_lines REGEX "^Exec=")
-if(NOT exec_lines STREQUAL "Exec=\"${program}\"")
-    fail("the desktop entry should start \"${program}\", it says: ${exec_lines}")
-endif()
+expect_same_bytes("${SAMPLE_DICT}" "${dictionary}")
 if(DESKTOP_FILE_VALIDATE)
     execute_process(COMMAND "${DESKTOP_FILE_VALIDATE}" "${entry}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)

@@ -4,9 +4,9 @@
 #include "AddU.h"
 #include "AddVirU.h"
 #include "AppPaths.h"
-#include "store/Cp1251.h"
 #include "MainU.h"
 #include "WordListModel.h"
+#include "store/Cp1251.h"
 #include "ui_MainU.h"
 
 #include <QAbstractButton>
@@ -36,6 +36,7 @@ Sandbox::Sandbox()
     QDir(dir_.path()).mkpath(QStringLiteral("program"));
     QDir(dir_.path()).mkpath(QStringLiteral("settings"));
     appPaths::setProgramDir(programDir());
+    appPaths::setUserDataDir(path(QStringLiteral("userdata")));
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, settingsDir());
 }
@@ -43,6 +44,7 @@ Sandbox::Sandbox()
 Sandbox::~Sandbox()
 {
     appPaths::setProgramDir(QString());
+    appPaths::setUserDataDir(QString());
 }
 
 QString Sandbox::programDir() const

@@ -7,9 +7,9 @@
 #include "AddU.h"
 #include "AddVirU.h"
 #include "AppPaths.h"
+#include "MainU.h"
 #include "store/Cp1251.h"
 #include "store/DictLock.h"
-#include "MainU.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,6 +126,7 @@ class DialogTest : public ::testing::Test
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            dir_.filePath("settings"));
         appPaths::setProgramDir(dir_.filePath("program"));
+        appPaths::setUserDataDir(dir_.filePath("userdata"));
         main_ = std::make_unique<TMain>();
         add_ = std::make_unique<TAdd>();
         addVir_ = std::make_unique<TAddVir>();
@@ -139,6 +140,7 @@ class DialogTest : public ::testing::Test
         add_.reset();
         main_.reset();
         appPaths::setProgramDir(QString());
+        appPaths::setUserDataDir(QString());
     }
 
     /// Opens the scratch dictionary in the main window as a start-up does.

@@ -1,0 +1,40 @@
+# Checks shared by the install tests.
+
+function(fail)
+    string(JOIN "" message ${ARGN})
+    message(FATAL_ERROR "${message}")
+endfunction()
+
+# A dictionary goes over byte for byte: Windows-1251 text with CR LF must not be touched.
+function(expect_same_bytes original copy)
+    file(SHA256 "${original}" original_hash)
+    file(SHA256 "${copy}" copy_hash)
+    if(NOT original_hash STREQUAL copy_hash)
+        fail("${copy} differs from ${original}")
+    endif()
+endfunction()
+
+# What every install lays out under `prefix`, for a program that the menu entry names as
+# `entry_program`: the program, the sample dictionary in the data folder, the menu entry, the
+# AppStream metadata and the icons.
+function(expect_system_layout prefix entry_program)
+    set(entry "${prefix}/share/applications/lexomir.desktop")
+    set(sample "${prefix}/share/lexomir/Dict/main.dic")
+    set(expected "${prefix}/bin/lexomir" "${sample}" "${entry}"
+        "${prefix}/share/metainfo/example.veltrano.lexomir.metainfo.xml")
+    foreach(size 16 32 48 64 128 256)
+        list(APPEND expected "${prefix}/share/icons/hicolor/${size}x${size}/apps/lexomir.png")
+    endforeach()
+    foreach(file IN LISTS expected)
+        if(NOT EXISTS "${file}")
+            fail("not installed: ${file}")
+        endif()
+    endforeach()
+    expect_same_bytes("${SAMPLE_DICT}" "${sample}")
+
+    # The menu entry starts the installed program wherever it landed.
+    file(STRINGS "${entry}" exec_lines REGEX "^Exec=")
+    if(NOT exec_lines STREQUAL "Exec=\"${entry_program}\"")
+        fail("the desktop entry should start \"${entry_program}\", it says: ${exec_lines}")
+    endif()
+endfunction()

@@ -1,0 +1,211 @@
+# Run by CTest: build the Debian package with CPack, unpack it into a scratch root, validate the
+# desktop entry and the AppStream metadata there, make the unpacked tree read-only and start the
+# installed program in it as an ordinary user, the way it runs after a system-wide install:
+#   - on a first start it copies the sample into the user's own dictionary folder, opens it, and
+#     "Добавить" writes there;
+#   - a "Dict" beside the program that the user cannot write to is passed over the same way;
+#   - when the user's folder cannot be made (a read-only home), a message names the folder and
+#     the program opens all the same;
+# and nothing under the installed tree changes.
+# Run as root, the program runs as the user nobody (setpriv); run by an ordinary user, as that
+# user.
+
+include(${CMAKE_CURRENT_LIST_DIR}/InstallChecks.cmake)
+
+function(run what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        fail("${what} failed (${result}):\n${output}")
+    endif()
+endfunction()
+
+# The scratch folder must be reachable by the user nobody, which a build folder inside a
+# private home is not.
+string(SHA256 tag "${BINARY_DIR}")
+string(SUBSTRING "${tag}" 0 12 tag)
+set(work "/tmp/lexomir-package-${tag}")
+if(EXISTS "${work}")
+    run("clearing the previous run" chmod -R u+w "${work}")
+    file(REMOVE_RECURSE "${work}")
+endif()
+file(MAKE_DIRECTORY "${work}")
+file(CHMOD "${work}" DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The package.
+set(config_option)
+if(CONFIG)
+    set(config_option -C "${CONFIG}")
+endif()
+execute_process(
+    COMMAND "${CPACK}" -G DEB -B "${work}/package" ${config_option}
+    WORKING_DIRECTORY "${BINARY_DIR}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+    fail("cpack -G DEB failed (${result}):\n${output}")
+endif()
+file(GLOB packages "${work}/package/lexomir_*.deb")
+list(LENGTH packages count)
+if(NOT count EQUAL 1)
+    fail("expected one lexomir_*.deb, cpack made: ${packages}\n${output}")
+endif()
+
+# Its dependencies: what dpkg-shlibdeps read off the program, and the platform plugin.
+execute_process(COMMAND dpkg-deb -f "${packages}" Depends
+    RESULT_VARIABLE result OUTPUT_VARIABLE depends ERROR_VARIABLE depends)
+foreach(package libqt6widgets6 libc6 qt6-qpa-plugins)
+    if(NOT depends MATCHES "(^|[ ,])${package}([ ,(]|\n|$)")
+        fail("the package should depend on ${package}; Depends: ${depends}")
+    endif()
+endforeach()
+
+set(root "${work}/root")
+run("dpkg-deb -x" dpkg-deb -x "${packages}" "${root}")
+
+set(program "${root}/usr/bin/lexomir")
+expect_system_layout("${root}/usr" /usr/bin/lexomir)
+if(EXISTS "${root}/usr/bin/Dict")
+    fail("the package puts a Dict folder beside the program")
+endif()
+
+# The validators a software centre and a desktop run, without the network.
+run("desktop-file-validate" "${DESKTOP_FILE_VALIDATE}"
+    "${root}/usr/share/applications/lexomir.desktop")
+run("appstreamcli validate-tree" "${APPSTREAMCLI}" validate-tree --no-net "${root}")
+
+# The probe that drives the program; outside the installed tree.
+file(COPY "${PLUGIN_DIR}/generic" DESTINATION "${work}/plugins")
+
+# The user the program runs as.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(as_user)
+if(uid EQUAL 0)
+    set(as_user setpriv --reuid=65534 --regid=65534 --clear-groups)
+endif()
+
+# Everything under the installed tree: every path with its kind and, for files, its content.
+function(snapshot out)
+    file(GLOB_RECURSE paths LIST_DIRECTORIES true "${root}/*")
+    list(SORT paths)
+    set(lines)
+    foreach(path IN LISTS paths)
+        if(IS_DIRECTORY "${path}")
+            list(APPEND lines "${path} folder")
+        else()
+            file(SHA256 "${path}" hash)
+            list(APPEND lines "${path} ${hash}")
+        endif()
+    endforeach()
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# A home and a runtime folder that belong to the user the program runs as.
+function(make_home name)
+    file(MAKE_DIRECTORY "${work}/${name}" "${work}/${name}-runtime")
+    file(CHMOD "${work}/${name}-runtime" DIRECTORY_PERMISSIONS
+        OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    if(uid EQUAL 0)
+        run("chown" chown 65534:65534 "${work}/${name}" "${work}/${name}-runtime")
+    endif()
+endfunction()
+
+# Starts the installed program with a clean environment; ARGN adds variables. Leaves what the
+# probe reported in `output`, starting with a newline so every line can be matched alike.
+function(start_program home)
+    execute_process(
+        COMMAND ${as_user} env -i
+            "HOME=${work}/${home}"
+            "XDG_RUNTIME_DIR=${work}/${home}-runtime"
+            "PATH=/usr/bin:/bin"
+            "LANG=C.UTF-8"
+            "QT_QPA_PLATFORM=offscreen"
+            "QT_PLUGIN_PATH=${work}/plugins"
+            "QT_QPA_GENERIC_PLUGINS=lexomirprobe"
+            ${ARGN}
+            "${program}"
+        WORKING_DIRECTORY "${work}"
+        TIMEOUT 60
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    message(STATUS "the installed program (home ${home}) reported:\n${output}${errors}")
+    if(NOT result EQUAL 0)
+        fail("the installed program (home ${home}) ended with ${result}")
+    endif()
+    set(output "\n${output}" PARENT_SCOPE)
+endfunction()
+
+function(expect_line pattern why)
+    if(NOT output MATCHES "\n${pattern}")
+        fail("${why}; the probe reported:${output}")
+    endif()
+endfunction()
+
+function(expect_no_box)
+    if(output MATCHES "\nbox: ([^\n]*)")
+        fail("the installed program showed an error box: ${CMAKE_MATCH_1}")
+    endif()
+endfunction()
+
+# Windows-1251 bytes of the word, as the dictionary stores it, in hex.
+set(word "лексомир")
+set(word_line_hex "ebe5eaf1eeece8f03d200d0a") # "лексомир= " CR LF
+file(SIZE "${SAMPLE_DICT}" sample_size)
+
+# A user's dictionary file: it must be the sample with the added word's line after it.
+function(expect_sample_plus_word file)
+    if(NOT EXISTS "${file}")
+        fail("no dictionary at ${file}")
+    endif()
+    file(READ "${file}" head LIMIT ${sample_size} HEX)
+    file(READ "${SAMPLE_DICT}" sample_hex HEX)
+    file(READ "${file}" tail OFFSET ${sample_size} HEX)
+    if(NOT head STREQUAL sample_hex OR NOT tail STREQUAL word_line_hex)
+        fail("${file} should be the sample followed by the line of «${word}»; it ends in ${tail}")
+    endif()
+endfunction()
+
+set(user_dict_path ".local/share/Veltrano/Lexomir/Dict")
+
+# The installed tree is read-only from here on, for root's sake too: root could write anyway.
+run("chmod" chmod -R a-w "${root}")
+snapshot(before)
+
+# First start after a system-wide install: the sample copied, opened, and a word added there.
+make_home(home)
+start_program(home "LEXOMIR_PROBE_ADD_WORD=${word}")
+expect_no_box()
+expect_line("status: Словарь: main\\.dic \\|" "the status bar does not name main.dic")
+expect_line("added: ${word}\n" "the word was not added")
+expect_sample_plus_word("${work}/home/${user_dict_path}/main.dic")
+snapshot(after)
+if(NOT before STREQUAL after)
+    fail("the installed tree changed:\nbefore: ${before}\nafter: ${after}")
+endif()
+
+# A read-only "Dict" beside the program is not the dictionary folder: the user's is.
+run("chmod" chmod u+w "${root}/usr/bin")
+file(MAKE_DIRECTORY "${root}/usr/bin/Dict")
+file(WRITE "${root}/usr/bin/Dict/main.dic" "one= \r\n")
+run("chmod" chmod -R a-w "${root}")
+snapshot(before)
+make_home(home-beside)
+start_program(home-beside "LEXOMIR_PROBE_ADD_WORD=${word}")
+expect_no_box()
+expect_line("added: ${word}\n" "the word was not added beside a read-only Dict")
+expect_sample_plus_word("${work}/home-beside/${user_dict_path}/main.dic")
+snapshot(after)
+if(NOT before STREQUAL after)
+    fail("the installed tree changed:\nbefore: ${before}\nafter: ${after}")
+endif()
+
+# A home the user cannot write to: the message names the folder, and the window opens.
+make_home(home-locked)
+run("chmod" chmod a-w "${work}/home-locked")
+start_program(home-locked)
+string(REPLACE "+" "\\+" locked_folder "${work}/home-locked/${user_dict_path}")
+string(REPLACE "." "\\." locked_folder "${locked_folder}")
+expect_line("box: [^\n]*«${locked_folder}»" "no error box named the folder that could not be made")
+expect_line("status: Словарь:  \\|" "the program should open with no dictionary")
+
+run("clearing up" chmod -R u+w "${work}")
+file(REMOVE_RECURSE "${work}")
