@@ -20,11 +20,19 @@ function(run what)
     endif()
 endfunction()
 
+# The user the program runs as.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(as_user)
+if(uid EQUAL 0)
+    set(as_user setpriv --reuid=65534 --regid=65534 --clear-groups)
+endif()
+
 # The scratch folder must be reachable by the user nobody, which a build folder inside a
-# private home is not.
+# private home is not. One per build folder and per user running the tests, so that neither
+# meets a folder of the other's that it cannot clear.
 string(SHA256 tag "${BINARY_DIR}")
 string(SUBSTRING "${tag}" 0 12 tag)
-set(work "/tmp/lexomir-package-${tag}")
+set(work "/tmp/lexomir-package-${tag}-${uid}")
 if(EXISTS "${work}")
     run("clearing the previous run" chmod -R u+w "${work}")
     file(REMOVE_RECURSE "${work}")
@@ -76,13 +84,6 @@ run("appstreamcli validate-tree" "${APPSTREAMCLI}" validate-tree --no-net "${roo
 
 # The probe that drives the program; outside the installed tree.
 file(COPY "${PLUGIN_DIR}/generic" DESTINATION "${work}/plugins")
-
-# The user the program runs as.
-execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(as_user)
-if(uid EQUAL 0)
-    set(as_user setpriv --reuid=65534 --regid=65534 --clear-groups)
-endif()
 
 # Everything under the installed tree: every path with its kind and, for files, its content.
 function(snapshot out)
