@@ -2,7 +2,7 @@
 
 #include "MainU.h"
 #include "store/Cp1251.h"
-#include "store/DictLock.h"
+#include "store/DictionaryFile.h"
 #include "store/LineList.h"
 #include "store/StoreError.h"
 
@@ -74,11 +74,6 @@ QByteArray encodeEntryName(const QString &name, const QString &what, const QStri
     return encodeField(name, fieldName);
 }
 
-QString currentDictFile()
-{
-    return Main ? Main->DictFile : QString();
-}
-
 void fixDialogFrame(QDialog *dialog, QPoint topLeft)
 {
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -95,14 +90,10 @@ void fixDialogFrame(QDialog *dialog, QPoint topLeft)
 
 void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change)
 {
-    // The file on disk is the newest state: read, change and save it while
-    // no other program may.
-    const QString path = dialogs::currentDictFile();
-    const DictLock lock(path);
-    LineList lines;
-    lines.loadFromFile(path);
-    change(lines);
-    lines.saveToFile(path);
+    // Without the main window no dictionary is open, and the load fails as
+    // for the empty path.
+    DictionaryFile none;
+    (Main ? Main->Dictionary : none).changeOnDisk(change);
 }
 
 void EntryDialog::keyPressEvent(QKeyEvent *event)

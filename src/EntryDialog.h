@@ -65,9 +65,6 @@ dict::Items fieldItems(const QPlainTextEdit &field, const QString &fieldName);
 /// "Выражение", \a fieldName the field it was typed in.
 QByteArray encodeEntryName(const QString &name, const QString &what, const QString &fieldName);
 
-/// The dictionary that the main window has open; empty when none is.
-QString currentDictFile();
-
 /// The fixed dialog frame of the entry and About dialogs: a title and a close
 /// box, no resizing, at the screen position \a topLeft.
 void fixDialogFrame(QDialog *dialog, QPoint topLeft);

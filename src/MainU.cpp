@@ -5,11 +5,9 @@
 #include "AddVirU.h"
 #include "AppPaths.h"
 #include "ErrorReport.h"
-#include "NewFile.h"
 #include "Prompts.h"
 #include "WordListModel.h"
 #include "store/Cp1251.h"
-#include "store/DictLock.h"
 #include "store/Dictionary.h"
 #include "store/SortedNames.h"
 #include "store/StoreError.h"
@@ -192,10 +190,10 @@ void TMain::FormCreate()
             DictFile = fallback;
     }
 
-    DictLines.clear();
+    Dictionary.clear();
     if (!DictFile.isEmpty()) {
         guarded(this, [&] {
-            loadDictLines();
+            Dictionary.load();
             FillWordList();
             FillVirList();
             showDictName();
@@ -232,51 +230,6 @@ void TMain::N7Click()
 
 // ---------------------------------------------------------------------------
 // Loading, saving and the lists
-
-TMain::FileStamp TMain::stampOf(const QString &path)
-{
-    QFileInfo info(path);
-    info.setCaching(false);
-    FileStamp stamp;
-    if (path.isEmpty() || !info.exists())
-        return stamp;
-    stamp.exists = true;
-    stamp.size = info.size();
-    stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
-    stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
-    stamp.born = info.fileTime(QFileDevice::FileBirthTime);
-    return stamp;
-}
-
-void TMain::loadDictLines()
-{
-    // Stamp first: a write that lands during the load then shows as a change
-    // and costs one needless reload, never a lost update.
-    const FileStamp stamp = stampOf(DictFile);
-    DictLines.loadFromFile(DictFile);
-    loadedFrom_ = DictFile;
-    loadedStamp_ = stamp;
-}
-
-void TMain::saveDictLines()
-{
-    DictLines.saveToFile(DictFile);
-    loadedStamp_ = stampOf(DictFile);
-}
-
-void TMain::catchUpBeforeWrite()
-{
-    if (DictFile.isEmpty())
-        return; // the save fails with its own message and writes nothing
-    if (loadedFrom_ != DictFile) {
-        throw StoreError(QStringLiteral("Словарь «%1» не был загружен, поэтому изменение в нём не "
-                                        "сохранено: файл оставлен как был. Откройте словарь "
-                                        "заново и повторите.")
-                             .arg(QDir::toNativeSeparators(DictFile)));
-    }
-    if (stampOf(DictFile) != loadedStamp_)
-        loadDictLines(); // another writer was here: keep what it wrote
-}
 
 void TMain::showDictName()
 {
@@ -364,15 +317,17 @@ void TMain::N9Click()
             return;
         // The word in the edit box, not the list's selection: after a search
         // that stopped at a longer word this is the typed prefix.
+        const QString typed = ui->WordEdit->text();
         QByteArray word;
-        const bool encodable = cp1251::fromUnicode(ui->WordEdit->text(), word);
-
-        DictLock lock(DictFile);
-        catchUpBeforeWrite();
-        // A text the code page cannot hold names no line: nothing to remove.
-        if (encodable)
-            dict::deleteWord(DictLines, word);
-        saveDictLines();
+        // A text the code page cannot hold names no word.
+        const bool encodable = cp1251::fromUnicode(typed, word);
+        Dictionary.changeLoaded([&](LineList &lines) {
+            // Asked of the file as it is now, so that a word another program
+            // added meanwhile can be deleted, and a prefix deletes nothing.
+            if (!encodable || !dict::hasWord(lines, word))
+                throw StoreError(QStringLiteral("Слова «%1» в словаре нет").arg(typed));
+            dict::deleteWord(lines, word);
+        });
         FillWordList();
     });
 }
@@ -392,17 +347,18 @@ void TMain::VirListClick()
 void TMain::N13Click()
 {
     guarded(this, [&] {
+        // The question would lead nowhere: say what is missing instead.
+        const int row = selectedRow(ui->VirList);
+        if (row < 0) {
+            showErrorBox(this, QStringLiteral("Выражение не выбрано: выберите его в списке "
+                                              "выражений и повторите"));
+            return;
+        }
         if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это выражение?")))
             return;
-        const int row = selectedRow(ui->VirList);
-        if (row < 0)
-            return;
         const QByteArray expression = virModel_->bytesAt(row).toByteArray();
-
-        DictLock lock(DictFile);
-        catchUpBeforeWrite();
-        dict::deleteExpression(DictLines, expression);
-        saveDictLines();
+        Dictionary.changeLoaded(
+            [&](LineList &lines) { dict::deleteExpression(lines, expression); });
         FillVirList();
         ui->ObList->clear();
     });
@@ -413,10 +369,11 @@ void TMain::N13Click()
 
 void TMain::showEntryDialog(QDialog *dialog, void (TMain::*refill)())
 {
-    // The dialog wrote straight into the file: catch up once it closes.
+    // The dialog wrote straight into the file, and the loaded lines followed
+    // each of its saves; another program may have written since.
     dialog->exec();
     if (!DictFile.isEmpty()) {
-        loadDictLines();
+        Dictionary.catchUp();
         (this->*refill)();
     }
 }
@@ -440,20 +397,32 @@ void TMain::N12Click()
 void TMain::N15Click()
 {
     guarded(this, [&] {
+        // The dialog shows the entry as the file holds it now: another program
+        // may have changed it, and "Добавить" would otherwise undo that.
         if (ui->PageCnt->currentWidget() == ui->TabSheet1 && selectedRow(ui->WordList) >= 0) {
-            Add->ClearBtnClick();
             const QByteArray word = wordModel_->bytesAt(selectedRow(ui->WordList)).toByteArray();
+            Dictionary.catchUp();
+            if (!dict::hasWord(DictLines, word)) {
+                FillWordList();
+                throw StoreError(
+                    QStringLiteral("Слова «%1» в словаре больше нет").arg(cp1251::toUnicode(word)));
+            }
+            Add->ClearBtnClick();
             Add->showEntry(word, dict::findWord(DictLines, word));
             showEntryDialog(Add, &TMain::FillWordList);
         } else if (ui->PageCnt->currentWidget() == ui->TabSheet2 && selectedRow(ui->VirList) >= 0) {
-            AddVir->Button1Click();
-            const QByteArray name =
-                dict::concat(virModel_->bytesAt(selectedRow(ui->VirList)), dict::kVir);
+            const QByteArray expression =
+                virModel_->bytesAt(selectedRow(ui->VirList)).toByteArray();
+            Dictionary.catchUp();
             // The first line with this name in any case is the one a write
             // would change, so the field takes that line's spelling and value.
-            const qsizetype line = DictLines.indexOfName(name);
-            if (line < 0)
-                return; // the list is out of date: nothing to edit
+            const qsizetype line = DictLines.indexOfName(dict::concat(expression, dict::kVir));
+            if (line < 0) {
+                FillVirList();
+                throw StoreError(QStringLiteral("Выражения «%1» в словаре больше нет")
+                                     .arg(cp1251::toUnicode(expression)));
+            }
+            AddVir->Button1Click();
             AddVir->showEntry(DictLines.nameAt(line).chopped(dict::kVir.size()),
                               dict::decodeList(DictLines.valueAt(line)));
             showEntryDialog(AddVir, &TMain::FillVirList);
@@ -469,31 +438,15 @@ void TMain::N8Click()
     guarded(this, [&] {
         const QString answer = prompts::inputBox(this, QStringLiteral("Ввод названия словаря"),
                                                  QStringLiteral("Имя нового файла:"), 255);
-        if (answer.isEmpty())
+        // An empty answer or a name already taken does nothing at all.
+        if (!Dictionary.createNew(appPaths::dictDir(), answer))
             return;
-        // The name is a file name inside "Dict", never a way out of it.
-        if (answer.contains(u'/') || answer.contains(u'\\') || answer == u"." || answer == u"..") {
-            throw StoreError(QStringLiteral("Недопустимое имя словаря «%1»: имя не может содержать "
-                                            "знаки «/» и «\\» и не может быть «.» или «..». "
-                                            "Словарь не создан.")
-                                 .arg(answer));
-        }
-        const QString path = QDir(appPaths::dictDir()).filePath(answer + QStringLiteral(".dic"));
-        const QFileInfo existing(path);
-        if (existing.exists() && !existing.isDir())
-            return;
-
-        DictFile = path;
-        createEmptyFile(path);
 
         ui->DescMemo->clear();
         ui->SinList->clear();
         ui->AntList->clear();
         wordModel_->clear();
         ui->WordEdit->clear();
-        DictLines.clear();
-        loadedFrom_ = DictFile;
-        loadedStamp_ = stampOf(DictFile);
         FillWordList();
         FillVirList();
         showDictName();
@@ -512,8 +465,7 @@ void TMain::N2Click()
             return;
         lastOpenName_ = chosen.constFirst();
 
-        DictFile = QDir::cleanPath(chosen.constFirst());
-        loadDictLines();
+        Dictionary.open(QDir::cleanPath(chosen.constFirst()));
         FillWordList();
         FillVirList();
         showDictName();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "store/DictionaryFile.h"
 #include "store/LineList.h"
 
-#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 
@@ -38,10 +38,13 @@ class TMain : public QMainWindow
     /// filter between showings.
     QFileDialog *OpenDialog1 = nullptr;
 
+    /// The current dictionary: its file, the lines loaded from it, and the
+    /// only way to change either.
+    DictionaryFile Dictionary;
     /// Full path of the current dictionary; empty when none is open.
-    QString DictFile;
-    /// The dictionary's lines as last loaded; written back only by the deletes.
-    LineList DictLines;
+    QString &DictFile = Dictionary.path();
+    /// The dictionary's lines as last loaded; changed only through Dictionary.
+    const LineList &DictLines = Dictionary.lines();
 
     /// Picks the dictionary (the remembered one, else the default), loads it
     /// and fills both lists. Runs once, from the constructor.
@@ -85,24 +88,11 @@ class TMain : public QMainWindow
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    /// When a file was last seen as loaded or written, to notice another writer.
-    struct FileStamp {
-        bool exists = false;
-        qint64 size = 0;
-        QDateTime modified;
-        QDateTime changed;
-        QDateTime born;
-        bool operator==(const FileStamp &) const = default;
-    };
-    static FileStamp stampOf(const QString &path);
-
     void setupStatusBar();
     void setupMenuKeys();
-    void loadDictLines();
-    void saveDictLines();
-    void catchUpBeforeWrite();
     void selectWordRow(int row);
-    /// Shows an entry dialog modally, then rereads the file and refills one list.
+    /// Shows an entry dialog modally, then catches up with the file and
+    /// refills one list.
     void showEntryDialog(QDialog *dialog, void (TMain::*refill)());
     void showDictName();
     /// Lets a list view handle a key itself and tells whether its current
@@ -114,12 +104,6 @@ class TMain : public QMainWindow
     std::array<QLabel *, 3> panels_{};
     QList<QKeySequence> menuKeys_;
     QString lastOpenName_;
-
-    // The path DictLines was last loaded from (or created empty for) and the
-    // file's stamp at that moment: a delete writes only lines it holds of
-    // that very file, and catches up first when someone else wrote it since.
-    QString loadedFrom_;
-    FileStamp loadedStamp_;
 };
 
 extern TMain *Main;

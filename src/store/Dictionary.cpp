@@ -47,6 +47,11 @@ bool isWord(const LineList &lines, qsizetype i)
     return lines.valueOf(lines.nameAt(i)) == kWordValue;
 }
 
+bool hasWord(const LineList &lines, QByteArrayView w)
+{
+    return lines.valueOf(w) == kWordValue;
+}
+
 std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i)
 {
     const QByteArrayView name = lines.nameAt(i);

@@ -36,6 +36,10 @@ Items decodeList(QByteArrayView value);
 /// case) has the value of exactly one space.
 bool isWord(const LineList &lines, qsizetype i);
 
+/// Whether \a w is a word: the first line named \a w (in any case) is a
+/// word line, its value exactly one space.
+bool hasWord(const LineList &lines, QByteArrayView w);
+
 /// The expression that line \a i holds: its name less a case-exact "Vir"
 /// suffix; nothing for other lines.
 std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i);

@@ -1,5 +1,6 @@
-// The lock file beside a dictionary: one holder at a time, a lock left behind
-// taken over, nothing at all when no dictionary is open.
+// The lock file beside a dictionary: one holder at a time, another program's
+// write waited for, a lock left behind taken over, nothing at all when no
+// dictionary is open.
 
 #include "store/DictLock.h"
 #include "store/StoreError.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,15 @@ class DictLockTest : public ::testing::Test
         ASSERT_TRUE(file.flush()); // a later flush would stamp the file anew
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age.count()),
                                      QFileDevice::FileModificationTime));
+    }
+
+    /// Starts the helper program holding the lock for \a ms milliseconds
+    /// (-1: until killed) and returns once it holds it.
+    void startHolder(QProcess &holder, int ms)
+    {
+        holder.start(QStringLiteral(DICT_WRITER), {"hold", path, QString::number(ms)});
+        ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
+        ASSERT_EQ(holder.readAllStandardOutput(), QByteArray("locked\n"));
     }
 
     QTemporaryDir dir;
@@ -90,6 +101,40 @@ TEST_F(DictLockTest, LockLeftBehindIsTakenOver)
         }
         EXPECT_FALSE(QFileInfo::exists(lockPath));
     }
+}
+
+TEST_F(DictLockTest, AnotherProgramsWriteIsWaitedForNotRefused)
+{
+    // Longer than a busy machine ever needs for one write, yet not stuck.
+    QProcess holder;
+    startHolder(holder, 2500);
+    EXPECT_NO_THROW(DictLock lock(path));
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().constData();
+}
+
+TEST_F(DictLockTest, LockOfAKilledProgramIsTakenOverAtOnce)
+{
+    QProcess holder;
+    startHolder(holder, -1);
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    ASSERT_TRUE(QFileInfo::exists(lockPath)) << "the killed program's lock is gone already";
+    // A wait too short for anything but a take-over.
+    EXPECT_NO_THROW(DictLock lock(path, 50ms));
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+}
+
+TEST_F(DictLockTest, ScopedWaitShortensTheDefaultWaitWhileItLives)
+{
+    EXPECT_EQ(DictLock::waitLimit(), DictLock::kDefaultWait);
+    {
+        const DictLock::ScopedWait shortWait(50ms);
+        EXPECT_EQ(DictLock::waitLimit(), 50ms);
+        const DictLock first(path);
+        EXPECT_THROW(DictLock second(path), StoreError);
+    }
+    EXPECT_EQ(DictLock::waitLimit(), DictLock::kDefaultWait);
 }
 
 TEST_F(DictLockTest, FreshLockOfAnotherHostIsRespected)

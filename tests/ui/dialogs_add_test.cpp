@@ -3,8 +3,8 @@
 
 #include "dialogs_support.h"
 
-#include "store/DictLock.h"
 #include "WordListModel.h"
+#include "store/DictLock.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"
@@ -275,7 +275,8 @@ TEST_F(AddWord, HeldLockRefusesTheAddUntilReleased)
     writeFile(path_, dictionary);
     type("дом", "здание");
     {
-        // Another program is in the middle of its own write.
+        // Another program's lock that stays taken for the whole wait.
+        const DictLock::ScopedWait shortWait(std::chrono::milliseconds(50));
         const DictLock other(path_);
         const QStringList typed = fields();
         const QStringList boxes = pressAdd();

@@ -2,8 +2,8 @@
 
 #include "dialogs_support.h"
 
-#include "store/DictLock.h"
 #include "WordListModel.h"
+#include "store/DictLock.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"
 
@@ -180,6 +180,7 @@ TEST_F(AddExpression, HeldLockRefusesTheAdd)
 {
     const QByteArray dictionary = cp("a= \r\n");
     writeFile(path_, dictionary);
+    const DictLock::ScopedWait shortWait(std::chrono::milliseconds(50));
     const DictLock other(path_);
     type("поле", "разъяснение");
     expectRefused({QDir::toNativeSeparators(path_)});

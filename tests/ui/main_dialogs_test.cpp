@@ -7,6 +7,7 @@
 #include "MainU.h"
 #include "TestSupport.h"
 #include "WordListModel.h"
+#include "store/LineList.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"
@@ -136,7 +137,7 @@ TEST_F(EntryCommands, EditExpressionTakesTheSpellingOfTheFirstLineWithTheName)
     EXPECT_EQ(TMain::selectedRow(ui().VirList), -1);
 }
 
-TEST_F(EntryCommands, EditExpressionWithAnOutOfDateListShowsNoDialog)
+TEST_F(EntryCommands, EditExpressionWithAnOutOfDateListSaysSoAndShowsNoDialog)
 {
     open(QStringLiteral("кот= \r\nxVir= \r\n"));
     selectVir(0);
@@ -147,8 +148,81 @@ TEST_F(EntryCommands, EditExpressionWithAnOutOfDateListShowsNoDialog)
     main().N9Click();
     ASSERT_EQ(virListTexts(main()), QStringList{QStringLiteral("x")});
     ui().PageCnt->setCurrentWidget(ui().TabSheet2);
+    script.then(ModalScript::pressButton(QStringLiteral("OK")));
     main().N15Click();
     EXPECT_EQ(script.unexpected(), 0) << "no dialog";
+    ASSERT_EQ(script.boxes().size(), 2);
+    EXPECT_EQ(script.boxes()[1].text, QStringLiteral("Выражения «x» в словаре больше нет."));
+    EXPECT_TRUE(virListTexts(main()).isEmpty());
+}
+
+/// Another program's write of \a text to \a path, after this window loaded it.
+void otherProgramWrites(const QString &path, const QString &text)
+{
+    LineList other;
+    other.setText(cp(text));
+    other.saveToFile(path);
+}
+
+TEST_F(EntryCommands, EditShowsTheEntryAsTheFileHoldsItNowAndKeepsTheOtherChange)
+{
+    open(QStringLiteral("дом= \r\nдомDesc=здание;\r\nидтиVir=шагать;\r\n"));
+    selectVir(0);
+    ui().PageCnt->setCurrentWidget(ui().TabSheet1);
+    ASSERT_EQ(selectedWord(main()), QStringLiteral("дом"));
+    otherProgramWrites(dictPath,
+                       QStringLiteral("дом= \r\nдомDesc=строение;\r\nидтиVir=ходить;\r\n"));
+
+    QString meaning, explanation;
+    ModalScript script;
+    script
+        .then([&](QWidget *) {
+            meaning = Add->ui->DescMemo1->toPlainText();
+            Add->ui->SinMemo->setPlainText(QStringLiteral("хата"));
+            Add->ui->AddBtn->click();
+            Add->ui->OkBtn->click();
+        })
+        .then([&](QWidget *) {
+            explanation = AddVir->ui->VirMemo->toPlainText();
+            AddVir->ui->BitBtn1->click();
+        });
+    main().N15Click();
+    EXPECT_EQ(meaning, QStringLiteral("строение"));
+    EXPECT_EQ(readFile(dictPath), cp(QStringLiteral("дом= \r\nдомDesc=строение;\r\n"
+                                                    "идтиVir=ходить;\r\nдомSin=хата;\r\n")));
+
+    otherProgramWrites(dictPath, QStringLiteral("дом= \r\nидтиVir=бежать;\r\n"));
+    selectVir(0);
+    main().N15Click();
+    EXPECT_EQ(explanation, QStringLiteral("бежать"));
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST_F(EntryCommands, EditOfAnEntryThatIsNoLongerInTheFileSaysSoAndOpensNothing)
+{
+    open(QStringLiteral("дом= \r\nкот= \r\nидтиVir=шагать;\r\nсидетьVir=сесть;\r\n"));
+    selectVir(0);
+    ui().PageCnt->setCurrentWidget(ui().TabSheet1);
+    ASSERT_EQ(selectedWord(main()), QStringLiteral("дом"));
+    otherProgramWrites(dictPath, QStringLiteral("кот= \r\nсидетьVir=сесть;\r\n"));
+    const QByteArray after = readFile(dictPath);
+
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("OK")))
+        .then(ModalScript::pressButton(QStringLiteral("OK")));
+    main().N15Click();
+    selectVir(0);
+    main().N15Click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(script.unexpected(), 0) << "a dialog was shown";
+    ASSERT_EQ(script.boxes().size(), 2);
+    EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Слова «дом» в словаре больше нет."));
+    EXPECT_EQ(script.boxes()[1].text, QStringLiteral("Выражения «идти» в словаре больше нет."));
+    // The lists now show what is there.
+    EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("кот")});
+    EXPECT_EQ(virListTexts(main()), QStringList{QStringLiteral("сидеть")});
+    EXPECT_EQ(readFile(dictPath), after);
 }
 
 TEST_F(EntryCommands, EditDoesNothingWithoutASelection)

@@ -1,7 +1,6 @@
 // New and Open: creating an empty dictionary in "Dict" and opening any file.
 
 #include "MainU.h"
-#include "NewFile.h"
 #include "TestSupport.h"
 #include "WordListModel.h"
 #include "ui_MainU.h"
@@ -191,27 +190,6 @@ TEST_F(Files, NewWithANulInTheNameCreatesNothing)
     EXPECT_EQ(script.boxes()[0].text,
               QStringLiteral("I/O error %1.").arg(int(std::errc::invalid_argument)));
     EXPECT_EQ(QDir(box.dictDir()).entryList(QDir::Files), QStringList{QStringLiteral("main.dic")});
-}
-
-TEST(CreateErrorText, NamesTheSystemsReason)
-{
-    struct Case {
-        std::errc error;
-        bool folderExists;
-        const char *text;
-    };
-    const Case cases[] = {
-        {std::errc::no_such_file_or_directory, true, "File not found"},
-        {std::errc::no_such_file_or_directory, false, "Invalid filename"},
-        {std::errc::not_a_directory, true, "Invalid filename"},
-        {std::errc::too_many_files_open, true, "Too many open files"},
-        {std::errc::permission_denied, true, "File access denied"},
-        {std::errc::read_only_file_system, true, "File access denied"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(createErrorText(int(c.error), c.folderExists), QString::fromLatin1(c.text));
-    const int other = int(std::errc::filename_too_long);
-    EXPECT_EQ(createErrorText(other, true), QStringLiteral("I/O error %1").arg(other));
 }
 
 // ---------------------------------------------------------------------------

@@ -66,15 +66,18 @@ TEST_F(VirTab, NamesDifferingInCaseShowAndDeleteTheFirstLine)
     EXPECT_TRUE(listItems(main(), "ObList").isEmpty());
 }
 
-TEST_F(VirTab, DeleteWithNothingSelectedAsksAndThenDoesNothing)
+TEST_F(VirTab, DeleteWithNothingSelectedSaysSoWithoutAsking)
 {
     const QString text = QStringLiteral("идтиVir=шагать;\r\n");
     open(text);
     ModalScript script;
-    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    script.then(ModalScript::pressButton(QStringLiteral("OK")));
     main().N13Click();
     EXPECT_EQ(script.pending(), 0);
-    EXPECT_EQ(script.unexpected(), 0);
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Veltrano Lexomir"));
+    EXPECT_TRUE(script.boxes()[0].text.startsWith(QStringLiteral("Выражение не выбрано")))
+        << script.boxes()[0].text.toStdString();
     EXPECT_EQ(readFile(dictPath), cp(text));
     EXPECT_EQ(virListTexts(main()).size(), 1);
 }

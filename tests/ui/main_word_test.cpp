@@ -1,10 +1,10 @@
 // The word tab: incremental search, Enter, showing a word, deleting a word.
 
-#include "store/DictLock.h"
-#include "store/LineList.h"
 #include "MainU.h"
 #include "TestSupport.h"
 #include "WordListModel.h"
+#include "store/DictLock.h"
+#include "store/LineList.h"
 #include "ui_MainU.h"
 
 #include <QFile>
@@ -211,27 +211,50 @@ TEST_F(WordTab, DeleteRemovesTheWordNamedInTheEditAndSaves)
 
 TEST_F(WordTab, DeleteUsesTheTypedPrefixNotTheSelection)
 {
-    // «abc» is no word, but the meaning of «abc» shares its name with the
-    // word «abcDesc»: that word's line goes.
-    open(QStringLiteral("abcd= \r\nabcDesc= \r\nx=1\r\n"));
+    // The search stops at «abcd» (letter for letter), while the typed «abc»
+    // names the word «ABC» (in any case): that is the word that goes.
+    open(QStringLiteral("abcd= \r\nABC= \r\nABCDesc=m;\r\nx=1\r\n"));
     type(QStringLiteral("abc"));
     ASSERT_EQ(selectedWord(main()), QStringLiteral("abcd"));
     ModalScript script;
     script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
     main().N9Click();
+    EXPECT_EQ(script.unexpected(), 0);
     EXPECT_EQ(readFile(dictPath), cp(QStringLiteral("abcd= \r\nx=1\r\n")));
     EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("abcd")});
 }
 
-TEST_F(WordTab, DeletingANameThatIsNotThereStillSavesAndRebuilds)
+TEST_F(WordTab, DeletingAWordThatIsNotThereSaysSoAndWritesNothing)
 {
-    open(QStringLiteral("кот= \n")); // LF only: the save writes CR LF
-    type(QStringLiteral("нет такого"));
-    ModalScript script;
-    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
-    main().N9Click();
-    EXPECT_EQ(readFile(dictPath), cp(QStringLiteral("кот= \r\n")));
-    EXPECT_EQ(script.unexpected(), 0);
+    // LF only, which any save would turn into CR LF.
+    const QString text = QStringLiteral("кот= \nкнига= \nкниDesc=не слово;\nпустое=\n");
+    struct Case {
+        const char *name;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"a prefix of a word", QStringLiteral("кни")},
+        {"no line of that name", QStringLiteral("нет такого")},
+        {"a name whose line is no word", QStringLiteral("пустое")},
+        {"a text the code page cannot hold", QStringLiteral("кот\u4E00")},
+    };
+    open(text);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui().WordEdit->setText(c.typed);
+        ModalScript script;
+        script.then(ModalScript::pressButton(QStringLiteral("&Yes")))
+            .then(ModalScript::pressButton(QStringLiteral("OK")));
+        main().N9Click();
+        EXPECT_EQ(script.pending(), 0);
+        ASSERT_EQ(script.boxes().size(), 2);
+        EXPECT_EQ(script.boxes()[0].text,
+                  QStringLiteral("Вы уверены что хотите удалить это слово?"));
+        EXPECT_EQ(script.boxes()[1].title, QStringLiteral("Veltrano Lexomir"));
+        EXPECT_EQ(script.boxes()[1].text, QStringLiteral("Слова «%1» в словаре нет.").arg(c.typed));
+        EXPECT_EQ(readFile(dictPath), cp(text));
+        EXPECT_EQ(wordListTexts(main()).size(), 2);
+    }
 }
 
 struct RefusalCase {
@@ -334,6 +357,7 @@ TEST_F(WordTab, DeleteKeepsWhatAnotherWriterAddedMeanwhile)
 TEST_F(WordTab, DeleteWhileAnotherProgramHoldsTheLockWritesNothing)
 {
     open(kHouse);
+    const DictLock::ScopedWait shortWait(std::chrono::milliseconds(50));
     DictLock held(dictPath);
     type(QStringLiteral("дом"));
     ModalScript script;

@@ -1,0 +1,172 @@
+#include "DictionaryFile.h"
+
+#include "DictLock.h"
+#include "StoreError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace
+{
+
+// The C library's fopen, because QFile does not tell why an open failed and
+// the message of a failed New depends on the reason.
+void createEmptyFile(const QString &path)
+{
+    // The C library would end the name at a NUL and create a shorter one:
+    // refuse it as the system refuses any name it cannot hold.
+    if (path.contains(QChar(0)))
+        throw StoreError(DictionaryFile::createErrorText(int(std::errc::invalid_argument), true));
+    errno = 0;
+#ifdef _WIN32
+    std::FILE *file = _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wb");
+#else
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+#endif
+    if (!file) {
+        const int error = errno;
+        throw StoreError(
+            DictionaryFile::createErrorText(error, QFileInfo(path).absoluteDir().exists()));
+    }
+    if (std::fclose(file) != 0) {
+        const int error = errno;
+        throw StoreError(DictionaryFile::createErrorText(error, true));
+    }
+}
+
+} // namespace
+
+DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
+{
+    QFileInfo info(path);
+    info.setCaching(false);
+    Stamp stamp;
+    if (path.isEmpty() || !info.exists())
+        return stamp;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
+    stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
+    stamp.born = info.fileTime(QFileDevice::FileBirthTime);
+    return stamp;
+}
+
+void DictionaryFile::clear()
+{
+    lines_.clear();
+    loadedFrom_.clear();
+    loadedStamp_.reset();
+}
+
+void DictionaryFile::open(const QString &path)
+{
+    path_ = path;
+    load();
+}
+
+void DictionaryFile::load()
+{
+    // Stamp first: a write that lands during the load then shows as a change
+    // and costs one needless reload, never a lost update.
+    const Stamp stamp = stampOf(path_);
+    lines_.loadFromFile(path_);
+    loadedFrom_ = path_;
+    loadedStamp_ = stamp;
+}
+
+bool DictionaryFile::catchUp()
+{
+    if (path_.isEmpty())
+        return false;
+    if (linesArePathsLines() && loadedStamp_ == stampOf(path_))
+        return false;
+    load();
+    return true;
+}
+
+void DictionaryFile::changeLoaded(const Change &change)
+{
+    if (path_.isEmpty())
+        throw StoreError(QStringLiteral("Cannot create file ")); // what the save would say
+    const DictLock lock(path_);
+    if (!linesArePathsLines()) {
+        throw StoreError(QStringLiteral("Словарь «%1» не был загружен, поэтому изменение в нём не "
+                                        "сохранено: файл оставлен как был. Откройте словарь "
+                                        "заново и повторите.")
+                             .arg(QDir::toNativeSeparators(path_)));
+    }
+    catchUp(); // another writer was here: keep what it wrote
+    try {
+        change(lines_);
+        lines_.saveToFile(path_);
+    } catch (...) {
+        loadedStamp_.reset();
+        throw;
+    }
+    loadedStamp_ = stampOf(path_);
+}
+
+void DictionaryFile::changeOnDisk(const Change &change)
+{
+    // The file on disk is the newest state: read, change and save it while
+    // no other program may.
+    const DictLock lock(path_);
+    LineList fresh;
+    fresh.loadFromFile(path_);
+    change(fresh);
+    fresh.saveToFile(path_);
+    lines_ = std::move(fresh);
+    loadedFrom_ = path_;
+    loadedStamp_ = stampOf(path_);
+}
+
+bool DictionaryFile::createNew(const QString &folder, const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    // The name is a file name inside the folder, never a way out of it.
+    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..") {
+        throw StoreError(QStringLiteral("Недопустимое имя словаря «%1»: имя не может содержать "
+                                        "знаки «/» и «\\» и не может быть «.» или «..». "
+                                        "Словарь не создан.")
+                             .arg(name));
+    }
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".dic"));
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isDir())
+        return false;
+
+    path_ = path;
+    createEmptyFile(path);
+    lines_.clear();
+    loadedFrom_ = path;
+    loadedStamp_ = stampOf(path);
+    return true;
+}
+
+QString DictionaryFile::createErrorText(int errorNumber, bool folderExists)
+{
+    switch (std::errc(errorNumber)) {
+    case std::errc::no_such_file_or_directory:
+        // A missing folder on the way is a bad path; a missing file at its end
+        // (a dangling link, say) is a missing file.
+        return folderExists ? QStringLiteral("File not found") : QStringLiteral("Invalid filename");
+    case std::errc::not_a_directory:
+        return QStringLiteral("Invalid filename");
+    case std::errc::too_many_files_open:
+    case std::errc::too_many_files_open_in_system:
+        return QStringLiteral("Too many open files");
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+    case std::errc::read_only_file_system:
+    case std::errc::is_a_directory:
+        return QStringLiteral("File access denied");
+    default:
+        return QStringLiteral("I/O error %1").arg(errorNumber);
+    }
+}

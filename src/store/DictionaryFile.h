@@ -1,0 +1,126 @@
+#pragma once
+
+// DictionaryFile: the one owner of the current dictionary file.
+//
+// Everything that reaches a dictionary on disk goes through here: which file
+// is current (its path), the lines last loaded from it together with the
+// stamp the file had then, and the ways to change either. The windows call
+// these functions and show what they throw; they never lock, stamp or save
+// themselves.
+//
+// The calling sequences:
+//
+//   open(path) / load()    lines := the file at path; stamp taken first.
+//   catchUp()              load() again when the lines are not those of the
+//                          file on disk now (another program wrote it).
+//   changeLoaded(change)   what the deletes do, on the loaded lines:
+//                            1. lock the file (DictLock: waits its turn);
+//                            2. refuse when the lines were not loaded from
+//                               this path (a failed Open or New left them
+//                               of another file);
+//                            3. catch up when the file changed on disk;
+//                            4. change(lines);  5. save;  6. restamp.
+//   changeOnDisk(change)   what the entry dialogs do, on the file itself:
+//                            1. lock;  2. load a fresh copy;
+//                            3. change(copy);  4. save;
+//                            5. the copy becomes the loaded lines, restamped.
+//   createNew(folder, name) an empty new dictionary becomes current.
+//
+// Step 5 of changeOnDisk is the rule that keeps the stamp honest: after any
+// successful save the loaded lines are exactly what was saved and the stamp
+// is the saved file's, so a later catch-up reloads only for another writer.
+//
+// Error contract: every failure throws StoreError carrying the text of the
+// error box; nothing shows a window. Whatever fails, the file on disk is as
+// it was (LineList::saveToFile replaces it whole or not at all). A failure
+// before `change` runs (no dictionary, the lock, the refusal, the load)
+// leaves the lines as they were, or caught up with the file. When `change`
+// itself throws (a refusal: it should check before it changes anything) or
+// the save fails, changeLoaded's lines may hold a change that the file
+// lacks: the stamp is dropped, so the next change or catch-up rereads the
+// file first rather than write a change the user was told had failed.
+//
+// The path may be set freely (path() is writable): New and Open make a path
+// current before the file is touched, and the lines remember which path they
+// came from.
+
+#include "LineList.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class DictionaryFile
+{
+  public:
+    using Change = std::function<void(LineList &lines)>;
+
+    /// When a file was last seen as loaded or written, to notice another writer.
+    struct Stamp {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        QDateTime changed;
+        QDateTime born;
+        bool operator==(const Stamp &) const = default;
+    };
+    /// The stamp of the file at \a path now; a missing file or the empty path
+    /// gives the stamp of no file.
+    static Stamp stampOf(const QString &path);
+
+    /// The current dictionary's full path; empty when none is open.
+    QString &path() noexcept { return path_; }
+    const QString &path() const noexcept { return path_; }
+    /// The lines as last loaded, changed or created.
+    const LineList &lines() const noexcept { return lines_; }
+    /// Whether the lines are those of the file at path() (as last seen).
+    bool linesArePathsLines() const noexcept { return !path_.isEmpty() && loadedFrom_ == path_; }
+
+    /// Empties the lines; they then belong to no file.
+    void clear();
+    /// Makes \a path current and loads it. When the load fails, \a path stays
+    /// current while the lines still hold the previous file.
+    void open(const QString &path);
+    /// Loads the lines from path(). Throws StoreError("Cannot open file
+    /// <path>"); the lines then stay as they were.
+    void load();
+    /// Loads the lines again when they are not those of the file at path() as
+    /// it is now. Does nothing when no dictionary is open. Returns whether it
+    /// loaded. Throws as load().
+    bool catchUp();
+
+    /// Changes the loaded lines and saves them (see the map above). Throws
+    /// StoreError("Cannot create file ") at once when no dictionary is open,
+    /// a refusal naming the dictionary when the lines are not of this file,
+    /// and whatever the lock, the catch-up, \a change or the save throw.
+    void changeLoaded(const Change &change);
+    /// Changes a fresh copy of the file at path() and saves it; the copy then
+    /// becomes the loaded lines. Throws what the lock, the load
+    /// ("Cannot open file <path>"), \a change or the save throw.
+    void changeOnDisk(const Change &change);
+
+    /// Creates the empty dictionary "<folder>/<name>.dic" and makes it current
+    /// with no lines. Returns false and changes nothing when \a name is empty
+    /// or a file of that name exists. Throws StoreError for a name that would
+    /// leave the folder (a "/" or "\\", "." or ".."), and, with the new path
+    /// already current, createErrorText()'s text when the system refuses to
+    /// create the file.
+    bool createNew(const QString &folder, const QString &name);
+
+    /// The text for the C library's error number \a errorNumber when a file
+    /// cannot be created: "File not found", "Invalid filename" (also a
+    /// missing folder, as \a folderExists tells), "Too many open files",
+    /// "File access denied", or "I/O error <code>".
+    static QString createErrorText(int errorNumber, bool folderExists);
+
+  private:
+    QString path_;
+    LineList lines_;
+    // The path the lines were last loaded from (or saved to, or created
+    // empty for) and that file's stamp at that moment; no stamp when the
+    // lines hold a change that the file lacks.
+    QString loadedFrom_;
+    std::optional<Stamp> loadedStamp_;
+};

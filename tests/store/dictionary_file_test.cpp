@@ -1,0 +1,358 @@
+// The owner of the current dictionary file: which path is current, the lines
+// loaded from it, and the rules for changing them (the lock, the refusal of
+// lines of another file, the catch-up with another writer, no stale stamp
+// after a save), plus creating a new dictionary.
+
+#include "StoreTestSupport.h"
+#include "store/DictLock.h"
+#include "store/Dictionary.h"
+#include "store/DictionaryFile.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <system_error>
+
+using namespace std::chrono_literals;
+using storetest::cp;
+using storetest::readFile;
+using storetest::writeFile;
+
+namespace
+{
+
+const QByteArray kHouse = cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n");
+
+class DictionaryFileTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("main.dic");
+        writeFile(path, kHouse);
+    }
+
+    /// Another program's "Добавить": it loads the file, changes and saves it.
+    void otherProgramAdds(const char *utf8Line)
+    {
+        LineList other;
+        other.loadFromFile(path);
+        other.append(cp(utf8Line));
+        other.saveToFile(path);
+    }
+
+    static DictionaryFile::Change deleteWord(const char *utf8)
+    {
+        return [word = cp(utf8)](LineList &lines) { dict::deleteWord(lines, word); };
+    }
+
+    /// Runs \a call expecting a StoreError whose message contains \a needle.
+    template <class Call> static void expectRefused(Call &&call, const QString &needle)
+    {
+        try {
+            call();
+            ADD_FAILURE() << "no refusal";
+        } catch (const StoreError &e) {
+            EXPECT_TRUE(e.message().contains(needle)) << e.what();
+        }
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    DictionaryFile file;
+};
+
+TEST_F(DictionaryFileTest, ChangeLoadedSavesTheLinesAndLeavesThemInStepWithTheFile)
+{
+    file.open(path);
+    file.changeLoaded(deleteWord("кот"));
+    EXPECT_EQ(readFile(path), cp("дом= \r\nдомDesc=здание;\r\nидтиVir=шагать;\r\n"));
+    EXPECT_EQ(file.lines().text(), readFile(path));
+    EXPECT_FALSE(file.catchUp()) << "a save of its own left the stamp stale";
+}
+
+TEST_F(DictionaryFileTest, ChangeLoadedKeepsWhatAnotherProgramWroteMeanwhile)
+{
+    file.open(path);
+    otherProgramAdds("новое= ");
+    file.changeLoaded(deleteWord("кот"));
+    EXPECT_EQ(readFile(path), cp("дом= \r\nдомDesc=здание;\r\nидтиVir=шагать;\r\nновое= \r\n"));
+    EXPECT_EQ(file.lines().text(), readFile(path));
+}
+
+TEST_F(DictionaryFileTest, ChangeLoadedRefusesLinesOfAnotherFile)
+{
+    const QString other = dir.filePath("other.dic");
+    const QByteArray otherBytes = cp("чужое= \r\n");
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString target;
+    };
+    const Case cases[] = {
+        {"after a failed open",
+         [&] { EXPECT_THROW(file.open(dir.filePath("missing.dic")), StoreError); },
+         dir.filePath("missing.dic")},
+        {"path made current without a load",
+         [&] {
+             writeFile(other, otherBytes);
+             file.path() = other;
+         },
+         other},
+        {"lines emptied", [&] { file.clear(); }, path},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        file.open(path);
+        c.arrange();
+        const QByteArray lines = file.lines().text();
+        bool changed = false;
+        expectRefused([&] { file.changeLoaded([&](LineList &) { changed = true; }); },
+                      QStringLiteral("не был загружен"));
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(file.lines().text(), lines);
+        EXPECT_EQ(readFile(path), kHouse);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.dic")));
+        if (c.target == other) {
+            EXPECT_EQ(readFile(other), otherBytes);
+        }
+    }
+}
+
+TEST_F(DictionaryFileTest, ChangeLoadedWithNoDictionaryOpenFailsAsTheSaveWould)
+{
+    bool changed = false;
+    try {
+        file.changeLoaded([&](LineList &) { changed = true; });
+        ADD_FAILURE() << "no failure";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file "));
+    }
+    EXPECT_FALSE(changed);
+}
+
+TEST_F(DictionaryFileTest, ChangeThatRefusesWritesNothingAndLeavesNoStaleLines)
+{
+    // A change that throws after touching the lines: the file stays, and the
+    // loaded lines are reread before anything else uses them.
+    const auto refusing = [](LineList &lines) {
+        lines.append("half=done");
+        throw StoreError(QStringLiteral("refused"));
+    };
+    file.open(path);
+    expectRefused([&] { file.changeLoaded(refusing); }, QStringLiteral("refused"));
+    EXPECT_EQ(readFile(path), kHouse);
+    EXPECT_TRUE(file.catchUp());
+    EXPECT_EQ(file.lines().text(), kHouse);
+
+    expectRefused([&] { file.changeOnDisk(refusing); }, QStringLiteral("refused"));
+    EXPECT_EQ(readFile(path), kHouse);
+    EXPECT_EQ(file.lines().text(), kHouse);
+    EXPECT_FALSE(file.catchUp());
+}
+
+TEST_F(DictionaryFileTest, ChangeOnDiskWorksOnTheFileAndTheLoadedLinesFollow)
+{
+    file.open(path);
+    otherProgramAdds("новое= ");
+    file.changeOnDisk([](LineList &lines) { dict::writeWord(lines, cp("аист"), {}, {}, {}); });
+    const QByteArray expected =
+        cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\nновое= \r\nаист= \r\n");
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(file.lines().text(), expected);
+    EXPECT_FALSE(file.catchUp()) << "the save left a stale stamp behind";
+
+    // So a delete right after needs no reload and loses nothing.
+    file.changeLoaded(deleteWord("новое"));
+    EXPECT_EQ(readFile(path),
+              cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\nаист= \r\n"));
+}
+
+TEST_F(DictionaryFileTest, ChangeOnDiskOfNoFileSaysCannotOpenAndCreatesNothing)
+{
+    const QString missing = dir.filePath("missing.dic");
+    for (const QString &target : {QString(), missing}) {
+        SCOPED_TRACE(target.toStdString());
+        file.path() = target;
+        bool changed = false;
+        try {
+            file.changeOnDisk([&](LineList &) { changed = true; });
+            ADD_FAILURE() << "no failure";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot open file ") + target);
+        }
+        EXPECT_FALSE(changed);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+    }
+}
+
+TEST_F(DictionaryFileTest, HeldLockRefusesBothChangesAndWritesNothing)
+{
+    file.open(path);
+    const DictLock::ScopedWait shortWait(50ms);
+    const DictLock other(path);
+    bool changed = false;
+    const DictionaryFile::Change change = [&](LineList &) { changed = true; };
+    expectRefused([&] { file.changeLoaded(change); }, QStringLiteral("другая программа"));
+    expectRefused([&] { file.changeOnDisk(change); }, QStringLiteral("другая программа"));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(readFile(path), kHouse);
+    EXPECT_EQ(file.lines().text(), kHouse);
+}
+
+TEST_F(DictionaryFileTest, CatchUpReloadsOnlyAfterAnotherWriter)
+{
+    EXPECT_FALSE(file.catchUp()) << "no dictionary open";
+    file.open(path);
+    EXPECT_FALSE(file.catchUp());
+    otherProgramAdds("новое= ");
+    EXPECT_TRUE(file.catchUp());
+    EXPECT_EQ(file.lines().text(), readFile(path));
+    EXPECT_FALSE(file.catchUp());
+
+    ASSERT_TRUE(QFile::remove(path));
+    expectRefused([&] { file.catchUp(); }, QStringLiteral("Cannot open file ") + path);
+    EXPECT_EQ(file.lines().text(), kHouse + cp("новое= \r\n"));
+}
+
+TEST_F(DictionaryFileTest, FailedOpenMakesThePathCurrentAndKeepsTheLines)
+{
+    file.open(path);
+    const QString missing = dir.filePath("missing.dic");
+    expectRefused([&] { file.open(missing); }, QStringLiteral("Cannot open file ") + missing);
+    EXPECT_EQ(file.path(), missing);
+    EXPECT_EQ(file.lines().text(), kHouse);
+    EXPECT_FALSE(file.linesArePathsLines());
+}
+
+// --- a new dictionary ---------------------------------------------------------
+
+TEST_F(DictionaryFileTest, CreateNewMakesAnEmptyDictionaryCurrent)
+{
+    file.open(path);
+    ASSERT_TRUE(file.createNew(dir.path(), QStringLiteral("слова")));
+    const QString created = dir.filePath(QStringLiteral("слова.dic"));
+    EXPECT_EQ(file.path(), created);
+    EXPECT_EQ(readFile(created), QByteArray());
+    EXPECT_EQ(file.lines().count(), 0);
+    EXPECT_FALSE(file.catchUp());
+
+    // The new file is the one a change now writes.
+    file.changeLoaded([](LineList &lines) { dict::writeWord(lines, "a", {}, {}, {}); });
+    EXPECT_EQ(readFile(created), QByteArray("a= \r\n"));
+    EXPECT_EQ(readFile(path), kHouse);
+}
+
+TEST_F(DictionaryFileTest, CreateNewDoesNothingForAnEmptyOrTakenName)
+{
+    file.open(path);
+    for (const QString &name : {QString(), QStringLiteral("main")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(file.createNew(dir.path(), name));
+        EXPECT_EQ(file.path(), path);
+        EXPECT_EQ(file.lines().text(), kHouse);
+        EXPECT_EQ(readFile(path), kHouse);
+        EXPECT_TRUE(file.linesArePathsLines());
+    }
+}
+
+TEST_F(DictionaryFileTest, CreateNewRefusesANameThatLeavesTheFolder)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Dict"));
+    const QString folder = dir.filePath("Dict");
+    file.open(path);
+    for (const char *name : {"../вне", "sub/слова", "..\\вне", "/tmp/x", ".", ".."}) {
+        SCOPED_TRACE(name);
+        expectRefused([&] { file.createNew(folder, QString::fromUtf8(name)); },
+                      QStringLiteral("Недопустимое имя словаря"));
+        EXPECT_EQ(file.path(), path);
+        EXPECT_TRUE(file.linesArePathsLines());
+    }
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"main.dic"});
+}
+
+TEST_F(DictionaryFileTest, CreateNewThatTheSystemRefusesLeavesTheNewPathCurrent)
+{
+    file.open(path);
+    const QString folder = dir.filePath("nosuch");
+    expectRefused([&] { file.createNew(folder, QStringLiteral("слова")); },
+                  QStringLiteral("Invalid filename"));
+    EXPECT_EQ(file.path(), QDir(folder).filePath(QStringLiteral("слова.dic")));
+    EXPECT_EQ(file.lines().text(), kHouse);
+    EXPECT_FALSE(file.linesArePathsLines());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST(DictionaryFileCreateErrorText, NamesTheSystemsReason)
+{
+    struct Case {
+        std::errc error;
+        bool folderExists;
+        const char *text;
+    };
+    const Case cases[] = {
+        {std::errc::no_such_file_or_directory, true, "File not found"},
+        {std::errc::no_such_file_or_directory, false, "Invalid filename"},
+        {std::errc::not_a_directory, true, "Invalid filename"},
+        {std::errc::too_many_files_open, true, "Too many open files"},
+        {std::errc::permission_denied, true, "File access denied"},
+        {std::errc::read_only_file_system, true, "File access denied"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DictionaryFile::createErrorText(int(c.error), c.folderExists),
+                  QString::fromLatin1(c.text));
+    }
+    const int other = int(std::errc::filename_too_long);
+    EXPECT_EQ(DictionaryFile::createErrorText(other, true),
+              QStringLiteral("I/O error %1").arg(other));
+}
+
+// --- two programs at once -------------------------------------------------------
+
+TEST_F(DictionaryFileTest, TwoProgramsAddingAtOnceLoseNothingAndAreNeverRefused)
+{
+    constexpr int kEach = 300;
+    const char *prefixes[] = {"first", "second"};
+    QProcess writers[2];
+    for (int k = 0; k < 2; ++k) {
+        writers[k].setProgram(QStringLiteral(DICT_WRITER));
+        writers[k].setArguments(
+            {"add", path, QString::fromLatin1(prefixes[k]), QString::number(kEach)});
+    }
+    for (QProcess &writer : writers)
+        writer.start();
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(writers[k].waitForFinished(300000)) << prefixes[k];
+        EXPECT_EQ(writers[k].exitStatus(), QProcess::NormalExit) << prefixes[k];
+        EXPECT_EQ(writers[k].exitCode(), 0) << prefixes[k];
+        // The "another program" refusal is what the user would have seen.
+        EXPECT_EQ(writers[k].readAllStandardError(), QByteArray()) << prefixes[k];
+    }
+
+    const QByteArray after = readFile(path);
+    ASSERT_TRUE(after.startsWith(kHouse)) << "the lines that were there changed";
+    LineList lines;
+    lines.setText(after);
+    EXPECT_EQ(lines.count(), storetest::listOf(kHouse).count() + 2 * kEach * 3);
+    for (const char *prefix : prefixes) {
+        for (int i = 0; i < kEach; ++i) {
+            const QByteArray word = prefix + QByteArray::number(i);
+            ASSERT_TRUE(dict::hasWord(lines, word)) << word.constData();
+            const dict::WordEntry entry = dict::findWord(lines, word);
+            EXPECT_EQ(entry.meaning, dict::Items{"meaning of " + word});
+            EXPECT_EQ(entry.synonyms, dict::Items{"like " + word});
+            EXPECT_TRUE(entry.antonyms.isEmpty());
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(path)));
+}
+
+} // namespace
