@@ -1,6 +1,7 @@
 #include "LexomirApplication.h"
 
 #include "ErrorReport.h"
+#include "QtTranslation.h"
 
 #include <QIcon>
 
@@ -15,6 +16,7 @@ LexomirApplication::LexomirApplication(int &argc, char **argv) : QApplication(ar
     setApplicationName(QStringLiteral("Lexomir"));
     setApplicationVersion(QStringLiteral("1.0"));
     setWindowIcon(QIcon(QStringLiteral(":/lexomir.png")));
+    installQtTranslation();
 }
 
 bool LexomirApplication::notify(QObject *receiver, QEvent *event)

@@ -13,14 +13,18 @@
 #include "store/StoreError.h"
 #include "ui_MainU.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSettings>
+#include <QSizeGrip>
 
 #include <optional>
 
@@ -34,7 +38,15 @@ const QString kApplication = QStringLiteral("Lexomir");
 const QString kLastDict = QStringLiteral("LastDict");
 
 constexpr int kRowHeight = 13;
+constexpr int kClientWidth = 415;
+constexpr int kClientHeight = 425;
 constexpr int kStatusBarHeight = 19;
+constexpr int kFirstPanelWidth = 200;
+constexpr int kSecondPanelWidth = 90;
+constexpr int kPanelIndent = 2;
+// QStatusBar keeps this much room before its first item.
+constexpr int kStatusBarLeftGap = 2;
+constexpr int kSmallestPanelFont = 8;
 
 QStringList decodeItems(const dict::Items &items)
 {
@@ -76,7 +88,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMa
 
     setupStatusBar();
     // Client area 415 by 425 below the menu bar, at the stated screen place.
-    resize(415, ui->MainMenu1->sizeHint().height() + 425);
+    resize(kClientWidth, ui->MainMenu1->sizeHint().height() + kClientHeight);
     move(292, 180);
 
     OpenDialog1 = new QFileDialog(this);
@@ -121,13 +133,15 @@ TMain::~TMain()
 void TMain::setupStatusBar()
 {
     ui->StatusBar->setFixedHeight(kStatusBarHeight);
-    ui->StatusBar->setSizeGripEnabled(true);
+    // The status bar's own grip would take its room from the last panel; this
+    // one lies over the panel's far corner instead, as the layout intends.
+    ui->StatusBar->setSizeGripEnabled(false);
     // The panels sit side by side in one strip, so that the status bar's own
     // gaps between items do not eat the last panel's room.
     auto *strip = new QWidget(ui->StatusBar);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(0);
     const std::array<QString, 3> initial = {QStringLiteral("Словарь: "), QStringLiteral("Слов: 0"),
                                             QStringLiteral("Выражений: 0")};
     for (int i = 0; i < 3; ++i) {
@@ -135,17 +149,36 @@ void TMain::setupStatusBar()
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
-        panel->setIndent(2);
+        panel->setIndent(kPanelIndent);
         // A panel never widens the window: a long text is cut at its edge.
         panel->setMinimumWidth(1);
         panels_[i] = panel;
     }
-    panels_[0]->setFixedWidth(200);
-    panels_[1]->setFixedWidth(90);
+    panels_[0]->setFixedWidth(kFirstPanelWidth);
+    panels_[1]->setFixedWidth(kSecondPanelWidth);
     row->addWidget(panels_[0]);
     row->addWidget(panels_[1]);
     row->addWidget(panels_[2], 1);
     ui->StatusBar->addWidget(strip, 1);
+
+    // Desktop fonts run wider than the one the layout was drawn for: the
+    // panels step down a pixel at a time until a seven-digit count fits the
+    // last panel at the window's normal width.
+    const int lastPanelRoom = kClientWidth - kStatusBarLeftGap - kFirstPanelWidth -
+                              kSecondPanelWidth - 2 * panels_[2]->frameWidth() - kPanelIndent;
+    QFont font = panels_[2]->font();
+    const QString widest = QStringLiteral("Выражений: 1234567");
+    while (QFontMetrics(font).horizontalAdvance(widest) > lastPanelRoom &&
+           QFontInfo(font).pixelSize() > kSmallestPanelFont)
+        font.setPixelSize(QFontInfo(font).pixelSize() - 1);
+    for (QLabel *panel : panels_)
+        panel->setFont(font);
+
+    sizeGrip_ = new QSizeGrip(ui->StatusBar);
+    sizeGrip_->resize(sizeGrip_->sizeHint());
+    sizeGrip_->raise();
+    // Kept in the corner as the status bar resizes (see eventFilter).
+    ui->StatusBar->installEventFilter(this);
 }
 
 void TMain::setupMenuKeys()
@@ -458,7 +491,15 @@ void TMain::N2Click()
     guarded(this, [&] {
         if (!lastOpenName_.isEmpty())
             OpenDialog1->selectFile(lastOpenName_);
-        if (OpenDialog1->exec() != QDialog::Accepted)
+        const int result = OpenDialog1->exec();
+        // Enter in the name field accepts the dialog while the field's list of
+        // completions is still open, and that list outlives the dialog: left
+        // on screen it would swallow the next click in the main window.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->windowType() == Qt::Popup && window->isVisible())
+                window->hide();
+        }
+        if (result != QDialog::Accepted)
             return;
         const QStringList chosen = OpenDialog1->selectedFiles();
         if (chosen.isEmpty())
@@ -475,17 +516,57 @@ void TMain::N2Click()
 // ---------------------------------------------------------------------------
 // Keys
 
-bool TMain::keyMovedIn(QListView *list, QEvent *event)
+namespace
 {
-    const QPersistentModelIndex before = list->currentIndex();
+
+// The keys that move in a list or choose its entry, unmodified.
+bool entersList(const QKeyEvent *key)
+{
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool TMain::keyMovedIn(QListView *list, QKeyEvent *event)
+{
+    const int before = selectedRow(list);
+    const int rows = list->model()->rowCount();
+    if (before < 0 && rows > 0 && entersList(event)) {
+        // The focus frame sits on an entry nobody chose: the first key picks
+        // an end of the list instead of moving on from that entry.
+        const QModelIndex index =
+            list->model()->index(event->key() == Qt::Key_End ? rows - 1 : 0, 0);
+        list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        list->scrollTo(index);
+        return true;
+    }
     // QObject::event is public; the view handles the key exactly as it would
     // have, and the caller then stops the normal delivery.
     static_cast<QObject *>(list)->event(event);
-    return list->currentIndex() != before;
+    return selectedRow(list) != before;
 }
 
 bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->StatusBar) {
+        if (event->type() == QEvent::Resize)
+            sizeGrip_->move(ui->StatusBar->width() - sizeGrip_->width(),
+                            ui->StatusBar->height() - sizeGrip_->height());
+        return false;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(
@@ -504,12 +585,12 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->WordEdit)
         return WordEditKeyPress(key);
     if (watched == ui->WordList) {
-        if (keyMovedIn(ui->WordList, event))
+        if (keyMovedIn(ui->WordList, key))
             WordListClick();
         return true;
     }
     if (watched == ui->VirList) {
-        if (keyMovedIn(ui->VirList, event))
+        if (keyMovedIn(ui->VirList, key))
             VirListClick();
         return true;
     }

@@ -15,6 +15,7 @@ class QFileDialog;
 class QKeyEvent;
 class QLabel;
 class QListView;
+class QSizeGrip;
 class WordListModel;
 
 namespace Ui
@@ -95,13 +96,15 @@ class TMain : public QMainWindow
     /// refills one list.
     void showEntryDialog(QDialog *dialog, void (TMain::*refill)());
     void showDictName();
-    /// Lets a list view handle a key itself and tells whether its current
-    /// entry moved.
-    static bool keyMovedIn(QListView *list, QEvent *event);
+    /// Lets a list view handle a key itself and tells whether its selection
+    /// moved. While nothing is selected, a key that moves or chooses selects
+    /// the first entry (End the last).
+    static bool keyMovedIn(QListView *list, QKeyEvent *event);
 
     WordListModel *wordModel_ = nullptr;
     WordListModel *virModel_ = nullptr;
     std::array<QLabel *, 3> panels_{};
+    QSizeGrip *sizeGrip_ = nullptr;
     QList<QKeySequence> menuKeys_;
     QString lastOpenName_;
 };

@@ -5,12 +5,13 @@
 set -euo pipefail
 
 # qt6-qpa-plugins holds the desktop platform plugins the program needs to show
-# its window; the fonts give the windows (and the widget tests) real text.
+# its window; the fonts give the windows (and the widget tests) real text;
+# qt6-translations-l10n puts Qt's own dialogs (Open) into Russian.
 # The package test builds the Debian package (dpkg-dev for dpkg-shlibdeps, and
 # file, which CPack uses to find the programs to read) and validates its menu
 # entry and AppStream metadata (desktop-file-utils, appstream).
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-          libgtest-dev fonts-dejavu-core
+          libgtest-dev fonts-dejavu-core qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream)
 
 missing=()

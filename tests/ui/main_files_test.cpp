@@ -5,12 +5,17 @@
 #include "WordListModel.h"
 #include "ui_MainU.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +274,79 @@ TEST_F(Files, OpenOfAMissingFileReportsItAndKeepsTheViews)
     EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Cannot open file ") + missing + u'.');
     EXPECT_EQ(main().DictFile, missing);
     expectViewsUnchanged();
+}
+
+// A popup window (a completion list, a menu) still on screen, or null.
+QWidget *visiblePopup()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->windowType() == Qt::Popup && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+TEST_F(Files, OpenByATypedNameLeavesNothingOnScreenAndTheNextClickWorks)
+{
+    const QString other = box.writeDict(QStringLiteral("other.dic"),
+                                        cp(QStringLiteral("а= \r\nаDesc=буква;\r\nб= \r\n")));
+    ASSERT_TRUE(showActive(main()));
+    bool completionsShown = false;
+    ModalScript script;
+    script.then([&](QWidget *modal) {
+        // The folder is read in the background; completions come once it is.
+        auto *files = modal->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        ASSERT_TRUE(files);
+        EXPECT_TRUE(
+            QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) >= 2; }));
+        // The dialog active, as a desktop makes it; the keys go through its
+        // window as from the keyboard, so the completion list, once open,
+        // gets them first.
+        modal->activateWindow();
+        QApplication::setActiveWindow(modal);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        QWindow *window = modal->windowHandle();
+        for (const char ch : QByteArrayLiteral("other.dic"))
+            QTest::keyClick(window, ch);
+        completionsShown = QTest::qWaitFor([] { return visiblePopup() != nullptr; });
+        QTest::keyClick(window, Qt::Key_Return);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(completionsShown);
+    EXPECT_EQ(main().DictFile, other);
+    EXPECT_EQ(visiblePopup(), nullptr);
+
+    // The next click on the word list chooses the word it lands on.
+    const QRect row = ui().WordList->visualRect(main().wordListModel()->index(0));
+    QWindow *window = main().windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      window->mapFromGlobal(ui().WordList->viewport()->mapToGlobal(row.center())));
+    EXPECT_EQ(ui().WordEdit->text(), QStringLiteral("а"));
+    EXPECT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("буква"));
+}
+
+TEST_F(Files, OpenDialogSpeaksRussian)
+{
+    QStringList labels, buttons;
+    ModalScript script;
+    script.then([&](QWidget *modal) {
+        for (QLabel *label : modal->findChildren<QLabel *>()) {
+            if (label->isVisible())
+                labels.append(label->text());
+        }
+        for (QPushButton *button : modal->findChildren<QPushButton *>()) {
+            if (button->isVisible())
+                buttons.append(button->text());
+        }
+        static_cast<QDialog *>(modal)->reject();
+    });
+    main().N2Click();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Перейти к:"))) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Типы файлов:"))) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Открыть"))) << buttons.join(u'|').toStdString();
+    // The program's own boxes keep their fixed texts under this translation:
+    // the tests of the confirmation, input and error boxes run with it.
 }
 
 } // namespace

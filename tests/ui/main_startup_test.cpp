@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSizeGrip>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -282,6 +285,36 @@ TEST(Layout, TabStripHasTheFocusWhenTheWindowOpens)
     EXPECT_EQ(QApplication::focusWidget(), ui.VirList);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), ui.ObList);
+}
+
+TEST(Layout, LastStatusPanelShowsASevenDigitCountAtTheNormalSize)
+{
+    Sandbox box;
+    Windows w;
+    TMain &m = *w.main;
+    ASSERT_TRUE(showActive(m));
+    ASSERT_EQ(m.width(), 415);
+    QStatusBar *bar = m.ui->StatusBar;
+    const auto panel = [&](int i) {
+        return bar->findChild<QLabel *>(QStringLiteral("Panel%1").arg(i));
+    };
+    ASSERT_TRUE(panel(0) && panel(1) && panel(2));
+    EXPECT_EQ(panel(0)->width(), 200);
+    EXPECT_EQ(panel(1)->width(), 90);
+    // The last panel reaches the window's edge; the size grip lies over its
+    // corner and takes none of its room.
+    const QRect last(panel(2)->mapTo(bar, QPoint(0, 0)), panel(2)->size());
+    EXPECT_EQ(last.right(), bar->width() - 1);
+    QLabel *count = panel(2);
+    const int textWidth =
+        count->fontMetrics().horizontalAdvance(QStringLiteral("Выражений: 1234567"));
+    EXPECT_GE(count->contentsRect().width() - count->indent(), textWidth)
+        << "panel " << count->width() << " px, text " << textWidth << " px";
+
+    auto *grip = bar->findChild<QSizeGrip *>();
+    ASSERT_TRUE(grip);
+    EXPECT_TRUE(grip->isVisible());
+    EXPECT_EQ(grip->geometry().bottomRight(), bar->rect().bottomRight());
 }
 
 } // namespace

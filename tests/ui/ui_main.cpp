@@ -1,3 +1,5 @@
+#include "QtTranslation.h"
+
 #include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
@@ -11,6 +13,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltrano"));
     QApplication::setApplicationName(QStringLiteral("Lexomir"));
+    // As the program does, so that every box is tested in the language it shows.
+    installQtTranslation();
 
     // Never the real user's settings: test mode for the standard folders, and
     // the settings themselves in a folder of this run (tests that look at the
