@@ -2,10 +2,10 @@
 
 #include "Cp1251.h"
 #include "Parallel.h"
+#include "SafeFile.h"
 #include "StoreError.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <bit>
@@ -65,11 +65,6 @@ inline std::uint64_t foldedHash(QByteArrayView name) noexcept
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 31;
     return (h & ~std::uint64_t(0xFFFF)) | 0x10000;
-}
-
-QString cannotOpen(const QString &path)
-{
-    return QStringLiteral("Cannot open file %1").arg(path);
 }
 
 } // namespace
@@ -179,25 +174,7 @@ void LineList::setText(const QByteArray &bytes)
 
 void LineList::loadFromFile(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw StoreError(cannotOpen(path));
-    if (file.size() > kMaxBytes)
-        throw StoreError(cannotOpen(path));
-    QByteArray bytes;
-    const qsizetype expected = file.size();
-    if (expected > 0) {
-        bytes.resize(expected);
-        platform::advise(bytes.data(), std::size_t(expected));
-        const qsizetype got = qsizetype(platform::readFromStart(file, bytes.data(), expected));
-        bytes.truncate(got);
-    }
-    // Whatever the size said, read to the end (a file that grew meanwhile,
-    // or one whose size the system cannot tell).
-    bytes.append(file.readAll());
-    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxBytes)
-        throw StoreError(cannotOpen(path));
-    file.close();
+    QByteArray bytes = readWholeFile(path, kMaxBytes);
     Spans spans;
     splitInto(bytes, spans);
     // Only now that the whole file is read does the list change.
@@ -227,15 +204,8 @@ void LineList::saveToFile(const QString &path) const
     // The new contents go to a temporary file beside the old one, which is
     // renamed over it only once everything is written and synced: a failure
     // at any step leaves the old file as it was.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly))
-        throw StoreError(QStringLiteral("Cannot create file %1").arg(path));
-    const auto writeError = [] { return StoreError(QStringLiteral("Stream write error")); };
-    auto write = [&](const char *bytes, qsizetype size) {
-        if (size > 0 && file.write(bytes, size) != size)
-            throw writeError();
-    };
+    FileReplace file(path);
+    auto write = [&](const char *bytes, qsizetype size) { file.write(bytes, size); };
     // Lines that still stand in the loaded file, one after the other and
     // each ended by CR LF there, go out as one run straight from the file's
     // buffer; others (changed lines, other line ends) through a small chunk.
@@ -283,8 +253,7 @@ void LineList::saveToFile(const QString &path) const
     }
     flushRun();
     flushChunk();
-    if (!file.commit())
-        throw writeError();
+    file.commit();
 }
 
 LineList::Span LineList::store(QByteArrayView line)

@@ -25,14 +25,15 @@ class LineList
 
     /// Replaces the contents with the lines of the file at \a path. Lines end
     /// at CR LF, lone CR or lone LF; a last line without terminator counts.
-    /// Throws StoreError("Cannot open file <path>") and leaves the list as it
-    /// was when the file cannot be read.
+    /// Throws StoreError("Cannot open file <path>") when the file cannot be
+    /// read or is no regular file, and a StoreError saying so when it is too
+    /// large; the list stays as it was in every case.
     void loadFromFile(const QString &path);
 
     /// Replaces the file at \a path atomically with every line followed by
-    /// CR LF. Throws StoreError("Cannot create file <path>") when the file
-    /// cannot be created and StoreError("Stream write error") when writing
-    /// fails; the old file stays as it was in both cases.
+    /// CR LF (see FileReplace). Throws StoreError("Cannot create file <path>")
+    /// when the file cannot be created and StoreError("Stream write error")
+    /// when writing fails; the old file stays as it was in both cases.
     void saveToFile(const QString &path) const;
 
     /// Replaces the contents with the lines of \a bytes, split as on load.

@@ -1,13 +1,22 @@
+#include "StoreTestSupport.h"
 #include "store/LineList.h"
 #include "store/StoreError.h"
-#include "StoreTestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <random>
+#include <string>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using storetest::cp;
 using storetest::linesOf;
@@ -170,19 +179,74 @@ TEST(LineListFile, MissingFileFailsWithItsPathAndLeavesTheListUnchanged)
     EXPECT_EQ(list.valueOf("ABC").toByteArray(), QByteArray(" "));
 }
 
-TEST(LineListFile, FolderFailsToOpenAndLeavesTheListUnchanged)
+TEST(LineListFile, NotARegularFileFailsAtOnceAndLeavesTheListUnchanged)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *name;
+        QString path;
+    };
+    std::vector<Case> cases{{"folder", dir.path()}};
+#ifdef Q_OS_UNIX
+    // A FIFO with no writer: a plain open waits for one for ever.
+    const QString fifo = dir.filePath("pipe.dic");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    cases.push_back({"FIFO", fifo});
+    // Endless: reading it to the end would never stop.
+    cases.push_back({"device", QStringLiteral("/dev/zero")});
+#endif
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto load = std::async(std::launch::async, [path = c.path] {
+            LineList list;
+            list.setText("a=1\r\n");
+            try {
+                list.loadFromFile(path);
+                return std::string("loaded");
+            } catch (const StoreError &e) {
+                return e.message().toStdString() + " | " +
+                       QString::number(list.count()).toStdString();
+            }
+        });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the load is still waiting";
+#ifdef Q_OS_UNIX
+            // Give a waiting FIFO reader its writer, or the test never ends.
+            QFile writer(fifo);
+            (void)writer.open(QIODevice::WriteOnly);
+#endif
+        }
+        EXPECT_EQ(load.get(), ("Cannot open file " + c.path).toStdString() + " | 1");
+    }
+}
+
+TEST(LineListFile, FileOverTheSizeLimitIsRefusedAsTooLarge)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("huge.dic");
+    {
+        // Sparse: no disk space is used, and the load must not read it.
+        QFile huge(path);
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        if (!huge.resize((qint64(1) << 32) + 10))
+            GTEST_SKIP() << "the file system cannot hold a 4 GiB file";
+    }
     LineList list;
     list.setText("a=1\r\n");
     try {
-        list.loadFromFile(dir.path());
-        FAIL() << "loading a folder succeeded";
+        list.loadFromFile(path);
+        FAIL() << "a file over 4 GiB loaded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot open file " + dir.path());
+        const QString message = e.message();
+        EXPECT_TRUE(message.contains(QStringLiteral("слишком велик"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path))) << message.toStdString();
+        QString digits = message;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        EXPECT_TRUE(digits.contains(QStringLiteral("4294967294"))) << message.toStdString();
     }
-    EXPECT_EQ(linesOf(list), std::vector<QByteArray>{"a=1"});
+    EXPECT_EQ(list.count(), 1);
 }
 
 TEST(LineListFile, NoPathFailsToOpenAndToCreate)

@@ -1,6 +1,7 @@
-#include "store/LineList.h"
-#include "store/StoreError.h"
 #include "StoreTestSupport.h"
+#include "store/LineList.h"
+#include "store/SafeFile.h"
+#include "store/StoreError.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
 
 using storetest::readFile;
 using storetest::writeFile;
@@ -92,7 +97,7 @@ TEST(LineListSave, PathNamingAFolderFailsAndLeavesTheFolder)
     EXPECT_TRUE(entriesOf(folder).isEmpty());
 }
 
-TEST(LineListSave, UnwritableFolderKeepsTheOldBytes)
+TEST(LineListSave, UnwritableFolderRewritesAWritableFileInPlace)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -109,14 +114,8 @@ TEST(LineListSave, UnwritableFolderKeepsTheOldBytes)
     if (canCreateIn(folder))
         GTEST_SKIP() << "this process writes into read-only folders (running as root?)";
 
-    try {
-        newContents().saveToFile(path);
-        ADD_FAILURE() << "save into a read-only folder succeeded";
-    } catch (const StoreError &e) {
-        // Replacing the file needs a new file beside it, which the folder refuses.
-        EXPECT_EQ(e.message(), "Cannot create file " + path);
-    }
-    EXPECT_EQ(readFile(path), kOldBytes);
+    newContents().saveToFile(path);
+    EXPECT_EQ(readFile(path), QByteArray("new=2\r\n"));
     EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
 }
 
@@ -205,4 +204,176 @@ TEST(LineListSave, FileKeepsItsPermissions)
         EXPECT_EQ(readFile(path), QByteArray("new=2\r\n"));
         EXPECT_EQ(QFile::permissions(path), before) << "case " << n - 1;
     }
+}
+
+namespace
+{
+
+using Step = FileReplace::Step;
+
+/// A dictionary of \a words entries, two lines each: large enough that a
+/// save writes it in several pieces and its last 16 KiB is a small part.
+QByteArray dictionaryOf(int words)
+{
+    QByteArray text;
+    for (int i = 0; i < words; ++i) {
+        const QByteArray word = storetest::cp("слово") + QByteArray::number(i);
+        text += word + "= \r\n" + word + storetest::cp("Desc=значение номер ") +
+                QByteArray::number(i) + ";\r\n";
+    }
+    return text;
+}
+
+struct Change {
+    const char *name;
+    void (*apply)(LineList &);
+};
+
+const Change kChanges[] = {
+    {"add", [](LineList &l) { l.setValue(storetest::cp("новое"), " "); }},
+    {"edit", [](LineList &l) { l.setValue(storetest::cp("слово17Desc"), "x;"); }},
+    {"delete", [](LineList &l) { l.setValue(storetest::cp("слово900Desc"), {}); }},
+};
+
+struct Fault {
+    const char *name;
+    Step step;
+    qint64 (*atByte)(qint64 newSize); // for a write fault
+};
+
+const Fault kFaults[] = {
+    {"write at the first byte", Step::Write, [](qint64) { return qint64(0); }},
+    {"write in the middle", Step::Write, [](qint64 n) { return n / 2; }},
+    {"write in the last 16 KiB", Step::Write, [](qint64 n) { return n - 9000; }},
+    {"write at the last byte", Step::Write, [](qint64 n) { return n - 1; }},
+    {"sync", Step::Sync, nullptr},
+    {"close", Step::Close, nullptr},
+    {"rename", Step::Rename, nullptr},
+};
+
+std::string messageOfSave(const LineList &list, const QString &path)
+{
+    try {
+        list.saveToFile(path);
+        return "saved";
+    } catch (const StoreError &e) {
+        return e.message().toStdString();
+    }
+}
+
+} // namespace
+
+TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("main.dic");
+    const QByteArray old = dictionaryOf(1500);
+    ASSERT_GT(old.size(), 64 * 1024);
+
+    for (const bool inPlace : {false, true}) {
+        for (const Change &change : kChanges) {
+            for (const Fault &fault : kFaults) {
+                if (inPlace && fault.step == Step::Rename)
+                    continue; // nothing is renamed in place
+                SCOPED_TRACE(std::string(inPlace ? "in place, " : "replace, ") + change.name +
+                             ", " + fault.name);
+                writeFile(path, old);
+                LineList list;
+                list.loadFromFile(path);
+                change.apply(list);
+                const QByteArray expected = list.text();
+                ASSERT_NE(expected, old);
+                {
+                    // A folder refusing new files turns the save into an in-place rewrite.
+                    std::optional<FileReplace::InjectedFault> folderRefuses;
+                    if (inPlace)
+                        folderRefuses.emplace(Step::Create, 0, EACCES);
+                    const FileReplace::InjectedFault injected(
+                        fault.step, fault.atByte ? fault.atByte(expected.size()) : 0, EIO);
+                    EXPECT_EQ(messageOfSave(list, path), "Stream write error");
+                    EXPECT_EQ(injected.fired(), 1);
+                }
+                EXPECT_EQ(readFile(path), old);
+                EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+
+                // The fault lifted, the same save goes through.
+                EXPECT_EQ(messageOfSave(list, path), "saved");
+                EXPECT_EQ(readFile(path), expected);
+                EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+            }
+        }
+    }
+}
+
+TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("main.dic");
+    const QByteArray kNew("new=2\r\n");
+    struct Case {
+        const char *name;
+        Step step;
+        int error;
+        std::string message;
+        QByteArray after; // the file once the save returned
+    };
+    const Case cases[] = {
+        {"a file system that cannot sync is no failure", Step::Sync, EINVAL, "saved", kNew},
+        {"a temporary file that cannot be made", Step::Create, EIO,
+         ("Cannot create file " + path).toStdString(), kOldBytes},
+        // The new file stands complete, but might not survive a power cut.
+        {"a folder that cannot be synced", Step::SyncFolder, EIO, "Stream write error", kNew},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, kOldBytes);
+        const FileReplace::InjectedFault fault(c.step, 0, c.error);
+        EXPECT_EQ(messageOfSave(newContents(), path), c.message);
+        EXPECT_EQ(fault.fired(), 1);
+        EXPECT_EQ(readFile(path), c.after);
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+    }
+}
+
+TEST(LineListSave, FolderRefusingNewFilesRewritesTheFileInPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("main.dic");
+    const QString otherName = dir.filePath("other.dic");
+    const QByteArray grown = QByteArray(200, 'g') + "=3\r\n";
+    for (const QByteArray &newBytes : {QByteArray("new=2\r\n"), grown}) {
+        SCOPED_TRACE(storetest::visible(newBytes));
+        QFile::remove(otherName);
+        writeFile(path, kOldBytes);
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup));
+        // A second name for the same file shows that it was written, not replaced.
+        std::error_code ec;
+        std::filesystem::create_hard_link(path.toStdString(), otherName.toStdString(), ec);
+        ASSERT_FALSE(ec) << ec.message();
+
+        const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
+        EXPECT_EQ(messageOfSave(storetest::listOf(newBytes), path), "saved");
+        EXPECT_EQ(readFile(path), newBytes);
+        EXPECT_EQ(readFile(otherName), newBytes);
+        EXPECT_EQ(entriesOf(dir.path()), (QStringList{"main.dic", "other.dic"}));
+        EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    }
+}
+
+TEST(LineListSave, FolderRefusingANewDictionarySaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("new.dic");
+    const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
+    const std::string message = messageOfSave(newContents(), path);
+    EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+    EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()), std::string::npos)
+        << message;
+    EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
 }

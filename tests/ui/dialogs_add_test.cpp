@@ -5,6 +5,7 @@
 
 #include "WordListModel.h"
 #include "store/DictLock.h"
+#include "store/SafeFile.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"
@@ -252,19 +253,15 @@ TEST_F(AddWord, MissingDictionaryFailsAndCreatesNothing)
 
 TEST_F(AddWord, SaveFailureLeavesTheFileAndTheFields)
 {
-    const QString folder = dir_.filePath("readonly");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    Main->DictFile = QDir(folder).filePath("test.dic");
     const QByteArray dictionary = cp("кот= \r\n");
-    writeFile(Main->DictFile, dictionary);
-    const ReadOnlyFolder readOnly(folder);
-    if (readOnly.stillWritable())
-        GTEST_SKIP() << "this process writes into read-only folders (running as root?)";
+    writeFile(path_, dictionary);
+    // The disk fills up a few bytes into the new copy.
+    const FileReplace::InjectedFault diskFull(FileReplace::Step::Write, 3, ENOSPC);
 
     type("дом", "здание");
     const QStringList typed = fields();
-    EXPECT_EQ(pressAdd(), QStringList{"Cannot create file " + Main->DictFile + "."});
-    EXPECT_EQ(visible(readFile(Main->DictFile)), visible(dictionary));
+    EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Stream write error.")});
+    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
     EXPECT_EQ(fields(), typed);
     EXPECT_TRUE(add_->isVisible());
 }

@@ -82,37 +82,6 @@ class ErrorBoxes
     QTimer timer_;
 };
 
-/// Makes a folder read-only while it lives. Whether that stops this process
-/// is probed: running as root, permissions do not stop writes.
-class ReadOnlyFolder
-{
-  public:
-    explicit ReadOnlyFolder(QString folder) : folder_(std::move(folder))
-    {
-        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                           QFileDevice::ReadUser | QFileDevice::ExeUser);
-        QFile probe(QDir(folder_).filePath(QStringLiteral("probe")));
-        writable_ = probe.open(QIODevice::WriteOnly);
-        if (writable_)
-            probe.remove();
-    }
-    ~ReadOnlyFolder()
-    {
-        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                           QFileDevice::WriteUser | QFileDevice::ExeUser);
-    }
-    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
-    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
-
-    /// Whether this process can still create files in the folder.
-    bool stillWritable() const { return writable_; }
-
-  private:
-    QString folder_;
-    bool writable_ = false;
-};
-
 /// A scratch dictionary "test.dic" that the main window has open, with the
 /// program's windows created as at start-up and every setting kept in the
 /// temporary folder.

@@ -1,0 +1,247 @@
+#include "SafeFile.h"
+
+#include "FileSystem.h"
+#include "Platform.h"
+#include "StoreError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace
+{
+
+FileReplace::InjectedFault *g_fault = nullptr;
+
+StoreError cannotCreate(const QString &path)
+{
+    return StoreError(QStringLiteral("Cannot create file %1").arg(path));
+}
+
+StoreError writeError()
+{
+    return StoreError(QStringLiteral("Stream write error"));
+}
+
+StoreError tooLarge(const QString &path, qsizetype limit)
+{
+    return StoreError(QStringLiteral("Файл «%1» слишком велик: словарь может занимать "
+                                     "не больше %2 байт")
+                          .arg(QDir::toNativeSeparators(path),
+                               QLocale(QLocale::Russian).toString(qlonglong(limit))));
+}
+
+// The file that a save to \a path replaces: a symbolic link is followed to
+// its end (even a dangling one), so that the link itself stays in place.
+QString endOfLinks(const QString &path)
+{
+    QString target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            break;
+        target = info.symLinkTarget();
+    }
+    return target;
+}
+
+} // namespace
+
+QByteArray readWholeFile(const QString &path, qsizetype limit)
+{
+    QFile file;
+    if (path.isEmpty() || filesys::openRegularForReading(path, file) != 0)
+        throw StoreError(QStringLiteral("Cannot open file %1").arg(path));
+    const qint64 expected = file.size();
+    if (expected > limit)
+        throw tooLarge(path, limit);
+    QByteArray bytes;
+    if (expected > 0) {
+        bytes.resize(qsizetype(expected));
+        platform::advise(bytes.data(), std::size_t(expected));
+        bytes.truncate(qsizetype(platform::readFromStart(file, bytes.data(), expected)));
+    }
+    // Whatever the size said, read to the end (a file that grew meanwhile),
+    // but never past the limit.
+    char more[1 << 16];
+    for (;;) {
+        const qint64 n = file.read(more, qint64(sizeof more));
+        if (n < 0)
+            throw StoreError(QStringLiteral("Cannot open file %1").arg(path));
+        if (n == 0)
+            break;
+        if (n > limit - bytes.size())
+            throw tooLarge(path, limit);
+        bytes.append(more, qsizetype(n));
+    }
+    return bytes;
+}
+
+FileReplace::InjectedFault::InjectedFault(Step step, qint64 atByte, int error)
+    : step_(step), atByte_(atByte), error_(error), previous_(g_fault)
+{
+    g_fault = this;
+}
+
+FileReplace::InjectedFault::~InjectedFault()
+{
+    g_fault = previous_;
+}
+
+FileReplace::InjectedFault *FileReplace::faultAt(Step step)
+{
+    for (InjectedFault *f = g_fault; f; f = f->previous_) {
+        if (f->step_ == step)
+            return f;
+    }
+    return nullptr;
+}
+
+int FileReplace::injected(Step step)
+{
+    InjectedFault *f = faultAt(step);
+    if (!f)
+        return 0;
+    ++f->fired_;
+    return f->error_;
+}
+
+FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::File>())
+{
+    filesys::keepRunningPastFileSizeLimit();
+    if (path.isEmpty())
+        throw cannotCreate(path);
+    target_ = endOfLinks(path);
+    const filesys::FileFacts old = filesys::factsOf(target_);
+    // A file this process may not write is not replaced behind its back.
+    if (old.exists && (!old.regular || !old.writable))
+        throw cannotCreate(path);
+
+    const QFileInfo info(target_);
+    const QString folder = info.absolutePath();
+    int error = injected(Step::Create);
+    for (int attempt = 0; error == 0 && attempt < 100; ++attempt) {
+        temp_ = QDir(folder).filePath(
+            QStringLiteral("%1.%2.tmp")
+                .arg(info.fileName())
+                .arg(QRandomGenerator::global()->bounded(0x1000000), 6, 16, QLatin1Char('0')));
+        // Readable by this user alone until it has the old file's mode; a
+        // new file gets the usual mode for new files.
+        error = filesys::createNew(temp_, *file_, old.exists ? 0600 : 0666);
+        if (error != EEXIST)
+            break;
+    }
+    if (error == 0) {
+        if (!old.exists || file_->copyOwnerAndMode(old) == 0)
+            return;
+        abandon();
+        throw cannotCreate(path);
+    }
+    temp_.clear();
+
+    if (!filesys::isFolderRefusal(error))
+        throw cannotCreate(path);
+    // The folder takes no new file, but the file itself may still take new
+    // bytes: rewrite it in place, keeping the old bytes to put back.
+    if (old.exists && filesys::openForUpdate(target_, *file_) == 0) {
+        if (file_->readToEnd(oldBytes_) == 0 && file_->seekToStart() == 0) {
+            inPlace_ = true;
+            return;
+        }
+        file_->close();
+        throw cannotCreate(path);
+    }
+    throw StoreError(QStringLiteral("Cannot create file %1: папка «%2» не позволяет создавать в "
+                                    "ней файлы")
+                         .arg(path, QDir::toNativeSeparators(folder)));
+}
+
+FileReplace::~FileReplace()
+{
+    if (!done_)
+        abandon();
+}
+
+void FileReplace::write(const char *data, qsizetype size)
+{
+    if (size <= 0)
+        return;
+    qint64 allowed = size;
+    int error = 0;
+    if (InjectedFault *f = faultAt(Step::Write); f && f->atByte_ < written_ + size) {
+        allowed = std::max<qint64>(0, f->atByte_ - written_);
+        error = injected(Step::Write);
+    }
+    if (allowed > 0 && file_->write(data, allowed) != 0)
+        fail();
+    written_ += allowed;
+    if (error != 0)
+        fail();
+}
+
+void FileReplace::commit()
+{
+    if (inPlace_) {
+        if ((written_ < qint64(oldBytes_.size()) && file_->truncate(written_) != 0))
+            fail();
+    }
+    int error = injected(Step::Sync);
+    if (error == 0)
+        error = file_->sync();
+    if (error != 0 && !filesys::isSyncUnsupported(error))
+        fail();
+    error = file_->close();
+    if (error == 0)
+        error = injected(Step::Close);
+    if (error != 0)
+        fail();
+    if (!inPlace_) {
+        error = injected(Step::Rename);
+        if (error == 0)
+            error = filesys::rename(temp_, target_);
+        if (error != 0)
+            fail();
+        temp_.clear();
+        // From here the new file stands; a folder that cannot be synced
+        // means it may not survive a power cut, which the user must learn.
+        error = injected(Step::SyncFolder);
+        if (error == 0)
+            error = filesys::syncFolder(QFileInfo(target_).absolutePath());
+        if (error != 0) {
+            done_ = true;
+            throw writeError();
+        }
+    }
+    done_ = true;
+}
+
+void FileReplace::fail()
+{
+    abandon();
+    throw writeError();
+}
+
+void FileReplace::abandon() noexcept
+{
+    done_ = true;
+    if (inPlace_) {
+        // Put the old bytes back where the new ones went. Should this fail
+        // too, nothing more can be done from here.
+        if (!file_->isOpen() && filesys::openForUpdate(target_, *file_) != 0)
+            return;
+        if (file_->seekToStart() == 0 &&
+            file_->write(oldBytes_.constData(), oldBytes_.size()) == 0 &&
+            file_->truncate(oldBytes_.size()) == 0)
+            file_->sync();
+        file_->close();
+        return;
+    }
+    file_->close();
+    if (!temp_.isEmpty())
+        filesys::remove(temp_);
+    temp_.clear();
+}
