@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using storetest::readFile;
 using storetest::writeFile;
@@ -44,18 +50,6 @@ void expectCannotCreate(const QString &path)
     } catch (const StoreError &e) {
         EXPECT_EQ(e.message(), "Cannot create file " + path);
     }
-}
-
-/// Whether this process can create a file in \a folder despite its permissions
-/// (true when running as root, where permissions do not stop writes).
-bool canCreateIn(const QString &folder)
-{
-    QFile probe(QDir(folder).filePath("probe.tmp"));
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.close();
-    probe.remove();
-    return true;
 }
 
 /// Whether this process can open \a path for writing despite its permissions;
@@ -95,28 +89,6 @@ TEST(LineListSave, PathNamingAFolderFailsAndLeavesTheFolder)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"sub.dic"});
     EXPECT_TRUE(entriesOf(folder).isEmpty());
-}
-
-TEST(LineListSave, UnwritableFolderRewritesAWritableFileInPlace)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath("locked");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString path = QDir(folder).filePath("main.dic");
-    writeFile(path, kOldBytes);
-    ASSERT_TRUE(QFile::setPermissions(folder, kReadOnlyFolder));
-    struct Restore {
-        QString folder;
-        ~Restore() { QFile::setPermissions(folder, kFullFolder); }
-    } restore{folder};
-
-    if (canCreateIn(folder))
-        GTEST_SKIP() << "this process writes into read-only folders (running as root?)";
-
-    newContents().saveToFile(path);
-    EXPECT_EQ(readFile(path), QByteArray("new=2\r\n"));
-    EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
 }
 
 TEST(LineListSave, ReadOnlyFileKeepsTheOldBytes)
@@ -377,3 +349,159 @@ TEST(LineListSave, FolderRefusingANewDictionarySaysSo)
         << message;
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
 }
+
+#ifdef Q_OS_UNIX
+
+namespace
+{
+
+constexpr unsigned kNobody = 65534;
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+/// Where the child processes run: a folder every user may enter, holding a
+/// copy of the probe program (the build tree may be closed to other users).
+class ProbeFolder
+{
+  public:
+    ProbeFolder()
+    {
+        valid_ = dir_.isValid() && QFile::setPermissions(dir_.path(), kOpen) &&
+                 QFile::copy(QStringLiteral(SAVE_PROBE), probe()) &&
+                 QFile::setPermissions(probe(), kOpen);
+    }
+    bool isValid() const { return valid_; }
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+    QString probe() const { return dir_.filePath(QStringLiteral("save_probe")); }
+
+    /// Runs the probe on \a file, as the user nobody when \a asNobody, and
+    /// returns what it printed, or why it printed nothing.
+    std::string save(const QString &file, int appendBytes, qint64 sizeLimit = -1,
+                     bool asNobody = false) const
+    {
+        QStringList args{file, QString::number(appendBytes)};
+        if (sizeLimit >= 0)
+            args << QString::number(sizeLimit);
+        QString program = probe();
+        if (asNobody) {
+            args.prepend(program);
+            args = QStringList{QStringLiteral("--reuid=%1").arg(kNobody),
+                               QStringLiteral("--regid=%1").arg(kNobody),
+                               QStringLiteral("--clear-groups")} +
+                   args;
+            program = QStringLiteral("setpriv");
+        }
+        QProcess child;
+        child.start(program, args);
+        if (!child.waitForFinished(60000))
+            return "the probe did not finish: " + child.errorString().toStdString();
+        if (child.exitStatus() != QProcess::NormalExit)
+            return "the probe was ended by a signal";
+        const QString out = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        if (child.exitCode() != 0)
+            return "the probe failed: " + out.toStdString() +
+                   QString::fromUtf8(child.readAllStandardError()).toStdString();
+        return out.toStdString();
+    }
+
+  private:
+    static constexpr QFileDevice::Permissions kOpen =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+        QFileDevice::ExeOther;
+    QTemporaryDir dir_;
+    bool valid_ = false;
+};
+
+QByteArray withProbeLine(const QByteArray &old, int appendBytes)
+{
+    return old + "probe=" + QByteArray(appendBytes, 'p') + "\r\n";
+}
+
+} // namespace
+
+TEST(LineListSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
+{
+    const ProbeFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("main.dic");
+    const QByteArray old = dictionaryOf(100);
+    writeFile(path, old);
+
+    EXPECT_EQ(folder.save(path, 100000, 16384), "Stream write error");
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(entriesOf(folder.filePath(".")), (QStringList{"main.dic", "save_probe"}));
+}
+
+TEST(LineListSave, OrdinaryUserInAReadOnlyFolderWritesTheFileInPlace)
+{
+    // As root, permissions stop nothing: the probe runs as nobody instead.
+    const bool asNobody = runningAsRoot();
+    if (asNobody && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "no setpriv to run the save as an ordinary user";
+    const ProbeFolder top;
+    ASSERT_TRUE(top.isValid());
+    const QString folder = top.filePath("Dict");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = QDir(folder).filePath("main.dic");
+    const QByteArray old = dictionaryOf(100);
+
+    struct Case {
+        const char *name;
+        int appendBytes;
+        qint64 sizeLimit;
+        std::string message;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"the change is saved", 10, -1, "saved", withProbeLine(old, 10)},
+        // The file size limit stops the write half way; the old bytes go back.
+        {"a failed write is undone", 100000, old.size() + 1000, "Stream write error", old},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::setPermissions(folder, kFullFolder));
+        writeFile(path, old);
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther));
+        ASSERT_TRUE(QFile::setPermissions(
+            folder, kReadOnlyFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::ExeOther));
+        if (asNobody) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+        }
+        EXPECT_EQ(top.save(path, c.appendBytes, c.sizeLimit, asNobody), c.message);
+        EXPECT_EQ(readFile(path), c.after);
+        EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
+    }
+    QFile::setPermissions(folder, kFullFolder);
+}
+
+TEST(LineListSave, RootKeepsTheFilesOwnerAndGroup)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "only root may give a file to another user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("main.dic");
+    writeFile(path, kOldBytes);
+    const QFileDevice::Permissions perms =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, perms));
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    const QFileDevice::Permissions before = QFile::permissions(path);
+
+    newContents().saveToFile(path);
+    const QFileInfo saved(path);
+    EXPECT_EQ(readFile(path), QByteArray("new=2\r\n"));
+    EXPECT_EQ(saved.ownerId(), kNobody);
+    EXPECT_EQ(saved.groupId(), kNobody);
+    EXPECT_EQ(QFile::permissions(path), before);
+}
+
+#endif
