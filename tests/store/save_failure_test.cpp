@@ -1,3 +1,4 @@
+#include "../SaveFaultPoints.h"
 #include "StoreTestSupport.h"
 #include "store/LineList.h"
 #include "store/SafeFile.h"
@@ -207,22 +208,6 @@ const Change kChanges[] = {
     {"delete", [](LineList &l) { l.setValue(storetest::cp("слово900Desc"), {}); }},
 };
 
-struct Fault {
-    const char *name;
-    Step step;
-    qint64 (*atByte)(qint64 newSize); // for a write fault
-};
-
-const Fault kFaults[] = {
-    {"write at the first byte", Step::Write, [](qint64) { return qint64(0); }},
-    {"write in the middle", Step::Write, [](qint64 n) { return n / 2; }},
-    {"write in the last 16 KiB", Step::Write, [](qint64 n) { return n - 9000; }},
-    {"write at the last byte", Step::Write, [](qint64 n) { return n - 1; }},
-    {"sync", Step::Sync, nullptr},
-    {"close", Step::Close, nullptr},
-    {"rename", Step::Rename, nullptr},
-};
-
 std::string messageOfSave(const LineList &list, const QString &path)
 {
     try {
@@ -245,7 +230,7 @@ TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
 
     for (const bool inPlace : {false, true}) {
         for (const Change &change : kChanges) {
-            for (const Fault &fault : kFaults) {
+            for (const savefault::Point &fault : savefault::kPoints) {
                 if (inPlace && fault.step == Step::Rename)
                     continue; // nothing is renamed in place
                 SCOPED_TRACE(std::string(inPlace ? "in place, " : "replace, ") + change.name +
@@ -261,8 +246,8 @@ TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
                     std::optional<FileReplace::InjectedFault> folderRefuses;
                     if (inPlace)
                         folderRefuses.emplace(Step::Create, 0, EACCES);
-                    const FileReplace::InjectedFault injected(
-                        fault.step, fault.atByte ? fault.atByte(expected.size()) : 0, EIO);
+                    const FileReplace::InjectedFault injected(fault.step,
+                                                              fault.byteFor(expected.size()), EIO);
                     EXPECT_EQ(messageOfSave(list, path), "Stream write error");
                     EXPECT_EQ(injected.fired(), 1);
                 }
