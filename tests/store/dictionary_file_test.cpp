@@ -337,7 +337,7 @@ TEST_F(DictionaryFileTest, TwoProgramsAddingAtOnceLoseNothingAndAreNeverRefused)
         EXPECT_EQ(writers[k].readAllStandardError(), QByteArray()) << prefixes[k];
     }
 
-    const QByteArray after = readFile(path);
+    const QByteArray after = readFile(path).value_or(QByteArray());
     ASSERT_TRUE(after.startsWith(kHouse)) << "the lines that were there changed";
     LineList lines;
     lines.setText(after);

@@ -6,7 +6,6 @@
 #include "AppPaths.h"
 #include "MainU.h"
 #include "WordListModel.h"
-#include "store/Cp1251.h"
 #include "ui_MainU.h"
 
 #include <QAbstractButton>
@@ -92,24 +91,6 @@ QVariant Sandbox::lastDict() const
 {
     QSettings settings(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"));
     return settings.value(QStringLiteral("LastDict"));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture %s", qPrintable(path));
-}
-
-QByteArray cp(const QString &text)
-{
-    return cp1251::fromUnicodeOrThrow(text);
 }
 
 QAbstractButton *findButton(QWidget *window, const QString &text)

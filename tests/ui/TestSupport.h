@@ -4,6 +4,7 @@
 // per-user settings, byte fixtures, and a script that answers modal windows.
 
 #include "MainU.h"
+#include "support/TestKit.h"
 #include "ui_MainU.h"
 
 #include <QByteArray>
@@ -60,12 +61,10 @@ class Sandbox
     QTemporaryDir dir_;
 };
 
-/// Reads a whole file; empty when it cannot be read.
-QByteArray readFile(const QString &path);
-/// Writes a whole file.
-void writeFile(const QString &path, const QByteArray &bytes);
-/// Windows-1251 bytes of \a text (must be encodable).
-QByteArray cp(const QString &text);
+using testkit::cp;
+using testkit::readFile;
+using testkit::visible;
+using testkit::writeFile;
 
 /// What a message box showed.
 struct SeenBox {

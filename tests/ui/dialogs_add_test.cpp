@@ -228,7 +228,9 @@ TEST_F(AddWord, LineBreakPastedIntoAFieldIsRefusedWhileNulIsStored)
     ui->WordEdit1->setText(QStringLiteral("дом"));
     ui->AntMemo->setPlainText(QStringLiteral("до") + QChar(0) + QStringLiteral("после"));
     EXPECT_TRUE(pressAdd().isEmpty());
-    EXPECT_TRUE(readFile(path_).contains(cp("домAnt=до") + QByteArray(1, '\0') + cp("после;\r\n")));
+    EXPECT_TRUE(readFile(path_)
+                    .value_or(QByteArray())
+                    .contains(cp("домAnt=до") + QByteArray(1, '\0') + cp("после;\r\n")));
 }
 
 TEST_F(AddWord, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)

@@ -8,8 +8,8 @@
 #include "AddVirU.h"
 #include "AppPaths.h"
 #include "MainU.h"
-#include "store/Cp1251.h"
 #include "store/DictLock.h"
+#include "support/TestKit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,32 +32,10 @@
 namespace dialogtest
 {
 
-/// The Windows-1251 bytes of a UTF-8 literal.
-inline QByteArray cp(const char *utf8)
-{
-    return cp1251::fromUnicodeOrThrow(QString::fromUtf8(utf8));
-}
-
-/// Dictionary bytes as readable text for comparisons: CR and LF stay visible.
-inline std::string visible(const QByteArray &bytes)
-{
-    QString text = cp1251::toUnicode(bytes);
-    text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
-    return text.toStdString();
-}
-
-inline void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using testkit::cp;
+using testkit::readFile;
+using testkit::visible;
+using testkit::writeFile;
 
 /// Answers every error box that appears while it lives (the program shows
 /// them modally) and keeps their texts.
@@ -144,7 +122,7 @@ class DialogTest : public ::testing::Test
     void expectRefusedBy(QDialog *dialog, QAbstractButton *addButton,
                          const std::function<QStringList()> &fields, const QStringList &needles)
     {
-        const QByteArray before = readFile(path_);
+        const auto before = readFile(path_);
         const QStringList typed = fields();
         const bool lockedBefore = QFileInfo::exists(DictLock::lockPathFor(path_));
         const QStringList boxes = press(addButton);

@@ -206,7 +206,7 @@ TEST_F(EntryCommands, EditOfAnEntryThatIsNoLongerInTheFileSaysSoAndOpensNothing)
     ui().PageCnt->setCurrentWidget(ui().TabSheet1);
     ASSERT_EQ(selectedWord(main()), QStringLiteral("дом"));
     otherProgramWrites(dictPath, QStringLiteral("кот= \r\nсидетьVir=сесть;\r\n"));
-    const QByteArray after = readFile(dictPath);
+    const auto after = readFile(dictPath);
 
     ModalScript script;
     script.then(ModalScript::pressButton(QStringLiteral("OK")))

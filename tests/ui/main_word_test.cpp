@@ -270,7 +270,7 @@ TEST_P(DeleteRefused, WritesNothing)
 {
     open(kHouse);
     type(QStringLiteral("дом"));
-    const QByteArray before = readFile(dictPath);
+    const auto before = readFile(dictPath);
     ModalScript script;
     script.then(GetParam().answer);
     main().N9Click();
