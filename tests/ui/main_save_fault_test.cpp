@@ -99,9 +99,10 @@ TEST_F(SaveFault, EveryCommandReportsTheFailedStepAndKeepsTheOldBytes)
     for (int command = 0; command < 4; ++command) {
         // What the command writes when nothing fails.
         open(text);
-        const QByteArray old = readFile(dictPath);
+        const auto old = readFile(dictPath);
         run(command, false);
-        const QByteArray expected = readFile(dictPath);
+        const auto expected = readFile(dictPath);
+        ASSERT_TRUE(old && expected) << commands[command];
         ASSERT_NE(expected, old) << commands[command];
         w.reset();
 
@@ -110,7 +111,7 @@ TEST_F(SaveFault, EveryCommandReportsTheFailedStepAndKeepsTheOldBytes)
             open(text);
             {
                 const FileReplace::InjectedFault injected(fault.step,
-                                                          fault.byteFor(expected.size()), EIO);
+                                                          fault.byteFor(expected->size()), EIO);
                 const QList<SeenBox> boxes = run(command, true);
                 ASSERT_FALSE(boxes.isEmpty());
                 EXPECT_EQ(boxes.back().text, QStringLiteral("Stream write error."));
