@@ -89,7 +89,8 @@ bool isSyncUnsupported(int error) noexcept;
 bool isFolderRefusal(int error) noexcept;
 
 /// A write past the file size limit then fails (EFBIG) instead of the
-/// system ending the program. Idempotent; the store calls it before writing.
+/// system ending the program. Idempotent; the store calls it on its first
+/// load or save, before anything is written.
 void keepRunningPastFileSizeLimit() noexcept;
 
 } // namespace filesys

@@ -53,6 +53,9 @@ QString endOfLinks(const QString &path)
 
 QByteArray readWholeFile(const QString &path, qsizetype limit)
 {
+    // A dictionary is read before anything is written beside it (the lock
+    // file too), so the program is kept alive past a file size limit here.
+    filesys::keepRunningPastFileSizeLimit();
     QFile file;
     if (path.isEmpty() || filesys::openRegularForReading(path, file) != 0)
         throw StoreError(QStringLiteral("Cannot open file %1").arg(path));
