@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
@@ -102,8 +103,12 @@ QAbstractButton *findButton(QWidget *window, const QString &text)
     return nullptr;
 }
 
-ModalScript::ModalScript()
+ModalScript::ModalScript(Answer otherwise) : otherwise_(std::move(otherwise))
 {
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isModal() && window->isVisible())
+            answered_.append(window);
+    }
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
     timer_.start();
@@ -138,6 +143,10 @@ void ModalScript::tick()
             seen.buttons.append(button->text());
         boxes_.append(seen);
     }
+    if (answers_.empty() && otherwise_) {
+        otherwise_(modal);
+        return;
+    }
     if (answers_.empty()) {
         ++unexpected_;
         if (auto *dialog = qobject_cast<QDialog *>(modal))
@@ -159,6 +168,27 @@ ModalScript::Answer ModalScript::pressButton(const QString &text)
         else
             ADD_FAILURE_AT(__FILE__, __LINE__) << "no button " << text.toStdString();
     };
+}
+
+ModalScript::Answer ModalScript::pressDefault()
+{
+    return [](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (box && box->defaultButton()) {
+            box->defaultButton()->click();
+        } else {
+            ADD_FAILURE_AT(__FILE__, __LINE__) << "no message box with a default button";
+            modal->close();
+        }
+    };
+}
+
+QStringList ModalScript::texts() const
+{
+    QStringList texts;
+    for (const SeenBox &box : boxes_)
+        texts.append(box.text);
+    return texts;
 }
 
 ModalScript::Answer ModalScript::pressEscape()
@@ -207,9 +237,9 @@ Windows::Windows()
 {
     main = std::make_unique<TMain>();
     // As the program does: the dialogs after the main window, owned by it.
-    new TAdd(main.get());
-    new TAbout(main.get());
-    new TAddVir(main.get());
+    add = new TAdd(main.get());
+    about = new TAbout(main.get());
+    addVir = new TAddVir(main.get());
 }
 
 Windows::~Windows() = default;
@@ -260,12 +290,12 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
-bool showActive(TMain &main)
+bool showActive(QWidget &window)
 {
-    main.show();
-    main.activateWindow();
-    QApplication::setActiveWindow(&main);
-    return QTest::qWaitForWindowActive(&main);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
 }
 
 void clickListRow(QListView *list, int row)
@@ -277,6 +307,11 @@ void clickListRow(QListView *list, int row)
 void MainWindowTest::open(const QString &text)
 {
     dictPath = box.writeDict(QStringLiteral("main.dic"), cp(text));
+    start();
+}
+
+void MainWindowTest::start()
+{
     w = std::make_unique<Windows>();
 }
 

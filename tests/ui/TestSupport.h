@@ -23,6 +23,9 @@
 #include <memory>
 
 class QAbstractButton;
+class TAbout;
+class TAdd;
+class TAddVir;
 class QMessageBox;
 class QWidget;
 
@@ -75,20 +78,24 @@ struct SeenBox {
 };
 
 /// Answers the modal windows that appear while it lives, in order: each
-/// modal window gets the next answer. A modal window with no answer left is
-/// recorded as unexpected and closed, so a test never hangs on a prompt.
+/// modal window gets the next answer. Once no answer is left, each further
+/// one gets \a otherwise when given; without it, it is recorded as unexpected
+/// and closed, so a test never hangs on a prompt. A modal window already
+/// showing when the script starts is not its business until it shows again.
 class ModalScript
 {
   public:
     using Answer = std::function<void(QWidget *)>;
 
-    ModalScript();
+    explicit ModalScript(Answer otherwise = {});
     ~ModalScript();
 
     ModalScript &then(Answer answer);
 
     /// Answers for the common boxes.
     static Answer pressButton(const QString &text);
+    /// The message box's default button, as Enter would press it.
+    static Answer pressDefault();
     static Answer pressEscape();
     static Answer closeWindow();
     /// The input box: types \a text and presses "OK".
@@ -98,6 +105,8 @@ class ModalScript
 
     /// Message boxes seen, answered or not.
     const QList<SeenBox> &boxes() const { return boxes_; }
+    /// The texts of those boxes, in order.
+    QStringList texts() const;
     /// Modal windows that appeared with no answer left.
     int unexpected() const { return unexpected_; }
     /// Answers not used yet.
@@ -108,6 +117,7 @@ class ModalScript
 
     QTimer timer_;
     std::deque<Answer> answers_;
+    Answer otherwise_;
     QList<SeenBox> boxes_;
     QList<QPointer<QWidget>> answered_;
     int unexpected_ = 0;
@@ -121,6 +131,10 @@ struct Windows {
     Windows();
     ~Windows();
     std::unique_ptr<TMain> main;
+    // Owned by the main window.
+    TAdd *add = nullptr;
+    TAbout *about = nullptr;
+    TAddVir *addVir = nullptr;
 };
 
 /// Texts of the rows of the word list (or, with \a vir, the expression list).
@@ -135,23 +149,27 @@ QStringList listItems(const TMain &main, const char *name);
 /// keyboard (QTest::keyClicks knows only Latin-1).
 void typeText(QWidget *widget, const QString &text);
 
-/// Shows \a main and waits until it is the active window, so that its
-/// shortcuts work.
-bool showActive(TMain &main);
+/// Shows \a window and waits until it is the active window, so that its
+/// shortcuts and focus work as for a user.
+bool showActive(QWidget &window);
 
 /// Clicks row \a row of \a list with the mouse, as a user would.
 void clickListRow(QListView *list, int row);
 
-/// A main window started on a dictionary "main.dic" written into a sandboxed
-/// program folder, the way every main-window test begins.
+/// The program's windows in a sandboxed program folder, the way every
+/// window test begins: most start them on a dictionary "main.dic" there.
 class MainWindowTest : public ::testing::Test
 {
   protected:
     /// Writes \a text (UTF-8, turned into Windows-1251) as the default
     /// dictionary and starts the windows on it.
     void open(const QString &text);
+    /// Starts the windows on what the sandbox holds.
+    void start();
     TMain &main() { return *w->main; }
     Ui::TMain &ui() { return *w->main->ui; }
+    TAdd &add() { return *w->add; }
+    TAddVir &addVir() { return *w->addVir; }
 
     Sandbox box;
     QString dictPath;

@@ -136,9 +136,9 @@ TEST_F(AddWord, EditingAndAddingUnchangedLeavesTheFileByteForByte)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(add_.get()));
         const QTextBlock first = ui->DescMemo1->document()->firstBlock();
         shownLines = first.layout()->lineCount();
-        ErrorBoxes answer;
+        ModalScript answer(ModalScript::pressDefault());
         ui->AddBtn->click();
-        boxes = answer.texts;
+        boxes = answer.texts();
         ui->OkBtn->click();
     });
     main_->N15Click();
@@ -171,9 +171,9 @@ TEST_F(AddWord, SecondEnterAfterAddStoresNoEmptyWord)
     type("дом", "здание");
     QTest::mouseClick(ui->AddBtn, Qt::LeftButton);
     ASSERT_EQ(QApplication::focusWidget(), ui->AddBtn);
-    ErrorBoxes boxes;
+    ModalScript boxes(ModalScript::pressDefault());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(boxes.texts, QStringList());
+    EXPECT_EQ(boxes.texts(), QStringList());
     EXPECT_EQ(visible(readFile(path_)), visible(cp("дом= \r\nдомDesc=здание;\r\n")));
     EXPECT_TRUE(add_->isVisible());
 }
@@ -245,12 +245,12 @@ TEST_F(AddWord, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
 
 TEST_F(AddWord, MissingDictionaryFailsAndCreatesNothing)
 {
-    Main->DictFile = QDir(dir_.filePath("nosuch")).filePath("test.dic");
+    Main->DictFile = QDir(box.path("nosuch")).filePath("test.dic");
     type("дом", "здание");
     const QStringList typed = fields();
     EXPECT_EQ(pressAdd(), QStringList{"Cannot open file " + Main->DictFile + "."});
     EXPECT_EQ(fields(), typed);
-    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("nosuch")));
+    EXPECT_FALSE(QFileInfo::exists(box.path("nosuch")));
 }
 
 TEST_F(AddWord, SaveFailureLeavesTheFileAndTheFields)
@@ -306,19 +306,20 @@ TEST_F(AddWord, InterleavedWritersLoseNothing)
 
     EXPECT_EQ(pressAdd(), QStringList());
     {
-        ErrorBoxes none;
+        ModalScript none(ModalScript::pressDefault());
         second.ui->AddBtn->click();
-        EXPECT_EQ(none.texts, QStringList());
+        EXPECT_EQ(none.texts(), QStringList());
     }
     {
-        ErrorBoxes answer; // answers the confirmation with its default, "Yes"
+        ModalScript answer(
+            ModalScript::pressDefault()); // answers the confirmation with its default, "Yes"
         main_->ui->WordEdit->setText(QStringLiteral("дом"));
         main_->N9Click();
     }
     {
-        ErrorBoxes none;
+        ModalScript none(ModalScript::pressDefault());
         addVir_->ui->AddVirBtn->click();
-        EXPECT_EQ(none.texts, QStringList());
+        EXPECT_EQ(none.texts(), QStringList());
     }
     EXPECT_EQ(visible(readFile(path_)),
               visible(cp("кот= \r\nлес= \r\nлесDesc=деревья;\r\nпёс= \r\n"

@@ -1,32 +1,29 @@
 #pragma once
 
-// Shared by the dialog tests: a scratch dictionary in a temporary folder, the
-// main window and both entry dialogs as the program creates them, and an
-// answering machine for the error box.
+// Shared by the dialog tests: the main-window fixture with a scratch
+// dictionary that the entry dialogs write into.
 
 #include "AddU.h"
 #include "AddVirU.h"
-#include "AppPaths.h"
 #include "MainU.h"
+#include "TestSupport.h"
 #include "store/DictLock.h"
 #include "support/TestKit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace dialogtest
@@ -36,83 +33,56 @@ using testkit::cp;
 using testkit::readFile;
 using testkit::visible;
 using testkit::writeFile;
+using testsupport::ModalScript;
 
-/// Answers every error box that appears while it lives (the program shows
-/// them modally) and keeps their texts.
-class ErrorBoxes
-{
-  public:
-    ErrorBoxes()
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts.append(box->text());
-                box->defaultButton()->click();
-            }
-        });
-        timer_.start();
-    }
-
+/// Answers every message box with its default button while it lives and
+/// keeps their texts: the old name of ModalScript(ModalScript::pressDefault()).
+struct ErrorBoxes {
     QStringList texts;
 
   private:
-    QTimer timer_;
+    ModalScript script_{[this](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            texts.append(box->text());
+        ModalScript::pressDefault()(modal);
+    }};
 };
 
-/// A scratch dictionary "test.dic" that the main window has open, with the
-/// program's windows created as at start-up and every setting kept in the
-/// temporary folder.
-class DialogTest : public ::testing::Test
+/// The program's windows as at a start-up with no dictionary, and a scratch
+/// dictionary "test.dic" in the sandbox that the main window names as its
+/// own; openInMain loads it.
+class DialogTest : public testsupport::MainWindowTest
 {
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           dir_.filePath("settings"));
-        appPaths::setProgramDir(dir_.filePath("program"));
-        appPaths::setUserDataDir(dir_.filePath("userdata"));
-        main_ = std::make_unique<TMain>();
-        add_ = std::make_unique<TAdd>();
-        addVir_ = std::make_unique<TAddVir>();
-        path_ = dir_.filePath("test.dic");
-        Main->DictFile = path_;
-    }
-
-    void TearDown() override
-    {
-        addVir_.reset();
-        add_.reset();
-        main_.reset();
-        appPaths::setProgramDir(QString());
-        appPaths::setUserDataDir(QString());
+        start();
+        dictPath = box.path(QStringLiteral("test.dic"));
+        main().DictFile = dictPath;
+        path_ = dictPath;
+        main_ = &main();
+        add_ = &add();
+        addVir_ = &addVir();
     }
 
     /// Opens the scratch dictionary in the main window as a start-up does.
     void openInMain()
     {
-        QSettings(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"))
-            .setValue(QStringLiteral("LastDict"), path_);
-        main_->FormCreate();
-        ASSERT_EQ(Main->DictFile, path_);
+        box.setLastDict(dictPath);
+        main().FormCreate();
+        ASSERT_EQ(Main->DictFile, dictPath);
     }
 
     /// Shows \a dialog as a user would meet it: visible, laid out, active.
-    static void showActive(QDialog *dialog)
-    {
-        dialog->show();
-        QApplication::setActiveWindow(dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    }
+    static void showActive(QDialog *dialog) { ASSERT_TRUE(testsupport::showActive(*dialog)); }
 
-    /// Presses \a addButton and returns the texts of the error boxes it showed.
+    /// Presses \a addButton and returns the texts of the error boxes it
+    /// showed, each answered with its default button.
     static QStringList press(QAbstractButton *addButton)
     {
-        ErrorBoxes boxes;
+        ModalScript boxes(ModalScript::pressDefault());
         addButton->click();
-        return boxes.texts;
+        return boxes.texts();
     }
 
     /// Presses \a addButton of \a dialog expecting one error box containing
@@ -122,25 +92,26 @@ class DialogTest : public ::testing::Test
     void expectRefusedBy(QDialog *dialog, QAbstractButton *addButton,
                          const std::function<QStringList()> &fields, const QStringList &needles)
     {
-        const auto before = readFile(path_);
+        const auto before = readFile(dictPath);
         const QStringList typed = fields();
-        const bool lockedBefore = QFileInfo::exists(DictLock::lockPathFor(path_));
+        const bool lockedBefore = QFileInfo::exists(DictLock::lockPathFor(dictPath));
         const QStringList boxes = press(addButton);
         ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
         for (const QString &needle : needles)
             EXPECT_TRUE(boxes.front().contains(needle))
                 << boxes.front().toStdString() << " lacks " << needle.toStdString();
-        EXPECT_EQ(visible(readFile(path_)), visible(before));
+        EXPECT_EQ(visible(readFile(dictPath)), visible(before));
         EXPECT_EQ(fields(), typed);
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(QFileInfo::exists(DictLock::lockPathFor(path_)), lockedBefore);
+        EXPECT_EQ(QFileInfo::exists(DictLock::lockPathFor(dictPath)), lockedBefore);
     }
 
-    QTemporaryDir dir_;
+    // The names the dialog tests knew before they shared the main-window
+    // fixture; new tests use dictPath, main(), add() and addVir().
     QString path_;
-    std::unique_ptr<TMain> main_;
-    std::unique_ptr<TAdd> add_;
-    std::unique_ptr<TAddVir> addVir_;
+    QPointer<TMain> main_;
+    QPointer<TAdd> add_;
+    QPointer<TAddVir> addVir_;
 };
 
 } // namespace dialogtest
