@@ -1,10 +1,75 @@
 #include "Dictionary.h"
 
+#include "Cp1251.h"
+#include "StoreError.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace dict
 {
+
+namespace
+{
+
+// A line whose value is exactly one space marks a word; every other line with
+// a name holds a list (a meaning, synonyms, antonyms or an explanation).
+bool isWordLine(const LineList &lines, qsizetype i)
+{
+    return lines.valueAt(i) == kWordValue;
+}
+
+// The part of an entry that a line holds, for the messages below.
+enum class Part { Word, Meaning, Synonyms, Antonyms, Explanation };
+
+QString text(QByteArrayView bytes)
+{
+    return cp1251::toUnicode(bytes);
+}
+
+// "словом «assistant»", "антонимами слова «ten»": whose line \a i is, as the
+// instrumental case that the refusal puts it in.
+QString ownerOf(const LineList &lines, qsizetype i)
+{
+    const QByteArrayView name = lines.nameAt(i);
+    if (isWordLine(lines, i))
+        return QStringLiteral("словом «%1»").arg(text(name));
+    struct Owner {
+        QByteArrayView suffix;
+        const char *what; // UTF-8
+    };
+    static constexpr Owner kOwners[] = {{kDesc, "значением слова"},
+                                        {kSin, "синонимами слова"},
+                                        {kAnt, "антонимами слова"},
+                                        {kVir, "разъяснением выражения"}};
+    for (const Owner &owner : kOwners) {
+        // Names compare without regard to case, suffixes included.
+        if (name.size() >= owner.suffix.size() &&
+            cp1251::equalsFolded(name.last(owner.suffix.size()), owner.suffix)) {
+            return QStringLiteral("%1 «%2»").arg(QString::fromUtf8(owner.what),
+                                                 text(name.chopped(owner.suffix.size())));
+        }
+    }
+    return QStringLiteral("другой записью словаря");
+}
+
+// Refuses to write \a part of the entry \a entry (a \a kind, "Слово" or
+// "Выражение"), named \a name in the file, over line \a i, which belongs to
+// another entry.
+[[noreturn]] void refuse(const LineList &lines, qsizetype i, const QString &kind,
+                         QByteArrayView entry, Part part, QByteArrayView name)
+{
+    static const QString kOf[] = {QString(), QStringLiteral("его значения "),
+                                  QStringLiteral("его синонимов "),
+                                  QStringLiteral("его антонимов "), QString()};
+    throw StoreError(
+        QStringLiteral("%1 «%2» не сохранено: название %3«%4» уже занято строкой «%5» — %6. "
+                       "Словарь не изменён.")
+            .arg(kind, text(entry), kOf[int(part)], text(name), text(lines.nameAt(i)),
+                 ownerOf(lines, i)));
+}
+
+} // namespace
 
 QByteArray concat(QByteArrayView a, QByteArrayView b)
 {
@@ -93,35 +158,58 @@ void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const It
                const Items &antonyms)
 {
     const QByteArray word = w.toByteArray();
-    lines.setValues({{word, kWordValue.toByteArray()},
-                     {concat(word, kDesc), encodeList(meaning)},
-                     {concat(word, kSin), encodeList(synonyms)},
-                     {concat(word, kAnt), encodeList(antonyms)}});
+    const Part parts[] = {Part::Word, Part::Meaning, Part::Synonyms, Part::Antonyms};
+    const std::vector<std::pair<QByteArray, QByteArray>> pairs = {
+        {word, kWordValue.toByteArray()},
+        {concat(word, kDesc), encodeList(meaning)},
+        {concat(word, kSin), encodeList(synonyms)},
+        {concat(word, kAnt), encodeList(antonyms)}};
+    // Every name is checked before anything changes: no half-written entry.
+    lines.setValues(pairs, [&](std::size_t k, qsizetype i) {
+        if (i < 0 || isWordLine(lines, i) == (parts[k] == Part::Word))
+            return true;
+        // An emptied list merely leaves another word's line alone.
+        if (pairs[k].second.isEmpty())
+            return false;
+        refuse(lines, i, QStringLiteral("Слово"), w, parts[k], pairs[k].first);
+    });
 }
 
 void writeExpression(LineList &lines, QByteArrayView e, const Items &explanation)
 {
-    lines.setValue(concat(e, kVir), encodeList(explanation));
+    const QByteArray name = concat(e, kVir);
+    const QByteArray value = encodeList(explanation);
+    const qsizetype i = lines.indexOfName(name);
+    if (i >= 0 && isWordLine(lines, i)) {
+        // Removing the explanation never removes the word «E»"Vir".
+        if (value.isEmpty())
+            return;
+        refuse(lines, i, QStringLiteral("Выражение"), e, Part::Explanation, name);
+    }
+    lines.setValue(name, value);
 }
 
 void deleteWord(LineList &lines, QByteArrayView w)
 {
     // The four names differ in length, so removing one never changes which
     // line is first for another: find them all, then remove in one go.
-    std::vector<qsizetype> found;
-    for (QByteArrayView suffix : {QByteArrayView(), kDesc, kSin, kAnt}) {
-        const qsizetype i = lines.indexOfName(concat(w, suffix));
-        if (i >= 0)
-            found.push_back(i);
+    const std::vector<qsizetype> found =
+        lines.indexesOfNames({w.toByteArray(), concat(w, kDesc), concat(w, kSin), concat(w, kAnt)});
+    std::vector<qsizetype> doomed;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        // Only the lines of the word's own kind: its word line, and list
+        // lines that are not some other word («assist» + "Ant" is «assistant»).
+        if (found[k] >= 0 && isWordLine(lines, found[k]) == (k == 0))
+            doomed.push_back(found[k]);
     }
-    if (!found.empty())
-        lines.removeMany(std::move(found));
+    if (!doomed.empty())
+        lines.removeMany(std::move(doomed));
 }
 
 void deleteExpression(LineList &lines, QByteArrayView e)
 {
     const qsizetype i = lines.indexOfName(concat(e, kVir));
-    if (i >= 0)
+    if (i >= 0 && !isWordLine(lines, i))
         lines.remove(i);
 }
 

@@ -62,14 +62,21 @@ WordEntry findWord(const LineList &lines, QByteArrayView w);
 Items findExpression(const LineList &lines, QByteArrayView e);
 
 /// Sets W to " " and the three lists, in that order: existing lines are
-/// rewritten in place, missing ones appended, emptied ones removed.
+/// rewritten in place, missing ones appended, emptied ones removed. A write
+/// acts only on a line of its own kind, as the names are shared («assist» +
+/// "Ant" is the word «assistant»): throws StoreError naming both entries, and
+/// changes nothing, when W's line is not a word line or a filled list's line
+/// is one. An emptied list leaves such a word line alone.
 void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const Items &synonyms,
                const Items &antonyms);
 /// Sets E"Vir" to the encoded explanation; an empty one removes the line.
+/// When E"Vir" is a word line, an explanation is refused (StoreError, nothing
+/// changed) and an empty one leaves the word alone.
 void writeExpression(LineList &lines, QByteArrayView e, const Items &explanation);
-/// Removes the first line named W, W"Desc", W"Sin" and W"Ant", each if present.
+/// Removes the first line named W when it is a word line, and the first line
+/// named W"Desc", W"Sin" and W"Ant" when it is not one.
 void deleteWord(LineList &lines, QByteArrayView w);
-/// Removes the first line named E"Vir", if present.
+/// Removes the first line named E"Vir", if present and not a word line.
 void deleteExpression(LineList &lines, QByteArrayView e);
 
 QByteArray concat(QByteArrayView a, QByteArrayView b);

@@ -565,6 +565,26 @@ QByteArrayView LineList::valueOf(QByteArrayView name) const
     return i < 0 ? QByteArrayView() : valueAt(i);
 }
 
+std::vector<qsizetype> LineList::indexesOfNames(const std::vector<QByteArray> &names) const
+{
+    std::vector<qsizetype> found(names.size(), -1);
+    if (indexValid_ || names.size() < 2) {
+        for (std::size_t k = 0; k < names.size(); ++k)
+            found[k] = indexOfName(names[k]);
+        return found;
+    }
+    std::size_t missing = names.size();
+    for (std::size_t i = 0; i < spans_.size() && missing; ++i) {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (found[k] < 0 && lineHasName(spans_[i], names[k])) {
+                found[k] = qsizetype(i);
+                --missing;
+            }
+        }
+    }
+    return found;
+}
+
 void LineList::setValue(QByteArrayView name, QByteArrayView value)
 {
     const qsizetype i = indexOfName(name);
@@ -584,9 +604,23 @@ void LineList::setValue(QByteArrayView name, QByteArrayView value)
     }
 }
 
-void LineList::setValues(const std::vector<std::pair<QByteArray, QByteArray>> &pairs)
+void LineList::setValues(const std::vector<std::pair<QByteArray, QByteArray>> &pairs,
+                         const std::function<bool(std::size_t, qsizetype)> &check)
 {
-    // One pass finds every name only when no two of them are the same name:
+    std::vector<QByteArray> names;
+    names.reserve(pairs.size());
+    for (const auto &pair : pairs)
+        names.push_back(pair.first);
+    std::vector<qsizetype> found = indexesOfNames(names);
+    std::vector<bool> wanted(pairs.size(), true);
+    if (check) {
+        // Every pair is looked at before anything changes, so a check that
+        // throws leaves the list as it was.
+        for (std::size_t k = 0; k < pairs.size(); ++k)
+            wanted[k] = check(k, found[k]);
+    }
+
+    // The lines found stay right only when no two names are the same name:
     // then no change made for one name moves another's first line, but for a
     // removal that shifts the lines below it.
     bool distinct = true;
@@ -594,22 +628,16 @@ void LineList::setValues(const std::vector<std::pair<QByteArray, QByteArray>> &p
         for (std::size_t b = a + 1; b < pairs.size() && distinct; ++b)
             distinct = !cp1251::equalsFolded(pairs[a].first, pairs[b].first);
     }
-    if (indexValid_ || !distinct || pairs.size() < 2) {
-        for (const auto &[name, value] : pairs)
-            setValue(name, value);
+    if (!distinct) {
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            if (wanted[k])
+                setValue(pairs[k].first, pairs[k].second);
+        }
         return;
     }
-    std::vector<qsizetype> found(pairs.size(), -1);
-    std::size_t missing = pairs.size();
-    for (std::size_t i = 0; i < spans_.size() && missing; ++i) {
-        for (std::size_t k = 0; k < pairs.size(); ++k) {
-            if (found[k] < 0 && lineHasName(spans_[i], pairs[k].first)) {
-                found[k] = qsizetype(i);
-                --missing;
-            }
-        }
-    }
     for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (!wanted[k])
+            continue;
         const auto &[name, value] = pairs[k];
         const qsizetype i = found[k];
         if (value.isEmpty()) {

@@ -56,6 +56,9 @@ class LineList
     qsizetype indexOfName(QByteArrayView name) const;
     /// The value of the line that indexOfName finds; empty when none.
     QByteArrayView valueOf(QByteArrayView name) const;
+    /// indexOfName for each of \a names. A list without a name index finds
+    /// them all in one pass instead of one pass each.
+    std::vector<qsizetype> indexesOfNames(const std::vector<QByteArray> &names) const;
 
     /// A non-empty \a value replaces the first line named \a name with
     /// name "=" value (the name as given here), or appends that line when
@@ -63,8 +66,12 @@ class LineList
     void setValue(QByteArrayView name, QByteArrayView value);
 
     /// setValue for each pair in turn. A list without a name index finds all
-    /// the names in one pass instead of one pass each.
-    void setValues(const std::vector<std::pair<QByteArray, QByteArray>> &pairs);
+    /// the names in one pass instead of one pass each. \a check, when given,
+    /// is called first for every pair with its index and the line that pair
+    /// would change (-1 for none); it may throw, and the list stays as it was,
+    /// or return false to leave that pair out.
+    void setValues(const std::vector<std::pair<QByteArray, QByteArray>> &pairs,
+                   const std::function<bool(std::size_t pair, qsizetype line)> &check = {});
 
     /// Appends \a line as it stands; it must hold no CR or LF.
     void append(QByteArrayView line);

@@ -1,6 +1,7 @@
+#include "StoreTestSupport.h"
 #include "store/Dictionary.h"
 #include "store/LineList.h"
-#include "StoreTestSupport.h"
+#include "store/StoreError.h"
 
 #include <QTemporaryDir>
 
@@ -265,13 +266,13 @@ TEST(DictWriteWord, RewritesInPlaceAppendsAndRemoves)
          {},
          {"a"},
          {"w= ", "wDesc=m;", "wAnt=a;"}},
-        {"a name that held another value becomes a word line",
-         "abc=x\r\n",
-         "abc",
+        {"an emptied list leaves another word's line alone",
+         "assistant= \r\n",
+         "assist",
+         {"помогать"},
          {},
          {},
-         {},
-         {"abc= "}},
+         {"assistant= ", "assist= ", "assistDesc=помогать;"}},
         {"empty items kept, line breaks none",
          "",
          "w",
@@ -287,7 +288,7 @@ TEST(DictWriteWord, RewritesInPlaceAppendsAndRemoves)
          {"a"},
          {"x", "= ", "Desc=m;", "Sin=s;", "Ant=a;"}},
         {"first of duplicate lines rewritten",
-         "w=1\r\nW= \r\nwAnt=a;\r\nWANT=b;\r\n",
+         "w= \r\nW= \r\nwAnt=a;\r\nWANT=b;\r\n",
          "W",
          {},
          {},
@@ -306,6 +307,63 @@ TEST(DictWriteWord, RewritesInPlaceAppendsAndRemoves)
         LineList list = listOf(cp(c.before));
         dict::writeWord(list, cp(c.word), items(c.meaning), items(c.synonyms), items(c.antonyms));
         EXPECT_EQ(linesOf(list), cpLines(c.after));
+    }
+}
+
+TEST(DictWriteWord, RefusesALineOfAnotherKindNamingBothEntriesAndChangesNothing)
+{
+    struct Case {
+        const char *name;
+        const char *before;
+        const char *word;
+        std::initializer_list<const char *> meaning, synonyms, antonyms;
+        std::initializer_list<const char *> named; // in the message
+    };
+    const Case cases[] = {
+        {"antonyms of «assist» over the word «assistant»",
+         "assistant= \r\nassistantDesc=помощник;\r\nten= \r\ntenAnt=one;\r\n",
+         "assist",
+         {"помогать"},
+         {},
+         {"hinder"},
+         {"«assist»", "«assistAnt»", "словом «assistant»"}},
+        {"the word «tenant» over the antonyms of «ten»",
+         "assistant= \r\nassistantDesc=помощник;\r\nten= \r\ntenAnt=one;\r\n",
+         "tenant",
+         {"жилец"},
+         {},
+         {},
+         {"«tenant»", "«tenAnt»", "антонимами слова «ten»"}},
+        {"synonyms of «дом» over the word «домSin»",
+         "домSin= \r\n",
+         "Дом",
+         {},
+         {"хата"},
+         {},
+         {"«Дом»", "«ДомSin»", "словом «домSin»"}},
+        {"the word «домSIN» over the synonyms of «дом»",
+         "дом= \r\nдомSin=хата;\r\n",
+         "домSIN",
+         {"изба"},
+         {},
+         {},
+         {"«домSIN»", "синонимами слова «дом»"}},
+        {"a word over a line that is no entry's", "abc=x\r\n", "abc", {}, {}, {}, {"«abc»"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = cp(c.before);
+        LineList list = listOf(before);
+        try {
+            dict::writeWord(list, cp(c.word), items(c.meaning), items(c.synonyms),
+                            items(c.antonyms));
+            ADD_FAILURE() << "written";
+        } catch (const StoreError &e) {
+            for (const char *needle : c.named)
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(needle)))
+                    << e.message().toStdString() << " lacks " << needle;
+        }
+        EXPECT_EQ(list.text(), before);
     }
 }
 
@@ -349,7 +407,11 @@ TEST(DictWriteExpression, AddsReplacesAndRemoves)
          "x",
          {"c"},
          {"xVir=c;", "xVir=b;"}},
-        {"removes the word line of «xVir»", "xVir= \r\nxVirDesc=m;\r\n", "x", {}, {"xVirDesc=m;"}},
+        {"an empty one leaves the word «xVir» alone",
+         "xVir= \r\nxVirDesc=m;\r\n",
+         "x",
+         {},
+         {"xVir= ", "xVirDesc=m;"}},
         {"one empty line is stored", "", "e", {""}, {"eVir=;"}},
     };
     for (const Case &c : cases) {
@@ -358,6 +420,21 @@ TEST(DictWriteExpression, AddsReplacesAndRemoves)
         dict::writeExpression(list, cp(c.expression), items(c.explanation));
         EXPECT_EQ(linesOf(list), cpLines(c.after));
     }
+}
+
+TEST(DictWriteExpression, RefusesToOverwriteTheWordLineOfAWordEndingInVir)
+{
+    const QByteArray before = cp("xVir= \r\nxVirDesc=смысл;\r\n");
+    LineList list = listOf(before);
+    try {
+        dict::writeExpression(list, cp("X"), items({"смысл"}));
+        ADD_FAILURE() << "written";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("«X»"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("словом «xVir»")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(list.text(), before);
 }
 
 // --- deleting entries ------------------------------------------------------
@@ -380,10 +457,18 @@ TEST(DictDeleteWord, RemovesTheFirstLineOfEachNamePresent)
          "w= \r\nW= \r\nwSin=1;\r\nwSIN=2;\r\n",
          "w",
          {"W= ", "wSIN=2;"}},
-        {"«abc» deletes the word line of «abcDesc»",
+        {"«abc» leaves the word «abcDesc» alone",
          "abcDesc= \r\nabcDescDesc=m;\r\n",
          "abc",
-         {"abcDescDesc=m;"}},
+         {"abcDesc= ", "abcDescDesc=m;"}},
+        {"«assist» leaves the word «assistant»",
+         "assistant= \r\nassistantDesc=помощник;\r\nassist= \r\nassistDesc=помогать;\r\n",
+         "assist",
+         {"assistant= ", "assistantDesc=помощник;"}},
+        {"«tenant» leaves the antonyms of «ten»",
+         "ten= \r\ntenAnt=one;\r\ntenantDesc=жилец;\r\n",
+         "tenant",
+         {"ten= ", "tenAnt=one;"}},
         {"nothing present: nothing removed", "x=1\r\nabc\r\n", "abc", {"x=1", "abc"}},
         {"lines without = are not names", "abc\r\nabc= \r\n", "abc", {"abc"}},
         {"the empty word", "x\r\n= \r\nDesc=m;\r\ny\r\n", "", {"x", "y"}},
@@ -409,7 +494,10 @@ TEST(DictDeleteExpression, RemovesTheFirstVirLine)
         {"present", "a=1\r\nxVir=e;\r\nb=2\r\n", "x", {"a=1", "b=2"}},
         {"first of two in other case", "xVIR=a;\r\nxVir=b;\r\n", "x", {"xVir=b;"}},
         {"missing", "a=1\r\n", "x", {"a=1"}},
-        {"the word «xVir» loses its word line", "xVir= \r\nxVirSin=s;\r\n", "X", {"xVirSin=s;"}},
+        {"the word «xVir» keeps its word line",
+         "xVir= \r\nxVirSin=s;\r\n",
+         "X",
+         {"xVir= ", "xVirSin=s;"}},
         {"the empty expression", "Vir=a;\r\n", "", {}},
     };
     for (const Case &c : cases) {

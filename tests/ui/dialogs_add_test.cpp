@@ -178,6 +178,37 @@ TEST_F(AddWord, SecondEnterAfterAddStoresNoEmptyWord)
     EXPECT_TRUE(add_->isVisible());
 }
 
+TEST_F(AddWord, AWordNeverOverwritesAnotherEntrysLine)
+{
+    // Names compare without regard to case and the suffixes are glued on:
+    // «assist» + "Ant" is the word «assistant», «ten» + "Ant" is «tenant».
+    struct Case {
+        const char *before;
+        const char *word, *meaning, *synonyms, *antonyms;
+        const char *first, *second; // the two entries the message names
+    };
+    const char *pairs = "assistant= \r\nassistantDesc=помощник;\r\nten= \r\ntenAnt=one;\r\n";
+    const Case cases[] = {
+        {pairs, "assist", "помогать", "", "hinder", "«assist»", "«assistant»"},
+        {pairs, "tenant", "жилец", "", "", "«tenant»", "«ten»"},
+        {"дом= \r\nдомSin=хата;\r\n", "домSin", "изба", "", "", "«домSin»", "«дом»"},
+        {"домSin= \r\n", "дом", "", "хата", "", "«дом»", "«домSin»"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        writeFile(path_, cp(c.before));
+        type(c.word, c.meaning, c.synonyms, c.antonyms);
+        expectRefused({QString::fromUtf8(c.first), QString::fromUtf8(c.second)});
+    }
+
+    // Without antonyms «assist» has no line in common with «assistant».
+    writeFile(path_, cp(pairs));
+    type("assist", "помогать");
+    EXPECT_EQ(pressAdd(), QStringList());
+    EXPECT_EQ(visible(readFile(path_)),
+              visible(cp(pairs) + cp("assist= \r\nassistDesc=помогать;\r\n")));
+}
+
 TEST_F(AddWord, WordWithEqualsSignIsRefused)
 {
     writeFile(path_, cp("a= \r\n"));

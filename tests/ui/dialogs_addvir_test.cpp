@@ -98,12 +98,13 @@ TEST_F(AddExpression, EmptyExpressionOnlyEmptiesTheDialog)
     EXPECT_EQ(fields(), kEmptyFields);
 }
 
-TEST_F(AddExpression, EditingTheExpressionOfAWordEndingInVirCanRemoveTheWordLine)
+TEST_F(AddExpression, EditingTheExpressionOfAWordEndingInVirNeverTouchesTheWord)
 {
     // The word «xVir» is listed as the expression «x»; editing it shows the
-    // word line's value (one space) as an empty explanation, and adding that
-    // removes the word line while the word's other lines stay.
-    writeFile(path_, cp("xVir= \r\nxVirDesc=d;\r\nxVirAnt=a;\r\n"));
+    // word line's value (one space) as an empty explanation. Adding that
+    // leaves the word whole; adding an explanation is refused.
+    const QByteArray dictionary = cp("xVir= \r\nxVirDesc=смысл;\r\n");
+    writeFile(path_, dictionary);
     openInMain();
     main_->ui->PageCnt->setCurrentWidget(main_->ui->TabSheet2);
     main_->ui->VirList->setCurrentIndex(main_->virListModel()->index(0));
@@ -113,16 +114,17 @@ TEST_F(AddExpression, EditingTheExpressionOfAWordEndingInVirCanRemoveTheWordLine
     QStringList boxes;
     QTimer::singleShot(0, addVir_.get(), [&] {
         shown = fields();
-        ErrorBoxes answer;
-        ui->AddVirBtn->click();
-        boxes = answer.texts;
+        boxes = pressAdd();
+        EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+        type("x", "пояснение");
+        expectRefused({QStringLiteral("«x»"), QStringLiteral("«xVir»")});
         ui->BitBtn1->click();
     });
     main_->N15Click();
 
     EXPECT_EQ(shown, (QStringList{QStringLiteral("x"), QString()}));
     EXPECT_EQ(boxes, QStringList());
-    EXPECT_EQ(visible(readFile(path_)), visible(cp("xVirDesc=d;\r\nxVirAnt=a;\r\n")));
+    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
 }
 
 TEST_F(AddExpression, ExpressionWithEqualsSignIsRefused)

@@ -94,19 +94,20 @@ TEST_F(VirTab, DeleteAnsweredNoWritesNothing)
     EXPECT_EQ(listItems(main(), "ObList"), QStringList{QStringLiteral("шагать")});
 }
 
-TEST_F(VirTab, DeleteOfAWordEndingInVirRemovesItsWordLineOnly)
+TEST_F(VirTab, DeleteOfTheExpressionOfAWordEndingInVirLeavesTheWord)
 {
-    // The word «xVir» is listed as the expression «x» too; its word list is
-    // not rebuilt by the expression delete.
-    open(QStringLiteral("xVir= \r\nxVirDesc=d;\r\n"));
+    // The word «xVir» is listed as the expression «x» too; deleting the
+    // expression never removes a word line.
+    const QString text = QStringLiteral("xVir= \r\nxVirDesc=d;\r\n");
+    open(text);
     ASSERT_EQ(virListTexts(main()), QStringList{QStringLiteral("x")});
     clickRow(0);
     EXPECT_TRUE(listItems(main(), "ObList").isEmpty());
     ModalScript script;
     script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
     main().N13Click();
-    EXPECT_EQ(readFile(dictPath), cp(QStringLiteral("xVirDesc=d;\r\n")));
-    EXPECT_TRUE(virListTexts(main()).isEmpty());
+    EXPECT_EQ(readFile(dictPath), cp(text));
+    EXPECT_EQ(virListTexts(main()), QStringList{QStringLiteral("x")});
     EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("xVir")});
 }
 

@@ -224,6 +224,20 @@ TEST_F(WordTab, DeleteUsesTheTypedPrefixNotTheSelection)
     EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("abcd")});
 }
 
+TEST_F(WordTab, DeleteLeavesAnotherWordWhoseNameItsListsShare)
+{
+    // «assist» + "Ant" is the word «assistant»: deleting «assist» removes
+    // only the lines of «assist».
+    open(QStringLiteral("assistant= \r\nassistantDesc=помощник;\r\nassist= \r\n"
+                        "assistDesc=помогать;\r\n"));
+    type(QStringLiteral("assist"));
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N9Click();
+    EXPECT_EQ(readFile(dictPath), cp(QStringLiteral("assistant= \r\nassistantDesc=помощник;\r\n")));
+    EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("assistant")});
+}
+
 TEST_F(WordTab, DeletingAWordThatIsNotThereSaysSoAndWritesNothing)
 {
     // LF only, which any save would turn into CR LF.
