@@ -31,8 +31,18 @@ TAdd::~TAdd()
 void TAdd::AddBtnClick()
 {
     const QString word = ui->WordEdit1->text();
-    if (word.isEmpty()) {
-        ClearBtnClick();
+    if (dialogs::isBlank(word)) {
+        const bool typed = !ui->DescMemo1->toPlainText().isEmpty() ||
+                           !ui->SinMemo->toPlainText().isEmpty() ||
+                           !ui->AntMemo->toPlainText().isEmpty();
+        if (!typed) {
+            ClearBtnClick();
+            return;
+        }
+        // What was typed stays in the fields for the word to be added to.
+        showErrorBox(this, QStringLiteral("Не указано слово: значение, синонимы и антонимы "
+                                          "сохраняются только вместе со словом. Введите слово "
+                                          "и нажмите «Добавить» ещё раз."));
         return;
     }
 

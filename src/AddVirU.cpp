@@ -31,8 +31,15 @@ TAddVir::~TAddVir()
 void TAddVir::AddVirBtnClick()
 {
     const QString expression = ui->VirEdit->text();
-    if (expression.isEmpty()) {
-        Button1Click();
+    if (dialogs::isBlank(expression)) {
+        if (ui->VirMemo->toPlainText().isEmpty()) {
+            Button1Click();
+            return;
+        }
+        // What was typed stays in the fields for the expression to be added to.
+        showErrorBox(this, QStringLiteral("Не указано выражение: разъяснение сохраняется только "
+                                          "вместе с выражением. Введите выражение и нажмите "
+                                          "«Добавить» ещё раз."));
         return;
     }
 

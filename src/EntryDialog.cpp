@@ -37,7 +37,10 @@ void setFieldItems(QPlainTextEdit &field, const dict::Items &items)
 
 QByteArray encodeField(const QString &text, const QString &fieldName)
 {
-    const QByteArray bytes = cp1251::fromUnicodeOrThrow(text, fieldName);
+    // A letter pasted from elsewhere may come as a base and a combining mark
+    // (и + U+0306); composed, it is the one character the code page holds.
+    const QByteArray bytes =
+        cp1251::fromUnicodeOrThrow(text.normalized(QString::NormalizationForm_C), fieldName);
 
     // The file ends a line at CR or LF: pasted into a field, such a
     // character would split the entry.
@@ -74,6 +77,11 @@ QByteArray encodeEntryName(const QString &name, const QString &what, const QStri
     return encodeField(name, fieldName);
 }
 
+bool isBlank(const QString &name)
+{
+    return name.trimmed().isEmpty();
+}
+
 void fixDialogFrame(QDialog *dialog, QPoint topLeft)
 {
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -107,13 +115,7 @@ void EntryDialog::keyPressEvent(QKeyEvent *event)
 
 void EntryDialog::showEvent(QShowEvent *event)
 {
-    QWidget *target = lastFocus_ ? lastFocus_.data() : firstField();
-    target->setFocus(Qt::OtherFocusReason);
+    // Each showing starts a new entry or an edit: typing goes to its name.
+    firstField()->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
-}
-
-void EntryDialog::hideEvent(QHideEvent *event)
-{
-    lastFocus_ = focusWidget();
-    QDialog::hideEvent(event);
 }

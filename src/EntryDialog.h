@@ -9,7 +9,6 @@
 #include "store/LineList.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -17,15 +16,15 @@
 class QPlainTextEdit;
 
 /// The base of the word and expression entry dialogs: no cancel button, so
-/// Escape does nothing (the close box still closes); the focus returns on
-/// each showing to the control that had it when the dialog last closed.
+/// Escape does nothing (the close box still closes); each showing starts with
+/// the focus in the first field.
 class EntryDialog : public QDialog
 {
   public:
     using QDialog::QDialog;
 
   protected:
-    /// The control that takes the focus on the first showing.
+    /// The control that takes the focus on every showing.
     virtual QWidget *firstField() const = 0;
     /// Loads the current dictionary, applies \a change and saves it, all
     /// under the dictionary's lock.
@@ -33,10 +32,6 @@ class EntryDialog : public QDialog
 
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-  private:
-    QPointer<QWidget> lastFocus_;
 };
 
 /// What the dialogs share: reading the entry fields and turning them into
@@ -52,8 +47,8 @@ QStringList fieldLines(const QPlainTextEdit &field);
 /// Fills \a field with \a items, one item a line.
 void setFieldItems(QPlainTextEdit &field, const dict::Items &items);
 
-/// \a text in Windows-1251. Throws StoreError naming the field \a fieldName
-/// and the first character that the code page cannot hold.
+/// \a text in Windows-1251, composed first (NFC). Throws StoreError naming the
+/// field \a fieldName and the first character that the code page cannot hold.
 QByteArray encodeField(const QString &text, const QString &fieldName);
 
 /// The lines of \a field as list items in Windows-1251; throws as encodeField.
@@ -64,6 +59,10 @@ dict::Items fieldItems(const QPlainTextEdit &field, const QString &fieldName);
 /// character that the code page cannot hold. \a what is "Слово" or
 /// "Выражение", \a fieldName the field it was typed in.
 QByteArray encodeEntryName(const QString &name, const QString &what, const QString &fieldName);
+
+/// Whether a typed word or expression counts as none: empty, or blanks only,
+/// which would be stored as an invisible entry.
+bool isBlank(const QString &name);
 
 /// The fixed dialog frame of the entry and About dialogs: a title and a close
 /// box, no resizing, at the screen position \a topLeft.

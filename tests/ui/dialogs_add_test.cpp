@@ -148,20 +148,33 @@ TEST_F(AddWord, EditingAndAddingUnchangedLeavesTheFileByteForByte)
     EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
 }
 
-TEST_F(AddWord, EmptyWordWritesNothingAndEmptiesTheDialog)
+TEST_F(AddWord, NoWordWithTypedListsIsRefusedAndKeepsEveryField)
 {
     const QByteArray dictionary = cp("кот= \r\n");
     writeFile(path_, dictionary);
-    type("", "значение", "с", "а");
-    EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
-    EXPECT_EQ(fields(), kEmptyFields);
+    for (const char *word : {"", " ", "  \t "}) {
+        SCOPED_TRACE(std::string("word «") + word + "»");
+        type(word, "значение", "с", "а");
+        expectRefused({QStringLiteral("Не указано слово")});
+        type(word, "", "", "а");
+        expectRefused({QStringLiteral("Не указано слово")});
 
-    // Nothing is read either: with no dictionary open there is nothing to report.
-    Main->DictFile.clear();
-    type("", "значение");
+        // Nothing typed at all: the press only empties the dialog.
+        type(word, "");
+        EXPECT_EQ(pressAdd(), QStringList());
+        EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+        EXPECT_EQ(fields(), kEmptyFields);
+    }
+}
+
+TEST_F(AddWord, DecomposedLettersAreStoredComposedAndBlanksOfARealWordKept)
+{
+    // «мой» with «й» as и + U+0306, «ёж» with «ё» as е + U+0308.
+    writeFile(path_, QByteArray());
+    ui->WordEdit1->setText(QStringLiteral("мои\u0306 "));
+    ui->DescMemo1->setPlainText(QStringLiteral("е\u0308ж"));
     EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(fields(), kEmptyFields);
+    EXPECT_EQ(readFile(path_), QByteArray("\xEC\xEE\xE9 = \r\n\xEC\xEE\xE9 Desc=\xB8\xE6;\r\n"));
 }
 
 TEST_F(AddWord, SecondEnterAfterAddStoresNoEmptyWord)

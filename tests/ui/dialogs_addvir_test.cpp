@@ -82,20 +82,21 @@ TEST_F(AddExpression, WritesOrRemovesTheExpressionLine)
     }
 }
 
-TEST_F(AddExpression, EmptyExpressionOnlyEmptiesTheDialog)
+TEST_F(AddExpression, NoExpressionWithATypedExplanationIsRefusedAndKeepsBothFields)
 {
     const QByteArray dictionary = cp("a= \r\n");
     writeFile(path_, dictionary);
-    type("", "разъяснение");
-    EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
-    EXPECT_EQ(fields(), kEmptyFields);
+    for (const char *expression : {"", "   "}) {
+        SCOPED_TRACE(std::string("expression «") + expression + "»");
+        type(expression, "разъяснение");
+        expectRefused({QStringLiteral("Не указано выражение")});
 
-    // Nothing is read: with no dictionary open there is nothing to report.
-    Main->DictFile.clear();
-    type("", "разъяснение");
-    EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(fields(), kEmptyFields);
+        // Nothing typed at all: the press only empties the dialog.
+        type(expression, "");
+        EXPECT_EQ(pressAdd(), QStringList());
+        EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+        EXPECT_EQ(fields(), kEmptyFields);
+    }
 }
 
 TEST_F(AddExpression, EditingTheExpressionOfAWordEndingInVirNeverTouchesTheWord)

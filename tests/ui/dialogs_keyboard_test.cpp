@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 using namespace dialogtest;
 
@@ -182,7 +183,7 @@ TEST_F(EntryKeyboard, TabVisitsTheControlsInFormOrder)
     }
 }
 
-TEST_F(EntryKeyboard, FocusStartsInTheFieldAndReturnsWhereItWasLeft)
+TEST_F(EntryKeyboard, FocusStartsInTheFirstFieldOnEveryShowing)
 {
     for (const EntryDialog &d : dialogs()) {
         SCOPED_TRACE(d.name);
@@ -194,14 +195,26 @@ TEST_F(EntryKeyboard, FocusStartsInTheFieldAndReturnsWhereItWasLeft)
         d.lastMemo->setPlainText(QStringLiteral("остаётся"));
         d.dialog->close();
         showActive(d.dialog);
-        EXPECT_EQ(QApplication::focusWidget(), d.lastMemo);
+        EXPECT_EQ(QApplication::focusWidget(), d.edit);
         EXPECT_EQ(d.lastMemo->toPlainText(), QStringLiteral("остаётся"));
 
         // Closed with a click on OK, which takes the focus.
         QTest::mouseClick(d.ok, Qt::LeftButton);
         EXPECT_FALSE(d.dialog->isVisible());
         showActive(d.dialog);
-        EXPECT_EQ(QApplication::focusWidget(), d.ok);
+        EXPECT_EQ(QApplication::focusWidget(), d.edit);
+        d.dialog->hide();
+    }
+}
+
+TEST_F(EntryKeyboard, AMultiLineFieldScrollsWhenItsLinesDoNotFit)
+{
+    for (const EntryDialog &d : dialogs()) {
+        SCOPED_TRACE(d.name);
+        showActive(d.dialog);
+        d.lastMemo->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"));
+        QApplication::processEvents();
+        EXPECT_TRUE(d.lastMemo->verticalScrollBar()->isVisible());
         d.dialog->hide();
     }
 }
