@@ -166,10 +166,10 @@ class MainWindowTest : public ::testing::Test
     void open(const QString &text);
     /// Starts the windows on what the sandbox holds.
     void start();
-    TMain &main() { return *w->main; }
-    Ui::TMain &ui() { return *w->main->ui; }
-    TAdd &add() { return *w->add; }
-    TAddVir &addVir() { return *w->addVir; }
+    TMain &main() const { return *w->main; }
+    Ui::TMain &ui() const { return *w->main->ui; }
+    TAdd &add() const { return *w->add; }
+    TAddVir &addVir() const { return *w->addVir; }
 
     Sandbox box;
     QString dictPath;

@@ -36,11 +36,11 @@ class EntryKeyboard : public DialogTest
   protected:
     std::vector<EntryDialog> dialogs() const
     {
-        const Ui::TAdd *a = add_->ui.get();
-        const Ui::TAddVir *v = addVir_->ui.get();
+        const Ui::TAdd *a = add().ui.get();
+        const Ui::TAddVir *v = addVir().ui.get();
         return {
             {"word",
-             add_.get(),
+             &add(),
              a->WordEdit1,
              a->DescMemo1,
              a->AntMemo,
@@ -52,7 +52,7 @@ class EntryKeyboard : public DialogTest
              QSize(369, 230),
              QPoint(335, 206)},
             {"expression",
-             addVir_.get(),
+             &addVir(),
              v->VirEdit,
              v->VirMemo,
              v->VirMemo,
@@ -89,7 +89,7 @@ TEST_F(EntryKeyboard, FixedDialogFrameWithTheOkButtonAsDefault)
 TEST_F(EntryKeyboard, EnterInTheOneLineFieldClosesWithoutWriting)
 {
     const QByteArray dictionary = cp("a= \r\n");
-    writeFile(path_, dictionary);
+    writeFile(dictPath, dictionary);
     for (const EntryDialog &d : dialogs()) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             SCOPED_TRACE(std::string(d.name) + (key == Qt::Key_Return ? " Return" : " Enter"));
@@ -100,7 +100,7 @@ TEST_F(EntryKeyboard, EnterInTheOneLineFieldClosesWithoutWriting)
             QTest::keyClick(d.edit, key);
             EXPECT_FALSE(d.dialog->isVisible());
             EXPECT_EQ(d.dialog->result(), QDialog::Accepted);
-            EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+            EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
             EXPECT_EQ(d.edit->text(), QStringLiteral("слово")); // kept while hidden
         }
     }
@@ -125,7 +125,7 @@ TEST_F(EntryKeyboard, EnterInAMultiLineFieldStartsANewLine)
 
 TEST_F(EntryKeyboard, EnterOnAFocusedButtonPressesIt)
 {
-    writeFile(path_, QByteArray());
+    writeFile(dictPath, QByteArray());
     for (const EntryDialog &d : dialogs()) {
         SCOPED_TRACE(d.name);
         showActive(d.dialog);
@@ -142,7 +142,7 @@ TEST_F(EntryKeyboard, EnterOnAFocusedButtonPressesIt)
         EXPECT_TRUE(d.dialog->isVisible());
         EXPECT_EQ(d.edit->text(), QString());
     }
-    EXPECT_EQ(visible(readFile(path_)), visible(cp("поле= \r\nполеDesc=п;\r\nполеVir=п;\r\n")));
+    EXPECT_EQ(visible(readFile(dictPath)), visible(cp("поле= \r\nполеDesc=п;\r\nполеVir=п;\r\n")));
 }
 
 TEST_F(EntryKeyboard, EscapeDoesNothingAndTheCloseBoxCloses)

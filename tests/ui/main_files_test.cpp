@@ -28,20 +28,17 @@ namespace
 
 const QString kMain = QStringLiteral("дом= \r\nдомDesc=здание;\r\nидтиVir=шагать;\r\n");
 
-class Files : public ::testing::Test
+class Files : public MainWindowTest
 {
   protected:
     void SetUp() override
     {
-        mainPath = box.writeDict(QStringLiteral("main.dic"), cp(kMain));
-        w = std::make_unique<Windows>();
+        open(kMain);
         // Something on show that the commands must keep or clear.
         typeText(ui().WordEdit, QStringLiteral("дом"));
         QTest::keyClick(ui().WordEdit, Qt::Key_Return);
         ui().ObList->addItem(QStringLiteral("прежнее"));
     }
-    TMain &main() { return *w->main; }
-    Ui::TMain &ui() { return *w->main->ui; }
     void expectViewsUnchanged()
     {
         EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("дом")});
@@ -50,10 +47,6 @@ class Files : public ::testing::Test
         EXPECT_EQ(main().panelText(0), QStringLiteral("Словарь: main.dic"));
         EXPECT_EQ(main().DictLines.text(), cp(kMain));
     }
-
-    Sandbox box;
-    QString mainPath;
-    std::unique_ptr<Windows> w;
 };
 
 TEST_F(Files, NewAsksForANameWithTheStatedBox)
@@ -108,7 +101,7 @@ TEST_F(Files, NewCreatesAnEmptyDictionaryAndShowsIt)
     yes.then(ModalScript::pressButton(QStringLiteral("&Yes")));
     main().N9Click();
     EXPECT_EQ(yes.unexpected(), 0);
-    EXPECT_EQ(readFile(mainPath), cp(kMain));
+    EXPECT_EQ(readFile(dictPath), cp(kMain));
 }
 
 struct NothingCase {
@@ -131,7 +124,7 @@ TEST_P(NewDoesNothing, AndShowsNothing)
     EXPECT_EQ(script.unexpected(), 0) << "no error box";
     EXPECT_EQ(QDir(box.dictDir()).entryList(QDir::Files), before);
     EXPECT_EQ(readFile(QDir(box.dictDir()).filePath(QStringLiteral("taken.dic"))), "x= \r\n");
-    EXPECT_EQ(main().DictFile, mainPath);
+    EXPECT_EQ(main().DictFile, dictPath);
     expectViewsUnchanged();
 }
 
@@ -145,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Files, NewWithoutTheDictFolderSaysInvalidFilename)
 {
-    QFile::rename(mainPath, box.path(QStringLiteral("main.dic")));
+    QFile::rename(dictPath, box.path(QStringLiteral("main.dic")));
     ASSERT_TRUE(QDir(box.dictDir()).removeRecursively());
     ModalScript script;
     script.then(ModalScript::typeAndOk(QStringLiteral("слова")))
@@ -178,7 +171,7 @@ TEST_P(NewRefusesPath, WithAClearMessageAndCreatesNothing)
         << script.boxes()[0].text.toStdString();
     EXPECT_EQ(QDir(box.programDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(QDir(box.dictDir()).entryList(QDir::Files), QStringList{QStringLiteral("main.dic")});
-    EXPECT_EQ(main().DictFile, mainPath);
+    EXPECT_EQ(main().DictFile, dictPath);
     expectViewsUnchanged();
 }
 
@@ -259,7 +252,7 @@ TEST_F(Files, OpenCancelledChangesNothing)
     main().N2Click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(script.unexpected(), 0);
-    EXPECT_EQ(main().DictFile, mainPath);
+    EXPECT_EQ(main().DictFile, dictPath);
     expectViewsUnchanged();
 }
 

@@ -331,7 +331,7 @@ TEST_F(WordTab, DeleteAfterAFailedStartWritesNothing)
     script.then(ModalScript::pressButton(QStringLiteral("OK")))
         .then(ModalScript::pressButton(QStringLiteral("&Yes")))
         .then(ModalScript::pressButton(QStringLiteral("OK")));
-    w = std::make_unique<Windows>();
+    start();
     main().N9Click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_FALSE(QFile::exists(missing));
@@ -339,7 +339,7 @@ TEST_F(WordTab, DeleteAfterAFailedStartWritesNothing)
 
 TEST_F(WordTab, DeleteWithNoDictionaryOpenFailsToCreateTheEmptyPath)
 {
-    w = std::make_unique<Windows>();
+    start();
     ASSERT_TRUE(main().DictFile.isEmpty());
     ModalScript script;
     script.then(ModalScript::pressButton(QStringLiteral("&Yes")))
