@@ -281,6 +281,23 @@ void TMain::FillWordList()
                                                         QItemSelectionModel::ClearAndSelect);
         ui->WordList->scrollToTop();
     }
+    followWordEdit();
+}
+
+void TMain::followWordEdit()
+{
+    // After a rebuild the selection follows the typed text as typing would,
+    // and the right-hand side shows that word as it is now, or nothing once
+    // it is gone: never an entry the list no longer agrees with.
+    const QString typed = ui->WordEdit->text();
+    if (typed.isEmpty())
+        return;
+    WordEditChange();
+    const int row = selectedRow(ui->WordList);
+    if (row >= 0 && cp1251::toUnicode(wordModel_->bytesAt(row)) == typed)
+        showWordEntry(row);
+    else
+        showWordEntry(-1);
 }
 
 void TMain::FillVirList()
@@ -330,11 +347,14 @@ void TMain::WordListClick()
     // selection to an identical entry above.
     if (ui->WordEdit->text() != chosen)
         ui->WordEdit->setText(chosen);
+    showWordEntry(selectedRow(ui->WordList));
+}
 
+void TMain::showWordEntry(int row)
+{
     ui->DescMemo->clear();
     ui->SinList->clear();
     ui->AntList->clear();
-    const int row = selectedRow(ui->WordList);
     if (row < 0)
         return;
     const dict::WordEntry entry = dict::findWord(DictLines, wordModel_->bytesAt(row));

@@ -92,6 +92,11 @@ class TMain : public QMainWindow
     void setupStatusBar();
     void setupMenuKeys();
     void selectWordRow(int row);
+    /// Shows word \a row's entry on the right-hand side; -1 empties it.
+    void showWordEntry(int row);
+    /// Moves the selection to the typed word after a rebuild and shows that
+    /// word as it is now, or nothing when it is gone.
+    void followWordEdit();
     /// Shows an entry dialog modally, then catches up with the file and
     /// refills one list.
     void showEntryDialog(QDialog *dialog, void (TMain::*refill)());

@@ -217,9 +217,9 @@ TEST_F(Files, OpenShowsAnyFileWithItsOwnName)
     EXPECT_EQ(virListTexts(main()), QStringList{QStringLiteral("x")});
     EXPECT_EQ(main().panelText(1), QStringLiteral("Слов: 2"));
     EXPECT_EQ(main().panelText(2), QStringLiteral("Выражений: 1"));
-    // What was shown stays until another entry is chosen.
+    // The typed word is not in this dictionary: nothing of it is shown.
     EXPECT_EQ(ui().WordEdit->text(), QStringLiteral("дом"));
-    EXPECT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("здание"));
+    EXPECT_TRUE(ui().DescMemo->toPlainText().isEmpty());
 }
 
 TEST_F(Files, OpenRemembersTheLastNameAndFilter)

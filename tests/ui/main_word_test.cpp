@@ -203,10 +203,10 @@ TEST_F(WordTab, DeleteRemovesTheWordNamedInTheEditAndSaves)
     EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("кот")});
     EXPECT_EQ(main().panelText(1), QStringLiteral("Слов: 1"));
     EXPECT_EQ(selectedWord(main()), QStringLiteral("кот"));
-    // The right column keeps the deleted word until another is shown.
+    // The typed text stays; the deleted word is no longer shown.
     EXPECT_EQ(ui().WordEdit->text(), QStringLiteral("дом"));
-    EXPECT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("здание\nжилище"));
-    EXPECT_EQ(listItems(main(), "AntList"), QStringList{QStringLiteral("улица")});
+    EXPECT_TRUE(ui().DescMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(listItems(main(), "AntList").isEmpty());
 }
 
 TEST_F(WordTab, DeleteUsesTheTypedPrefixNotTheSelection)
