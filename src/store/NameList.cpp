@@ -1,9 +1,8 @@
-#include "SortedNames.h"
+#include "NameList.h"
 
 #include "Cp1251.h"
 #include "Dictionary.h"
 #include "Parallel.h"
-#include "Platform.h"
 
 #include <algorithm>
 #include <array>
@@ -52,11 +51,11 @@ bool startsWithFolded(QByteArrayView name, QByteArrayView prefix) noexcept
 
 } // namespace
 
-void SortedNames::sortInPlace()
+void NameList::sortInPlace()
 {
     // The bytes stay in file order; only the order of entries is kept.
     order_.clear();
-    const SortedNames &unsorted = *this;
+    const NameList &unsorted = *this;
     const std::size_t n = std::size_t(unsorted.count());
 
     // Each entry is one integer: the leading characters' ranks (plus one, so a
@@ -65,7 +64,7 @@ void SortedNames::sortInPlace()
     const int indexBits = std::max(1, int(std::bit_width(n)));
     const int keyBits = 64 - indexBits;
     const auto &rank = collationRanks();
-    std::vector<std::uint64_t, BigAllocator<std::uint64_t>> entries(n);
+    UninitVector<std::uint64_t> entries(n);
     auto makeKeys = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const QByteArrayView name = unsorted.at(qsizetype(i));
@@ -119,14 +118,14 @@ void SortedNames::sortInPlace()
         order_[i] = std::uint32_t(entries[i] & indexMask);
 }
 
-SortedNames SortedNames::build(const LineList &lines, const std::vector<std::uint32_t> &which)
+NameList NameList::build(const LineList &lines, const std::vector<std::uint32_t> &which)
 {
-    SortedNames out = inOrder(lines, which, false);
+    NameList out = inOrder(lines, which, false);
     out.sortInPlace();
     return out;
 }
 
-void SortedNames::append(QByteArrayView name)
+void NameList::append(QByteArrayView name)
 {
     if (offsets_.empty())
         offsets_.push_back(0);
@@ -134,20 +133,20 @@ void SortedNames::append(QByteArrayView name)
     offsets_.push_back(std::uint32_t(bytes_.size()));
 }
 
-SortedNames SortedNames::words(const LineList &lines)
+NameList NameList::words(const LineList &lines)
 {
-    SortedNames out = inOrder(lines, dict::wordLines(lines), false);
+    NameList out = inOrder(lines, dict::wordLines(lines), false);
     out.sortInPlace();
     return out;
 }
 
-SortedNames SortedNames::expressions(const LineList &lines)
+NameList NameList::expressions(const LineList &lines)
 {
     return inOrder(lines, dict::expressionLines(lines), true);
 }
 
-SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
-                                 bool dropVirSuffix)
+NameList NameList::inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
+                           bool dropVirSuffix)
 {
     const qsizetype drop = dropVirSuffix ? 3 : 0;
     // Fresh memory is dear on some systems: reserve what a sample of the
@@ -162,22 +161,22 @@ SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::u
     };
     // The first copy reserves room for all the names (the second half's
     // are appended after it) and for all the offsets.
-    auto copy = [&](std::size_t from, std::size_t to, std::size_t all, SortedNames &out) {
+    auto copy = [&](std::size_t from, std::size_t to, std::size_t all, NameList &out) {
         out.bytes_.reserve(estimate(from, all));
         out.offsets_.reserve(all - from + 1);
         out.offsets_.push_back(0);
         for (std::size_t k = from; k < to; ++k)
             out.append(lines.nameAt(which[k]).chopped(drop));
     };
-    SortedNames out;
+    NameList out;
     const std::size_t n = which.size();
     if (n < parallel::kWorthAThread) {
         copy(0, n, n, out);
         return out;
     }
     // The names lie all over the file: fetching them is worth two cores.
-    parallel::Own<SortedNames> secondHalf;
-    const SortedNames &second = secondHalf.value;
+    parallel::OnOwnCacheLine<NameList> secondHalf;
+    const NameList &second = secondHalf.value;
     parallel::both([&] { copy(n / 2, n, n, secondHalf.value); }, [&] { copy(0, n / 2, n, out); });
     const auto shift = std::uint32_t(out.bytes_.size());
     out.bytes_.insert(out.bytes_.end(), second.bytes_.begin(), second.bytes_.end());
@@ -186,7 +185,7 @@ SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::u
     return out;
 }
 
-qsizetype SortedNames::findPrefix(QByteArrayView prefix) const
+qsizetype NameList::findPrefix(QByteArrayView prefix) const
 {
     if (prefix.isEmpty())
         return -1;

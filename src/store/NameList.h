@@ -1,34 +1,35 @@
 #pragma once
 
 #include "LineList.h"
-#include "Platform.h"
+#include "UninitVector.h"
 
 #include <QByteArrayView>
 
 #include <cstdint>
 #include <vector>
 
-/// The names of a set of lines, copied out of a LineList and sorted without
-/// regard to case, with the prefix search of the word field. It owns its bytes,
-/// so it stays valid when the list it came from is reloaded.
-class SortedNames
+/// The entries one list of the main window shows: the names of a set of lines,
+/// copied out of a LineList, either sorted without regard to case (the word
+/// list, with the prefix search of the word field) or in file order (the
+/// expression list). It owns its bytes, so it stays valid when the list it
+/// came from is reloaded.
+class NameList
 {
   public:
-    SortedNames() = default;
+    NameList() = default;
 
     /// Copies the names of \a which from \a lines and sorts them: by collation
     /// weight (case folded, «ё» after «е»), then by bytes (capitals first),
     /// then by line order.
-    static SortedNames build(const LineList &lines, const std::vector<std::uint32_t> &which);
+    static NameList build(const LineList &lines, const std::vector<std::uint32_t> &which);
     /// Copies the names of \a which from \a lines in the given order, unsorted.
-    static SortedNames inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
-                               bool dropVirSuffix);
+    static NameList inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
+                            bool dropVirSuffix);
 
     /// The words of \a lines (see dict::isWord), sorted as build() sorts.
-    /// Copies each name while the index is built, so the file is read once.
-    static SortedNames words(const LineList &lines);
+    static NameList words(const LineList &lines);
     /// The expressions of \a lines (see dict::expressionOf), in file order.
-    static SortedNames expressions(const LineList &lines);
+    static NameList expressions(const LineList &lines);
 
     qsizetype count() const noexcept
     {
@@ -50,7 +51,7 @@ class SortedNames
     void append(QByteArrayView name);
     void sortInPlace();
 
-    std::vector<char, BigAllocator<char>> bytes_;
-    std::vector<std::uint32_t, BigAllocator<std::uint32_t>> offsets_; // count()+1, as added
-    std::vector<std::uint32_t, BigAllocator<std::uint32_t>> order_;   // display order, or empty
+    UninitVector<char> bytes_;
+    UninitVector<std::uint32_t> offsets_; // count()+1, as added
+    UninitVector<std::uint32_t> order_;   // display order, or empty
 };
