@@ -49,6 +49,26 @@ bool startsWithFolded(QByteArrayView name, QByteArrayView prefix) noexcept
     return name.size() >= prefix.size() && cp1251::equalsFolded(name.first(prefix.size()), prefix);
 }
 
+// How many leading characters the case groups tell apart: 256 groups at most,
+// and a prefix longer than this is rare and narrows the run by itself.
+constexpr qsizetype kCaseChars = 8;
+
+// Bit k set when character k (of the first \a chars) is a capital, that is a
+// byte that folds to another. Two names that begin alike without regard to
+// case begin alike letter for letter when these bits agree.
+std::uint32_t capitalsOf(QByteArrayView name, qsizetype chars) noexcept
+{
+    const auto &f = cp1251::foldTable();
+    std::uint32_t bits = 0;
+    const qsizetype n = std::min(name.size(), chars);
+    for (qsizetype k = 0; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(name[k]);
+        if (f[b] != b)
+            bits |= std::uint32_t(1) << k;
+    }
+    return bits;
+}
+
 } // namespace
 
 void NameList::sortInPlace()
@@ -185,12 +205,36 @@ NameList NameList::inOrder(const LineList &lines, const std::vector<std::uint32_
     return out;
 }
 
+void NameList::groupByCase() const
+{
+    // A counting sort by the capitals' bits keeps display order in each group.
+    const auto n = std::size_t(count());
+    UninitVector<std::uint8_t> capitals(n);
+    std::array<std::uint32_t, 257> begin{};
+    for (std::size_t i = 0; i < n; ++i) {
+        capitals[i] = std::uint8_t(capitalsOf(at(qsizetype(i)), kCaseChars));
+        ++begin[capitals[i] + 1];
+    }
+    for (std::size_t g = 1; g < begin.size(); ++g)
+        begin[g] += begin[g - 1];
+    byCase_.resize(n);
+    std::array<std::uint32_t, 257> next = begin;
+    for (std::size_t i = 0; i < n; ++i)
+        byCase_[next[capitals[i]]++] = std::uint32_t(i);
+    caseGroups_.clear();
+    for (std::uint32_t g = 0; g < 256; ++g) {
+        if (begin[g] != begin[g + 1])
+            caseGroups_.push_back(CaseGroup{g, begin[g], begin[g + 1]});
+    }
+    grouped_ = true;
+}
+
 qsizetype NameList::findPrefix(QByteArrayView prefix) const
 {
     if (prefix.isEmpty())
         return -1;
     // Every entry that begins with the prefix in any case sits in one run
-    // that starts at the first entry not below the prefix.
+    // [first, end): the entries from the first one not below the prefix on.
     qsizetype lo = 0;
     qsizetype hi = count();
     while (lo < hi) {
@@ -201,12 +245,42 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
             hi = mid;
     }
     const qsizetype first = lo;
-    for (qsizetype i = first; i < count(); ++i) {
-        const QByteArrayView name = at(i);
-        if (!startsWithFolded(name, prefix))
-            break;
-        if (name.startsWith(prefix))
-            return i;
+    hi = count();
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (startsWithFolded(at(mid), prefix))
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    return first < count() && startsWithFolded(at(first), prefix) ? first : -1;
+    const qsizetype end = lo;
+    if (first == end)
+        return -1;
+    if (at(first).startsWith(prefix))
+        return first;
+
+    // The run is sorted without regard to case, so the entries that begin
+    // with the prefix letter for letter lie anywhere in it. Each case group
+    // whose capitals agree with the prefix's holds them in display order:
+    // the first at or past the run's start is that group's candidate.
+    if (!grouped_)
+        groupByCase();
+    const qsizetype chars = std::min(prefix.size(), kCaseChars);
+    const std::uint32_t mask = (std::uint32_t(1) << chars) - 1;
+    const std::uint32_t wanted = capitalsOf(prefix, chars);
+    auto best = std::uint32_t(end);
+    for (const CaseGroup &g : caseGroups_) {
+        if ((g.capitals & mask) != wanted)
+            continue;
+        const auto groupEnd = byCase_.begin() + g.end;
+        auto it = std::lower_bound(byCase_.begin() + g.begin, groupEnd, std::uint32_t(first));
+        // Past kCaseChars the bits say nothing: check letter for letter.
+        for (; it != groupEnd && *it < best; ++it) {
+            if (at(*it).startsWith(prefix)) {
+                best = *it;
+                break;
+            }
+        }
+    }
+    return best < std::uint32_t(end) ? qsizetype(best) : first;
 }

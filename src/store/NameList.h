@@ -50,6 +50,21 @@ class NameList
   private:
     void append(QByteArrayView name);
     void sortInPlace();
+    void groupByCase() const;
+
+    // Display positions grouped by which of their first few characters are
+    // capitals, each group in display order: the entries that begin with a
+    // prefix letter for letter are then the first of a few groups past a
+    // point, found by binary search instead of a walk. Built on the first
+    // search that needs it, as only the word list is searched.
+    struct CaseGroup {
+        std::uint32_t capitals; // bit k: character k is a capital
+        std::uint32_t begin;    // into byCase_
+        std::uint32_t end;
+    };
+    mutable UninitVector<std::uint32_t> byCase_;
+    mutable std::vector<CaseGroup> caseGroups_;
+    mutable bool grouped_ = false;
 
     UninitVector<char> bytes_;
     UninitVector<std::uint32_t> offsets_; // count()+1, as added

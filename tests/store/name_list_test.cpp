@@ -333,6 +333,68 @@ TEST(NameListPrefix, AgreesWithAWalkOverManyNames)
     EXPECT_GT(none, 100);
 }
 
+namespace
+{
+
+/// The same letter in the other case; a byte without one stays.
+char flipCase(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    for (int b = 0; b < 256; ++b)
+        if (b != u && cp1251::fold(static_cast<unsigned char>(b)) == cp1251::fold(u))
+            return char(b);
+    return c;
+}
+
+} // namespace
+
+TEST(NameListPrefix, AgreesWithAWalkWhereTheCaseFreeRunIsLong)
+{
+    // The entries that begin with a prefix letter for letter lie anywhere in
+    // the run of those that begin with it without regard to case. These lists
+    // make that run long: one small letter starts half the words, or many
+    // names share a stem with capitals scattered through it, past the first
+    // eight letters too.
+    struct Shape {
+        const char *name;
+        const char *stem;
+        int flipOneIn; // each letter of the stem flips its case once in so many; 0 never
+    };
+    const Shape shapes[] = {
+        {"one small letter starts half the words", "а", 0},
+        {"a long stem in mixed case", "колокольня", 6},
+        {"a Latin stem longer than eight letters", "abcdefghijk", 4},
+    };
+    static const char tails[] = "aAbB\xE5\xC5\xB8\xA8\xE6\xC6"; // a A b B е Е ё Ё ж Ж
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::mt19937 rng(42);
+        auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        const QByteArray stem = cp(shape.stem);
+        Names stored;
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray name = below(2) ? stem : QByteArray(1, tails[below(sizeof tails - 1)]);
+            for (char &c : name)
+                if (shape.flipOneIn && below(shape.flipOneIn) == 0)
+                    c = flipCase(c);
+            for (int k = below(5); k > 0; --k)
+                name += tails[below(sizeof tails - 1)];
+            stored.push_back(name);
+        }
+        const NameList names = sortedWords(stored);
+        const Names shown = entries(names);
+        for (int k = 0; k < 1500; ++k) {
+            const QByteArray &name = stored[size_t(below(int(stored.size())))];
+            QByteArray prefix = name.left(1 + below(int(name.size())));
+            for (char &c : prefix)
+                if (below(3) == 0)
+                    c = flipCase(c);
+            ASSERT_EQ(names.findPrefix(prefix), walk(shown, prefix))
+                << "prefix " << storetest::visible(prefix);
+        }
+    }
+}
+
 // --- every letter pair of the code page ------------------------------------
 
 namespace
