@@ -22,7 +22,7 @@
 
 #include "WordListModel.h"
 #include "store/Cp1251.h"
-#include "store/SortedNames.h"
+#include "store/NameList.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -316,7 +316,7 @@ class Typist
 // The yardstick: one pass over every entry, comparing each with a prefix that
 // no entry begins with, so that the pass runs to the end. Processor time, as
 // the keystrokes are judged by.
-double walkMicroseconds(const SortedNames &names)
+double walkMicroseconds(const NameList &names)
 {
     std::vector<double> walks;
     for (int n = 0; n < 5; ++n) {
@@ -358,7 +358,7 @@ std::vector<Typist::Keystroke> typeRepeatedly(Typist &typist, QChar letter, int 
 }
 
 // The first letter that starts the most entries, as it stands in the list.
-QChar commonestFirstLetter(const SortedNames &names)
+QChar commonestFirstLetter(const NameList &names)
 {
     std::vector<qsizetype> counts(256);
     for (qsizetype i = 0; i < names.count(); ++i)
@@ -373,7 +373,7 @@ int benchSearch(const QString &file, const QString &settingsDir)
     auto main = openMain(file, settingsDir, nullptr);
     main->show();
     QApplication::processEvents();
-    const SortedNames &names = main->wordListModel()->names();
+    const NameList &names = main->wordListModel()->names();
     if (names.count() == 0) {
         std::fprintf(stderr, "no words in %s\n", qPrintable(file));
         return 1;

@@ -9,7 +9,7 @@
 #include "WordListModel.h"
 #include "store/Cp1251.h"
 #include "store/Dictionary.h"
-#include "store/SortedNames.h"
+#include "store/NameList.h"
 #include "store/StoreError.h"
 #include "ui_MainU.h"
 
@@ -271,7 +271,7 @@ void TMain::showDictName()
 
 void TMain::FillWordList()
 {
-    wordModel_->setNames(SortedNames::words(DictLines));
+    wordModel_->setNames(NameList::words(DictLines));
     panels_[1]->setText(QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at
@@ -302,7 +302,7 @@ void TMain::followWordEdit()
 
 void TMain::FillVirList()
 {
-    virModel_->setNames(SortedNames::expressions(DictLines));
+    virModel_->setNames(NameList::expressions(DictLines));
     panels_[2]->setText(QStringLiteral("Выражений: %1").arg(virModel_->rowCount()));
 }
 

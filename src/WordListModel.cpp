@@ -9,7 +9,7 @@ WordListModel::WordListModel(int rowHeight, QObject *parent)
 {
 }
 
-void WordListModel::setNames(SortedNames names)
+void WordListModel::setNames(NameList names)
 {
     beginResetModel();
     names_ = std::move(names);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "store/SortedNames.h"
+#include "store/NameList.h"
 
 #include <QAbstractListModel>
 #include <QByteArrayView>
 
-/// A read-only list model over a SortedNames: the word list (sorted) and the
+/// A read-only list model over a NameList: the word list (sorted) and the
 /// expression list (in file order) of the main window. Rows are decoded from
 /// Windows-1251 only when a view asks for them, so a million entries cost no
 /// more than their bytes.
@@ -17,10 +17,10 @@ class WordListModel : public QAbstractListModel
     explicit WordListModel(int rowHeight, QObject *parent = nullptr);
 
     /// Replaces all entries.
-    void setNames(SortedNames names);
-    void clear() { setNames(SortedNames()); }
+    void setNames(NameList names);
+    void clear() { setNames(NameList()); }
 
-    const SortedNames &names() const noexcept { return names_; }
+    const NameList &names() const noexcept { return names_; }
     /// The bytes of entry \a row as they stand in the dictionary.
     QByteArrayView bytesAt(int row) const noexcept { return names_.at(row); }
 
@@ -28,6 +28,6 @@ class WordListModel : public QAbstractListModel
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
   private:
-    SortedNames names_;
+    NameList names_;
     int rowHeight_;
 };

@@ -152,7 +152,7 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
         return;
     }
     const qsizetype cut = static_cast<const char *>(lf) - p + 1;
-    parallel::Own<Spans> second;
+    parallel::OnOwnCacheLine<Spans> second;
     spans.reserve(std::size_t(n / 16 + 16));
     parallel::both([&] { splitRange(p, cut, n, second.value); },
                    [&] { splitRange(p, 0, cut, spans); });
@@ -256,7 +256,7 @@ void LineList::saveToFile(const QString &path) const
     file.commit();
 }
 
-LineList::Span LineList::store(QByteArrayView line)
+LineList::Span LineList::spanOfCopy(QByteArrayView line)
 {
     suffixValid_ = false;
     const qsizetype offset = file_.size() + extra_.size();
@@ -407,8 +407,8 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
     // one asked for, and note the lines with the suffix asked for. Then each
     // thread owns one half of the table and inserts the names that hash
     // there, all lines in order, so that "first" stays first.
-    std::vector<std::uint64_t, BigAllocator<std::uint64_t>> hashes(total);
-    parallel::Own<std::vector<std::uint32_t>> suffixed[2];
+    UninitVector<std::uint64_t> hashes(total);
+    parallel::OnOwnCacheLine<std::vector<std::uint32_t>> suffixed[2];
     auto readRange = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &withSuffix) {
         for (std::size_t i = from; i < to; ++i) {
             const Span &s = spans_[i];
@@ -451,7 +451,7 @@ bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32
     };
     parallel::both([&] { readRange(total / 2, total, suffixed[1].value); },
                    [&] { readRange(0, total / 2, suffixed[0].value); });
-    parallel::Own<std::vector<std::uint32_t>> otherHalf;
+    parallel::OnOwnCacheLine<std::vector<std::uint32_t>> otherHalf;
     std::vector<std::uint32_t> &other = otherHalf.value;
     selected.reserve(total / 2);
     other.reserve(total / 2);
@@ -536,7 +536,7 @@ std::vector<std::uint32_t> LineList::linesWithNameSuffix(QByteArrayView suffix) 
         return out;
     }
     // Reading every line of a big dictionary is worth the second core.
-    parallel::Own<std::vector<std::uint32_t>> second;
+    parallel::OnOwnCacheLine<std::vector<std::uint32_t>> second;
     parallel::both([&] { scan(n / 2, n, second.value); }, [&] { scan(0, n / 2, out); });
     out.insert(out.end(), second.value.begin(), second.value.end());
     return out;
@@ -598,7 +598,7 @@ void LineList::setValue(QByteArrayView name, QByteArrayView value)
     text.append(name.data(), name.size()).append('=').append(value.data(), value.size());
     if (i >= 0) {
         // Same name up to case, so the index still points at this line.
-        spans_[std::size_t(i)] = store(text);
+        spans_[std::size_t(i)] = spanOfCopy(text);
     } else {
         append(text);
     }
@@ -652,7 +652,7 @@ void LineList::setValues(const std::vector<std::pair<QByteArray, QByteArray>> &p
         }
         const QByteArray text = name + '=' + value;
         if (i >= 0)
-            spans_[std::size_t(i)] = store(text);
+            spans_[std::size_t(i)] = spanOfCopy(text);
         else
             append(text);
     }
@@ -660,7 +660,7 @@ void LineList::setValues(const std::vector<std::pair<QByteArray, QByteArray>> &p
 
 void LineList::append(QByteArrayView line)
 {
-    spans_.push_back(store(line));
+    spans_.push_back(spanOfCopy(line));
     if (!indexValid_)
         return;
     if (spans_.size() * 5 > slots_.size() * 4 ||

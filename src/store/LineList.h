@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "Platform.h"
+#include "UninitVector.h"
 
 #include <cstdint>
 #include <functional>
@@ -121,8 +121,9 @@ class LineList
             ++k;
         return k;
     }
-    Span store(QByteArrayView line);
-    using Spans = std::vector<Span, BigAllocator<Span>>;
+    // Copies \a line behind the changed lines and returns its span.
+    Span spanOfCopy(QByteArrayView line);
+    using Spans = UninitVector<Span>;
     static void splitInto(const QByteArray &bytes, Spans &spans);
     // Splits bytes [from, to) of p, which must start a line, onto spans.
     static void splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans);
@@ -161,11 +162,11 @@ class LineList
 
     QByteArray file_;
     QByteArray extra_;
-    std::vector<Span, BigAllocator<Span>> spans_;
+    UninitVector<Span> spans_;
 
     // Open-addressing table of line indexes keyed by folded name; empty when
     // not built. Lookups since the last change count towards building it.
-    mutable std::vector<std::uint32_t, BigAllocator<std::uint32_t>> slots_;
+    mutable UninitVector<std::uint32_t> slots_;
     // Each slot holds a line index in its low lineBits_ bits and, above them,
     // bits of the name's hash: most probes that meet another name are told
     // apart there, without touching that line.

@@ -12,7 +12,7 @@ inline constexpr std::size_t kWorthAThread = std::size_t(1) << 16;
 
 /// What one thread fills while another fills its twin: alone on its cache
 /// line, so that the two do not fight over the line they both write.
-template <class T> struct alignas(64) Own {
+template <class T> struct alignas(64) OnOwnCacheLine {
     T value;
 };
 

@@ -1,9 +1,8 @@
-#include "SortedNames.h"
+#include "NameList.h"
 
 #include "Cp1251.h"
 #include "Dictionary.h"
 #include "Parallel.h"
-#include "Platform.h"
 
 #include <algorithm>
 #include <array>
@@ -50,13 +49,33 @@ bool startsWithFolded(QByteArrayView name, QByteArrayView prefix) noexcept
     return name.size() >= prefix.size() && cp1251::equalsFolded(name.first(prefix.size()), prefix);
 }
 
+// How many leading characters the case groups tell apart: 256 groups at most,
+// and a prefix longer than this is rare and narrows the run by itself.
+constexpr qsizetype kCaseChars = 8;
+
+// Bit k set when character k (of the first \a chars) is a capital, that is a
+// byte that folds to another. Two names that begin alike without regard to
+// case begin alike letter for letter when these bits agree.
+std::uint32_t capitalsOf(QByteArrayView name, qsizetype chars) noexcept
+{
+    const auto &f = cp1251::foldTable();
+    std::uint32_t bits = 0;
+    const qsizetype n = std::min(name.size(), chars);
+    for (qsizetype k = 0; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(name[k]);
+        if (f[b] != b)
+            bits |= std::uint32_t(1) << k;
+    }
+    return bits;
+}
+
 } // namespace
 
-void SortedNames::sortInPlace()
+void NameList::sortInPlace()
 {
     // The bytes stay in file order; only the order of entries is kept.
     order_.clear();
-    const SortedNames &unsorted = *this;
+    const NameList &unsorted = *this;
     const std::size_t n = std::size_t(unsorted.count());
 
     // Each entry is one integer: the leading characters' ranks (plus one, so a
@@ -65,7 +84,7 @@ void SortedNames::sortInPlace()
     const int indexBits = std::max(1, int(std::bit_width(n)));
     const int keyBits = 64 - indexBits;
     const auto &rank = collationRanks();
-    std::vector<std::uint64_t, BigAllocator<std::uint64_t>> entries(n);
+    UninitVector<std::uint64_t> entries(n);
     auto makeKeys = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const QByteArrayView name = unsorted.at(qsizetype(i));
@@ -119,14 +138,14 @@ void SortedNames::sortInPlace()
         order_[i] = std::uint32_t(entries[i] & indexMask);
 }
 
-SortedNames SortedNames::build(const LineList &lines, const std::vector<std::uint32_t> &which)
+NameList NameList::build(const LineList &lines, const std::vector<std::uint32_t> &which)
 {
-    SortedNames out = inOrder(lines, which, false);
+    NameList out = inOrder(lines, which, false);
     out.sortInPlace();
     return out;
 }
 
-void SortedNames::append(QByteArrayView name)
+void NameList::append(QByteArrayView name)
 {
     if (offsets_.empty())
         offsets_.push_back(0);
@@ -134,20 +153,20 @@ void SortedNames::append(QByteArrayView name)
     offsets_.push_back(std::uint32_t(bytes_.size()));
 }
 
-SortedNames SortedNames::words(const LineList &lines)
+NameList NameList::words(const LineList &lines)
 {
-    SortedNames out = inOrder(lines, dict::wordLines(lines), false);
+    NameList out = inOrder(lines, dict::wordLines(lines), false);
     out.sortInPlace();
     return out;
 }
 
-SortedNames SortedNames::expressions(const LineList &lines)
+NameList NameList::expressions(const LineList &lines)
 {
     return inOrder(lines, dict::expressionLines(lines), true);
 }
 
-SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
-                                 bool dropVirSuffix)
+NameList NameList::inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
+                           bool dropVirSuffix)
 {
     const qsizetype drop = dropVirSuffix ? 3 : 0;
     // Fresh memory is dear on some systems: reserve what a sample of the
@@ -162,22 +181,22 @@ SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::u
     };
     // The first copy reserves room for all the names (the second half's
     // are appended after it) and for all the offsets.
-    auto copy = [&](std::size_t from, std::size_t to, std::size_t all, SortedNames &out) {
+    auto copy = [&](std::size_t from, std::size_t to, std::size_t all, NameList &out) {
         out.bytes_.reserve(estimate(from, all));
         out.offsets_.reserve(all - from + 1);
         out.offsets_.push_back(0);
         for (std::size_t k = from; k < to; ++k)
             out.append(lines.nameAt(which[k]).chopped(drop));
     };
-    SortedNames out;
+    NameList out;
     const std::size_t n = which.size();
     if (n < parallel::kWorthAThread) {
         copy(0, n, n, out);
         return out;
     }
     // The names lie all over the file: fetching them is worth two cores.
-    parallel::Own<SortedNames> secondHalf;
-    const SortedNames &second = secondHalf.value;
+    parallel::OnOwnCacheLine<NameList> secondHalf;
+    const NameList &second = secondHalf.value;
     parallel::both([&] { copy(n / 2, n, n, secondHalf.value); }, [&] { copy(0, n / 2, n, out); });
     const auto shift = std::uint32_t(out.bytes_.size());
     out.bytes_.insert(out.bytes_.end(), second.bytes_.begin(), second.bytes_.end());
@@ -186,12 +205,36 @@ SortedNames SortedNames::inOrder(const LineList &lines, const std::vector<std::u
     return out;
 }
 
-qsizetype SortedNames::findPrefix(QByteArrayView prefix) const
+void NameList::groupByCase() const
+{
+    // A counting sort by the capitals' bits keeps display order in each group.
+    const auto n = std::size_t(count());
+    UninitVector<std::uint8_t> capitals(n);
+    std::array<std::uint32_t, 257> begin{};
+    for (std::size_t i = 0; i < n; ++i) {
+        capitals[i] = std::uint8_t(capitalsOf(at(qsizetype(i)), kCaseChars));
+        ++begin[capitals[i] + 1];
+    }
+    for (std::size_t g = 1; g < begin.size(); ++g)
+        begin[g] += begin[g - 1];
+    byCase_.resize(n);
+    std::array<std::uint32_t, 257> next = begin;
+    for (std::size_t i = 0; i < n; ++i)
+        byCase_[next[capitals[i]]++] = std::uint32_t(i);
+    caseGroups_.clear();
+    for (std::uint32_t g = 0; g < 256; ++g) {
+        if (begin[g] != begin[g + 1])
+            caseGroups_.push_back(CaseGroup{g, begin[g], begin[g + 1]});
+    }
+    grouped_ = true;
+}
+
+qsizetype NameList::findPrefix(QByteArrayView prefix) const
 {
     if (prefix.isEmpty())
         return -1;
     // Every entry that begins with the prefix in any case sits in one run
-    // that starts at the first entry not below the prefix.
+    // [first, end): the entries from the first one not below the prefix on.
     qsizetype lo = 0;
     qsizetype hi = count();
     while (lo < hi) {
@@ -202,12 +245,42 @@ qsizetype SortedNames::findPrefix(QByteArrayView prefix) const
             hi = mid;
     }
     const qsizetype first = lo;
-    for (qsizetype i = first; i < count(); ++i) {
-        const QByteArrayView name = at(i);
-        if (!startsWithFolded(name, prefix))
-            break;
-        if (name.startsWith(prefix))
-            return i;
+    hi = count();
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (startsWithFolded(at(mid), prefix))
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    return first < count() && startsWithFolded(at(first), prefix) ? first : -1;
+    const qsizetype end = lo;
+    if (first == end)
+        return -1;
+    if (at(first).startsWith(prefix))
+        return first;
+
+    // The run is sorted without regard to case, so the entries that begin
+    // with the prefix letter for letter lie anywhere in it. Each case group
+    // whose capitals agree with the prefix's holds them in display order:
+    // the first at or past the run's start is that group's candidate.
+    if (!grouped_)
+        groupByCase();
+    const qsizetype chars = std::min(prefix.size(), kCaseChars);
+    const std::uint32_t mask = (std::uint32_t(1) << chars) - 1;
+    const std::uint32_t wanted = capitalsOf(prefix, chars);
+    auto best = std::uint32_t(end);
+    for (const CaseGroup &g : caseGroups_) {
+        if ((g.capitals & mask) != wanted)
+            continue;
+        const auto groupEnd = byCase_.begin() + g.end;
+        auto it = std::lower_bound(byCase_.begin() + g.begin, groupEnd, std::uint32_t(first));
+        // Past kCaseChars the bits say nothing: check letter for letter.
+        for (; it != groupEnd && *it < best; ++it) {
+            if (at(*it).startsWith(prefix)) {
+                best = *it;
+                break;
+            }
+        }
+    }
+    return best < std::uint32_t(end) ? qsizetype(best) : first;
 }

@@ -1,8 +1,8 @@
+#include "StoreTestSupport.h"
 #include "store/Cp1251.h"
 #include "store/Dictionary.h"
 #include "store/LineList.h"
-#include "store/SortedNames.h"
-#include "StoreTestSupport.h"
+#include "store/NameList.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +44,13 @@ LineList wordFile(const Names &words)
     return list;
 }
 
-SortedNames sortedWords(const Names &words)
+NameList sortedWords(const Names &words)
 {
     const LineList list = wordFile(words);
-    return SortedNames::build(list, dict::wordLines(list));
+    return NameList::build(list, dict::wordLines(list));
 }
 
-Names entries(const SortedNames &names)
+Names entries(const NameList &names)
 {
     Names out;
     for (qsizetype i = 0; i < names.count(); ++i)
@@ -62,7 +62,7 @@ Names entries(const SortedNames &names)
 
 // --- sorting ---------------------------------------------------------------
 
-TEST(SortedNamesBuild, SortsWithoutRegardToCase)
+TEST(NameListBuild, SortsWithoutRegardToCase)
 {
     struct Case {
         const char *name;
@@ -96,30 +96,30 @@ TEST(SortedNamesBuild, SortsWithoutRegardToCase)
     }
 }
 
-TEST(SortedNamesBuild, TakesOnlyTheGivenLinesAndOwnsItsBytes)
+TEST(NameListBuild, TakesOnlyTheGivenLinesAndOwnsItsBytes)
 {
     LineList list;
     list.setText(cp("в= \r\nвDesc=x;\r\nа= \r\nоборотVir=y;\r\nБ= \r\n"));
-    SortedNames words = SortedNames::build(list, dict::wordLines(list));
-    SortedNames expressions = SortedNames::inOrder(list, dict::expressionLines(list), true);
+    NameList words = NameList::build(list, dict::wordLines(list));
+    NameList expressions = NameList::inOrder(list, dict::expressionLines(list), true);
     list.setText("zzz=1\r\n");
     list.clear();
     EXPECT_EQ(entries(words), cpNames({"а", "Б", "в"}));
     EXPECT_EQ(entries(expressions), cpNames({"оборот"}));
 }
 
-TEST(SortedNamesInOrder, KeepsFileOrderAndDropsTheSuffixWhenAsked)
+TEST(NameListInOrder, KeepsFileOrderAndDropsTheSuffixWhenAsked)
 {
     LineList list;
     list.setText("bVir=1;\r\nw= \r\naVir=2;\r\nVir=3;\r\nxVir= \r\n");
     const auto which = dict::expressionLines(list);
-    EXPECT_EQ(entries(SortedNames::inOrder(list, which, true)), (Names{"b", "a", "", "x"}));
-    EXPECT_EQ(entries(SortedNames::inOrder(list, which, false)),
+    EXPECT_EQ(entries(NameList::inOrder(list, which, true)), (Names{"b", "a", "", "x"}));
+    EXPECT_EQ(entries(NameList::inOrder(list, which, false)),
               (Names{"bVir", "aVir", "Vir", "xVir"}));
-    EXPECT_EQ(SortedNames::inOrder(list, {}, true).count(), 0);
+    EXPECT_EQ(NameList::inOrder(list, {}, true).count(), 0);
 }
 
-TEST(SortedNamesBuild, EmptyNamesHaveTheirPlace)
+TEST(NameListBuild, EmptyNamesHaveTheirPlace)
 {
     // The empty word, and a line without "=" under it, are listed as the empty word.
     const LineList list = [] {
@@ -127,15 +127,15 @@ TEST(SortedNamesBuild, EmptyNamesHaveTheirPlace)
         l.setText("b= \r\n= \r\nno equals\r\na= \r\n");
         return l;
     }();
-    const SortedNames words = SortedNames::build(list, dict::wordLines(list));
+    const NameList words = NameList::build(list, dict::wordLines(list));
     EXPECT_EQ(entries(words), (Names{"", "", "a", "b"}));
     EXPECT_EQ(words.findPrefix(""), -1);
     EXPECT_EQ(words.findPrefix("a"), 2);
 }
 
-TEST(SortedNamesBuild, DefaultIsEmpty)
+TEST(NameListBuild, DefaultIsEmpty)
 {
-    const SortedNames none;
+    const NameList none;
     EXPECT_EQ(none.count(), 0);
     EXPECT_EQ(none.findPrefix("a"), -1);
     EXPECT_EQ(none.findPrefix(""), -1);
@@ -155,14 +155,14 @@ static void PrintTo(const PrefixCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SortedNamesPrefix : public testing::TestWithParam<PrefixCase>
+class NameListPrefix : public testing::TestWithParam<PrefixCase>
 {
 };
 
-TEST_P(SortedNamesPrefix, FindsTheEntryTheWordFieldSelects)
+TEST_P(NameListPrefix, FindsTheEntryTheWordFieldSelects)
 {
     const PrefixCase &c = GetParam();
-    const SortedNames names = sortedWords(cpNames(c.stored));
+    const NameList names = sortedWords(cpNames(c.stored));
     const qsizetype found = names.findPrefix(cp(c.prefix));
     if (!c.expected) {
         EXPECT_EQ(found, -1);
@@ -181,7 +181,7 @@ TEST_P(SortedNamesPrefix, FindsTheEntryTheWordFieldSelects)
         "Кот", "кот", "котёл"                                                                 \
     }
 INSTANTIATE_TEST_SUITE_P(
-    Prefixes, SortedNamesPrefix,
+    Prefixes, NameListPrefix,
     testing::Values(PrefixCase{"SmallKot", KOT, "кот", "кот"},
                     PrefixCase{"CapitalKot", KOT, "Кот", "Кот"},
                     PrefixCase{"KotYo", KOT, "котё", "котёл"},
@@ -263,7 +263,7 @@ qsizetype walk(const Names &shown, const QByteArray &prefix)
 
 } // namespace
 
-TEST(SortedNamesPrefix, AgreesWithAWalkOverManyNames)
+TEST(NameListPrefix, AgreesWithAWalkOverManyNames)
 {
     // Few letters, both cases, е/ё and Latin: long shared prefixes and many
     // names that differ only in case.
@@ -281,7 +281,7 @@ TEST(SortedNamesPrefix, AgreesWithAWalkOverManyNames)
     Names stored;
     for (int i = 0; i < 4000; ++i)
         stored.push_back(randomText(6));
-    const SortedNames names = sortedWords(stored);
+    const NameList names = sortedWords(stored);
     const Names shown = entries(names);
 
     // Same names, in an order that ignores case.
@@ -333,6 +333,68 @@ TEST(SortedNamesPrefix, AgreesWithAWalkOverManyNames)
     EXPECT_GT(none, 100);
 }
 
+namespace
+{
+
+/// The same letter in the other case; a byte without one stays.
+char flipCase(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    for (int b = 0; b < 256; ++b)
+        if (b != u && cp1251::fold(static_cast<unsigned char>(b)) == cp1251::fold(u))
+            return char(b);
+    return c;
+}
+
+} // namespace
+
+TEST(NameListPrefix, AgreesWithAWalkWhereTheCaseFreeRunIsLong)
+{
+    // The entries that begin with a prefix letter for letter lie anywhere in
+    // the run of those that begin with it without regard to case. These lists
+    // make that run long: one small letter starts half the words, or many
+    // names share a stem with capitals scattered through it, past the first
+    // eight letters too.
+    struct Shape {
+        const char *name;
+        const char *stem;
+        int flipOneIn; // each letter of the stem flips its case once in so many; 0 never
+    };
+    const Shape shapes[] = {
+        {"one small letter starts half the words", "а", 0},
+        {"a long stem in mixed case", "колокольня", 6},
+        {"a Latin stem longer than eight letters", "abcdefghijk", 4},
+    };
+    static const char tails[] = "aAbB\xE5\xC5\xB8\xA8\xE6\xC6"; // a A b B е Е ё Ё ж Ж
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::mt19937 rng(42);
+        auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        const QByteArray stem = cp(shape.stem);
+        Names stored;
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray name = below(2) ? stem : QByteArray(1, tails[below(sizeof tails - 1)]);
+            for (char &c : name)
+                if (shape.flipOneIn && below(shape.flipOneIn) == 0)
+                    c = flipCase(c);
+            for (int k = below(5); k > 0; --k)
+                name += tails[below(sizeof tails - 1)];
+            stored.push_back(name);
+        }
+        const NameList names = sortedWords(stored);
+        const Names shown = entries(names);
+        for (int k = 0; k < 1500; ++k) {
+            const QByteArray &name = stored[size_t(below(int(stored.size())))];
+            QByteArray prefix = name.left(1 + below(int(name.size())));
+            for (char &c : prefix)
+                if (below(3) == 0)
+                    c = flipCase(c);
+            ASSERT_EQ(names.findPrefix(prefix), walk(shown, prefix))
+                << "prefix " << storetest::visible(prefix);
+        }
+    }
+}
+
 // --- every letter pair of the code page ------------------------------------
 
 namespace
@@ -356,7 +418,7 @@ std::vector<std::pair<QByteArray, QByteArray>> letterPairs()
 
 } // namespace
 
-TEST(SortedNamesBuild, EveryLetterSortsBesideItsCapital)
+TEST(NameListBuild, EveryLetterSortsBesideItsCapital)
 {
     const auto pairs = letterPairs();
     Names stored;
@@ -377,18 +439,18 @@ TEST(SortedNamesBuild, EveryLetterSortsBesideItsCapital)
     }
 }
 
-TEST(SortedNamesPrefix, EveryLetterFallsBackToItsCapitalAndBack)
+TEST(NameListPrefix, EveryLetterFallsBackToItsCapitalAndBack)
 {
-    const auto foundName = [](const SortedNames &names, const QByteArray &prefix) {
+    const auto foundName = [](const NameList &names, const QByteArray &prefix) {
         const qsizetype i = names.findPrefix(prefix);
         return i < 0 ? QByteArray("<none>") : names.at(i).toByteArray();
     };
     for (const auto &[upper, lower] : letterPairs()) {
         SCOPED_TRACE(storetest::visible(upper + lower));
-        const SortedNames capitals = sortedWords({"0", upper + "z", "~"});
+        const NameList capitals = sortedWords({"0", upper + "z", "~"});
         EXPECT_EQ(foundName(capitals, lower), upper + "z");
         EXPECT_EQ(foundName(capitals, lower + "Z"), upper + "z");
-        const SortedNames smalls = sortedWords({"0", lower + "z", "~"});
+        const NameList smalls = sortedWords({"0", lower + "z", "~"});
         EXPECT_EQ(foundName(smalls, upper), lower + "z");
     }
 }

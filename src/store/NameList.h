@@ -1,0 +1,72 @@
+#pragma once
+
+#include "LineList.h"
+#include "UninitVector.h"
+
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <vector>
+
+/// The entries one list of the main window shows: the names of a set of lines,
+/// copied out of a LineList, either sorted without regard to case (the word
+/// list, with the prefix search of the word field) or in file order (the
+/// expression list). It owns its bytes, so it stays valid when the list it
+/// came from is reloaded.
+class NameList
+{
+  public:
+    NameList() = default;
+
+    /// Copies the names of \a which from \a lines and sorts them: by collation
+    /// weight (case folded, «ё» after «е»), then by bytes (capitals first),
+    /// then by line order.
+    static NameList build(const LineList &lines, const std::vector<std::uint32_t> &which);
+    /// Copies the names of \a which from \a lines in the given order, unsorted.
+    static NameList inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
+                            bool dropVirSuffix);
+
+    /// The words of \a lines (see dict::isWord), sorted as build() sorts.
+    static NameList words(const LineList &lines);
+    /// The expressions of \a lines (see dict::expressionOf), in file order.
+    static NameList expressions(const LineList &lines);
+
+    qsizetype count() const noexcept
+    {
+        return qsizetype(offsets_.size()) - (offsets_.empty() ? 0 : 1);
+    }
+    QByteArrayView at(qsizetype i) const noexcept
+    {
+        const std::size_t k = order_.empty() ? std::size_t(i) : order_[std::size_t(i)];
+        return QByteArrayView(bytes_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]);
+    }
+
+    /// The entry the word field selects for \a prefix: the first entry that
+    /// begins with it letter for letter; failing that, the first that begins
+    /// with it without regard to case; -1 when none does or \a prefix is empty.
+    /// Only valid on a sorted list.
+    qsizetype findPrefix(QByteArrayView prefix) const;
+
+  private:
+    void append(QByteArrayView name);
+    void sortInPlace();
+    void groupByCase() const;
+
+    // Display positions grouped by which of their first few characters are
+    // capitals, each group in display order: the entries that begin with a
+    // prefix letter for letter are then the first of a few groups past a
+    // point, found by binary search instead of a walk. Built on the first
+    // search that needs it, as only the word list is searched.
+    struct CaseGroup {
+        std::uint32_t capitals; // bit k: character k is a capital
+        std::uint32_t begin;    // into byCase_
+        std::uint32_t end;
+    };
+    mutable UninitVector<std::uint32_t> byCase_;
+    mutable std::vector<CaseGroup> caseGroups_;
+    mutable bool grouped_ = false;
+
+    UninitVector<char> bytes_;
+    UninitVector<std::uint32_t> offsets_; // count()+1, as added
+    UninitVector<std::uint32_t> order_;   // display order, or empty
+};
