@@ -91,6 +91,7 @@ class TMain : public QMainWindow
   private:
     void setupStatusBar();
     void setupMenuKeys();
+    void setupOpenDialog();
     void selectWordRow(int row);
     /// Shows an entry dialog modally, then catches up with the file and
     /// refills one list.

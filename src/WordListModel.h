@@ -5,6 +5,11 @@
 #include <QAbstractListModel>
 #include <QByteArrayView>
 
+#include <cstdint>
+#include <vector>
+
+class LineList;
+
 /// A read-only list model over a SortedNames: the word list (sorted) and the
 /// expression list (in file order) of the main window. Rows are decoded from
 /// Windows-1251 only when a view asks for them, so a million entries cost no
@@ -20,14 +25,34 @@ class WordListModel : public QAbstractListModel
     void setNames(SortedNames names);
     void clear() { setNames(SortedNames()); }
 
-    const SortedNames &names() const noexcept { return names_; }
+    /// Replaces all entries with the names of \a which (in line order) in
+    /// \a lines, sorted as SortedNames::build() sorts them. Only the first
+    /// rows are put in order at once; the rest are sorted when anything asks
+    /// for a row further down or for names(), and otherwise in the event
+    /// loop's next turn after a view first shows the rows.
+    void setNamesSortedLater(const LineList &lines, const std::vector<std::uint32_t> &which);
+
+    const SortedNames &names() const
+    {
+        finishSort();
+        return names_;
+    }
     /// The bytes of entry \a row as they stand in the dictionary.
-    QByteArrayView bytesAt(int row) const noexcept { return names_.at(row); }
+    QByteArrayView bytesAt(int row) const;
+    /// Whether the rows past the first few still wait to be sorted.
+    bool sortPending() const noexcept { return sortPending_; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
   private:
-    SortedNames names_;
+    void finishSort() const;
+
+    // While the sort waits, names_ is in line order and head_ holds the
+    // first rows in their final order.
+    mutable SortedNames names_;
+    mutable SortedNames head_;
+    mutable bool sortPending_ = false;
+    mutable bool sortQueued_ = false;
     int rowHeight_;
 };

@@ -46,9 +46,11 @@ class SortedNames
     /// Only valid on a sorted list.
     qsizetype findPrefix(QByteArrayView prefix) const;
 
+    /// Sorts a list made by inOrder() as build() sorts.
+    void sortInPlace();
+
   private:
     void append(QByteArrayView name);
-    void sortInPlace();
 
     std::vector<char, BigAllocator<char>> bytes_;
     std::vector<std::uint32_t, BigAllocator<std::uint32_t>> offsets_; // count()+1, as added
