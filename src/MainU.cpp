@@ -186,10 +186,10 @@ void TMain::setupMenuKeys()
 // The open-file dialog is made when first wanted: making it reads the
 // dictionary folder and builds a dozen controls, which the window's first
 // frame need not wait for.
-void TMain::setupOpenDialog()
+QFileDialog *TMain::openDialog()
 {
     if (OpenDialog1)
-        return;
+        return OpenDialog1;
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     // Qt's own dialog: the same on every desktop, and tests can answer it.
@@ -201,6 +201,7 @@ void TMain::setupOpenDialog()
     OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().constFirst());
     OpenDialog1->setDefaultSuffix(QStringLiteral("dic"));
     OpenDialog1->setDirectory(appPaths::dictDir());
+    return OpenDialog1;
 }
 
 QString TMain::panelText(int panel) const
@@ -497,7 +498,7 @@ void TMain::N8Click()
 void TMain::N2Click()
 {
     guarded(this, [&] {
-        setupOpenDialog();
+        openDialog();
         if (!lastOpenName_.isEmpty())
             OpenDialog1->selectFile(lastOpenName_);
         const int result = OpenDialog1->exec();
