@@ -15,6 +15,7 @@
 // xvfb-run, set QT_QPA_PLATFORM=xcb to measure a real X server.
 
 #include "AddU.h"
+#include "AppPaths.h"
 #include "LexomirApplication.h"
 #include "MainU.h"
 #include "ui_AddU.h"
@@ -196,12 +197,12 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
                double mainMs)
 {
     rememberDictionary(file, settingsDir);
+    appPaths::prepareDictDir();
     auto windows = std::make_unique<ProgramWindows>();
     const double windowsMs = clock.ms();
     QListView *list = windows->main.ui->WordList;
     const bool empty = windows->main.wordListModel()->rowCount() == 0;
     double paintMs = -1;
-    double peakMb = 0;
     BenchApplication *app = benchApp();
     app->watched = list->viewport();
     app->painted = [&](const QPaintEvent &event) {
@@ -210,7 +211,8 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
             (!empty && !(top.isValid() && event.region().intersects(list->visualRect(top)))))
             return;
         paintMs = clock.ms();
-        peakMb = peakMegabytes();
+        // Not at once: what the program left for after the first frame runs
+        // first, and counts in the peak memory.
         QTimer::singleShot(0, app, &QCoreApplication::quit);
     };
     windows->main.show();
@@ -222,12 +224,17 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
         std::fprintf(stderr, "the word list was never painted\n");
         return 1;
     }
+    // The window answers the user again from here.
+    windows->main.wordListModel()->names();
+    const double settledMs = clock.ms();
+    const double peakMb = peakMegabytes();
     const double fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
     std::printf("platform=%s words=%d expressions=%d main_ms=%.0f windows_ms=%.0f paint_ms=%.0f "
-                "peak_mb=%.0f file_mb=%.0f peak_per_file=%.2f\n",
+                "settled_ms=%.0f peak_mb=%.0f file_mb=%.0f peak_per_file=%.2f\n",
                 qPrintable(QGuiApplication::platformName()),
                 windows->main.wordListModel()->rowCount(), windows->main.virListModel()->rowCount(),
-                mainMs, windowsMs, paintMs, peakMb, fileMb, fileMb > 0 ? peakMb / fileMb : 0.0);
+                mainMs, windowsMs, paintMs, settledMs, peakMb, fileMb,
+                fileMb > 0 ? peakMb / fileMb : 0.0);
     return 0;
 }
 

@@ -37,7 +37,8 @@ for platform in $platforms; do
             return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
         }
         { n++; paint[n] = field("paint_ms"); sorted[n] = field("sort_ms"); ratio[n] = paint[n] / sorted[n]
+          settled[n] = field("settled_ms")
           peak[n] = field("peak_per_file"); words = field("words") }
-        END { printf "median platform=%s words=%s runs=%d paint_ms=%.0f sort_ms=%.0f paint_per_sort=%.3f peak_per_file=%.2f\n",
-                     p, words, n, median(paint, n), median(sorted, n), median(ratio, n), median(peak, n) }'
+        END { printf "median platform=%s words=%s runs=%d paint_ms=%.0f sort_ms=%.0f paint_per_sort=%.3f settled_ms=%.0f peak_per_file=%.2f\n",
+                     p, words, n, median(paint, n), median(sorted, n), median(ratio, n), median(settled, n), median(peak, n) }'
 done

@@ -4,6 +4,7 @@
 #include "ui_AboutU.h"
 
 #include <QDesktopServices>
+#include <QPixmap>
 #include <QStyle>
 #include <QUrl>
 
@@ -91,6 +92,10 @@ void TAbout::HotLabel2Click()
 
 void TAbout::showEvent(QShowEvent *event)
 {
+    // Decoding the picture loads the JPEG reader; the program's start need
+    // not wait for a box that may never be opened.
+    if (ui->Image1->pixmap().isNull())
+        ui->Image1->setPixmap(QPixmap(QStringLiteral(":/about.jpg")));
     ui->BitBtn1->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }

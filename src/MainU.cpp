@@ -91,18 +91,6 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMa
     resize(kClientWidth, ui->MainMenu1->sizeHint().height() + kClientHeight);
     move(292, 180);
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    // Qt's own dialog: the same on every desktop, and tests can answer it.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::AnyFile); // the file need not exist
-    OpenDialog1->setNameFilters(
-        {QStringLiteral("Словари (*.dic)"), QStringLiteral("Все файлы (*.*)")});
-    OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().constFirst());
-    OpenDialog1->setDefaultSuffix(QStringLiteral("dic"));
-    OpenDialog1->setDirectory(appPaths::dictDir());
-
     connect(ui->WordEdit, &QLineEdit::textChanged, this, &TMain::WordEditChange);
     connect(ui->WordList, &QListView::clicked, this, &TMain::WordListClick);
     connect(ui->VirList, &QListView::clicked, this, &TMain::VirListClick);
@@ -195,6 +183,27 @@ void TMain::setupMenuKeys()
     }
 }
 
+// The open-file dialog is made when first wanted: making it reads the
+// dictionary folder and builds a dozen controls, which the window's first
+// frame need not wait for.
+QFileDialog *TMain::openDialog()
+{
+    if (OpenDialog1)
+        return OpenDialog1;
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    // Qt's own dialog: the same on every desktop, and tests can answer it.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile); // the file need not exist
+    OpenDialog1->setNameFilters(
+        {QStringLiteral("Словари (*.dic)"), QStringLiteral("Все файлы (*.*)")});
+    OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().constFirst());
+    OpenDialog1->setDefaultSuffix(QStringLiteral("dic"));
+    OpenDialog1->setDirectory(appPaths::dictDir());
+    return OpenDialog1;
+}
+
 QString TMain::panelText(int panel) const
 {
     return panels_.at(panel)->text();
@@ -271,7 +280,7 @@ void TMain::showDictName()
 
 void TMain::FillWordList()
 {
-    wordModel_->setNames(NameList::words(DictLines));
+    wordModel_->setNamesSortedLater(DictLines, dict::wordLines(DictLines));
     panels_[1]->setText(QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at
@@ -509,6 +518,7 @@ void TMain::N8Click()
 void TMain::N2Click()
 {
     guarded(this, [&] {
+        openDialog();
         if (!lastOpenName_.isEmpty())
             OpenDialog1->selectFile(lastOpenName_);
         const int result = OpenDialog1->exec();

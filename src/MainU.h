@@ -36,8 +36,10 @@ class TMain : public QMainWindow
 
     std::unique_ptr<Ui::TMain> ui;
     /// The open-file dialog of "Открыть словарь"; it keeps the last name and
-    /// filter between showings.
+    /// filter between showings. Null until openDialog() first makes it.
     QFileDialog *OpenDialog1 = nullptr;
+    /// OpenDialog1, made now unless it exists.
+    QFileDialog *openDialog();
 
     /// The current dictionary: its file, the lines loaded from it, and the
     /// only way to change either.

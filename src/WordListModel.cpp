@@ -1,8 +1,53 @@
 #include "WordListModel.h"
 
 #include "store/Cp1251.h"
+#include "store/LineList.h"
 
 #include <QSize>
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+
+// More rows than a screen shows. A list not much longer is sorted at once.
+constexpr qsizetype kFirstRows = 256;
+constexpr qsizetype kWorthWaiting = 16 * kFirstRows;
+
+// Dense ranks of the collation weights, from one up: zero stands for the end
+// of a name, which sorts before any character.
+const std::array<std::uint64_t, 256> &collationRanks()
+{
+    static const std::array<std::uint64_t, 256> ranks = [] {
+        const auto &weight = cp1251::collationTable();
+        std::array<std::uint16_t, 256> sorted{};
+        std::copy(weight.begin(), weight.end(), sorted.begin());
+        std::sort(sorted.begin(), sorted.end());
+        const auto last = std::unique(sorted.begin(), sorted.end());
+        std::array<std::uint64_t, 256> r{};
+        for (int b = 0; b < 256; ++b)
+            r[b] =
+                std::uint64_t(std::lower_bound(sorted.begin(), last, weight[b]) - sorted.begin()) +
+                1;
+        return r;
+    }();
+    return ranks;
+}
+
+// The first seven characters' ranks in one number: a name that sorts before
+// another never gets a larger number, so the names whose number is at most
+// the k-th smallest are the first rows of the sorted list (and a few more).
+std::uint64_t leadingKey(QByteArrayView name)
+{
+    const auto &rank = collationRanks();
+    std::uint64_t key = 0;
+    for (qsizetype k = 0; k < 7; ++k)
+        key = (key << 9) | (k < name.size() ? rank[static_cast<unsigned char>(name[k])] : 0);
+    return key;
+}
+
+} // namespace
 
 WordListModel::WordListModel(int rowHeight, QObject *parent)
     : QAbstractListModel(parent), rowHeight_(rowHeight)
@@ -13,7 +58,59 @@ void WordListModel::setNames(NameList names)
 {
     beginResetModel();
     names_ = std::move(names);
+    head_ = NameList();
+    sortPending_ = false;
     endResetModel();
+}
+
+void WordListModel::setNamesSortedLater(const LineList &lines,
+                                        const std::vector<std::uint32_t> &which)
+{
+    NameList all = NameList::inOrder(lines, which, false);
+    NameList head;
+    const qsizetype n = all.count();
+    if (n < kWorthWaiting) {
+        all.sortInPlace();
+    } else {
+        // Sorting a million names is a good part of the wait for the window,
+        // which shows a few dozen of them.
+        std::vector<std::uint64_t> keys(std::size_t(n), 0);
+        for (qsizetype i = 0; i < n; ++i)
+            keys[std::size_t(i)] = leadingKey(all.at(i));
+        std::nth_element(keys.begin(), keys.begin() + (kFirstRows - 1), keys.end());
+        const std::uint64_t bound = keys[kFirstRows - 1];
+        keys = {};
+        std::vector<std::uint32_t> first;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (leadingKey(all.at(i)) <= bound)
+                first.push_back(which[std::size_t(i)]);
+        }
+        head = NameList::build(lines, first);
+    }
+    beginResetModel();
+    names_ = std::move(all);
+    head_ = std::move(head);
+    sortPending_ = n >= kWorthWaiting;
+    sortQueued_ = false;
+    endResetModel();
+}
+
+void WordListModel::finishSort() const
+{
+    if (!sortPending_)
+        return;
+    // The sort moves no bytes, and head_ stays until the next reset, so a
+    // row's bytes handed out before stay valid as long as they always did.
+    names_.sortInPlace();
+    sortPending_ = false;
+}
+
+QByteArrayView WordListModel::bytesAt(int row) const
+{
+    if (sortPending_ && row < head_.count())
+        return head_.at(row);
+    finishSort();
+    return names_.at(row);
 }
 
 int WordListModel::rowCount(const QModelIndex &parent) const
@@ -28,7 +125,14 @@ QVariant WordListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return cp1251::toUnicode(names_.at(index.row()));
+        if (sortPending_ && !sortQueued_) {
+            // A view is drawing the first rows: sort the rest once this frame
+            // is on the screen, before the user can ask for them.
+            sortQueued_ = true;
+            QMetaObject::invokeMethod(
+                const_cast<WordListModel *>(this), [this] { finishSort(); }, Qt::QueuedConnection);
+        }
+        return cp1251::toUnicode(bytesAt(index.row()));
     case Qt::SizeHintRole:
         // Every row has the same height; with uniform item sizes the view asks
         // only once, whatever the number of rows.

@@ -5,6 +5,11 @@
 #include <QAbstractListModel>
 #include <QByteArrayView>
 
+#include <cstdint>
+#include <vector>
+
+class LineList;
+
 /// A read-only list model over a NameList: the word list (sorted) and the
 /// expression list (in file order) of the main window. Rows are decoded from
 /// Windows-1251 only when a view asks for them, so a million entries cost no
@@ -20,14 +25,34 @@ class WordListModel : public QAbstractListModel
     void setNames(NameList names);
     void clear() { setNames(NameList()); }
 
-    const NameList &names() const noexcept { return names_; }
+    /// Replaces all entries with the names of \a which (in line order) in
+    /// \a lines, sorted as NameList::build() sorts them. Only the first
+    /// rows are put in order at once; the rest are sorted when anything asks
+    /// for a row further down or for names(), and otherwise in the event
+    /// loop's next turn after a view first shows the rows.
+    void setNamesSortedLater(const LineList &lines, const std::vector<std::uint32_t> &which);
+
+    const NameList &names() const
+    {
+        finishSort();
+        return names_;
+    }
     /// The bytes of entry \a row as they stand in the dictionary.
-    QByteArrayView bytesAt(int row) const noexcept { return names_.at(row); }
+    QByteArrayView bytesAt(int row) const;
+    /// Whether the rows past the first few still wait to be sorted.
+    bool sortPending() const noexcept { return sortPending_; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
   private:
-    NameList names_;
+    void finishSort() const;
+
+    // While the sort waits, names_ is in line order and head_ holds the
+    // first rows in their final order.
+    mutable NameList names_;
+    mutable NameList head_;
+    mutable bool sortPending_ = false;
+    mutable bool sortQueued_ = false;
     int rowHeight_;
 };

@@ -75,6 +75,7 @@ void NameList::sortInPlace()
 {
     // The bytes stay in file order; only the order of entries is kept.
     order_.clear();
+    grouped_ = false;
     const NameList &unsorted = *this;
     const std::size_t n = std::size_t(unsorted.count());
 

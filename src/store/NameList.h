@@ -47,9 +47,11 @@ class NameList
     /// Only valid on a sorted list.
     qsizetype findPrefix(QByteArrayView prefix) const;
 
+    /// Sorts a list made by inOrder() as build() sorts.
+    void sortInPlace();
+
   private:
     void append(QByteArrayView name);
-    void sortInPlace();
     void groupByCase() const;
 
     // Display positions grouped by which of their first few characters are

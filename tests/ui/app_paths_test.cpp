@@ -141,7 +141,7 @@ TEST_F(DictFolder, TheMainWindowOpensCreatesAndBrowsesInTheUsersFolder)
     EXPECT_EQ(w.main->DictFile, usersMain());
     EXPECT_EQ(w.main->panelText(0), QStringLiteral("Словарь: main.dic"));
     EXPECT_EQ(wordListTexts(*w.main), QStringList{QStringLiteral("дом")});
-    EXPECT_EQ(QDir(w.main->OpenDialog1->directory()).absolutePath(), QDir(users()).absolutePath());
+    EXPECT_EQ(QDir(w.main->openDialog()->directory()).absolutePath(), QDir(users()).absolutePath());
 
     script.then(ModalScript::typeAndOk(QStringLiteral("слова")));
     w.main->N8Click();

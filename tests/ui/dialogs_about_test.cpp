@@ -43,6 +43,7 @@ TEST(AboutPicture, DecodesAsJpegTo124By74)
 
 TEST_F(AboutBox, ShowsThePictureAtItsOwnSize)
 {
+    about.show();
     EXPECT_EQ(ui->Image1->pixmap().size(), QSize(124, 74));
     EXPECT_EQ(ui->Image1->size(), QSize(124, 74));
 }
