@@ -86,6 +86,26 @@ TEST_F(EntryCommands, EditWordFillsTheDialogFromTheSelectedWord)
     EXPECT_EQ(main().DictLines.text(), readFile(dictPath));
 }
 
+TEST_F(EntryCommands, AfterTheWordDialogClosesTheSelectionAndTheEntryFollowTheWordField)
+{
+    open(QStringLiteral("абрикос= \r\nкот= \r\nкотDesc=зверь;\r\n"));
+    typeText(ui().WordEdit, QStringLiteral("кот"));
+    QTest::keyClick(ui().WordEdit, Qt::Key_Return);
+    ASSERT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("зверь"));
+    ModalScript script;
+    script.then([](QWidget *) {
+        Add->ui->DescMemo1->setPlainText(QStringLiteral("домашний зверь"));
+        Add->ui->AddBtn->click();
+        Add->ui->OkBtn->click();
+    });
+    main().N15Click();
+    EXPECT_EQ(script.pending(), 0);
+    // Not the first word of the rebuilt list, and not the meaning as it was.
+    EXPECT_EQ(selectedWord(main()), QStringLiteral("кот"));
+    EXPECT_EQ(ui().WordEdit->text(), QStringLiteral("кот"));
+    EXPECT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("домашний зверь"));
+}
+
 TEST_F(EntryCommands, EditWithoutPressingAddLeavesTheFileAsItWas)
 {
     const QString text = QStringLiteral("дом= \r\nдомDesc=здание;\r\n");
