@@ -6,7 +6,6 @@
 #include <QSize>
 
 #include <algorithm>
-#include <array>
 
 namespace
 {
@@ -15,35 +14,18 @@ namespace
 constexpr qsizetype kFirstRows = 256;
 constexpr qsizetype kWorthWaiting = 16 * kFirstRows;
 
-// Dense ranks of the collation weights, from one up: zero stands for the end
-// of a name, which sorts before any character.
-const std::array<std::uint64_t, 256> &collationRanks()
-{
-    static const std::array<std::uint64_t, 256> ranks = [] {
-        const auto &weight = cp1251::collationTable();
-        std::array<std::uint16_t, 256> sorted{};
-        std::copy(weight.begin(), weight.end(), sorted.begin());
-        std::sort(sorted.begin(), sorted.end());
-        const auto last = std::unique(sorted.begin(), sorted.end());
-        std::array<std::uint64_t, 256> r{};
-        for (int b = 0; b < 256; ++b)
-            r[b] =
-                std::uint64_t(std::lower_bound(sorted.begin(), last, weight[b]) - sorted.begin()) +
-                1;
-        return r;
-    }();
-    return ranks;
-}
-
 // The first seven characters' ranks in one number: a name that sorts before
 // another never gets a larger number, so the names whose number is at most
 // the k-th smallest are the first rows of the sorted list (and a few more).
 std::uint64_t leadingKey(QByteArrayView name)
 {
-    const auto &rank = collationRanks();
+    // Ranks count from one here: zero stands for the end of a name, which
+    // sorts before any character.
+    const auto &rank = cp1251::collationRanks();
     std::uint64_t key = 0;
     for (qsizetype k = 0; k < 7; ++k)
-        key = (key << 9) | (k < name.size() ? rank[static_cast<unsigned char>(name[k])] : 0);
+        key = (key << 9) |
+              (k < name.size() ? std::uint64_t(rank[static_cast<unsigned char>(name[k])]) + 1 : 0);
     return key;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QChar>
 
+#include <algorithm>
+
 namespace cp1251
 {
 namespace
@@ -165,6 +167,22 @@ const std::array<std::uint16_t, 256> &collationTable() noexcept
 {
     static const std::array<std::uint16_t, 256> table = makeCollationTable();
     return table;
+}
+
+const std::array<std::uint8_t, 256> &collationRanks() noexcept
+{
+    static const std::array<std::uint8_t, 256> ranks = [] {
+        const auto &w = collationTable();
+        std::array<std::uint16_t, 256> sorted{};
+        std::copy(w.begin(), w.end(), sorted.begin());
+        std::sort(sorted.begin(), sorted.end());
+        const auto last = std::unique(sorted.begin(), sorted.end());
+        std::array<std::uint8_t, 256> r{};
+        for (int b = 0; b < 256; ++b)
+            r[b] = std::uint8_t(std::lower_bound(sorted.begin(), last, w[b]) - sorted.begin());
+        return r;
+    }();
+    return ranks;
 }
 
 bool equalsFolded(QByteArrayView a, QByteArrayView b) noexcept

@@ -40,6 +40,9 @@ inline unsigned char fold(unsigned char b) noexcept
 /// Collation weight for sorting without regard to case: folds case and puts
 /// «ё» right after «е»; distinct folded letters keep distinct weights.
 const std::array<std::uint16_t, 256> &collationTable() noexcept;
+/// The collation weights renumbered densely from zero, so that a rank fits in
+/// one byte and a sort key packs several leading characters.
+const std::array<std::uint8_t, 256> &collationRanks() noexcept;
 
 /// True when \a a and \a b are equal without regard to case.
 bool equalsFolded(QByteArrayView a, QByteArrayView b) noexcept;

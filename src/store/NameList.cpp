@@ -12,24 +12,6 @@
 namespace
 {
 
-// Dense ranks of the collation weights, one byte each, so that a 64-bit sort
-// key holds as many leading characters as possible.
-const std::array<std::uint8_t, 256> &collationRanks() noexcept
-{
-    static const std::array<std::uint8_t, 256> ranks = [] {
-        const auto &w = cp1251::collationTable();
-        std::array<std::uint16_t, 256> sorted{};
-        std::copy(w.begin(), w.end(), sorted.begin());
-        std::sort(sorted.begin(), sorted.end());
-        const auto last = std::unique(sorted.begin(), sorted.end());
-        std::array<std::uint8_t, 256> r{};
-        for (int b = 0; b < 256; ++b)
-            r[b] = std::uint8_t(std::lower_bound(sorted.begin(), last, w[b]) - sorted.begin());
-        return r;
-    }();
-    return ranks;
-}
-
 // Compares by collation weight only: <0, 0 or >0.
 int compareFolded(QByteArrayView a, QByteArrayView b) noexcept
 {
@@ -84,7 +66,7 @@ void NameList::sortInPlace()
     // there, and sorting plain integers is quick; the rest compare in full.
     const int indexBits = std::max(1, int(std::bit_width(n)));
     const int keyBits = 64 - indexBits;
-    const auto &rank = collationRanks();
+    const auto &rank = cp1251::collationRanks();
     UninitVector<std::uint64_t> entries(n);
     auto makeKeys = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
