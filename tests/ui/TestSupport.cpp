@@ -6,6 +6,7 @@
 #include "AppPaths.h"
 #include "MainU.h"
 #include "WordListModel.h"
+#include "store/DictLock.h"
 #include "ui_MainU.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -313,6 +315,45 @@ void MainWindowTest::open(const QString &text)
 void MainWindowTest::start()
 {
     w = std::make_unique<Windows>();
+}
+
+void DialogTest::SetUp()
+{
+    start();
+    dictPath = box.path(QStringLiteral("test.dic"));
+    main().DictFile = dictPath;
+}
+
+void DialogTest::openInMain()
+{
+    box.setLastDict(dictPath);
+    main().FormCreate();
+    ASSERT_EQ(main().DictFile, dictPath);
+}
+
+QStringList DialogTest::press(QAbstractButton *addButton)
+{
+    ModalScript boxes(ModalScript::pressDefault());
+    addButton->click();
+    return boxes.texts();
+}
+
+void DialogTest::expectRefusedBy(QWidget *dialog, QAbstractButton *addButton,
+                                 const std::function<QStringList()> &fields,
+                                 const QStringList &needles)
+{
+    const auto before = readFile(dictPath);
+    const QStringList typed = fields();
+    const bool lockedBefore = QFileInfo::exists(DictLock::lockPathFor(dictPath));
+    const QStringList boxes = press(addButton);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    for (const QString &needle : needles)
+        EXPECT_TRUE(boxes.front().contains(needle))
+            << boxes.front().toStdString() << " lacks " << needle.toStdString();
+    EXPECT_EQ(visible(readFile(dictPath)), visible(before));
+    EXPECT_EQ(fields(), typed);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QFileInfo::exists(DictLock::lockPathFor(dictPath)), lockedBefore);
 }
 
 } // namespace testsupport

@@ -176,4 +176,27 @@ class MainWindowTest : public ::testing::Test
     std::unique_ptr<Windows> w;
 };
 
+/// The program's windows as at a start-up with no dictionary, and a scratch
+/// dictionary "test.dic" in the sandbox that the main window names as its
+/// own: the entry dialogs write into it, openInMain loads it.
+class DialogTest : public MainWindowTest
+{
+  protected:
+    void SetUp() override;
+
+    /// Opens the scratch dictionary in the main window as a start-up does.
+    void openInMain();
+
+    /// Presses \a addButton and returns the texts of the error boxes it
+    /// showed, each answered with its default button.
+    static QStringList press(QAbstractButton *addButton);
+
+    /// Presses \a addButton of \a dialog expecting one error box containing
+    /// every one of \a needles, and checks that the file, the fields (as
+    /// \a fields reads them), the dialog and the lock file stayed as they were
+    /// (a press never leaves a lock of its own behind).
+    void expectRefusedBy(QWidget *dialog, QAbstractButton *addButton,
+                         const std::function<QStringList()> &fields, const QStringList &needles);
+};
+
 } // namespace testsupport

@@ -1,8 +1,11 @@
 // The word entry dialog writing into the dictionary file: what "Добавить"
 // stores, what it refuses, and how it fails.
 
-#include "dialogs_support.h"
+#include "TestSupport.h"
 
+#include "AddU.h"
+#include "AddVirU.h"
+#include "MainU.h"
 #include "WordListModel.h"
 #include "store/DictLock.h"
 #include "store/SafeFile.h"
@@ -10,15 +13,19 @@
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
 
-using namespace dialogtest;
+using namespace testsupport;
 
 namespace
 {
@@ -29,8 +36,8 @@ class AddWord : public DialogTest
     void SetUp() override
     {
         DialogTest::SetUp();
-        ui = add_->ui.get();
-        add_->show();
+        ui = add().ui.get();
+        add().show();
     }
 
     void type(const char *word, const char *meaning, const char *synonyms = "",
@@ -56,7 +63,7 @@ class AddWord : public DialogTest
     void expectRefused(const QStringList &needles)
     {
         expectRefusedBy(
-            add_.get(), ui->AddBtn, [this] { return fields(); }, needles);
+            &add(), ui->AddBtn, [this] { return fields(); }, needles);
     }
 
     Ui::TAdd *ui = nullptr;
@@ -66,26 +73,26 @@ const QStringList kEmptyFields{QString(), QString(), QString(), QString()};
 
 TEST_F(AddWord, NewWordAppendsItsLineAndOnlyTheFilledLists)
 {
-    writeFile(path_, cp("кот= \r\nкотDesc=зверь;\r\n"));
+    writeFile(dictPath, cp("кот= \r\nкотDesc=зверь;\r\n"));
     type("дом", "", "жилище\nкров", "");
 
     EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(visible(readFile(path_)),
+    EXPECT_EQ(visible(readFile(dictPath)),
               visible(cp("кот= \r\nкотDesc=зверь;\r\nдом= \r\nдомSin=жилище;кров;\r\n")));
     EXPECT_EQ(fields(), kEmptyFields);
-    EXPECT_TRUE(add_->isVisible());
-    EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(path_)));
+    EXPECT_TRUE(add().isVisible());
+    EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(dictPath)));
 }
 
 TEST_F(AddWord, ExistingWordInAnotherCaseIsRewrittenWhereItStands)
 {
     // The meaning is rewritten in place, the emptied synonyms lose their line
     // and the newly filled antonyms go to the end, away from the word.
-    writeFile(path_, cp("Дом= \r\nдомDESC=старое;\r\nдомSin=s;\r\nкот= \r\n"));
+    writeFile(dictPath, cp("Дом= \r\nдомDESC=старое;\r\nдомSin=s;\r\nкот= \r\n"));
     type("ДОМ", "новое\nещё", "", "улица");
 
     EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(visible(readFile(path_)),
+    EXPECT_EQ(visible(readFile(dictPath)),
               visible(cp("ДОМ= \r\nДОМDesc=новое;ещё;\r\nкот= \r\nДОМAnt=улица;\r\n")));
 }
 
@@ -109,11 +116,11 @@ TEST_F(AddWord, EachTypedLineIsOneItemAsTyped)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        writeFile(path_, QByteArray());
+        writeFile(dictPath, QByteArray());
         type("w", c.typed);
         EXPECT_EQ(pressAdd(), QStringList());
         const QByteArray stored = *c.stored ? cp(c.stored) + "\r\n" : QByteArray();
-        EXPECT_EQ(visible(readFile(path_)), visible("w= \r\n" + stored));
+        EXPECT_EQ(visible(readFile(dictPath)), visible("w= \r\n" + stored));
     }
 }
 
@@ -124,16 +131,16 @@ TEST_F(AddWord, EditingAndAddingUnchangedLeavesTheFileByteForByte)
     const QByteArray dictionary = cp(
         "кот= \r\nслово= \r\nсловоDesc=длинное значение, которое не помещается в одну строку "
         "поля и переносится на экране;;коротко;\r\nсловоSin=a;b;\r\nсловоAnt=;x;\r\nzVir=e;\r\n");
-    writeFile(path_, dictionary);
+    writeFile(dictPath, dictionary);
     openInMain();
-    main_->ui->PageCnt->setCurrentWidget(main_->ui->TabSheet1);
-    main_->ui->WordList->setCurrentIndex(main_->wordListModel()->index(1));
-    add_->hide();
+    main().ui->PageCnt->setCurrentWidget(main().ui->TabSheet1);
+    main().ui->WordList->setCurrentIndex(main().wordListModel()->index(1));
+    add().hide();
 
     int shownLines = 0;
     QStringList boxes;
-    QTimer::singleShot(0, add_.get(), [&] {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(add_.get()));
+    QTimer::singleShot(0, &add(), [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&add()));
         const QTextBlock first = ui->DescMemo1->document()->firstBlock();
         shownLines = first.layout()->lineCount();
         ModalScript answer(ModalScript::pressDefault());
@@ -141,17 +148,17 @@ TEST_F(AddWord, EditingAndAddingUnchangedLeavesTheFileByteForByte)
         boxes = answer.texts();
         ui->OkBtn->click();
     });
-    main_->N15Click();
+    main().N15Click();
 
     EXPECT_GE(shownLines, 2) << "the long meaning should wrap on screen";
     EXPECT_EQ(boxes, QStringList());
-    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+    EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
 }
 
 TEST_F(AddWord, NoWordWithTypedListsIsRefusedAndKeepsEveryField)
 {
     const QByteArray dictionary = cp("кот= \r\n");
-    writeFile(path_, dictionary);
+    writeFile(dictPath, dictionary);
     for (const char *word : {"", " ", "  \t "}) {
         SCOPED_TRACE(std::string("word «") + word + "»");
         type(word, "значение", "с", "а");
@@ -162,7 +169,7 @@ TEST_F(AddWord, NoWordWithTypedListsIsRefusedAndKeepsEveryField)
         // Nothing typed at all: the press only empties the dialog.
         type(word, "");
         EXPECT_EQ(pressAdd(), QStringList());
-        EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+        EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
         EXPECT_EQ(fields(), kEmptyFields);
     }
 }
@@ -170,25 +177,25 @@ TEST_F(AddWord, NoWordWithTypedListsIsRefusedAndKeepsEveryField)
 TEST_F(AddWord, DecomposedLettersAreStoredComposedAndBlanksOfARealWordKept)
 {
     // «мой» with «й» as и + U+0306, «ёж» with «ё» as е + U+0308.
-    writeFile(path_, QByteArray());
+    writeFile(dictPath, QByteArray());
     ui->WordEdit1->setText(QStringLiteral("мои\u0306 "));
     ui->DescMemo1->setPlainText(QStringLiteral("е\u0308ж"));
     EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(readFile(path_), QByteArray("\xEC\xEE\xE9 = \r\n\xEC\xEE\xE9 Desc=\xB8\xE6;\r\n"));
+    EXPECT_EQ(readFile(dictPath), QByteArray("\xEC\xEE\xE9 = \r\n\xEC\xEE\xE9 Desc=\xB8\xE6;\r\n"));
 }
 
 TEST_F(AddWord, SecondEnterAfterAddStoresNoEmptyWord)
 {
-    writeFile(path_, QByteArray());
-    showActive(add_.get());
+    writeFile(dictPath, QByteArray());
+    ASSERT_TRUE(showActive(add()));
     type("дом", "здание");
     QTest::mouseClick(ui->AddBtn, Qt::LeftButton);
     ASSERT_EQ(QApplication::focusWidget(), ui->AddBtn);
     ModalScript boxes(ModalScript::pressDefault());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(boxes.texts(), QStringList());
-    EXPECT_EQ(visible(readFile(path_)), visible(cp("дом= \r\nдомDesc=здание;\r\n")));
-    EXPECT_TRUE(add_->isVisible());
+    EXPECT_EQ(visible(readFile(dictPath)), visible(cp("дом= \r\nдомDesc=здание;\r\n")));
+    EXPECT_TRUE(add().isVisible());
 }
 
 TEST_F(AddWord, AWordNeverOverwritesAnotherEntrysLine)
@@ -209,22 +216,22 @@ TEST_F(AddWord, AWordNeverOverwritesAnotherEntrysLine)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
-        writeFile(path_, cp(c.before));
+        writeFile(dictPath, cp(c.before));
         type(c.word, c.meaning, c.synonyms, c.antonyms);
         expectRefused({QString::fromUtf8(c.first), QString::fromUtf8(c.second)});
     }
 
     // Without antonyms «assist» has no line in common with «assistant».
-    writeFile(path_, cp(pairs));
+    writeFile(dictPath, cp(pairs));
     type("assist", "помогать");
     EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(visible(readFile(path_)),
+    EXPECT_EQ(visible(readFile(dictPath)),
               visible(cp(pairs) + cp("assist= \r\nassistDesc=помогать;\r\n")));
 }
 
 TEST_F(AddWord, WordWithEqualsSignIsRefused)
 {
-    writeFile(path_, cp("a= \r\n"));
+    writeFile(dictPath, cp("a= \r\n"));
     type("a=b", "значение");
     expectRefused({QStringLiteral("«=»")});
 }
@@ -243,7 +250,7 @@ TEST_F(AddWord, CharacterOutsideTheCodePageIsRefusedByName)
         {ui->AntMemo, "中", "«中» (U+4E2D)"},
     };
     const char *fieldNames[] = {"Слово", "Значение", "Синонимы", "Антонимы"};
-    writeFile(path_, cp("a= \r\n"));
+    writeFile(dictPath, cp("a= \r\n"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         type("слово", "значение", "синоним", "антоним");
@@ -263,7 +270,7 @@ TEST_F(AddWord, LineBreakPastedIntoAFieldIsRefusedWhileNulIsStored)
 {
     // A one-line field keeps a pasted line break; in the file it would split
     // the entry. A NUL is an ordinary character of the file.
-    writeFile(path_, cp("a= \r\n"));
+    writeFile(dictPath, cp("a= \r\n"));
     type("дом", "значение");
     ui->WordEdit1->setText(QStringLiteral("дом\n"));
     expectRefused({QStringLiteral("U+000A"), QStringLiteral("«Слово»")});
@@ -272,27 +279,27 @@ TEST_F(AddWord, LineBreakPastedIntoAFieldIsRefusedWhileNulIsStored)
     ui->WordEdit1->setText(QStringLiteral("дом"));
     ui->AntMemo->setPlainText(QStringLiteral("до") + QChar(0) + QStringLiteral("после"));
     EXPECT_TRUE(pressAdd().isEmpty());
-    EXPECT_TRUE(readFile(path_)
+    EXPECT_TRUE(readFile(dictPath)
                     .value_or(QByteArray())
                     .contains(cp("домAnt=до") + QByteArray(1, '\0') + cp("после;\r\n")));
 }
 
 TEST_F(AddWord, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
 {
-    Main->DictFile.clear();
+    main().DictFile.clear();
     type("дом", "здание");
     const QStringList typed = fields();
     EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Cannot open file ")});
     EXPECT_EQ(fields(), typed);
-    EXPECT_TRUE(add_->isVisible());
+    EXPECT_TRUE(add().isVisible());
 }
 
 TEST_F(AddWord, MissingDictionaryFailsAndCreatesNothing)
 {
-    Main->DictFile = QDir(box.path("nosuch")).filePath("test.dic");
+    main().DictFile = QDir(box.path("nosuch")).filePath("test.dic");
     type("дом", "здание");
     const QStringList typed = fields();
-    EXPECT_EQ(pressAdd(), QStringList{"Cannot open file " + Main->DictFile + "."});
+    EXPECT_EQ(pressAdd(), QStringList{"Cannot open file " + main().DictFile + "."});
     EXPECT_EQ(fields(), typed);
     EXPECT_FALSE(QFileInfo::exists(box.path("nosuch")));
 }
@@ -300,37 +307,37 @@ TEST_F(AddWord, MissingDictionaryFailsAndCreatesNothing)
 TEST_F(AddWord, SaveFailureLeavesTheFileAndTheFields)
 {
     const QByteArray dictionary = cp("кот= \r\n");
-    writeFile(path_, dictionary);
+    writeFile(dictPath, dictionary);
     // The disk fills up a few bytes into the new copy.
     const FileReplace::InjectedFault diskFull(FileReplace::Step::Write, 3, ENOSPC);
 
     type("дом", "здание");
     const QStringList typed = fields();
     EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Stream write error.")});
-    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+    EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
     EXPECT_EQ(fields(), typed);
-    EXPECT_TRUE(add_->isVisible());
+    EXPECT_TRUE(add().isVisible());
 }
 
 TEST_F(AddWord, HeldLockRefusesTheAddUntilReleased)
 {
     const QByteArray dictionary = cp("кот= \r\n");
-    writeFile(path_, dictionary);
+    writeFile(dictPath, dictionary);
     type("дом", "здание");
     {
         // Another program's lock that stays taken for the whole wait.
         const DictLock::ScopedWait shortWait(std::chrono::milliseconds(50));
-        const DictLock other(path_);
+        const DictLock other(dictPath);
         const QStringList typed = fields();
         const QStringList boxes = pressAdd();
         ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes.front().contains(QDir::toNativeSeparators(path_)))
+        EXPECT_TRUE(boxes.front().contains(QDir::toNativeSeparators(dictPath)))
             << boxes.front().toStdString();
-        EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+        EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
         EXPECT_EQ(fields(), typed);
     }
     EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(visible(readFile(path_)), visible(cp("кот= \r\nдом= \r\nдомDesc=здание;\r\n")));
+    EXPECT_EQ(visible(readFile(dictPath)), visible(cp("кот= \r\nдом= \r\nдомDesc=здание;\r\n")));
 }
 
 TEST_F(AddWord, InterleavedWritersLoseNothing)
@@ -338,15 +345,15 @@ TEST_F(AddWord, InterleavedWritersLoseNothing)
     // Two word dialogs typed at the same time (two program windows), an
     // expression dialog and the main window's delete, each working from what
     // it read earlier: every press and every delete starts from the file.
-    writeFile(path_, cp("дом= \r\nдомDesc=здание;\r\nкот= \r\n"));
+    writeFile(dictPath, cp("дом= \r\nдомDesc=здание;\r\nкот= \r\n"));
     openInMain();
 
     TAdd second;
     second.ui->WordEdit1->setText(QStringLiteral("пёс"));
     second.ui->SinMemo->setPlainText(QStringLiteral("собака"));
     type("лес", "деревья");
-    addVir_->ui->VirEdit->setText(QStringLiteral("в лесу"));
-    addVir_->ui->VirMemo->setPlainText(QStringLiteral("среди деревьев"));
+    addVir().ui->VirEdit->setText(QStringLiteral("в лесу"));
+    addVir().ui->VirMemo->setPlainText(QStringLiteral("среди деревьев"));
 
     EXPECT_EQ(pressAdd(), QStringList());
     {
@@ -357,15 +364,15 @@ TEST_F(AddWord, InterleavedWritersLoseNothing)
     {
         ModalScript answer(
             ModalScript::pressDefault()); // answers the confirmation with its default, "Yes"
-        main_->ui->WordEdit->setText(QStringLiteral("дом"));
-        main_->N9Click();
+        main().ui->WordEdit->setText(QStringLiteral("дом"));
+        main().N9Click();
     }
     {
         ModalScript none(ModalScript::pressDefault());
-        addVir_->ui->AddVirBtn->click();
+        addVir().ui->AddVirBtn->click();
         EXPECT_EQ(none.texts(), QStringList());
     }
-    EXPECT_EQ(visible(readFile(path_)),
+    EXPECT_EQ(visible(readFile(dictPath)),
               visible(cp("кот= \r\nлес= \r\nлесDesc=деревья;\r\nпёс= \r\n"
                          "пёсSin=собака;\r\nв лесуVir=среди деревьев;\r\n")));
 }

@@ -1,17 +1,21 @@
 // The expression entry dialog writing into the dictionary file.
 
-#include "dialogs_support.h"
+#include "TestSupport.h"
 
+#include "AddVirU.h"
+#include "MainU.h"
 #include "WordListModel.h"
 #include "store/DictLock.h"
 #include "store/SafeFile.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTimer>
 
-using namespace dialogtest;
+using namespace testsupport;
 
 namespace
 {
@@ -22,8 +26,8 @@ class AddExpression : public DialogTest
     void SetUp() override
     {
         DialogTest::SetUp();
-        ui = addVir_->ui.get();
-        addVir_->show();
+        ui = addVir().ui.get();
+        addVir().show();
     }
 
     void type(const char *expression, const char *explanation)
@@ -41,7 +45,7 @@ class AddExpression : public DialogTest
     void expectRefused(const QStringList &needles)
     {
         expectRefusedBy(
-            addVir_.get(), ui->AddVirBtn, [this] { return fields(); }, needles);
+            &addVir(), ui->AddVirBtn, [this] { return fields(); }, needles);
     }
 
     Ui::TAddVir *ui = nullptr;
@@ -73,19 +77,19 @@ TEST_F(AddExpression, WritesOrRemovesTheExpressionLine)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(path_, cp(c.before));
+        writeFile(dictPath, cp(c.before));
         type(c.expression, c.explanation);
         EXPECT_EQ(pressAdd(), QStringList());
-        EXPECT_EQ(visible(readFile(path_)), visible(cp(c.after)));
+        EXPECT_EQ(visible(readFile(dictPath)), visible(cp(c.after)));
         EXPECT_EQ(fields(), kEmptyFields);
-        EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(path_)));
+        EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(dictPath)));
     }
 }
 
 TEST_F(AddExpression, NoExpressionWithATypedExplanationIsRefusedAndKeepsBothFields)
 {
     const QByteArray dictionary = cp("a= \r\n");
-    writeFile(path_, dictionary);
+    writeFile(dictPath, dictionary);
     for (const char *expression : {"", "   "}) {
         SCOPED_TRACE(std::string("expression «") + expression + "»");
         type(expression, "разъяснение");
@@ -94,7 +98,7 @@ TEST_F(AddExpression, NoExpressionWithATypedExplanationIsRefusedAndKeepsBothFiel
         // Nothing typed at all: the press only empties the dialog.
         type(expression, "");
         EXPECT_EQ(pressAdd(), QStringList());
-        EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+        EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
         EXPECT_EQ(fields(), kEmptyFields);
     }
 }
@@ -105,39 +109,39 @@ TEST_F(AddExpression, EditingTheExpressionOfAWordEndingInVirNeverTouchesTheWord)
     // word line's value (one space) as an empty explanation. Adding that
     // leaves the word whole; adding an explanation is refused.
     const QByteArray dictionary = cp("xVir= \r\nxVirDesc=смысл;\r\n");
-    writeFile(path_, dictionary);
+    writeFile(dictPath, dictionary);
     openInMain();
-    main_->ui->PageCnt->setCurrentWidget(main_->ui->TabSheet2);
-    main_->ui->VirList->setCurrentIndex(main_->virListModel()->index(0));
-    addVir_->hide();
+    main().ui->PageCnt->setCurrentWidget(main().ui->TabSheet2);
+    main().ui->VirList->setCurrentIndex(main().virListModel()->index(0));
+    addVir().hide();
 
     QStringList shown;
     QStringList boxes;
-    QTimer::singleShot(0, addVir_.get(), [&] {
+    QTimer::singleShot(0, &addVir(), [&] {
         shown = fields();
         boxes = pressAdd();
-        EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+        EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
         type("x", "пояснение");
         expectRefused({QStringLiteral("«x»"), QStringLiteral("«xVir»")});
         ui->BitBtn1->click();
     });
-    main_->N15Click();
+    main().N15Click();
 
     EXPECT_EQ(shown, (QStringList{QStringLiteral("x"), QString()}));
     EXPECT_EQ(boxes, QStringList());
-    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+    EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
 }
 
 TEST_F(AddExpression, ExpressionWithEqualsSignIsRefused)
 {
-    writeFile(path_, cp("a= \r\n"));
+    writeFile(dictPath, cp("a= \r\n"));
     type("один = два", "разъяснение");
     expectRefused({QStringLiteral("«=»")});
 }
 
 TEST_F(AddExpression, CharacterOutsideTheCodePageIsRefusedByName)
 {
-    writeFile(path_, cp("a= \r\n"));
+    writeFile(dictPath, cp("a= \r\n"));
     type("поле ☺", "разъяснение");
     expectRefused({QStringLiteral("«☺» (U+263A)"), QStringLiteral("«Выражение»")});
     type("поле", "строка\nγ");
@@ -146,7 +150,7 @@ TEST_F(AddExpression, CharacterOutsideTheCodePageIsRefusedByName)
 
 TEST_F(AddExpression, LineBreakPastedIntoTheExpressionIsRefused)
 {
-    writeFile(path_, cp("a= \r\n"));
+    writeFile(dictPath, cp("a= \r\n"));
     type("поле", "разъяснение");
     ui->VirEdit->setText(QStringLiteral("поле\r\n"));
     expectRefused({QStringLiteral("U+000D"), QStringLiteral("«Выражение»")});
@@ -154,36 +158,36 @@ TEST_F(AddExpression, LineBreakPastedIntoTheExpressionIsRefused)
 
 TEST_F(AddExpression, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
 {
-    Main->DictFile.clear();
+    main().DictFile.clear();
     type("поле", "разъяснение");
     const QStringList typed = fields();
     EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Cannot open file ")});
     EXPECT_EQ(fields(), typed);
-    EXPECT_TRUE(addVir_->isVisible());
+    EXPECT_TRUE(addVir().isVisible());
 }
 
 TEST_F(AddExpression, SaveFailureLeavesTheFileAndTheFields)
 {
     const QByteArray dictionary = cp("a= \r\n");
-    writeFile(path_, dictionary);
+    writeFile(dictPath, dictionary);
     // The disk fills up a few bytes into the new copy.
     const FileReplace::InjectedFault diskFull(FileReplace::Step::Write, 3, ENOSPC);
 
     type("поле", "разъяснение");
     const QStringList typed = fields();
     EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Stream write error.")});
-    EXPECT_EQ(visible(readFile(path_)), visible(dictionary));
+    EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
     EXPECT_EQ(fields(), typed);
 }
 
 TEST_F(AddExpression, HeldLockRefusesTheAdd)
 {
     const QByteArray dictionary = cp("a= \r\n");
-    writeFile(path_, dictionary);
+    writeFile(dictPath, dictionary);
     const DictLock::ScopedWait shortWait(std::chrono::milliseconds(50));
-    const DictLock other(path_);
+    const DictLock other(dictPath);
     type("поле", "разъяснение");
-    expectRefused({QDir::toNativeSeparators(path_)});
+    expectRefused({QDir::toNativeSeparators(dictPath)});
 }
 
 } // namespace

@@ -1,16 +1,24 @@
 // The entry dialogs' frame and keyboard: Enter, Escape, the close box, the
 // tab order and where the focus goes between showings.
 
-#include "dialogs_support.h"
+#include "TestSupport.h"
 
+#include "AddU.h"
+#include "AddVirU.h"
+#include "EntryDialog.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 
-using namespace dialogtest;
+using namespace testsupport;
 
 namespace
 {
@@ -93,7 +101,7 @@ TEST_F(EntryKeyboard, EnterInTheOneLineFieldClosesWithoutWriting)
     for (const EntryDialog &d : dialogs()) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             SCOPED_TRACE(std::string(d.name) + (key == Qt::Key_Return ? " Return" : " Enter"));
-            showActive(d.dialog);
+            ASSERT_TRUE(showActive(*d.dialog));
             d.edit->setText(QStringLiteral("слово"));
             d.memo->setPlainText(QStringLiteral("значение"));
             d.edit->setFocus();
@@ -110,7 +118,7 @@ TEST_F(EntryKeyboard, EnterInAMultiLineFieldStartsANewLine)
 {
     for (const EntryDialog &d : dialogs()) {
         SCOPED_TRACE(d.name);
-        showActive(d.dialog);
+        ASSERT_TRUE(showActive(*d.dialog));
         d.clear->click();
         d.memo->setFocus();
         QTest::keyClicks(d.memo, QStringLiteral("one"));
@@ -128,7 +136,7 @@ TEST_F(EntryKeyboard, EnterOnAFocusedButtonPressesIt)
     writeFile(dictPath, QByteArray());
     for (const EntryDialog &d : dialogs()) {
         SCOPED_TRACE(d.name);
-        showActive(d.dialog);
+        ASSERT_TRUE(showActive(*d.dialog));
         d.edit->setText(QStringLiteral("слово"));
         d.clear->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -171,7 +179,7 @@ TEST_F(EntryKeyboard, TabVisitsTheControlsInFormOrder)
 {
     for (const EntryDialog &d : dialogs()) {
         SCOPED_TRACE(d.name);
-        showActive(d.dialog);
+        ASSERT_TRUE(showActive(*d.dialog));
         d.edit->setFocus();
         QStringList visited{QApplication::focusWidget()->objectName()};
         for (qsizetype i = 1; i < d.tabOrder.size(); ++i) {
@@ -187,21 +195,21 @@ TEST_F(EntryKeyboard, FocusStartsInTheFirstFieldOnEveryShowing)
 {
     for (const EntryDialog &d : dialogs()) {
         SCOPED_TRACE(d.name);
-        showActive(d.dialog);
+        ASSERT_TRUE(showActive(*d.dialog));
         EXPECT_EQ(QApplication::focusWidget(), d.edit);
 
         // Closed from the close box while the last list had the focus.
         d.lastMemo->setFocus();
         d.lastMemo->setPlainText(QStringLiteral("остаётся"));
         d.dialog->close();
-        showActive(d.dialog);
+        ASSERT_TRUE(showActive(*d.dialog));
         EXPECT_EQ(QApplication::focusWidget(), d.edit);
         EXPECT_EQ(d.lastMemo->toPlainText(), QStringLiteral("остаётся"));
 
         // Closed with a click on OK, which takes the focus.
         QTest::mouseClick(d.ok, Qt::LeftButton);
         EXPECT_FALSE(d.dialog->isVisible());
-        showActive(d.dialog);
+        ASSERT_TRUE(showActive(*d.dialog));
         EXPECT_EQ(QApplication::focusWidget(), d.edit);
         d.dialog->hide();
     }
@@ -211,7 +219,7 @@ TEST_F(EntryKeyboard, AMultiLineFieldScrollsWhenItsLinesDoNotFit)
 {
     for (const EntryDialog &d : dialogs()) {
         SCOPED_TRACE(d.name);
-        showActive(d.dialog);
+        ASSERT_TRUE(showActive(*d.dialog));
         d.lastMemo->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"));
         QApplication::processEvents();
         EXPECT_TRUE(d.lastMemo->verticalScrollBar()->isVisible());
