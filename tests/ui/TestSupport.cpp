@@ -1,8 +1,5 @@
 #include "TestSupport.h"
 
-#include "AboutU.h"
-#include "AddU.h"
-#include "AddVirU.h"
 #include "AppPaths.h"
 #include "MainU.h"
 #include "WordListModel.h"
@@ -235,17 +232,6 @@ ModalScript::Answer ModalScript::chooseFile(const QString &path)
     };
 }
 
-Windows::Windows()
-{
-    main = std::make_unique<TMain>();
-    // As the program does: the dialogs after the main window, owned by it.
-    add = new TAdd(main.get());
-    about = new TAbout(main.get());
-    addVir = new TAddVir(main.get());
-}
-
-Windows::~Windows() = default;
-
 namespace
 {
 QStringList modelTexts(const WordListModel *model)
@@ -314,7 +300,7 @@ void MainWindowTest::open(const QString &text)
 
 void MainWindowTest::start()
 {
-    w = std::make_unique<Windows>();
+    w = std::make_unique<ProgramWindows>();
 }
 
 void DialogTest::SetUp()

@@ -3,6 +3,7 @@
 // Helpers shared by the widget tests: a sandbox for the program folder and the
 // per-user settings, byte fixtures, and a script that answers modal windows.
 
+#include "LexomirApplication.h"
 #include "MainU.h"
 #include "support/TestKit.h"
 #include "ui_MainU.h"
@@ -23,9 +24,6 @@
 #include <memory>
 
 class QAbstractButton;
-class TAbout;
-class TAdd;
-class TAddVir;
 class QMessageBox;
 class QWidget;
 
@@ -126,17 +124,6 @@ class ModalScript
 /// The button of \a window whose text is \a text, or null.
 QAbstractButton *findButton(QWidget *window, const QString &text);
 
-/// The main window with the three dialogs, created as the program does.
-struct Windows {
-    Windows();
-    ~Windows();
-    std::unique_ptr<TMain> main;
-    // Owned by the main window.
-    TAdd *add = nullptr;
-    TAbout *about = nullptr;
-    TAddVir *addVir = nullptr;
-};
-
 /// Texts of the rows of the word list (or, with \a vir, the expression list).
 QStringList wordListTexts(const TMain &main);
 QStringList virListTexts(const TMain &main);
@@ -166,14 +153,14 @@ class MainWindowTest : public ::testing::Test
     void open(const QString &text);
     /// Starts the windows on what the sandbox holds.
     void start();
-    TMain &main() const { return *w->main; }
-    Ui::TMain &ui() const { return *w->main->ui; }
-    TAdd &add() const { return *w->add; }
-    TAddVir &addVir() const { return *w->addVir; }
+    TMain &main() const { return w->main; }
+    Ui::TMain &ui() const { return *w->main.ui; }
+    TAdd &add() const { return w->add; }
+    TAddVir &addVir() const { return w->addVir; }
 
     Sandbox box;
     QString dictPath;
-    std::unique_ptr<Windows> w;
+    std::unique_ptr<ProgramWindows> w;
 };
 
 /// The program's windows as at a start-up with no dictionary, and a scratch

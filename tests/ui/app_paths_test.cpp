@@ -137,17 +137,17 @@ TEST_F(DictFolder, TheMainWindowOpensCreatesAndBrowsesInTheUsersFolder)
     installSample();
     ASSERT_EQ(appPaths::prepareDictDir(), QString());
     ModalScript script;
-    Windows w;
-    EXPECT_EQ(w.main->DictFile, usersMain());
-    EXPECT_EQ(w.main->panelText(0), QStringLiteral("Словарь: main.dic"));
-    EXPECT_EQ(wordListTexts(*w.main), QStringList{QStringLiteral("дом")});
-    EXPECT_EQ(QDir(w.main->openDialog()->directory()).absolutePath(), QDir(users()).absolutePath());
+    ProgramWindows w;
+    EXPECT_EQ(w.main.DictFile, usersMain());
+    EXPECT_EQ(w.main.panelText(0), QStringLiteral("Словарь: main.dic"));
+    EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("дом")});
+    EXPECT_EQ(QDir(w.main.openDialog()->directory()).absolutePath(), QDir(users()).absolutePath());
 
     script.then(ModalScript::typeAndOk(QStringLiteral("слова")));
-    w.main->N8Click();
+    w.main.N8Click();
     EXPECT_EQ(script.unexpected(), 0);
-    EXPECT_EQ(w.main->DictFile, QDir(users()).filePath(QStringLiteral("слова.dic")));
-    EXPECT_TRUE(QFileInfo::exists(w.main->DictFile));
+    EXPECT_EQ(w.main.DictFile, QDir(users()).filePath(QStringLiteral("слова.dic")));
+    EXPECT_TRUE(QFileInfo::exists(w.main.DictFile));
     EXPECT_FALSE(QFileInfo::exists(portable()));
 }
 

@@ -38,9 +38,9 @@ TEST_P(MenuKey, ActsWhileTheWordFieldHasTheFocus)
     const KeyCase &c = GetParam();
     Sandbox box;
     box.writeDict(QStringLiteral("main.dic"), cp(kDict));
-    Windows w;
-    ASSERT_TRUE(showActive(*w.main));
-    QLineEdit *edit = w.main->ui->WordEdit;
+    ProgramWindows w;
+    ASSERT_TRUE(showActive(w.main));
+    QLineEdit *edit = w.main.ui->WordEdit;
     edit->setFocus();
     typeText(edit, QStringLiteral("дом"));
 
@@ -76,14 +76,14 @@ TEST(MenuKeys, CtrlXInTheWordFieldEndsTheProgramAndCutsNothing)
 {
     Sandbox box;
     const QString dict = box.writeDict(QStringLiteral("main.dic"), cp(kDict));
-    Windows w;
-    ASSERT_TRUE(showActive(*w.main));
-    QLineEdit *edit = w.main->ui->WordEdit;
+    ProgramWindows w;
+    ASSERT_TRUE(showActive(w.main));
+    QLineEdit *edit = w.main.ui->WordEdit;
     edit->setFocus();
     typeText(edit, QStringLiteral("дом"));
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
-    EXPECT_FALSE(w.main->isVisible()) << "the main window closed";
+    EXPECT_FALSE(w.main.isVisible()) << "the main window closed";
     EXPECT_EQ(edit->text(), QStringLiteral("дом"));
     EXPECT_EQ(box.lastDict(), QVariant(dict)) << "closing remembered the dictionary";
 }
@@ -92,9 +92,9 @@ TEST(MenuKeys, MainWindowKeysDoNothingWhileADialogIsShown)
 {
     Sandbox box;
     box.writeDict(QStringLiteral("main.dic"), cp(kDict));
-    Windows w;
-    ASSERT_TRUE(showActive(*w.main));
-    w.main->ui->WordEdit->setFocus();
+    ProgramWindows w;
+    ASSERT_TRUE(showActive(w.main));
+    w.main.ui->WordEdit->setFocus();
 
     ModalScript script;
     script.then([&](QWidget *modal) {
@@ -102,13 +102,13 @@ TEST(MenuKeys, MainWindowKeysDoNothingWhileADialogIsShown)
         // not reach it.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
-        EXPECT_TRUE(w.main->isVisible());
+        EXPECT_TRUE(w.main.isVisible());
         static_cast<QDialog *>(modal)->accept();
     });
-    QTest::keyClick(w.main->ui->WordEdit, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(w.main.ui->WordEdit, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(script.unexpected(), 0) << "no question from the main window";
-    EXPECT_TRUE(w.main->isVisible());
+    EXPECT_TRUE(w.main.isVisible());
 }
 
 } // namespace

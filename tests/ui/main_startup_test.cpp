@@ -63,12 +63,12 @@ TEST_P(StartUp, PicksTheDictionaryAndFillsBothLists)
     }
 
     ModalScript script;
-    Windows w;
+    ProgramWindows w;
     EXPECT_EQ(script.unexpected(), 0) << "no error box expected";
-    EXPECT_EQ(w.main->panelText(0), QString::fromUtf8(c.expectedPanel0));
-    EXPECT_EQ(wordListTexts(*w.main), c.expectedWords);
-    EXPECT_EQ(w.main->panelText(1), QStringLiteral("Слов: %1").arg(c.expectedWords.size()));
-    EXPECT_EQ(w.main->ui->PageCnt->currentWidget(), w.main->ui->TabSheet1);
+    EXPECT_EQ(w.main.panelText(0), QString::fromUtf8(c.expectedPanel0));
+    EXPECT_EQ(wordListTexts(w.main), c.expectedWords);
+    EXPECT_EQ(w.main.panelText(1), QStringLiteral("Слов: %1").arg(c.expectedWords.size()));
+    EXPECT_EQ(w.main.ui->PageCnt->currentWidget(), w.main.ui->TabSheet1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,14 +105,14 @@ TEST(StartUpPanels, NoDictionaryShowsTheInitialPanelsAndNothingIsOpen)
 {
     Sandbox box;
     ModalScript script;
-    Windows w;
+    ProgramWindows w;
     EXPECT_EQ(script.unexpected(), 0);
-    EXPECT_TRUE(w.main->DictFile.isEmpty());
-    EXPECT_EQ(w.main->panelText(0), QStringLiteral("Словарь: "));
-    EXPECT_EQ(w.main->panelText(1), QStringLiteral("Слов: 0"));
-    EXPECT_EQ(w.main->panelText(2), QStringLiteral("Выражений: 0"));
-    EXPECT_EQ(w.main->ui->DescMemo->toPlainText(), QString());
-    EXPECT_EQ(w.main->ui->DescMemo->document()->blockCount(), 1);
+    EXPECT_TRUE(w.main.DictFile.isEmpty());
+    EXPECT_EQ(w.main.panelText(0), QStringLiteral("Словарь: "));
+    EXPECT_EQ(w.main.panelText(1), QStringLiteral("Слов: 0"));
+    EXPECT_EQ(w.main.panelText(2), QStringLiteral("Выражений: 0"));
+    EXPECT_EQ(w.main.ui->DescMemo->toPlainText(), QString());
+    EXPECT_EQ(w.main.ui->DescMemo->document()->blockCount(), 1);
 }
 
 TEST(StartUpPanels, ExpressionsListedInFileOrderWithNothingSelected)
@@ -120,11 +120,11 @@ TEST(StartUpPanels, ExpressionsListedInFileOrderWithNothingSelected)
     Sandbox box;
     box.writeDict(QStringLiteral("main.dic"),
                   cp(QStringLiteral("яVir=1;\r\nаVir=2;\r\nслово= \r\nVir=3;\r\nxVIR=4;\r\n")));
-    Windows w;
-    EXPECT_EQ(virListTexts(*w.main),
+    ProgramWindows w;
+    EXPECT_EQ(virListTexts(w.main),
               (QStringList{QStringLiteral("я"), QStringLiteral("а"), QString()}));
-    EXPECT_EQ(w.main->panelText(2), QStringLiteral("Выражений: 3"));
-    EXPECT_EQ(TMain::selectedRow(w.main->ui->VirList), -1);
+    EXPECT_EQ(w.main.panelText(2), QStringLiteral("Выражений: 3"));
+    EXPECT_EQ(TMain::selectedRow(w.main.ui->VirList), -1);
 }
 
 TEST(StartUpPanels, WordsSortedWithoutRegardToCaseAndFirstSelectedWithoutShowing)
@@ -132,14 +132,14 @@ TEST(StartUpPanels, WordsSortedWithoutRegardToCaseAndFirstSelectedWithoutShowing
     Sandbox box;
     box.writeDict(QStringLiteral("main.dic"),
                   cp(QStringLiteral("в= \r\nа= \r\nаDesc=буква;\r\nБ= \r\n")));
-    Windows w;
-    EXPECT_EQ(wordListTexts(*w.main),
+    ProgramWindows w;
+    EXPECT_EQ(wordListTexts(w.main),
               (QStringList{QStringLiteral("а"), QStringLiteral("Б"), QStringLiteral("в")}));
-    EXPECT_EQ(selectedWord(*w.main), QStringLiteral("а"));
-    EXPECT_EQ(w.main->ui->WordList->sizeHintForRow(0), 13);
+    EXPECT_EQ(selectedWord(w.main), QStringLiteral("а"));
+    EXPECT_EQ(w.main.ui->WordList->sizeHintForRow(0), 13);
     // Selecting by code shows nothing.
-    EXPECT_TRUE(w.main->ui->WordEdit->text().isEmpty());
-    EXPECT_TRUE(w.main->ui->DescMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(w.main.ui->WordEdit->text().isEmpty());
+    EXPECT_TRUE(w.main.ui->DescMemo->toPlainText().isEmpty());
 }
 
 TEST(StartUpFailure, FailedLoadShowsTheErrorBoxThenEmptyLists)
@@ -149,7 +149,7 @@ TEST(StartUpFailure, FailedLoadShowsTheErrorBoxThenEmptyLists)
     box.setLastDict(gone);
     ModalScript script;
     script.then(ModalScript::pressButton(QStringLiteral("OK")));
-    Windows w;
+    ProgramWindows w;
 
     ASSERT_EQ(script.boxes().size(), 1);
     const SeenBox &seen = script.boxes().constFirst();
@@ -158,12 +158,12 @@ TEST(StartUpFailure, FailedLoadShowsTheErrorBoxThenEmptyLists)
     EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(seen.text, QStringLiteral("Cannot open file ") + gone + QStringLiteral("."));
 
-    EXPECT_EQ(w.main->DictFile, gone) << "the missing file stays current";
-    EXPECT_EQ(w.main->panelText(0), QStringLiteral("Словарь: "));
-    EXPECT_EQ(w.main->panelText(1), QStringLiteral("Слов: 0"));
-    EXPECT_EQ(w.main->panelText(2), QStringLiteral("Выражений: 0"));
-    EXPECT_EQ(w.main->wordListModel()->rowCount(), 0);
-    EXPECT_EQ(w.main->DictLines.count(), 0);
+    EXPECT_EQ(w.main.DictFile, gone) << "the missing file stays current";
+    EXPECT_EQ(w.main.panelText(0), QStringLiteral("Словарь: "));
+    EXPECT_EQ(w.main.panelText(1), QStringLiteral("Слов: 0"));
+    EXPECT_EQ(w.main.panelText(2), QStringLiteral("Выражений: 0"));
+    EXPECT_EQ(w.main.wordListModel()->rowCount(), 0);
+    EXPECT_EQ(w.main.DictLines.count(), 0);
 }
 
 TEST(Close, RemembersTheCurrentDictionaryAndTheNextStartOpensIt)
@@ -172,14 +172,14 @@ TEST(Close, RemembersTheCurrentDictionaryAndTheNextStartOpensIt)
     box.writeDict(QStringLiteral("main.dic"), kMain);
     const QString other = box.writeFile(QStringLiteral("other.dic"), kOther);
     {
-        Windows w;
-        w.main->DictFile = other;
-        w.main->show();
-        EXPECT_TRUE(w.main->close());
+        ProgramWindows w;
+        w.main.DictFile = other;
+        w.main.show();
+        EXPECT_TRUE(w.main.close());
     }
     EXPECT_EQ(box.lastDict(), QVariant(other));
-    Windows again;
-    EXPECT_EQ(again.main->DictFile, other);
+    ProgramWindows again;
+    EXPECT_EQ(again.main.DictFile, other);
 }
 
 TEST(Close, WithNoDictionaryWritesAnEmptyValue)
@@ -188,10 +188,10 @@ TEST(Close, WithNoDictionaryWritesAnEmptyValue)
     box.setLastDict(QStringLiteral("/somewhere/else.dic"));
     ModalScript script;
     script.then(ModalScript::pressButton(QStringLiteral("OK"))); // that file is gone
-    Windows w;
-    w.main->DictFile.clear();
-    w.main->show();
-    EXPECT_TRUE(w.main->close());
+    ProgramWindows w;
+    w.main.DictFile.clear();
+    w.main.show();
+    EXPECT_TRUE(w.main.close());
     EXPECT_EQ(box.lastDict(), QVariant(QString()));
 }
 
@@ -202,18 +202,18 @@ TEST(Close, FailureToRememberDoesNotKeepTheWindowOpen)
     QDir(box.settingsDir()).removeRecursively();
     writeFile(box.settingsDir(), "not a folder");
     ModalScript script;
-    Windows w;
-    w.main->show();
-    EXPECT_TRUE(w.main->close());
-    EXPECT_FALSE(w.main->isVisible());
+    ProgramWindows w;
+    w.main.show();
+    EXPECT_TRUE(w.main.close());
+    EXPECT_FALSE(w.main.isVisible());
     EXPECT_EQ(script.unexpected(), 0);
 }
 
 TEST(Layout, WindowControlsAndMenuAsDesigned)
 {
     Sandbox box;
-    Windows w;
-    TMain &m = *w.main;
+    ProgramWindows w;
+    TMain &m = w.main;
     EXPECT_EQ(m.windowTitle(), QStringLiteral("Lexomir v1.0"));
     EXPECT_FALSE(m.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(m.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -263,12 +263,12 @@ TEST(Layout, TabStripHasTheFocusWhenTheWindowOpens)
 {
     Sandbox box;
     box.writeDict(QStringLiteral("main.dic"), kMain);
-    Windows w;
-    ASSERT_TRUE(showActive(*w.main));
-    EXPECT_EQ(QApplication::focusWidget(), w.main->ui->PageCnt->tabBar());
+    ProgramWindows w;
+    ASSERT_TRUE(showActive(w.main));
+    EXPECT_EQ(QApplication::focusWidget(), w.main.ui->PageCnt->tabBar());
 
     // Tab walks the word tab's controls in their order and comes back round.
-    const auto &ui = *w.main->ui;
+    const auto &ui = *w.main.ui;
     const QList<QWidget *> expected = {ui.WordEdit, ui.WordList, ui.DescMemo,
                                        ui.SinList,  ui.AntList,  ui.PageCnt->tabBar()};
     QList<QWidget *> seen;
@@ -290,8 +290,8 @@ TEST(Layout, TabStripHasTheFocusWhenTheWindowOpens)
 TEST(Layout, LastStatusPanelShowsASevenDigitCountAtTheNormalSize)
 {
     Sandbox box;
-    Windows w;
-    TMain &m = *w.main;
+    ProgramWindows w;
+    TMain &m = w.main;
     ASSERT_TRUE(showActive(m));
     ASSERT_EQ(m.width(), 415);
     QStatusBar *bar = m.ui->StatusBar;
