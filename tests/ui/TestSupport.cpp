@@ -232,6 +232,16 @@ ModalScript::Answer ModalScript::chooseFile(const QString &path)
     };
 }
 
+QString largeDictionary()
+{
+    QString text;
+    for (int i = 0; i < 1500; ++i)
+        text += QStringLiteral("слово%1= \r\nслово%1Desc=значение номер %1;\r\n").arg(i);
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("выражение%1Vir=пояснение %1;\r\n").arg(i);
+    return text;
+}
+
 namespace
 {
 QStringList modelTexts(const WordListModel *model)

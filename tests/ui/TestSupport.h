@@ -124,6 +124,11 @@ class ModalScript
 /// The button of \a window whose text is \a text, or null.
 QAbstractButton *findButton(QWidget *window, const QString &text);
 
+/// A dictionary (UTF-8, for cp) of 1500 words with a meaning each and 40
+/// expressions: large enough that a save goes out in several writes and its
+/// last 16 KiB is a small part of it.
+QString largeDictionary();
+
 /// Texts of the rows of the word list (or, with \a vir, the expression list).
 QStringList wordListTexts(const TMain &main);
 QStringList virListTexts(const TMain &main);

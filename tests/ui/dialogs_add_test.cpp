@@ -1,5 +1,5 @@
 // The word entry dialog writing into the dictionary file: what "Добавить"
-// stores, what it refuses, and how it fails.
+// stores and what it refuses.
 
 #include "TestSupport.h"
 
@@ -8,13 +8,11 @@
 #include "MainU.h"
 #include "WordListModel.h"
 #include "store/DictLock.h"
-#include "store/SafeFile.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -282,62 +280,6 @@ TEST_F(AddWord, LineBreakPastedIntoAFieldIsRefusedWhileNulIsStored)
     EXPECT_TRUE(readFile(dictPath)
                     .value_or(QByteArray())
                     .contains(cp("домAnt=до") + QByteArray(1, '\0') + cp("после;\r\n")));
-}
-
-TEST_F(AddWord, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
-{
-    main().DictFile.clear();
-    type("дом", "здание");
-    const QStringList typed = fields();
-    EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Cannot open file ")});
-    EXPECT_EQ(fields(), typed);
-    EXPECT_TRUE(add().isVisible());
-}
-
-TEST_F(AddWord, MissingDictionaryFailsAndCreatesNothing)
-{
-    main().DictFile = QDir(box.path("nosuch")).filePath("test.dic");
-    type("дом", "здание");
-    const QStringList typed = fields();
-    EXPECT_EQ(pressAdd(), QStringList{"Cannot open file " + main().DictFile + "."});
-    EXPECT_EQ(fields(), typed);
-    EXPECT_FALSE(QFileInfo::exists(box.path("nosuch")));
-}
-
-TEST_F(AddWord, SaveFailureLeavesTheFileAndTheFields)
-{
-    const QByteArray dictionary = cp("кот= \r\n");
-    writeFile(dictPath, dictionary);
-    // The disk fills up a few bytes into the new copy.
-    const FileReplace::InjectedFault diskFull(FileReplace::Step::Write, 3, ENOSPC);
-
-    type("дом", "здание");
-    const QStringList typed = fields();
-    EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Stream write error.")});
-    EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
-    EXPECT_EQ(fields(), typed);
-    EXPECT_TRUE(add().isVisible());
-}
-
-TEST_F(AddWord, HeldLockRefusesTheAddUntilReleased)
-{
-    const QByteArray dictionary = cp("кот= \r\n");
-    writeFile(dictPath, dictionary);
-    type("дом", "здание");
-    {
-        // Another program's lock that stays taken for the whole wait.
-        const DictLock::ScopedWait shortWait(std::chrono::milliseconds(50));
-        const DictLock other(dictPath);
-        const QStringList typed = fields();
-        const QStringList boxes = pressAdd();
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes.front().contains(QDir::toNativeSeparators(dictPath)))
-            << boxes.front().toStdString();
-        EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
-        EXPECT_EQ(fields(), typed);
-    }
-    EXPECT_EQ(pressAdd(), QStringList());
-    EXPECT_EQ(visible(readFile(dictPath)), visible(cp("кот= \r\nдом= \r\nдомDesc=здание;\r\n")));
 }
 
 TEST_F(AddWord, InterleavedWritersLoseNothing)

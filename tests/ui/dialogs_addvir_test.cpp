@@ -6,11 +6,9 @@
 #include "MainU.h"
 #include "WordListModel.h"
 #include "store/DictLock.h"
-#include "store/SafeFile.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -154,40 +152,6 @@ TEST_F(AddExpression, LineBreakPastedIntoTheExpressionIsRefused)
     type("поле", "разъяснение");
     ui->VirEdit->setText(QStringLiteral("поле\r\n"));
     expectRefused({QStringLiteral("U+000D"), QStringLiteral("«Выражение»")});
-}
-
-TEST_F(AddExpression, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
-{
-    main().DictFile.clear();
-    type("поле", "разъяснение");
-    const QStringList typed = fields();
-    EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Cannot open file ")});
-    EXPECT_EQ(fields(), typed);
-    EXPECT_TRUE(addVir().isVisible());
-}
-
-TEST_F(AddExpression, SaveFailureLeavesTheFileAndTheFields)
-{
-    const QByteArray dictionary = cp("a= \r\n");
-    writeFile(dictPath, dictionary);
-    // The disk fills up a few bytes into the new copy.
-    const FileReplace::InjectedFault diskFull(FileReplace::Step::Write, 3, ENOSPC);
-
-    type("поле", "разъяснение");
-    const QStringList typed = fields();
-    EXPECT_EQ(pressAdd(), QStringList{QStringLiteral("Stream write error.")});
-    EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
-    EXPECT_EQ(fields(), typed);
-}
-
-TEST_F(AddExpression, HeldLockRefusesTheAdd)
-{
-    const QByteArray dictionary = cp("a= \r\n");
-    writeFile(dictPath, dictionary);
-    const DictLock::ScopedWait shortWait(std::chrono::milliseconds(50));
-    const DictLock other(dictPath);
-    type("поле", "разъяснение");
-    expectRefused({QDir::toNativeSeparators(dictPath)});
 }
 
 } // namespace

@@ -1,17 +1,15 @@
-// Every command that writes the dictionary, with the save failing at each
-// step: the error box says so, the file keeps its old bytes, no temporary
-// file is left, and the same command succeeds once the fault is gone.
+// The main window's two deletes with the save failing at each step: the
+// error box says so, the file keeps its old bytes, no temporary file is left,
+// and the same command succeeds once the fault is gone. (The entry dialogs'
+// saves fail the same way in their own shared tests.)
 
 #include "../SaveFaultPoints.h"
-#include "AddU.h"
 #include "MainU.h"
 #include "TestSupport.h"
 #include "store/SafeFile.h"
-#include "ui_AddU.h"
 #include "ui_MainU.h"
 
 #include <QDir>
-#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -23,28 +21,10 @@ using namespace testsupport;
 namespace
 {
 
-/// Large enough that a save goes out in several writes and its last 16 KiB
-/// is a small part of it.
-QString bigDictionary()
-{
-    QString text;
-    for (int i = 0; i < 1500; ++i)
-        text += QStringLiteral("слово%1= \r\nслово%1Desc=значение номер %1;\r\n").arg(i);
-    for (int i = 0; i < 40; ++i)
-        text += QStringLiteral("выражение%1Vir=пояснение %1;\r\n").arg(i);
-    return text;
-}
-
 class SaveFault : public MainWindowTest
 {
   protected:
     // The commands, each as a user gives it; the scripts answer its question.
-    void addWord(const QString &word)
-    {
-        Add->ui->WordEdit1->setText(word);
-        Add->ui->DescMemo1->setPlainText(QStringLiteral("новое значение"));
-        Add->ui->AddBtn->click();
-    }
     void deleteWord()
     {
         ui().WordEdit->setText(QStringLiteral("слово700"));
@@ -62,24 +42,13 @@ class SaveFault : public MainWindowTest
     QList<SeenBox> run(int command, bool failing)
     {
         ModalScript script;
-        if (command >= 2)
-            script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+        script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
         if (failing)
             script.then(ModalScript::pressButton(QStringLiteral("OK")));
-        switch (command) {
-        case 0:
-            addWord(QStringLiteral("новоеслово"));
-            break;
-        case 1:
-            addWord(QStringLiteral("слово300")); // an edit: the word is there
-            break;
-        case 2:
+        if (command == 0)
             deleteWord();
-            break;
-        default:
+        else
             deleteExpression();
-            break;
-        }
         EXPECT_EQ(script.pending(), 0);
         EXPECT_EQ(script.unexpected(), 0);
         return script.boxes();
@@ -92,11 +61,11 @@ class SaveFault : public MainWindowTest
     }
 };
 
-TEST_F(SaveFault, EveryCommandReportsTheFailedStepAndKeepsTheOldBytes)
+TEST_F(SaveFault, EachDeleteReportsTheFailedStepAndKeepsTheOldBytes)
 {
-    const char *const commands[] = {"add", "edit", "delete word", "delete expression"};
-    const QString text = bigDictionary();
-    for (int command = 0; command < 4; ++command) {
+    const char *const commands[] = {"delete word", "delete expression"};
+    const QString text = largeDictionary();
+    for (int command = 0; command < 2; ++command) {
         // What the command writes when nothing fails.
         open(text);
         const auto old = readFile(dictPath);

@@ -1,0 +1,362 @@
+// What the word dialog and the expression dialog share, tested over both:
+// their frame and keyboard (Enter, Escape, the close box, the tab order and
+// where the focus goes between showings), and how "Добавить" fails (no
+// dictionary, another program's lock, a save failing at each step).
+
+#include "TestSupport.h"
+
+#include "../SaveFaultPoints.h"
+#include "AddU.h"
+#include "AddVirU.h"
+#include "EntryDialog.h"
+#include "store/DictLock.h"
+#include "store/SafeFile.h"
+#include "ui_AddU.h"
+#include "ui_AddVirU.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <string>
+#include <type_traits>
+
+using namespace testsupport;
+
+namespace
+{
+
+/// The word dialog as the shared tests meet it.
+struct WordDialog {
+    using Dialog = TAdd;
+    static TAdd &of(ProgramWindows &w) { return w.add; }
+    static QLineEdit *edit(const TAdd &d) { return d.ui->WordEdit1; }
+    /// The multi-line fields in form order.
+    static QList<QPlainTextEdit *> memos(const TAdd &d)
+    {
+        return {d.ui->DescMemo1, d.ui->SinMemo, d.ui->AntMemo};
+    }
+    static QPushButton *addButton(const TAdd &d) { return d.ui->AddBtn; }
+    static QPushButton *clearButton(const TAdd &d) { return d.ui->ClearBtn; }
+    static QPushButton *okButton(const TAdd &d) { return d.ui->OkBtn; }
+    static QStringList tabOrder()
+    {
+        return {"WordEdit1", "DescMemo1", "SinMemo", "AntMemo", "AddBtn", "ClearBtn", "OkBtn"};
+    }
+    static QString caption() { return QStringLiteral("Добавление слова..."); }
+    static QSize clientSize() { return {369, 230}; }
+    static QPoint position() { return {335, 206}; }
+    /// The lines a new entry \a name with the first field's one line
+    /// \a item adds to the file.
+    static QString stored(const QString &name, const QString &item)
+    {
+        return QStringLiteral("%1= \r\n%1Desc=%2;\r\n").arg(name, item);
+    }
+    /// An entry of this kind that largeDictionary() holds.
+    static QString held() { return QStringLiteral("слово300"); }
+};
+
+/// The expression dialog as the shared tests meet it.
+struct ExpressionDialog {
+    using Dialog = TAddVir;
+    static TAddVir &of(ProgramWindows &w) { return w.addVir; }
+    static QLineEdit *edit(const TAddVir &d) { return d.ui->VirEdit; }
+    static QList<QPlainTextEdit *> memos(const TAddVir &d) { return {d.ui->VirMemo}; }
+    static QPushButton *addButton(const TAddVir &d) { return d.ui->AddVirBtn; }
+    static QPushButton *clearButton(const TAddVir &d) { return d.ui->Button1; }
+    static QPushButton *okButton(const TAddVir &d) { return d.ui->BitBtn1; }
+    static QStringList tabOrder()
+    {
+        return {"VirEdit", "VirMemo", "AddVirBtn", "BitBtn1", "Button1"};
+    }
+    static QString caption() { return QStringLiteral("Добавление выражения..."); }
+    static QSize clientSize() { return {352, 172}; }
+    static QPoint position() { return {284, 263}; }
+    static QString stored(const QString &name, const QString &item)
+    {
+        return QStringLiteral("%1Vir=%2;\r\n").arg(name, item);
+    }
+    static QString held() { return QStringLiteral("выражение20"); }
+};
+
+template <typename Traits> class EntryDialogs : public DialogTest
+{
+  protected:
+    typename Traits::Dialog &dialog() const { return Traits::of(*w); }
+    QLineEdit *edit() const { return Traits::edit(dialog()); }
+    QPlainTextEdit *memo() const { return Traits::memos(dialog()).front(); }
+    QPlainTextEdit *lastMemo() const { return Traits::memos(dialog()).back(); }
+    QPushButton *addButton() const { return Traits::addButton(dialog()); }
+    QPushButton *clearButton() const { return Traits::clearButton(dialog()); }
+    QPushButton *okButton() const { return Traits::okButton(dialog()); }
+
+    /// Types \a name into the one-line field and \a item into the first
+    /// multi-line field.
+    void type(const QString &name, const QString &item) const
+    {
+        edit()->setText(name);
+        memo()->setPlainText(item);
+    }
+
+    /// Every field's text, in form order.
+    QStringList fields() const
+    {
+        QStringList texts{edit()->text()};
+        for (const QPlainTextEdit *field : Traits::memos(dialog()))
+            texts.append(field->toPlainText());
+        return texts;
+    }
+
+    QStringList pressAdd() const { return press(addButton()); }
+
+    /// Presses "Добавить" expecting one error box containing every one of
+    /// \a needles, with the file, the fields and the dialog left as they were.
+    void expectRefused(const QStringList &needles)
+    {
+        expectRefusedBy(
+            &dialog(), addButton(), [this] { return fields(); }, needles);
+    }
+
+    /// What the scratch dictionary's folder holds, hidden files too.
+    QStringList dictFolder() const
+    {
+        return QFileInfo(dictPath).dir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                   QDir::Hidden | QDir::System);
+    }
+};
+
+struct DialogName {
+    template <typename Traits> static std::string GetName(int)
+    {
+        return std::is_same_v<Traits, WordDialog> ? "Word" : "Expression";
+    }
+};
+
+using BothDialogs = ::testing::Types<WordDialog, ExpressionDialog>;
+TYPED_TEST_SUITE(EntryDialogs, BothDialogs, DialogName);
+
+TYPED_TEST(EntryDialogs, FixedDialogFrameWithTheOkButtonAsDefault)
+{
+    const QDialog &dialog = this->dialog();
+    EXPECT_EQ(dialog.windowTitle(), TypeParam::caption());
+    EXPECT_EQ(dialog.size(), TypeParam::clientSize());
+    EXPECT_EQ(dialog.minimumSize(), TypeParam::clientSize());
+    EXPECT_EQ(dialog.maximumSize(), TypeParam::clientSize());
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(dialog.pos(), TypeParam::position());
+    EXPECT_TRUE(this->okButton()->isDefault());
+    EXPECT_EQ(this->okButton()->text(), QStringLiteral("OK"));
+    EXPECT_FALSE(this->okButton()->icon().isNull());
+}
+
+TYPED_TEST(EntryDialogs, EnterInTheOneLineFieldClosesWithoutWriting)
+{
+    const QByteArray dictionary = cp("a= \r\n");
+    writeFile(this->dictPath, dictionary);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+        ASSERT_TRUE(showActive(this->dialog()));
+        this->type(QStringLiteral("слово"), QStringLiteral("значение"));
+        this->edit()->setFocus();
+        QTest::keyClick(this->edit(), key);
+        EXPECT_FALSE(this->dialog().isVisible());
+        EXPECT_EQ(this->dialog().result(), QDialog::Accepted);
+        EXPECT_EQ(visible(readFile(this->dictPath)), visible(dictionary));
+        EXPECT_EQ(this->edit()->text(), QStringLiteral("слово")); // kept while hidden
+    }
+}
+
+TYPED_TEST(EntryDialogs, EnterInAMultiLineFieldStartsANewLine)
+{
+    ASSERT_TRUE(showActive(this->dialog()));
+    QPlainTextEdit *memo = this->memo();
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("one"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("two"));
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(memo, QStringLiteral("three"));
+    EXPECT_TRUE(this->dialog().isVisible());
+    EXPECT_EQ(dialogs::fieldLines(*memo), (QStringList{"one", "two", "three"}));
+}
+
+TYPED_TEST(EntryDialogs, EnterOnAFocusedButtonPressesIt)
+{
+    writeFile(this->dictPath, QByteArray());
+    ASSERT_TRUE(showActive(this->dialog()));
+    this->edit()->setText(QStringLiteral("слово"));
+    this->clearButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(this->dialog().isVisible());
+    EXPECT_EQ(this->edit()->text(), QString());
+
+    this->type(QStringLiteral("поле"), QStringLiteral("п"));
+    this->addButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(this->dialog().isVisible());
+    EXPECT_EQ(this->edit()->text(), QString());
+    EXPECT_EQ(visible(readFile(this->dictPath)),
+              visible(cp(TypeParam::stored(QStringLiteral("поле"), QStringLiteral("п")))));
+}
+
+TYPED_TEST(EntryDialogs, EscapeDoesNothingAndTheCloseBoxCloses)
+{
+    const QByteArray dictionary = cp("a= \r\n");
+    writeFile(this->dictPath, dictionary);
+    QDialog &dialog = this->dialog();
+    this->type(QStringLiteral("слово"), QStringLiteral("значение"));
+    bool openAfterEscape = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        for (const QString &name : TypeParam::tabOrder()) {
+            auto *control = dialog.findChild<QWidget *>(name);
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Escape);
+        }
+        openAfterEscape = dialog.isVisible();
+        dialog.close();
+    });
+    dialog.exec();
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(this->edit()->text(), QStringLiteral("слово"));
+    EXPECT_EQ(visible(readFile(this->dictPath)), visible(dictionary));
+}
+
+TYPED_TEST(EntryDialogs, TabVisitsTheControlsInFormOrder)
+{
+    ASSERT_TRUE(showActive(this->dialog()));
+    this->edit()->setFocus();
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < TypeParam::tabOrder().size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(visited, TypeParam::tabOrder());
+}
+
+TYPED_TEST(EntryDialogs, FocusStartsInTheFirstFieldOnEveryShowing)
+{
+    QDialog &dialog = this->dialog();
+    ASSERT_TRUE(showActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), this->edit());
+
+    // Closed from the close box while the last list had the focus.
+    this->lastMemo()->setFocus();
+    this->lastMemo()->setPlainText(QStringLiteral("остаётся"));
+    dialog.close();
+    ASSERT_TRUE(showActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), this->edit());
+    EXPECT_EQ(this->lastMemo()->toPlainText(), QStringLiteral("остаётся"));
+
+    // Closed with a click on OK, which takes the focus.
+    QTest::mouseClick(this->okButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_TRUE(showActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), this->edit());
+}
+
+TYPED_TEST(EntryDialogs, AMultiLineFieldScrollsWhenItsLinesDoNotFit)
+{
+    ASSERT_TRUE(showActive(this->dialog()));
+    this->lastMemo()->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"));
+    QApplication::processEvents();
+    EXPECT_TRUE(this->lastMemo()->verticalScrollBar()->isVisible());
+}
+
+TYPED_TEST(EntryDialogs, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
+{
+    this->dialog().show();
+    this->main().DictFile.clear();
+    this->type(QStringLiteral("дом"), QStringLiteral("здание"));
+    const QStringList typed = this->fields();
+    EXPECT_EQ(this->pressAdd(), QStringList{QStringLiteral("Cannot open file ")});
+    EXPECT_EQ(this->fields(), typed);
+    EXPECT_TRUE(this->dialog().isVisible());
+}
+
+TYPED_TEST(EntryDialogs, MissingDictionaryFailsAndCreatesNothing)
+{
+    this->dialog().show();
+    this->main().DictFile = QDir(this->box.path("nosuch")).filePath("test.dic");
+    this->type(QStringLiteral("дом"), QStringLiteral("здание"));
+    const QStringList typed = this->fields();
+    EXPECT_EQ(this->pressAdd(), QStringList{"Cannot open file " + this->main().DictFile + "."});
+    EXPECT_EQ(this->fields(), typed);
+    EXPECT_FALSE(QFileInfo::exists(this->box.path("nosuch")));
+}
+
+TYPED_TEST(EntryDialogs, HeldLockRefusesTheAddUntilReleased)
+{
+    this->dialog().show();
+    const QString dictionary = QStringLiteral("кот= \r\n");
+    writeFile(this->dictPath, cp(dictionary));
+    this->type(QStringLiteral("дом"), QStringLiteral("здание"));
+    {
+        // Another program's lock that stays taken for the whole wait.
+        const DictLock::ScopedWait shortWait(std::chrono::milliseconds(50));
+        const DictLock other(this->dictPath);
+        this->expectRefused({QDir::toNativeSeparators(this->dictPath)});
+    }
+    EXPECT_EQ(this->pressAdd(), QStringList());
+    EXPECT_EQ(visible(readFile(this->dictPath)),
+              visible(cp(dictionary +
+                         TypeParam::stored(QStringLiteral("дом"), QStringLiteral("здание")))));
+    EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(this->dictPath)));
+}
+
+TYPED_TEST(EntryDialogs, SaveFailingAtEachStepKeepsTheOldBytesAndTheFields)
+{
+    // A new entry goes to the end; one the file holds is rewritten where it
+    // stands. The save fails with the disk full inside a write, with an
+    // input/output error at the other steps.
+    this->dialog().show();
+    const auto old = cp(largeDictionary());
+    const QString entries[] = {QStringLiteral("новое"), TypeParam::held()};
+    const QString item = QStringLiteral("новое значение");
+    for (const QString &entry : entries) {
+        // What the press writes when nothing fails.
+        writeFile(this->dictPath, old);
+        const QStringList folder = this->dictFolder();
+        this->type(entry, item);
+        ASSERT_EQ(this->pressAdd(), QStringList());
+        const auto expected = readFile(this->dictPath);
+        ASSERT_TRUE(expected);
+        ASSERT_NE(*expected, old);
+
+        for (const savefault::Point &fault : savefault::kPoints) {
+            SCOPED_TRACE(entry.toStdString() + ", " + fault.name);
+            writeFile(this->dictPath, old);
+            this->type(entry, item);
+            const QStringList typed = this->fields();
+            {
+                const int error = fault.step == FileReplace::Step::Write ? ENOSPC : EIO;
+                const FileReplace::InjectedFault injected(fault.step,
+                                                          fault.byteFor(expected->size()), error);
+                EXPECT_EQ(this->pressAdd(), QStringList{QStringLiteral("Stream write error.")});
+                EXPECT_EQ(injected.fired(), 1);
+            }
+            EXPECT_EQ(readFile(this->dictPath), old);
+            EXPECT_EQ(this->fields(), typed);
+            EXPECT_TRUE(this->dialog().isVisible());
+            EXPECT_EQ(this->dictFolder(), folder);
+
+            // The fault lifted, the same press goes through.
+            EXPECT_EQ(this->pressAdd(), QStringList());
+            EXPECT_EQ(readFile(this->dictPath), expected);
+            EXPECT_EQ(this->dictFolder(), folder);
+        }
+    }
+}
+
+} // namespace
