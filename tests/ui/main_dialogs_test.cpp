@@ -35,18 +35,18 @@ class EntryCommands : public MainWindowTest
 TEST_F(EntryCommands, AddWordClearsTheDialogAndRebuildsTheWordListWhenItCloses)
 {
     open(QStringLiteral("дом= \r\nидтиVir=шагать;\r\n"));
-    Add->ui->WordEdit1->setText(QStringLiteral("остаток"));
+    add().ui->WordEdit1->setText(QStringLiteral("остаток"));
     QString fieldOnShow;
     ModalScript script;
     script.then([&](QWidget *dialog) {
-        EXPECT_EQ(dialog, Add);
-        fieldOnShow = Add->ui->WordEdit1->text();
-        Add->ui->WordEdit1->setText(QStringLiteral("аист"));
-        Add->ui->DescMemo1->setPlainText(QStringLiteral("птица"));
-        Add->ui->AddBtn->click();
-        Add->ui->WordEdit1->setText(QStringLiteral("ельVir"));
-        Add->ui->AddBtn->click();
-        Add->ui->OkBtn->click();
+        EXPECT_EQ(dialog, &add());
+        fieldOnShow = add().ui->WordEdit1->text();
+        add().ui->WordEdit1->setText(QStringLiteral("аист"));
+        add().ui->DescMemo1->setPlainText(QStringLiteral("птица"));
+        add().ui->AddBtn->click();
+        add().ui->WordEdit1->setText(QStringLiteral("ельVir"));
+        add().ui->AddBtn->click();
+        add().ui->OkBtn->click();
     });
     main().N3Click();
     EXPECT_EQ(script.pending(), 0);
@@ -67,13 +67,13 @@ TEST_F(EntryCommands, EditWordFillsTheDialogFromTheSelectedWord)
     QString word, meaning, synonyms, antonyms;
     ModalScript script;
     script.then([&](QWidget *) {
-        word = Add->ui->WordEdit1->text();
-        meaning = Add->ui->DescMemo1->toPlainText();
-        synonyms = Add->ui->SinMemo->toPlainText();
-        antonyms = Add->ui->AntMemo->toPlainText();
-        Add->ui->SinMemo->setPlainText(QStringLiteral("жильё"));
-        Add->ui->AddBtn->click();
-        Add->ui->OkBtn->click();
+        word = add().ui->WordEdit1->text();
+        meaning = add().ui->DescMemo1->toPlainText();
+        synonyms = add().ui->SinMemo->toPlainText();
+        antonyms = add().ui->AntMemo->toPlainText();
+        add().ui->SinMemo->setPlainText(QStringLiteral("жильё"));
+        add().ui->AddBtn->click();
+        add().ui->OkBtn->click();
     });
     main().N15Click();
     EXPECT_EQ(word, QStringLiteral("дом"));
@@ -93,10 +93,10 @@ TEST_F(EntryCommands, AfterTheWordDialogClosesTheSelectionAndTheEntryFollowTheWo
     QTest::keyClick(ui().WordEdit, Qt::Key_Return);
     ASSERT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("зверь"));
     ModalScript script;
-    script.then([](QWidget *) {
-        Add->ui->DescMemo1->setPlainText(QStringLiteral("домашний зверь"));
-        Add->ui->AddBtn->click();
-        Add->ui->OkBtn->click();
+    script.then([this](QWidget *) {
+        add().ui->DescMemo1->setPlainText(QStringLiteral("домашний зверь"));
+        add().ui->AddBtn->click();
+        add().ui->OkBtn->click();
     });
     main().N15Click();
     EXPECT_EQ(script.pending(), 0);
@@ -111,7 +111,7 @@ TEST_F(EntryCommands, EditWithoutPressingAddLeavesTheFileAsItWas)
     const QString text = QStringLiteral("дом= \r\nдомDesc=здание;\r\n");
     open(text);
     ModalScript script;
-    script.then([](QWidget *) { Add->ui->OkBtn->click(); });
+    script.then([this](QWidget *) { add().ui->OkBtn->click(); });
     main().N15Click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(readFile(dictPath), cp(text));
@@ -122,12 +122,12 @@ TEST_F(EntryCommands, AddExpressionRebuildsTheExpressionListOnly)
     open(QStringLiteral("дом= \r\nидтиVir=шагать;\r\n"));
     ModalScript script;
     script.then([&](QWidget *dialog) {
-        EXPECT_EQ(dialog, AddVir);
-        EXPECT_TRUE(AddVir->ui->VirEdit->text().isEmpty());
-        AddVir->ui->VirEdit->setText(QStringLiteral("бить баклуши"));
-        AddVir->ui->VirMemo->setPlainText(QStringLiteral("бездельничать"));
-        AddVir->ui->AddVirBtn->click();
-        AddVir->ui->BitBtn1->click();
+        EXPECT_EQ(dialog, &addVir());
+        EXPECT_TRUE(addVir().ui->VirEdit->text().isEmpty());
+        addVir().ui->VirEdit->setText(QStringLiteral("бить баклуши"));
+        addVir().ui->VirMemo->setPlainText(QStringLiteral("бездельничать"));
+        addVir().ui->AddVirBtn->click();
+        addVir().ui->BitBtn1->click();
     });
     main().N12Click();
     EXPECT_EQ(virListTexts(main()),
@@ -143,11 +143,11 @@ TEST_F(EntryCommands, EditExpressionTakesTheSpellingOfTheFirstLineWithTheName)
     QString expression, explanation;
     ModalScript script;
     script.then([&](QWidget *) {
-        expression = AddVir->ui->VirEdit->text();
-        explanation = AddVir->ui->VirMemo->toPlainText();
-        AddVir->ui->VirMemo->setPlainText(QStringLiteral("новое"));
-        AddVir->ui->AddVirBtn->click();
-        AddVir->ui->BitBtn1->click();
+        expression = addVir().ui->VirEdit->text();
+        explanation = addVir().ui->VirMemo->toPlainText();
+        addVir().ui->VirMemo->setPlainText(QStringLiteral("новое"));
+        addVir().ui->AddVirBtn->click();
+        addVir().ui->BitBtn1->click();
     });
     main().N15Click();
     EXPECT_EQ(expression, QStringLiteral("x"));
@@ -197,14 +197,14 @@ TEST_F(EntryCommands, EditShowsTheEntryAsTheFileHoldsItNowAndKeepsTheOtherChange
     ModalScript script;
     script
         .then([&](QWidget *) {
-            meaning = Add->ui->DescMemo1->toPlainText();
-            Add->ui->SinMemo->setPlainText(QStringLiteral("хата"));
-            Add->ui->AddBtn->click();
-            Add->ui->OkBtn->click();
+            meaning = add().ui->DescMemo1->toPlainText();
+            add().ui->SinMemo->setPlainText(QStringLiteral("хата"));
+            add().ui->AddBtn->click();
+            add().ui->OkBtn->click();
         })
         .then([&](QWidget *) {
-            explanation = AddVir->ui->VirMemo->toPlainText();
-            AddVir->ui->BitBtn1->click();
+            explanation = addVir().ui->VirMemo->toPlainText();
+            addVir().ui->BitBtn1->click();
         });
     main().N15Click();
     EXPECT_EQ(meaning, QStringLiteral("строение"));
@@ -265,7 +265,7 @@ TEST_F(EntryCommands, AboutIsShownModally)
         static_cast<QDialog *>(dialog)->accept();
     });
     main().N7Click();
-    EXPECT_EQ(shown, About);
+    EXPECT_EQ(shown, &w->about);
 }
 
 } // namespace
