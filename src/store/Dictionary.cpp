@@ -1,5 +1,7 @@
 #include "Dictionary.h"
 
+#include "Parallel.h"
+
 #include "Cp1251.h"
 #include "StoreError.h"
 
@@ -125,21 +127,39 @@ std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i)
     return name.chopped(kVir.size());
 }
 
-std::vector<std::uint32_t> wordLines(const LineList &lines)
+EntryLines entryLines(const LineList &lines, Lists which)
 {
-    std::vector<std::uint32_t> unnamed; // lines without "=" share the empty name
-    std::vector<std::uint32_t> words = lines.buildIndexSelecting(kWordValue, &unnamed, kVir);
-    if (!unnamed.empty() && lines.valueOf(QByteArrayView("")) == kWordValue) {
-        std::vector<std::uint32_t> merged(words.size() + unnamed.size());
-        std::merge(words.begin(), words.end(), unnamed.begin(), unnamed.end(), merged.begin());
-        words.swap(merged);
+    EntryLines out;
+    if (int(which) & int(Lists::Words)) {
+        NameIndex::Picked picked =
+            lines.indexNames([](QByteArrayView value) { return value == kWordValue; });
+        out.words = std::move(picked.named);
+        // Lines without "=" share the empty name: words when its first line is one.
+        if (!picked.unnamed.empty() && lines.valueOf(QByteArrayView("")) == kWordValue) {
+            std::vector<std::uint32_t> merged(out.words.size() + picked.unnamed.size());
+            std::merge(out.words.begin(), out.words.end(), picked.unnamed.begin(),
+                       picked.unnamed.end(), merged.begin());
+            out.words.swap(merged);
+        }
     }
-    return words;
-}
-
-std::vector<std::uint32_t> expressionLines(const LineList &lines)
-{
-    return lines.linesWithNameSuffix(kVir);
+    if (int(which) & int(Lists::Expressions)) {
+        auto scan = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &found) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (expressionOf(lines, qsizetype(i)))
+                    found.push_back(std::uint32_t(i));
+            }
+        };
+        const auto n = std::size_t(lines.count());
+        if (parallel::worthAThread(n)) {
+            parallel::OnOwnCacheLine<std::vector<std::uint32_t>> second;
+            parallel::both([&] { scan(n / 2, n, second.value); },
+                           [&] { scan(0, n / 2, out.expressions); });
+            out.expressions.insert(out.expressions.end(), second.value.begin(), second.value.end());
+        } else {
+            scan(0, n, out.expressions);
+        }
+    }
+    return out;
 }
 
 WordEntry findWord(const LineList &lines, QByteArrayView w)

@@ -1,5 +1,10 @@
 #pragma once
 
+// Dictionary: the dictionary layout on top of a LineList, and the only place
+// that knows it: which lines are words (the word value " "), which are
+// expressions (the "Vir" suffix), how a list of items is written in a value,
+// and how an entry is found, written and deleted.
+
 #include "LineList.h"
 
 #include <QByteArray>
@@ -44,11 +49,18 @@ bool hasWord(const LineList &lines, QByteArrayView w);
 /// suffix; nothing for other lines.
 std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i);
 
-/// Indexes of all word lines, in file order, in one pass over the list
-/// (which also notes the expression lines for expressionLines()).
-std::vector<std::uint32_t> wordLines(const LineList &lines);
-/// Indexes of all expression lines, in file order.
-std::vector<std::uint32_t> expressionLines(const LineList &lines);
+/// Which lists entryLines() makes.
+enum class Lists { Words = 1, Expressions = 2, Both = 3 };
+
+struct EntryLines {
+    std::vector<std::uint32_t> words;       // see isWord, in file order
+    std::vector<std::uint32_t> expressions; // see expressionOf, in file order
+};
+
+/// The indexes of the word lines and of the expression lines of \a lines, or
+/// of either alone. Words are found while the name index is built, so that a
+/// big list is read once for them; expressions need no index.
+EntryLines entryLines(const LineList &lines, Lists which = Lists::Both);
 
 struct WordEntry {
     Items meaning;

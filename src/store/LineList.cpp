@@ -1,3 +1,7 @@
+// LineList: splitting text into lines (on two threads for a big file), the
+// spans that address the loaded file and the changed lines, load and save,
+// and the name lookups, which scan until the NameIndex pays for itself.
+
 #include "LineList.h"
 
 #include "Cp1251.h"
@@ -10,62 +14,21 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <exception>
 #include <limits>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#if defined(__GNUC__) || defined(__clang__)
-#define LEXOMIR_PREFETCH(p) __builtin_prefetch(p)
-#else
-#define LEXOMIR_PREFETCH(p) ((void)0)
-#endif
-
 namespace
 {
 
-constexpr std::uint32_t kEmptySlot = std::numeric_limits<std::uint32_t>::max();
-// What an insert answers when its half of the table has no room left.
-constexpr std::uint32_t kTableFull = kEmptySlot;
 // Spans address the loaded file and the changed lines as one range of 32-bit
 // offsets; a dictionary is far below this, and a larger file is refused.
 constexpr qsizetype kMaxBytes = qsizetype(std::numeric_limits<std::uint32_t>::max()) - 1;
 // Lookups before a list without an index builds one: a scratch list that
 // writes one word looks up four names and should never pay for it.
 constexpr int kLookupsBeforeIndex = 16;
-
-// Hashes the case-folded name eight bytes at a time. The low 16 bits are
-// left clear (a parallel build keeps a flag there) and bit 16 set, so a hash
-// is never 0, which marks a line without a name.
-inline std::uint64_t foldedHash(QByteArrayView name) noexcept
-{
-    const auto &f = cp1251::foldTable();
-    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
-    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
-    const std::size_t n = std::size_t(name.size());
-    std::uint64_t h = 0x243F6A8885A308D3ULL ^ (std::uint64_t(n) * kMul);
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        std::uint64_t w = 0;
-        for (int j = 0; j < 8; ++j)
-            w |= std::uint64_t(f[p[k + j]]) << (8 * j);
-        h = (h ^ w) * kMul;
-        h ^= h >> 29;
-    }
-    if (k < n) {
-        std::uint64_t w = 0;
-        for (int j = 0; k + std::size_t(j) < n; ++j)
-            w |= std::uint64_t(f[p[k + j]]) << (8 * j);
-        h = (h ^ w) * kMul;
-        h ^= h >> 29;
-    }
-    h *= 0xBF58476D1CE4E5B9ULL;
-    h ^= h >> 31;
-    return (h & ~std::uint64_t(0xFFFF)) | 0x10000;
-}
 
 } // namespace
 
@@ -144,9 +107,10 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
     // A large text splits in two halves at once, the second starting after
     // the first LF past the middle: an LF always ends a line, so both halves
     // begin lines, and no CR LF pair straddles the cut.
-    constexpr qsizetype kBytesWorthAThread = qsizetype(16) << 20;
-    const void *lf =
-        n >= kBytesWorthAThread ? std::memchr(p + n / 2, '\n', std::size_t(n - n / 2)) : nullptr;
+    // Splitting 256 bytes costs about what the index pays for a line.
+    const void *lf = parallel::worthAThread(std::size_t(n) / 256)
+                         ? std::memchr(p + n / 2, '\n', std::size_t(n - n / 2))
+                         : nullptr;
     if (!lf) {
         splitRange(p, 0, n, spans);
         return;
@@ -169,7 +133,6 @@ void LineList::setText(const QByteArray &bytes)
     extra_.clear();
     spans_ = std::move(spans);
     invalidateIndex();
-    decltype(slots_)().swap(slots_);
 }
 
 void LineList::loadFromFile(const QString &path)
@@ -182,7 +145,6 @@ void LineList::loadFromFile(const QString &path)
     extra_.clear();
     spans_ = std::move(spans);
     invalidateIndex();
-    decltype(slots_)().swap(slots_);
 }
 
 QByteArray LineList::text() const
@@ -258,7 +220,6 @@ void LineList::saveToFile(const QString &path) const
 
 LineList::Span LineList::spanOfCopy(QByteArrayView line)
 {
-    suffixValid_ = false;
     const qsizetype offset = file_.size() + extra_.size();
     if (offset + line.size() > kMaxBytes)
         throw StoreError(QStringLiteral("The dictionary is too large"));
@@ -303,260 +264,21 @@ qsizetype LineList::scanForName(QByteArrayView name, qsizetype from) const
 
 void LineList::invalidateIndex() const noexcept
 {
-    suffixValid_ = false;
-    indexValid_ = false;
+    index_.invalidate();
     lookupsWithoutIndex_ = 0;
 }
 
-std::uint32_t LineList::insertOrFind(std::uint32_t line, const Probe &probe) const
+NameIndex::Picked LineList::indexNames(NameIndex::Pick pick) const
 {
-    for (std::size_t k = probe.start;; k = (k + 1) & probe.mask) {
-        std::uint32_t &slot = slots_[probe.base + k];
-        if (slot == kEmptySlot) {
-            // A half always keeps one slot empty, so that every probe ends.
-            std::size_t &used = halfUsed_[probe.base != 0 ? 1 : 0].count;
-            if (used + 2 > probe.mask + 1)
-                return kTableFull;
-            ++used;
-            slot = probe.tag | line;
-            return line;
-        }
-        if ((slot & ~probe.lineMask) == probe.tag &&
-            cp1251::equalsFolded(nameAt(slot & probe.lineMask), nameAt(line)))
-            return slot & probe.lineMask;
-    }
-}
-
-void LineList::allocateIndex(bool roomForAll) const
-{
-    // Up to four fifths full: the hash bits kept in each slot make a probe
-    // past another name cheap, and a smaller table misses the cache less.
-    // Names that crowd into one half of the table (it takes a crafted file)
-    // get a table where each half could hold them all.
-    std::size_t capacity = 16;
-    while (roomForAll ? capacity < 2 * (spans_.size() + 2) : capacity * 4 < spans_.size() * 5)
-        capacity <<= 1;
-    slots_.assign(capacity, kEmptySlot);
-    halfUsed_[0].count = halfUsed_[1].count = 0;
-    lineBits_ = std::max(1, int(std::bit_width(std::uint64_t(spans_.size()) + 1)));
-}
-
-void LineList::indexInsert(qsizetype lineIndex) const
-{
-    const QByteArrayView name = nameAt(lineIndex);
-    if (insertOrFind(std::uint32_t(lineIndex), probeFor(foldedHash(name))) == kTableFull)
-        invalidateIndex();
-}
-
-template <class OnLine> bool LineList::fillIndex(int part, int parts, OnLine &&onLine) const
-{
-    // The table is far larger than the caches: hash a batch of names first and
-    // prefetch their slots, so that the misses overlap instead of queueing.
-    constexpr std::size_t kBatch = 16;
-    Probe probes[kBatch];
-    std::uint32_t nameLen[kBatch];
-    const std::size_t total = spans_.size();
-    for (std::size_t base = 0; base < total; base += kBatch) {
-        const std::size_t batch = std::min(kBatch, total - base);
-        for (std::size_t j = 0; j < batch; ++j) {
-            const Span &s = spans_[base + j];
-            nameLen[j] = nameLength(s);
-            probes[j] = probeFor(foldedHash(QByteArrayView(data(s), nameLen[j])));
-            LEXOMIR_PREFETCH(&slots_[probes[j].base + probes[j].start]);
-        }
-        for (std::size_t j = 0; j < batch; ++j) {
-            const std::size_t i = base + j;
-            const Span &s = spans_[i];
-            if (nameLen[j] == s.length) {
-                if (part == 0)
-                    onLine(i, -1);
-                continue;
-            }
-            if (parts > 1 && int(probes[j].base != 0) != part)
-                continue;
-            const std::uint32_t first = insertOrFind(std::uint32_t(i), probes[j]);
-            if (first == kTableFull)
-                return false;
-            onLine(i, qsizetype(first));
-        }
-    }
-    return true;
-}
-
-void LineList::buildIndex(const std::function<void(qsizetype, qsizetype)> &visit) const
-{
-    allocateIndex(false);
-    if (!fillIndex(0, 1, [](std::size_t, qsizetype) {})) {
-        allocateIndex(true);
-        fillIndex(0, 1, [](std::size_t, qsizetype) {});
-    }
-    indexValid_ = true;
     lookupsWithoutIndex_ = 0;
-    if (visit) {
-        for (qsizetype i = 0; i < count(); ++i)
-            visit(i, hasName(i) ? indexOfName(nameAt(i)) : -1);
-    }
-}
-
-bool LineList::fillIndexInParallel(QByteArrayView value, std::vector<std::uint32_t> &selected,
-                                   std::vector<std::uint32_t> *unnamed, QByteArrayView suffix) const
-{
-    const std::size_t total = spans_.size();
-    // First both threads read one half of the lines each: they hash the
-    // names, note in bit 0 of the hash whether the line's own value is the
-    // one asked for, and note the lines with the suffix asked for. Then each
-    // thread owns one half of the table and inserts the names that hash
-    // there, all lines in order, so that "first" stays first.
-    UninitVector<std::uint64_t> hashes(total);
-    parallel::OnOwnCacheLine<std::vector<std::uint32_t>> suffixed[2];
-    auto readRange = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &withSuffix) {
-        for (std::size_t i = from; i < to; ++i) {
-            const Span &s = spans_[i];
-            const std::uint32_t len = nameLength(s);
-            if (len == s.length) {
-                hashes[i] = 0;
-                continue;
-            }
-            const char *p = data(s);
-            const bool match = QByteArrayView(p + len + 1, s.length - len - 1) == value;
-            hashes[i] = foldedHash(QByteArrayView(p, len)) | (match ? 1 : 0);
-            if (!suffix.isEmpty() && nameEndsWith(s, len, suffix))
-                withSuffix.push_back(std::uint32_t(i));
-        }
-    };
-    auto insertPart = [&](int part, std::vector<std::uint32_t> &out,
-                          std::vector<std::uint32_t> *noName) {
-        constexpr std::size_t kAhead = 48;
-        for (std::size_t i = 0; i < total; ++i) {
-            if (i + kAhead < total && hashes[i + kAhead] != 0) {
-                const Probe ahead = probeFor(hashes[i + kAhead]);
-                LEXOMIR_PREFETCH(&slots_[ahead.base + ahead.start]);
-            }
-            const std::uint64_t h = hashes[i];
-            if (h == 0) {
-                if (noName)
-                    noName->push_back(std::uint32_t(i));
-                continue;
-            }
-            const Probe probe = probeFor(h);
-            if (int(probe.base != 0) != part)
-                continue;
-            const std::uint32_t first = insertOrFind(std::uint32_t(i), probe);
-            if (first == kTableFull)
-                return false;
-            if (hashes[first] & 1)
-                out.push_back(std::uint32_t(i));
-        }
-        return true;
-    };
-    parallel::both([&] { readRange(total / 2, total, suffixed[1].value); },
-                   [&] { readRange(0, total / 2, suffixed[0].value); });
-    parallel::OnOwnCacheLine<std::vector<std::uint32_t>> otherHalf;
-    std::vector<std::uint32_t> &other = otherHalf.value;
-    selected.reserve(total / 2);
-    other.reserve(total / 2);
-    bool filled = false;
-    bool otherFilled = false;
-    parallel::both([&] { otherFilled = insertPart(1, other, nullptr); },
-                   [&] { filled = insertPart(0, selected, unnamed); });
-    if (!filled || !otherFilled)
-        return false;
-    std::vector<std::uint32_t> merged(selected.size() + other.size());
-    std::merge(selected.begin(), selected.end(), other.begin(), other.end(), merged.begin());
-    selected.swap(merged);
-    decltype(hashes)().swap(hashes);
-
-    if (!suffix.isEmpty()) {
-        suffixLines_ = std::move(suffixed[0].value);
-        suffixLines_.insert(suffixLines_.end(), suffixed[1].value.begin(), suffixed[1].value.end());
-        suffixOf_ = suffix.toByteArray();
-        suffixValid_ = true;
-    }
-    return true;
-}
-
-std::vector<std::uint32_t> LineList::buildIndexSelecting(QByteArrayView value,
-                                                         std::vector<std::uint32_t> *unnamed,
-                                                         QByteArrayView suffix) const
-{
-    allocateIndex(false);
-    auto collect = [&](int part, int parts, std::vector<std::uint32_t> &out,
-                       std::vector<std::uint32_t> *noName) {
-        return fillIndex(part, parts, [&](std::size_t line, qsizetype first) {
-            if (first < 0) {
-                if (noName)
-                    noName->push_back(std::uint32_t(line));
-            } else if (valueAt(first) == value) {
-                out.push_back(std::uint32_t(line));
-            }
-        });
-    };
-    std::vector<std::uint32_t> selected;
-    bool filled = false;
-    if (spans_.size() >= parallel::kWorthAThread) {
-        filled = fillIndexInParallel(value, selected, unnamed, suffix);
-        if (!filled) {
-            selected.clear();
-            if (unnamed)
-                unnamed->clear();
-        }
-    }
-    if (!filled) {
-        if (spans_.size() < parallel::kWorthAThread)
-            filled = collect(0, 1, selected, unnamed);
-        if (!filled) {
-            allocateIndex(true);
-            selected.clear();
-            if (unnamed)
-                unnamed->clear();
-            collect(0, 1, selected, unnamed);
-        }
-    }
-    indexValid_ = true;
-    lookupsWithoutIndex_ = 0;
-    return selected;
-}
-
-std::vector<std::uint32_t> LineList::linesWithNameSuffix(QByteArrayView suffix) const
-{
-    if (suffixValid_ && suffixOf_ == suffix)
-        return suffixLines_;
-    auto scan = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &out) {
-        for (std::size_t i = from; i < to; ++i) {
-            const Span &s = spans_[i];
-            const std::uint32_t len = nameLength(s);
-            if (len < s.length && nameEndsWith(s, len, suffix))
-                out.push_back(std::uint32_t(i));
-        }
-    };
-    std::vector<std::uint32_t> out;
-    const std::size_t n = spans_.size();
-    if (n < parallel::kWorthAThread) {
-        scan(0, n, out);
-        return out;
-    }
-    // Reading every line of a big dictionary is worth the second core.
-    parallel::OnOwnCacheLine<std::vector<std::uint32_t>> second;
-    parallel::both([&] { scan(n / 2, n, second.value); }, [&] { scan(0, n / 2, out); });
-    out.insert(out.end(), second.value.begin(), second.value.end());
-    return out;
+    return index_.build(*this, pick);
 }
 
 qsizetype LineList::indexOfName(QByteArrayView name) const
 {
-    if (!indexValid_ && ++lookupsWithoutIndex_ > kLookupsBeforeIndex)
-        buildIndex();
-    if (!indexValid_)
-        return scanForName(name, 0);
-    const Probe probe = probeFor(foldedHash(name));
-    for (std::size_t k = probe.start;; k = (k + 1) & probe.mask) {
-        const std::uint32_t slot = slots_[probe.base + k];
-        if (slot == kEmptySlot)
-            return -1;
-        if ((slot & ~probe.lineMask) == probe.tag &&
-            cp1251::equalsFolded(nameAt(slot & probe.lineMask), name))
-            return slot & probe.lineMask;
-    }
+    if (!index_.isBuilt() && ++lookupsWithoutIndex_ > kLookupsBeforeIndex)
+        indexNames(nullptr);
+    return index_.isBuilt() ? index_.find(*this, name) : scanForName(name, 0);
 }
 
 QByteArrayView LineList::valueOf(QByteArrayView name) const
@@ -568,7 +290,7 @@ QByteArrayView LineList::valueOf(QByteArrayView name) const
 std::vector<qsizetype> LineList::indexesOfNames(const std::vector<QByteArray> &names) const
 {
     std::vector<qsizetype> found(names.size(), -1);
-    if (indexValid_ || names.size() < 2) {
+    if (index_.isBuilt() || names.size() < 2) {
         for (std::size_t k = 0; k < names.size(); ++k)
             found[k] = indexOfName(names[k]);
         return found;
@@ -661,13 +383,7 @@ void LineList::setValues(const std::vector<std::pair<QByteArray, QByteArray>> &p
 void LineList::append(QByteArrayView line)
 {
     spans_.push_back(spanOfCopy(line));
-    if (!indexValid_)
-        return;
-    if (spans_.size() * 5 > slots_.size() * 4 ||
-        (lineBits_ < 32 && spans_.size() + 1 >= (std::size_t(1) << lineBits_)))
-        invalidateIndex();
-    else if (hasName(count() - 1))
-        indexInsert(count() - 1);
+    index_.add(*this, count() - 1);
 }
 
 void LineList::remove(qsizetype i)
@@ -697,5 +413,4 @@ void LineList::clear()
     extra_.clear();
     spans_.clear();
     invalidateIndex();
-    decltype(slots_)().swap(slots_);
 }

@@ -1,9 +1,20 @@
 #pragma once
 
+// LineList: the lines of a dictionary file, read as pairs of a name and a
+// value split at the first "=", with load and save, and lookups of a name
+// without regard to case.
+//
+// Lines are held as Windows-1251 bytes: the loaded file in one buffer, lines
+// changed since in a second, and a compact span per line into either, so a
+// million-word file costs little more than its bytes. Lookups go to a
+// NameIndex once they are frequent enough to pay for building it; what the
+// names and values mean is Dictionary's business, not this list's.
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include "NameIndex.h"
 #include "UninitVector.h"
 
 #include <cstdint>
@@ -12,12 +23,9 @@
 #include <vector>
 
 /// An ordered list of text lines, read as pairs of a name and a value split at
-/// the first "=". Lines are held as Windows-1251 bytes: one buffer for the
-/// loaded file plus one for lines changed since, and a compact span per line.
-///
-/// Names compare without regard to case (see cp1251::fold). A hash index from
-/// folded name to first line is built only when lookups pay for it: a list
-/// that looks up a handful of names scans instead.
+/// the first "=". Names compare without regard to case (see cp1251::fold).
+/// The name index is built only when lookups pay for it: a list that looks up
+/// a handful of names scans instead.
 class LineList
 {
   public:
@@ -81,24 +89,9 @@ class LineList
     void removeMany(std::vector<qsizetype> indexes);
     void clear();
 
-    /// Builds the name index now, calling \a visit (when given) with every
-    /// line and the first line that bears its name (-1 for a line without
-    /// "="), in line order.
-    void buildIndex(const std::function<void(qsizetype line, qsizetype first)> &visit = {}) const;
-
-    /// Builds the name index, on two threads for a large list, and returns in
-    /// line order the lines whose first namesake (the first line bearing the
-    /// same name in any case) has the value \a value. Lines without "=" go
-    /// to \a unnamed.
-    /// When \a suffix is given, a large list gathers the lines whose name ends
-    /// with it on the way, for linesWithNameSuffix().
-    std::vector<std::uint32_t> buildIndexSelecting(QByteArrayView value,
-                                                   std::vector<std::uint32_t> *unnamed,
-                                                   QByteArrayView suffix = {}) const;
-
-    /// The lines whose name (text before the first "=") ends with \a suffix,
-    /// letter for letter, in order.
-    std::vector<std::uint32_t> linesWithNameSuffix(QByteArrayView suffix) const;
+    /// Builds the name index now, on two threads for a big list, and returns
+    /// what \a pick picks on the way (see NameIndex::build).
+    NameIndex::Picked indexNames(NameIndex::Pick pick) const;
 
   private:
     struct Span {
@@ -130,59 +123,12 @@ class LineList
     qsizetype scanForName(QByteArrayView name, qsizetype from) const;
     bool lineHasName(const Span &s, QByteArrayView name) const noexcept;
     void invalidateIndex() const noexcept;
-    struct Probe {
-        std::size_t base;  // the half of the table the name hashes to
-        std::size_t mask;  // slots in a half, less one
-        std::size_t start; // first slot to probe within the half
-        std::uint32_t tag; // hash bits kept above the line index
-        std::uint32_t lineMask;
-    };
-    // The table is split in two halves by the hash's top bit, each probed
-    // linearly within itself, so that two threads can fill it at once.
-    Probe probeFor(std::uint64_t h) const noexcept
-    {
-        const std::size_t half = slots_.size() / 2;
-        const std::uint32_t lineMask =
-            lineBits_ >= 32 ? ~std::uint32_t(0) : ((1u << lineBits_) - 1);
-        return Probe{(h >> 63) ? half : 0, half - 1, std::size_t(h >> 16) & (half - 1),
-                     std::uint32_t(h >> 32) & ~lineMask, lineMask};
-    }
-    std::uint32_t insertOrFind(std::uint32_t line, const Probe &probe) const;
-    void allocateIndex(bool roomForAll) const;
-    // False when a half of the table ran out of room.
-    template <class OnLine> bool fillIndex(int part, int parts, OnLine &&onLine) const;
-    bool fillIndexInParallel(QByteArrayView value, std::vector<std::uint32_t> &selected,
-                             std::vector<std::uint32_t> *unnamed, QByteArrayView suffix) const;
-    bool nameEndsWith(const Span &s, std::uint32_t nameLen, QByteArrayView suffix) const noexcept
-    {
-        return nameLen >= suffix.size() &&
-               QByteArrayView(data(s) + nameLen - suffix.size(), suffix.size()) == suffix;
-    }
-    void indexInsert(qsizetype line) const;
 
     QByteArray file_;
     QByteArray extra_;
     UninitVector<Span> spans_;
 
-    // Open-addressing table of line indexes keyed by folded name; empty when
-    // not built. Lookups since the last change count towards building it.
-    mutable UninitVector<std::uint32_t> slots_;
-    // Each slot holds a line index in its low lineBits_ bits and, above them,
-    // bits of the name's hash: most probes that meet another name are told
-    // apart there, without touching that line.
-    mutable int lineBits_ = 32;
-    // Slots taken in each half; each on its own cache line, as the two
-    // threads that fill the halves count at the same time.
-    struct alignas(64) Used {
-        std::size_t count = 0;
-    };
-    mutable Used halfUsed_[2];
-
-    // Lines whose name ends with suffixOf_, gathered by the last parallel
-    // index build; any change to the list drops them.
-    mutable QByteArray suffixOf_;
-    mutable std::vector<std::uint32_t> suffixLines_;
-    mutable bool suffixValid_ = false;
-    mutable bool indexValid_ = false;
+    // Lookups since the last change count towards building the index.
+    mutable NameIndex index_;
     mutable int lookupsWithoutIndex_ = 0;
 };

@@ -1,3 +1,7 @@
+// NameList: copying the names out (on two threads for a big list), the sort
+// by collation weight (on two threads), and the prefix search with its case
+// groups.
+
 #include "NameList.h"
 
 #include "Cp1251.h"
@@ -99,7 +103,7 @@ void NameList::sortInPlace()
     };
     // Two halves on two threads, then one merge: start-up on a big
     // dictionary waits for this sort.
-    if (n >= parallel::kWorthAThread) {
+    if (parallel::worthAThread(n)) {
         const std::size_t half = n / 2;
         const auto mid = entries.begin() + std::ptrdiff_t(half);
         parallel::both(
@@ -121,13 +125,6 @@ void NameList::sortInPlace()
         order_[i] = std::uint32_t(entries[i] & indexMask);
 }
 
-NameList NameList::build(const LineList &lines, const std::vector<std::uint32_t> &which)
-{
-    NameList out = inOrder(lines, which, false);
-    out.sortInPlace();
-    return out;
-}
-
 void NameList::append(QByteArrayView name)
 {
     if (offsets_.empty())
@@ -138,20 +135,21 @@ void NameList::append(QByteArrayView name)
 
 NameList NameList::words(const LineList &lines)
 {
-    NameList out = inOrder(lines, dict::wordLines(lines), false);
+    NameList out = copied(lines, dict::entryLines(lines, dict::Lists::Words).words,
+                          [](const LineList &l, qsizetype i) { return l.nameAt(i); });
     out.sortInPlace();
     return out;
 }
 
 NameList NameList::expressions(const LineList &lines)
 {
-    return inOrder(lines, dict::expressionLines(lines), true);
+    return copied(lines, dict::entryLines(lines, dict::Lists::Expressions).expressions,
+                  [](const LineList &l, qsizetype i) { return *dict::expressionOf(l, i); });
 }
 
-NameList NameList::inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
-                           bool dropVirSuffix)
+NameList NameList::copied(const LineList &lines, const std::vector<std::uint32_t> &which,
+                          NameOf nameOf)
 {
-    const qsizetype drop = dropVirSuffix ? 3 : 0;
     // Fresh memory is dear on some systems: reserve what a sample of the
     // names suggests rather than grow by doubling.
     auto estimate = [&](std::size_t from, std::size_t to) {
@@ -159,7 +157,7 @@ NameList NameList::inOrder(const LineList &lines, const std::vector<std::uint32_
         std::size_t sampled = 0;
         std::size_t bytes = 0;
         for (std::size_t k = from; k < to; k += step, ++sampled)
-            bytes += std::size_t(lines.nameAt(which[k]).size() - drop);
+            bytes += std::size_t(nameOf(lines, which[k]).size());
         return sampled ? bytes * (to - from) / sampled * 5 / 4 + 64 : 0;
     };
     // The first copy reserves room for all the names (the second half's
@@ -169,11 +167,11 @@ NameList NameList::inOrder(const LineList &lines, const std::vector<std::uint32_
         out.offsets_.reserve(all - from + 1);
         out.offsets_.push_back(0);
         for (std::size_t k = from; k < to; ++k)
-            out.append(lines.nameAt(which[k]).chopped(drop));
+            out.append(nameOf(lines, which[k]));
     };
     NameList out;
     const std::size_t n = which.size();
-    if (n < parallel::kWorthAThread) {
+    if (!parallel::worthAThread(n)) {
         copy(0, n, n, out);
         return out;
     }

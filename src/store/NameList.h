@@ -1,5 +1,11 @@
 #pragma once
 
+// NameList: what the main window's two lists show, copied out of a LineList
+// so that the lists stay whole while the file is reloaded: the words, sorted
+// without regard to case, with the word field's prefix search; and the
+// expressions, less their suffix, in file order. Which lines those are is
+// Dictionary's to say.
+
 #include "LineList.h"
 #include "UninitVector.h"
 
@@ -18,15 +24,9 @@ class NameList
   public:
     NameList() = default;
 
-    /// Copies the names of \a which from \a lines and sorts them: by collation
-    /// weight (case folded, «ё» after «е»), then by bytes (capitals first),
-    /// then by line order.
-    static NameList build(const LineList &lines, const std::vector<std::uint32_t> &which);
-    /// Copies the names of \a which from \a lines in the given order, unsorted.
-    static NameList inOrder(const LineList &lines, const std::vector<std::uint32_t> &which,
-                            bool dropVirSuffix);
-
-    /// The words of \a lines (see dict::isWord), sorted as build() sorts.
+    /// The words of \a lines (see dict::isWord), sorted: by collation weight
+    /// (case folded, «ё» after «е»), then by bytes (capitals first), then by
+    /// line order.
     static NameList words(const LineList &lines);
     /// The expressions of \a lines (see dict::expressionOf), in file order.
     static NameList expressions(const LineList &lines);
@@ -51,6 +51,9 @@ class NameList
     void sortInPlace();
 
   private:
+    using NameOf = QByteArrayView (*)(const LineList &lines, qsizetype line);
+    static NameList copied(const LineList &lines, const std::vector<std::uint32_t> &which,
+                           NameOf nameOf);
     void append(QByteArrayView name);
     void groupByCase() const;
 

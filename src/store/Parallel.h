@@ -1,14 +1,47 @@
 #pragma once
 
+// Parallel: work on a big dictionary that splits in two halves runs on two
+// cores. Here is the one rule for when a second thread pays for itself, the
+// helper that runs the two halves, and the scoped override with which a test
+// of a few hundred lines takes the two-thread paths (or a big list the
+// one-thread paths) and compares the results.
+
+#include <atomic>
+#include <cstddef>
 #include <exception>
 #include <thread>
 
-/// Work on a big dictionary that splits in two halves runs on two cores.
 namespace parallel
 {
 
-/// Below this many lines or entries a second thread costs more than it saves.
-inline constexpr std::size_t kWorthAThread = std::size_t(1) << 16;
+namespace detail
+{
+// Below this many lines or entries a second thread costs more than it saves.
+inline std::atomic<std::size_t> threshold{std::size_t(1) << 16};
+} // namespace detail
+
+/// Whether work over \a items lines or entries is worth a second thread.
+inline bool worthAThread(std::size_t items) noexcept
+{
+    return items >= detail::threshold.load(std::memory_order_relaxed);
+}
+
+/// While it lives, work over \a items or more takes two threads (and less
+/// takes one): tests force either path with it, benchmarks measure both.
+class ScopedThreshold
+{
+  public:
+    explicit ScopedThreshold(std::size_t items) noexcept
+        : saved_(detail::threshold.exchange(items, std::memory_order_relaxed))
+    {
+    }
+    ~ScopedThreshold() { detail::threshold.store(saved_, std::memory_order_relaxed); }
+    ScopedThreshold(const ScopedThreshold &) = delete;
+    ScopedThreshold &operator=(const ScopedThreshold &) = delete;
+
+  private:
+    std::size_t saved_;
+};
 
 /// What one thread fills while another fills its twin: alone on its cache
 /// line, so that the two do not fight over the line they both write.

@@ -144,7 +144,7 @@ TEST(DictIsWord, TheFirstLineOfTheNameDecides)
             if (c.words[size_t(i)])
                 expected.push_back(std::uint32_t(i));
         }
-        EXPECT_EQ(dict::wordLines(list), expected);
+        EXPECT_EQ(dict::entryLines(list).words, expected);
     }
 }
 
@@ -187,14 +187,14 @@ TEST(DictExpressionOf, CaseExactVirSuffix)
             expected.push_back(std::uint32_t(i));
         }
     }
-    EXPECT_EQ(dict::expressionLines(list), expected);
+    EXPECT_EQ(dict::entryLines(list).expressions, expected);
 }
 
 TEST(DictLines, WordVirIsListedAsWordAndAsExpression)
 {
     const LineList list = listOf("xVir= \r\nxVirDesc=m;\r\nyVir=e;\r\n");
-    EXPECT_EQ(dict::wordLines(list), (std::vector<std::uint32_t>{0}));
-    EXPECT_EQ(dict::expressionLines(list), (std::vector<std::uint32_t>{0, 2}));
+    EXPECT_EQ(dict::entryLines(list).words, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(dict::entryLines(list).expressions, (std::vector<std::uint32_t>{0, 2}));
 }
 
 // --- reading entries -------------------------------------------------------
@@ -371,7 +371,7 @@ TEST(DictWriteWord, WrittenWordIsListedAndReadsBack)
 {
     LineList list = listOf("x=1\r\n");
     dict::writeWord(list, cp("Ёжик"), items({"зверёк", ""}), items({}), items({"волк"}));
-    const auto words = dict::wordLines(list);
+    const auto words = dict::entryLines(list).words;
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(list.nameAt(words[0]).toByteArray(), cp("Ёжик"));
     const dict::WordEntry e = dict::findWord(list, cp("ёЖИК"));
@@ -531,7 +531,7 @@ TEST(DictLongEntries, NamesAndValuesBeyond4095CharactersWork)
     ASSERT_EQ(loaded.count(), 5);
     EXPECT_EQ(loaded.nameAt(1).size(), word.size());
     EXPECT_TRUE(dict::isWord(loaded, 1));
-    EXPECT_EQ(dict::wordLines(loaded), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(dict::entryLines(loaded).words, (std::vector<std::uint32_t>{1}));
     const dict::WordEntry e = dict::findWord(loaded, upper);
     EXPECT_EQ(e.meaning, (dict::Items{item, "b"}));
     EXPECT_EQ(e.antonyms, (dict::Items{item}));

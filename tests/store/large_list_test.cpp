@@ -1,14 +1,19 @@
 // A list large enough that loading, indexing and listing take their
 // two-thread paths; the results must match a plain top-to-bottom reading.
 
+#include "StoreTestSupport.h"
 #include "store/Dictionary.h"
 #include "store/LineList.h"
-#include "StoreTestSupport.h"
+#include "store/NameIndex.h"
+#include "store/NameList.h"
+#include "store/Parallel.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -20,12 +25,12 @@ using storetest::cp;
 // Names repeat in other letter cases, some words are shadowed by an earlier
 // line with another value, and some lines have no "=" at all, so that every
 // rule of the layout is exercised across the two halves of the list.
-QByteArray largeDictionary()
+QByteArray largeDictionary(int lines = 40000)
 {
     std::mt19937 rng(7);
     QByteArray text;
     const char *const endings[] = {"\r\n", "\n", "\r"};
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < lines; ++i) {
         const QByteArray w = "w" + QByteArray::number(int(rng() % 30000));
         switch (rng() % 6) {
         case 0:
@@ -76,7 +81,94 @@ std::vector<std::uint32_t> naiveExpressions(const LineList &list)
     return out;
 }
 
+std::vector<QByteArray> entriesOf(const NameList &names)
+{
+    std::vector<QByteArray> out;
+    for (qsizetype i = 0; i < names.count(); ++i)
+        out.push_back(names.at(i).toByteArray());
+    return out;
+}
+
 } // namespace
+
+TEST(LargeList, TwoThreadsAndACrowdedIndexGiveWhatOneThreadGives)
+{
+    // With the threshold lowered, a few hundred lines take every two-thread
+    // path: the line split, the index and the words it picks, the expression
+    // scan, the name copy and the sort with its merge.
+    const QByteArray text = largeDictionary(900);
+    struct Result {
+        std::vector<QByteArray> lines;
+        dict::EntryLines entries;
+        std::vector<QByteArray> words;
+        std::vector<QByteArray> expressions;
+    };
+    const auto run = [&](std::size_t threshold, bool crowded) {
+        parallel::ScopedThreshold threads(threshold);
+        std::optional<NameIndex::ScopedCrowding> crowding;
+        if (crowded)
+            crowding.emplace();
+        Result r;
+        LineList list;
+        list.setText(text);
+        r.lines = storetest::linesOf(list);
+        r.entries = dict::entryLines(list);
+        LineList fresh;
+        fresh.setText(text);
+        r.words = entriesOf(NameList::words(fresh));
+        r.expressions = entriesOf(NameList::expressions(fresh));
+        return r;
+    };
+    constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+    const Result one = run(kNever, false);
+    {
+        const LineList list = storetest::listOf(text);
+        ASSERT_EQ(one.entries.words, naiveWords(list));
+        ASSERT_EQ(one.entries.expressions, naiveExpressions(list));
+    }
+    const struct {
+        const char *name;
+        std::size_t threshold;
+        bool crowded;
+    } ways[] = {{"two threads", 0, false},
+                {"one thread, crowded index", kNever, true},
+                {"two threads, crowded index", 0, true}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        const Result r = run(way.threshold, way.crowded);
+        EXPECT_EQ(r.lines, one.lines);
+        EXPECT_EQ(r.entries.words, one.entries.words);
+        EXPECT_EQ(r.entries.expressions, one.entries.expressions);
+        EXPECT_EQ(r.words, one.words);
+        EXPECT_EQ(r.expressions, one.expressions);
+    }
+}
+
+TEST(LargeList, OneAndTwoThreadsSplitLinesAlike)
+{
+    // The second thread starts after the first LF past the middle: whatever
+    // line ends stand around it, the lines must come out as on one thread.
+    std::mt19937 rng(5);
+    const char *const endings[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+    for (int round = 0; round < 400; ++round) {
+        QByteArray text;
+        for (int k = int(rng() % 10); k > 0; --k)
+            text += QByteArray(int(rng() % 3), 'x') + endings[rng() % 5];
+        if (rng() % 2)
+            text += "last";
+        LineList one;
+        LineList two;
+        {
+            parallel::ScopedThreshold threads(std::numeric_limits<std::size_t>::max());
+            one.setText(text);
+        }
+        {
+            parallel::ScopedThreshold threads(0);
+            two.setText(text);
+        }
+        ASSERT_EQ(storetest::linesOf(two), storetest::linesOf(one)) << storetest::visible(text);
+    }
+}
 
 TEST(LargeList, LoadIndexAndListingsMatchAPlainReading)
 {
@@ -107,10 +199,10 @@ TEST(LargeList, WordsAndExpressionsMatchAPlainReadingBeforeAndAfterAChange)
     // of names instead of all of them.
     LineList small;
     small.setText(largeDictionary().left(20000));
-    EXPECT_EQ(dict::wordLines(small), naiveWords(small));
+    EXPECT_EQ(dict::entryLines(small).words, naiveWords(small));
 
-    const std::vector<std::uint32_t> words = dict::wordLines(list);
-    EXPECT_EQ(dict::expressionLines(list), naiveExpressions(list));
+    const std::vector<std::uint32_t> words = dict::entryLines(list).words;
+    EXPECT_EQ(dict::entryLines(list).expressions, naiveExpressions(list));
     for (std::uint32_t i = 0; i < list.count(); i += 97) {
         const qsizetype first = list.indexOfName(list.nameAt(i));
         const bool isWord = list.hasName(i) ? list.valueAt(first) == " " : list.valueOf("") == " ";
@@ -127,7 +219,7 @@ TEST(LargeList, WordsAndExpressionsMatchAPlainReadingBeforeAndAfterAChange)
     ASSERT_GE(lower, 0);
     const QByteArray name = list.nameAt(lower).chopped(3).toByteArray() + "Vir";
     list.setValue(name, "changed;");
-    EXPECT_EQ(dict::expressionLines(list), naiveExpressions(list));
+    EXPECT_EQ(dict::entryLines(list).expressions, naiveExpressions(list));
 }
 
 TEST(SetValues, MatchesSettingEachNameInTurn)

@@ -46,8 +46,7 @@ LineList wordFile(const Names &words)
 
 NameList sortedWords(const Names &words)
 {
-    const LineList list = wordFile(words);
-    return NameList::build(list, dict::wordLines(list));
+    return NameList::words(wordFile(words));
 }
 
 Names entries(const NameList &names)
@@ -62,7 +61,7 @@ Names entries(const NameList &names)
 
 // --- sorting ---------------------------------------------------------------
 
-TEST(NameListBuild, SortsWithoutRegardToCase)
+TEST(NameListWords, SortsWithoutRegardToCase)
 {
     struct Case {
         const char *name;
@@ -96,30 +95,28 @@ TEST(NameListBuild, SortsWithoutRegardToCase)
     }
 }
 
-TEST(NameListBuild, TakesOnlyTheGivenLinesAndOwnsItsBytes)
+TEST(NameListWords, TakesOnlyTheGivenLinesAndOwnsItsBytes)
 {
     LineList list;
     list.setText(cp("в= \r\nвDesc=x;\r\nа= \r\nоборотVir=y;\r\nБ= \r\n"));
-    NameList words = NameList::build(list, dict::wordLines(list));
-    NameList expressions = NameList::inOrder(list, dict::expressionLines(list), true);
+    NameList words = NameList::words(list);
+    NameList expressions = NameList::expressions(list);
     list.setText("zzz=1\r\n");
     list.clear();
     EXPECT_EQ(entries(words), cpNames({"а", "Б", "в"}));
     EXPECT_EQ(entries(expressions), cpNames({"оборот"}));
 }
 
-TEST(NameListInOrder, KeepsFileOrderAndDropsTheSuffixWhenAsked)
+TEST(NameListExpressions, KeepFileOrderLessTheSuffix)
 {
     LineList list;
     list.setText("bVir=1;\r\nw= \r\naVir=2;\r\nVir=3;\r\nxVir= \r\n");
-    const auto which = dict::expressionLines(list);
-    EXPECT_EQ(entries(NameList::inOrder(list, which, true)), (Names{"b", "a", "", "x"}));
-    EXPECT_EQ(entries(NameList::inOrder(list, which, false)),
-              (Names{"bVir", "aVir", "Vir", "xVir"}));
-    EXPECT_EQ(NameList::inOrder(list, {}, true).count(), 0);
+    EXPECT_EQ(entries(NameList::expressions(list)), (Names{"b", "a", "", "x"}));
+    list.setText("w= \r\nxvir=1;\r\n");
+    EXPECT_EQ(NameList::expressions(list).count(), 0);
 }
 
-TEST(NameListBuild, EmptyNamesHaveTheirPlace)
+TEST(NameListWords, EmptyNamesHaveTheirPlace)
 {
     // The empty word, and a line without "=" under it, are listed as the empty word.
     const LineList list = [] {
@@ -127,13 +124,13 @@ TEST(NameListBuild, EmptyNamesHaveTheirPlace)
         l.setText("b= \r\n= \r\nno equals\r\na= \r\n");
         return l;
     }();
-    const NameList words = NameList::build(list, dict::wordLines(list));
+    const NameList words = NameList::words(list);
     EXPECT_EQ(entries(words), (Names{"", "", "a", "b"}));
     EXPECT_EQ(words.findPrefix(""), -1);
     EXPECT_EQ(words.findPrefix("a"), 2);
 }
 
-TEST(NameListBuild, DefaultIsEmpty)
+TEST(NameListWords, DefaultIsEmpty)
 {
     const NameList none;
     EXPECT_EQ(none.count(), 0);
@@ -418,7 +415,7 @@ std::vector<std::pair<QByteArray, QByteArray>> letterPairs()
 
 } // namespace
 
-TEST(NameListBuild, EveryLetterSortsBesideItsCapital)
+TEST(NameListWords, EveryLetterSortsBesideItsCapital)
 {
     const auto pairs = letterPairs();
     Names stored;

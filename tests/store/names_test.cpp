@@ -1,7 +1,8 @@
+#include "StoreTestSupport.h"
 #include "store/Cp1251.h"
 #include "store/LineList.h"
+#include "store/NameIndex.h"
 #include "store/StoreError.h"
-#include "StoreTestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -357,7 +358,7 @@ TEST(LineListIndex, SingleLookupsBetweenChangesAgreeToo)
     EXPECT_EQ(linesOf(list), naive.lines);
 }
 
-TEST(LineListIndex, BuildIndexVisitsEveryLineWithTheFirstLineOfItsName)
+TEST(LineListIndex, IndexNamesPicksByTheFirstLineOfEachName)
 {
     RandomNames gen(99);
     NaiveList naive;
@@ -371,14 +372,20 @@ TEST(LineListIndex, BuildIndexVisitsEveryLineWithTheFirstLineOfItsName)
     list.remove(0);
     naive.lines.erase(naive.lines.begin());
 
-    std::vector<std::pair<qsizetype, qsizetype>> visits;
-    list.buildIndex([&](qsizetype line, qsizetype first) { visits.emplace_back(line, first); });
-    ASSERT_EQ(visits.size(), naive.lines.size());
+    // Values are numbers below 1000: pick the names whose first line's value ends in 1.
+    const NameIndex::Picked picked =
+        list.indexNames([](QByteArrayView value) { return value.endsWith('1'); });
+    std::vector<std::uint32_t> named;
+    std::vector<std::uint32_t> unnamed;
     for (size_t i = 0; i < naive.lines.size(); ++i) {
         const qsizetype eq = naive.lines[i].indexOf('=');
-        const qsizetype expected = eq < 0 ? -1 : naive.indexOfName(naive.lines[i].left(eq));
-        ASSERT_EQ(visits[i], std::make_pair(qsizetype(i), expected)) << "line " << i;
+        if (eq < 0)
+            unnamed.push_back(std::uint32_t(i));
+        else if (naive.valueOf(naive.lines[i].left(eq)).endsWith('1'))
+            named.push_back(std::uint32_t(i));
     }
+    EXPECT_EQ(picked.named, named);
+    EXPECT_EQ(picked.unnamed, unnamed);
     expectSameLookups(list, naive, gen, 100);
 }
 

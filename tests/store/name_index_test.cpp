@@ -1,0 +1,145 @@
+// The name index on its own, built every way it can be: on one thread or two,
+// in a table of the usual size or in one whose names all crowd into one half.
+// Each must give what a scan from the top gives.
+
+#include "StoreTestSupport.h"
+#include "store/Cp1251.h"
+#include "store/LineList.h"
+#include "store/NameIndex.h"
+#include "store/Parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+/// Some 700 names in random case (more than half the table of the usual
+/// size holds), repeated in other cases, with the empty name and lines
+/// without "=" among them.
+QByteArray mixedLines(unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    static const char *const values[] = {"1", "2", " ", ""};
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        QByteArray name = QByteArray(rng() % 2 ? "w" : "W") + QByteArray::number(int(rng() % 700));
+        if (rng() % 3 == 0)
+            name += rng() % 2 ? "\xE5" : "\xC5"; // е Е
+        if (rng() % 50 == 0)
+            name.clear();
+        text += rng() % 13 == 0 ? name : name + "=" + values[rng() % 4];
+        text += "\r\n";
+    }
+    return text;
+}
+
+qsizetype scanForName(const LineList &list, QByteArrayView name)
+{
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        if (list.hasName(i) && cp1251::equalsFolded(list.nameAt(i), name))
+            return i;
+    }
+    return -1;
+}
+
+bool valueIsOne(QByteArrayView value)
+{
+    return value == "1";
+}
+
+struct Mode {
+    const char *name;
+    std::size_t threshold; // lines from which work takes two threads
+    bool crowded;
+};
+
+const Mode kModes[] = {
+    {"one thread", std::numeric_limits<std::size_t>::max(), false},
+    {"two threads", 0, false},
+    {"one thread, crowded table", std::numeric_limits<std::size_t>::max(), true},
+    {"two threads, crowded table", 0, true},
+};
+
+} // namespace
+
+TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
+{
+    LineList list = storetest::listOf(mixedLines(3, 900));
+    const QByteArray more = mixedLines(4, 300);
+    std::vector<std::uint32_t> named;
+    std::vector<std::uint32_t> unnamed;
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        if (!list.hasName(i))
+            unnamed.push_back(std::uint32_t(i));
+        else if (list.valueAt(scanForName(list, list.nameAt(i))) == "1")
+            named.push_back(std::uint32_t(i));
+    }
+    const LineList reference = list;
+
+    for (const Mode &mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        parallel::ScopedThreshold threads(mode.threshold);
+        std::optional<NameIndex::ScopedCrowding> crowding;
+        if (mode.crowded)
+            crowding.emplace();
+        list = reference;
+
+        NameIndex index;
+        EXPECT_EQ(index.build(list, nullptr).named, std::vector<std::uint32_t>());
+        const NameIndex::Picked picked = index.build(list, valueIsOne);
+        ASSERT_TRUE(index.isBuilt());
+        EXPECT_EQ(picked.named, named);
+        EXPECT_EQ(picked.unnamed, unnamed);
+        for (const QByteArray &name : {QByteArray(""), QByteArray("W1"), QByteArray("w1\xC5"),
+                                       QByteArray("absent"), QByteArray("w")})
+            EXPECT_EQ(index.find(list, name), scanForName(list, name)) << name.constData();
+
+        // Lines appended later are taken in one by one; an index whose table
+        // has no room left gives up, and a new build takes everything.
+        for (QByteArray line : more.split('\n')) {
+            line.chop(line.endsWith('\r') ? 1 : 0);
+            if (line.isEmpty())
+                continue;
+            list.append(line);
+            index.add(list, list.count() - 1);
+        }
+        if (!index.isBuilt())
+            index.build(list);
+        for (qsizetype i = 0; i < list.count(); ++i) {
+            if (!list.hasName(i))
+                continue;
+            ASSERT_EQ(index.find(list, list.nameAt(i)), scanForName(list, list.nameAt(i)))
+                << "line " << i << " " << storetest::visible(list.line(i));
+        }
+    }
+}
+
+TEST(NameIndex, ACrowdedTableStillTakesNewLines)
+{
+    // Forty names crowd into one half of a table sized for forty lines, which
+    // holds only half as many: the build starts again with room for all, and
+    // lines appended afterwards go into that table one by one.
+    NameIndex::ScopedCrowding crowding;
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "n" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    LineList list = storetest::listOf(text);
+    NameIndex index;
+    index.build(list);
+    list.append("N7=again");
+    index.add(list, list.count() - 1);
+    list.append("new=1");
+    index.add(list, list.count() - 1);
+    ASSERT_TRUE(index.isBuilt());
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(index.find(list, "N" + QByteArray::number(i)), i);
+    EXPECT_EQ(index.find(list, "NEW"), 41);
+    EXPECT_EQ(index.find(list, "n40"), -1);
+    index.invalidate();
+    EXPECT_FALSE(index.isBuilt());
+}
