@@ -280,7 +280,7 @@ void TMain::showDictName()
 
 void TMain::FillWordList()
 {
-    wordModel_->setNamesSortedLater(DictLines, dict::wordLines(DictLines));
+    wordModel_->setNamesSortedLater(NameList::words(DictLines, NameList::Order::InFileOrder));
     panels_[1]->setText(QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at

@@ -1,7 +1,6 @@
 #include "WordListModel.h"
 
 #include "store/Cp1251.h"
-#include "store/LineList.h"
 
 #include <QSize>
 
@@ -13,21 +12,6 @@ namespace
 // More rows than a screen shows. A list not much longer is sorted at once.
 constexpr qsizetype kFirstRows = 256;
 constexpr qsizetype kWorthWaiting = 16 * kFirstRows;
-
-// The first seven characters' ranks in one number: a name that sorts before
-// another never gets a larger number, so the names whose number is at most
-// the k-th smallest are the first rows of the sorted list (and a few more).
-std::uint64_t leadingKey(QByteArrayView name)
-{
-    // Ranks count from one here: zero stands for the end of a name, which
-    // sorts before any character.
-    const auto &rank = cp1251::collationRanks();
-    std::uint64_t key = 0;
-    for (qsizetype k = 0; k < 7; ++k)
-        key = (key << 9) |
-              (k < name.size() ? std::uint64_t(rank[static_cast<unsigned char>(name[k])]) + 1 : 0);
-    return key;
-}
 
 } // namespace
 
@@ -45,32 +29,18 @@ void WordListModel::setNames(NameList names)
     endResetModel();
 }
 
-void WordListModel::setNamesSortedLater(const LineList &lines,
-                                        const std::vector<std::uint32_t> &which)
+void WordListModel::setNamesSortedLater(NameList names)
 {
-    NameList all = NameList::inOrder(lines, which, false);
+    const qsizetype n = names.count();
     NameList head;
-    const qsizetype n = all.count();
-    if (n < kWorthWaiting) {
-        all.sortInPlace();
-    } else {
+    if (n < kWorthWaiting)
+        names.sortInPlace();
+    else
         // Sorting a million names is a good part of the wait for the window,
         // which shows a few dozen of them.
-        std::vector<std::uint64_t> keys(std::size_t(n), 0);
-        for (qsizetype i = 0; i < n; ++i)
-            keys[std::size_t(i)] = leadingKey(all.at(i));
-        std::nth_element(keys.begin(), keys.begin() + (kFirstRows - 1), keys.end());
-        const std::uint64_t bound = keys[kFirstRows - 1];
-        keys = {};
-        std::vector<std::uint32_t> first;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (leadingKey(all.at(i)) <= bound)
-                first.push_back(which[std::size_t(i)]);
-        }
-        head = NameList::build(lines, first);
-    }
+        head = names.sortedHead(kFirstRows);
     beginResetModel();
-    names_ = std::move(all);
+    names_ = std::move(names);
     head_ = std::move(head);
     sortPending_ = n >= kWorthWaiting;
     sortQueued_ = false;

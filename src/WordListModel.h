@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-class LineList;
-
 /// A read-only list model over a NameList: the word list (sorted) and the
 /// expression list (in file order) of the main window. Rows are decoded from
 /// Windows-1251 only when a view asks for them, so a million entries cost no
@@ -25,12 +23,12 @@ class WordListModel : public QAbstractListModel
     void setNames(NameList names);
     void clear() { setNames(NameList()); }
 
-    /// Replaces all entries with the names of \a which (in line order) in
-    /// \a lines, sorted as NameList::build() sorts them. Only the first
-    /// rows are put in order at once; the rest are sorted when anything asks
+    /// Replaces all entries with \a names, a list in file order, sorted as
+    /// NameList::sortInPlace() sorts. Only the first rows are put in order at
+    /// once; the rest are sorted when anything asks
     /// for a row further down or for names(), and otherwise in the event
     /// loop's next turn after a view first shows the rows.
-    void setNamesSortedLater(const LineList &lines, const std::vector<std::uint32_t> &which);
+    void setNamesSortedLater(NameList names);
 
     const NameList &names() const
     {

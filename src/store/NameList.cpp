@@ -55,6 +55,22 @@ std::uint32_t capitalsOf(QByteArrayView name, qsizetype chars) noexcept
     return bits;
 }
 
+// Bits of one character's rank in a packed sort key.
+constexpr int kRankBits = 9;
+
+// The ranks of the first \a chars characters, one more than the rank each so
+// that a shorter name sorts first, packed into one number: a name that sorts
+// before another never gets a larger number.
+std::uint64_t leadingRanks(QByteArrayView name, int chars) noexcept
+{
+    const auto &rank = cp1251::collationRanks();
+    std::uint64_t key = 0;
+    for (qsizetype k = 0; k < chars; ++k)
+        key = (key << kRankBits) |
+              (k < name.size() ? std::uint64_t(rank[static_cast<unsigned char>(name[k])]) + 1 : 0);
+    return key;
+}
+
 } // namespace
 
 void NameList::sortInPlace()
@@ -70,19 +86,14 @@ void NameList::sortInPlace()
     // there, and sorting plain integers is quick; the rest compare in full.
     const int indexBits = std::max(1, int(std::bit_width(n)));
     const int keyBits = 64 - indexBits;
-    const auto &rank = cp1251::collationRanks();
+    const int keyChars = keyBits / kRankBits;
     UninitVector<std::uint64_t> entries(n);
     auto makeKeys = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const QByteArrayView name = unsorted.at(qsizetype(i));
-            std::uint64_t key = 0;
-            int bits = 0;
-            for (qsizetype k = 0; bits + 9 <= keyBits; ++k, bits += 9)
-                key =
-                    (key << 9) |
-                    (k < name.size() ? std::uint64_t(rank[static_cast<unsigned char>(name[k])]) + 1
-                                     : 0);
-            entries[i] = (key << (keyBits - bits) << indexBits) | i;
+            entries[i] = (leadingRanks(name, keyChars) << (keyBits - keyChars * kRankBits)
+                          << indexBits) |
+                         i;
         }
     };
     const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1;
@@ -133,12 +144,38 @@ void NameList::append(QByteArrayView name)
     offsets_.push_back(std::uint32_t(bytes_.size()));
 }
 
-NameList NameList::words(const LineList &lines)
+NameList NameList::words(const LineList &lines, Order order)
 {
     NameList out = copied(lines, dict::entryLines(lines, dict::Lists::Words).words,
                           [](const LineList &l, qsizetype i) { return l.nameAt(i); });
-    out.sortInPlace();
+    if (order == Order::Sorted)
+        out.sortInPlace();
     return out;
+}
+
+NameList NameList::sortedHead(qsizetype rows) const
+{
+    const qsizetype n = count();
+    const int chars = 64 / kRankBits;
+    NameList head;
+    if (n <= rows) {
+        head = *this;
+    } else {
+        // Every name whose leading characters pack to no more than the
+        // rows-th smallest number: all that sort before any of them are in.
+        std::vector<std::uint64_t> keys(static_cast<std::size_t>(n));
+        for (qsizetype i = 0; i < n; ++i)
+            keys[std::size_t(i)] = leadingRanks(at(i), chars);
+        std::nth_element(keys.begin(), keys.begin() + (rows - 1), keys.end());
+        const std::uint64_t bound = keys[std::size_t(rows - 1)];
+        for (qsizetype i = 0; i < n; ++i) {
+            // In file order, so that namesakes keep their order in the sort.
+            if (const QByteArrayView name = at(i); leadingRanks(name, chars) <= bound)
+                head.append(name);
+        }
+    }
+    head.sortInPlace();
+    return head;
 }
 
 NameList NameList::expressions(const LineList &lines)

@@ -24,10 +24,13 @@ class NameList
   public:
     NameList() = default;
 
+    enum class Order { Sorted, InFileOrder };
+
     /// The words of \a lines (see dict::isWord), sorted: by collation weight
     /// (case folded, «ё» after «е»), then by bytes (capitals first), then by
-    /// line order.
-    static NameList words(const LineList &lines);
+    /// line order. With Order::InFileOrder they are left in file order, for
+    /// sortInPlace() to sort later.
+    static NameList words(const LineList &lines, Order order = Order::Sorted);
     /// The expressions of \a lines (see dict::expressionOf), in file order.
     static NameList expressions(const LineList &lines);
 
@@ -47,8 +50,15 @@ class NameList
     /// Only valid on a sorted list.
     qsizetype findPrefix(QByteArrayView prefix) const;
 
-    /// Sorts a list made by inOrder() as build() sorts.
+    /// Sorts a list left in file order as words() sorts. Entries handed out
+    /// before stay valid: the bytes do not move.
     void sortInPlace();
+
+    /// The entries that a sort puts first, sorted: at least \a rows of them
+    /// (all when there are fewer) and perhaps a few more, found without
+    /// sorting the rest, so that a window can show the top of a long list
+    /// before the whole is in order. Only on a list in file order.
+    NameList sortedHead(qsizetype rows) const;
 
   private:
     using NameOf = QByteArrayView (*)(const LineList &lines, qsizetype line);

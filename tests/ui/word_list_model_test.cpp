@@ -5,7 +5,6 @@
 #include "TestSupport.h"
 #include "WordListModel.h"
 #include "store/Cp1251.h"
-#include "store/Dictionary.h"
 #include "store/LineList.h"
 #include "store/NameList.h"
 
@@ -54,16 +53,15 @@ class SortedLater : public ::testing::Test
     SortedLater()
     {
         lines.setText(cp(wordsText()));
-        which = dict::wordLines(lines);
-        expected = NameList::build(lines, which);
-        model.setNamesSortedLater(lines, which);
+        expected = NameList::words(lines);
+        model.setNamesSortedLater(unsorted());
     }
 
+    NameList unsorted() const { return NameList::words(lines, NameList::Order::InFileOrder); }
     QString shown(int row) const { return model.data(model.index(row)).toString(); }
     QString sorted(int row) const { return cp1251::toUnicode(expected.at(row)); }
 
     LineList lines;
-    std::vector<std::uint32_t> which;
     NameList expected;
     WordListModel model{13};
 };
@@ -92,7 +90,7 @@ TEST_F(SortedLater, ARowFurtherDownOrTheNamesSortAtOnce)
     EXPECT_EQ(cp1251::toUnicode(model.bytesAt(last)), sorted(last));
     EXPECT_FALSE(model.sortPending());
 
-    model.setNamesSortedLater(lines, which);
+    model.setNamesSortedLater(unsorted());
     ASSERT_TRUE(model.sortPending());
     const QByteArray prefix = cp(QStringLiteral("аЁ"));
     EXPECT_EQ(model.names().findPrefix(prefix), expected.findPrefix(prefix));
@@ -104,7 +102,7 @@ TEST(SortedLaterShort, AShortListIsSortedAtOnce)
     LineList lines;
     lines.setText(cp(QStringLiteral("в= \r\nа= \r\nБ= \r\n")));
     WordListModel model(13);
-    model.setNamesSortedLater(lines, dict::wordLines(lines));
+    model.setNamesSortedLater(NameList::words(lines, NameList::Order::InFileOrder));
     EXPECT_FALSE(model.sortPending());
     EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("Б"));
 }
