@@ -1,3 +1,4 @@
+// Cp1251: the code page's tables, built once, and the conversions.
 #include "Cp1251.h"
 
 #include "StoreError.h"

@@ -1,5 +1,10 @@
 #pragma once
 
+// Cp1251: Windows-1251, the code page of every dictionary file. Decoding
+// for the windows, encoding with the one message for a character the code
+// page cannot hold, and the case folding and collation weights that name
+// lookups, the word list's sort and its prefix search are built on.
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

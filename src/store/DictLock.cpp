@@ -1,3 +1,5 @@
+// DictLock: taking the lock beside a dictionary, waiting for it with random
+// retries, and taking over the lock of a program that died holding it.
 #include "DictLock.h"
 
 #include "StoreError.h"

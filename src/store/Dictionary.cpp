@@ -1,3 +1,5 @@
+// Dictionary: finding, writing and deleting entries, each checking first that
+// it acts only on lines of its own kind, and listing the words and expressions.
 #include "Dictionary.h"
 
 #include "Parallel.h"

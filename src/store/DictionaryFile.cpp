@@ -1,3 +1,5 @@
+// DictionaryFile: load, the two ways of changing the file under its lock, and
+// creating a new dictionary with its name rules.
 #include "DictionaryFile.h"
 
 #include "DictLock.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// FileSystem: the file calls of a safe save and a safe load, each answering
+// the system's error number so that no failure goes unseen. Everything above
+// it (SafeFile) is portable; only FileSystem.cpp speaks to the system.
+
 #include <QString>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// NameIndex: the hash, the probing within one half of the table, the build
+// on one or two threads, and the fallback when a half runs out of room.
 #include "NameIndex.h"
 
 #include "Cp1251.h"

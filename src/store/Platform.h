@@ -1,5 +1,9 @@
 #pragma once
 
+// Platform: memory blocks for the store's big arrays (with large pages where
+// the system has them) and reading a big file on two cores. Kept apart so
+// that the rest of the store stays portable.
+
 #include <cstddef>
 
 class QFile;

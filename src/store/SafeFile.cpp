@@ -1,3 +1,5 @@
+// SafeFile: the steps of a safe replace and of an in-place rewrite, each
+// checked, with the fault seam that tests drive them through.
 #include "SafeFile.h"
 
 #include "FileSystem.h"

@@ -1,5 +1,10 @@
 #pragma once
 
+// SafeFile: reading a whole dictionary file, refusing what is no regular
+// file, and replacing one so that the old bytes stay until the new ones are
+// complete and durable (FileReplace), with a fault seam for tests that play
+// a full disk or a failing sync.
+
 #include <QByteArray>
 #include <QString>
 

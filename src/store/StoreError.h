@@ -1,5 +1,8 @@
 #pragma once
 
+// StoreError: the one exception of the store. Its message is the text that
+// the error box shows, so every layer above only catches and reports it.
+
 #include <QString>
 
 #include <exception>

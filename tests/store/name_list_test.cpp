@@ -130,6 +130,37 @@ TEST(NameListWords, EmptyNamesHaveTheirPlace)
     EXPECT_EQ(words.findPrefix("a"), 2);
 }
 
+TEST(NameListWords, SortedLaterOrHeadFirstGiveWhatASortAtOnceGives)
+{
+    // Names alike in their first seven letters but for case and «ё», which
+    // the head's choice sees, differing only further on, which it does not,
+    // and namesakes, which must keep their file order.
+    std::mt19937 random(7);
+    const Names letters = cpNames({"а", "А", "е", "ё", "Ё", "ж"});
+    Names words;
+    for (int i = 0; i < 600; ++i) {
+        QByteArray w;
+        for (int k = 0; k < 9; ++k)
+            w += letters[random() % (k < 7 ? 5 : letters.size())];
+        words.push_back(w);
+        if (i % 50 == 0)
+            words.push_back(w);
+    }
+    const LineList list = wordFile(words);
+    const Names sorted = entries(NameList::words(list));
+
+    NameList later = NameList::words(list, NameList::Order::InFileOrder);
+    for (const qsizetype rows : {1, 37, 256, 600, 5000}) {
+        SCOPED_TRACE(rows);
+        const Names head = entries(later.sortedHead(rows));
+        ASSERT_GE(qsizetype(head.size()), std::min<qsizetype>(rows, qsizetype(sorted.size())));
+        EXPECT_TRUE(std::equal(head.begin(), head.end(), sorted.begin()));
+    }
+    EXPECT_EQ(entries(later), words);
+    later.sortInPlace();
+    EXPECT_EQ(entries(later), sorted);
+}
+
 TEST(NameListWords, DefaultIsEmpty)
 {
     const NameList none;
