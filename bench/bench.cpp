@@ -21,7 +21,7 @@
 #include "ui_AddU.h"
 #include "ui_MainU.h"
 
-#include "WordListModel.h"
+#include "NameListModel.h"
 #include "store/Cp1251.h"
 #include "store/NameList.h"
 

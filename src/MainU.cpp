@@ -5,8 +5,8 @@
 #include "AddVirU.h"
 #include "AppPaths.h"
 #include "ErrorReport.h"
+#include "NameListModel.h"
 #include "Prompts.h"
-#include "WordListModel.h"
 #include "store/Cp1251.h"
 #include "store/Dictionary.h"
 #include "store/NameList.h"
@@ -79,8 +79,8 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMa
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    wordModel_ = new WordListModel(kRowHeight, this);
-    virModel_ = new WordListModel(kRowHeight, this);
+    wordModel_ = new NameListModel(kRowHeight, this);
+    virModel_ = new NameListModel(kRowHeight, this);
     ui->WordList->setModel(wordModel_);
     ui->VirList->setModel(virModel_);
     for (QListWidget *list : {ui->SinList, ui->AntList, ui->ObList})

@@ -16,7 +16,7 @@ class QKeyEvent;
 class QLabel;
 class QListView;
 class QSizeGrip;
-class WordListModel;
+class NameListModel;
 
 namespace Ui
 {
@@ -83,8 +83,8 @@ class TMain : public QMainWindow
     QString panelText(int panel) const;
     /// The row selected in \a list, or -1.
     static int selectedRow(const QListView *list);
-    WordListModel *wordListModel() const noexcept { return wordModel_; }
-    WordListModel *virListModel() const noexcept { return virModel_; }
+    NameListModel *wordListModel() const noexcept { return wordModel_; }
+    NameListModel *virListModel() const noexcept { return virModel_; }
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -108,8 +108,8 @@ class TMain : public QMainWindow
     /// the first entry (End the last).
     static bool keyMovedIn(QListView *list, QKeyEvent *event);
 
-    WordListModel *wordModel_ = nullptr;
-    WordListModel *virModel_ = nullptr;
+    NameListModel *wordModel_ = nullptr;
+    NameListModel *virModel_ = nullptr;
     std::array<QLabel *, 3> panels_{};
     QSizeGrip *sizeGrip_ = nullptr;
     QList<QKeySequence> menuKeys_;

@@ -91,9 +91,8 @@ void NameList::sortInPlace()
     auto makeKeys = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const QByteArrayView name = unsorted.at(qsizetype(i));
-            entries[i] = (leadingRanks(name, keyChars) << (keyBits - keyChars * kRankBits)
-                          << indexBits) |
-                         i;
+            entries[i] =
+                (leadingRanks(name, keyChars) << (keyBits - keyChars * kRankBits) << indexBits) | i;
         }
     };
     const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1;

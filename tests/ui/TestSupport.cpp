@@ -2,7 +2,7 @@
 
 #include "AppPaths.h"
 #include "MainU.h"
-#include "WordListModel.h"
+#include "NameListModel.h"
 #include "store/DictLock.h"
 #include "ui_MainU.h"
 
@@ -244,7 +244,7 @@ QString largeDictionary()
 
 namespace
 {
-QStringList modelTexts(const WordListModel *model)
+QStringList modelTexts(const NameListModel *model)
 {
     QStringList texts;
     for (int row = 0; row < model->rowCount(); ++row)

@@ -6,7 +6,7 @@
 #include "AddU.h"
 #include "AddVirU.h"
 #include "MainU.h"
-#include "WordListModel.h"
+#include "NameListModel.h"
 #include "store/DictLock.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"

@@ -4,7 +4,7 @@
 
 #include "AddVirU.h"
 #include "MainU.h"
-#include "WordListModel.h"
+#include "NameListModel.h"
 #include "store/DictLock.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"

@@ -1,8 +1,8 @@
 // New and Open: creating an empty dictionary in "Dict" and opening any file.
 
 #include "MainU.h"
+#include "NameListModel.h"
 #include "TestSupport.h"
-#include "WordListModel.h"
 #include "ui_MainU.h"
 
 #include <QAbstractItemView>

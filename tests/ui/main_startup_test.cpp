@@ -2,8 +2,8 @@
 // panels it shows, and the remembered dictionary.
 
 #include "MainU.h"
+#include "NameListModel.h"
 #include "TestSupport.h"
-#include "WordListModel.h"
 #include "ui_MainU.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The expressions tab: showing an expression and deleting one.
 
 #include "MainU.h"
+#include "NameListModel.h"
 #include "TestSupport.h"
-#include "WordListModel.h"
 #include "ui_MainU.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The word tab: incremental search, Enter, showing a word, deleting a word.
 
 #include "MainU.h"
+#include "NameListModel.h"
 #include "TestSupport.h"
-#include "WordListModel.h"
 #include "store/DictLock.h"
 #include "store/LineList.h"
 #include "ui_MainU.h"

@@ -2,8 +2,8 @@
 // rows later: whatever is asked of it, and whenever, it shows what a sort made
 // at once would show.
 
+#include "NameListModel.h"
 #include "TestSupport.h"
-#include "WordListModel.h"
 #include "store/Cp1251.h"
 #include "store/LineList.h"
 #include "store/NameList.h"
@@ -63,7 +63,7 @@ class SortedLater : public ::testing::Test
 
     LineList lines;
     NameList expected;
-    WordListModel model{13};
+    NameListModel model{13};
 };
 
 TEST_F(SortedLater, FirstRowsAreTheSortedOnesBeforeAndAfterTheSort)
@@ -101,7 +101,7 @@ TEST(SortedLaterShort, AShortListIsSortedAtOnce)
 {
     LineList lines;
     lines.setText(cp(QStringLiteral("в= \r\nа= \r\nБ= \r\n")));
-    WordListModel model(13);
+    NameListModel model(13);
     model.setNamesSortedLater(NameList::words(lines, NameList::Order::InFileOrder));
     EXPECT_FALSE(model.sortPending());
     EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("Б"));

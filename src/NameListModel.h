@@ -12,12 +12,12 @@
 /// expression list (in file order) of the main window. Rows are decoded from
 /// Windows-1251 only when a view asks for them, so a million entries cost no
 /// more than their bytes.
-class WordListModel : public QAbstractListModel
+class NameListModel : public QAbstractListModel
 {
     Q_OBJECT
   public:
     /// \a rowHeight is the height of every row, in pixels.
-    explicit WordListModel(int rowHeight, QObject *parent = nullptr);
+    explicit NameListModel(int rowHeight, QObject *parent = nullptr);
 
     /// Replaces all entries.
     void setNames(NameList names);

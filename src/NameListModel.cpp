@@ -1,4 +1,4 @@
-#include "WordListModel.h"
+#include "NameListModel.h"
 
 #include "store/Cp1251.h"
 
@@ -15,12 +15,12 @@ constexpr qsizetype kWorthWaiting = 16 * kFirstRows;
 
 } // namespace
 
-WordListModel::WordListModel(int rowHeight, QObject *parent)
+NameListModel::NameListModel(int rowHeight, QObject *parent)
     : QAbstractListModel(parent), rowHeight_(rowHeight)
 {
 }
 
-void WordListModel::setNames(NameList names)
+void NameListModel::setNames(NameList names)
 {
     beginResetModel();
     names_ = std::move(names);
@@ -29,7 +29,7 @@ void WordListModel::setNames(NameList names)
     endResetModel();
 }
 
-void WordListModel::setNamesSortedLater(NameList names)
+void NameListModel::setNamesSortedLater(NameList names)
 {
     const qsizetype n = names.count();
     NameList head;
@@ -47,7 +47,7 @@ void WordListModel::setNamesSortedLater(NameList names)
     endResetModel();
 }
 
-void WordListModel::finishSort() const
+void NameListModel::finishSort() const
 {
     if (!sortPending_)
         return;
@@ -57,7 +57,7 @@ void WordListModel::finishSort() const
     sortPending_ = false;
 }
 
-QByteArrayView WordListModel::bytesAt(int row) const
+QByteArrayView NameListModel::bytesAt(int row) const
 {
     if (sortPending_ && row < head_.count())
         return head_.at(row);
@@ -65,13 +65,13 @@ QByteArrayView WordListModel::bytesAt(int row) const
     return names_.at(row);
 }
 
-int WordListModel::rowCount(const QModelIndex &parent) const
+int NameListModel::rowCount(const QModelIndex &parent) const
 {
     // A view's row numbers are int; a dictionary never comes near that.
     return parent.isValid() ? 0 : int(names_.count());
 }
 
-QVariant WordListModel::data(const QModelIndex &index, int role) const
+QVariant NameListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= names_.count())
         return {};
@@ -82,7 +82,7 @@ QVariant WordListModel::data(const QModelIndex &index, int role) const
             // is on the screen, before the user can ask for them.
             sortQueued_ = true;
             QMetaObject::invokeMethod(
-                const_cast<WordListModel *>(this), [this] { finishSort(); }, Qt::QueuedConnection);
+                const_cast<NameListModel *>(this), [this] { finishSort(); }, Qt::QueuedConnection);
         }
         return cp1251::toUnicode(bytesAt(index.row()));
     case Qt::SizeHintRole:
