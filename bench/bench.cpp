@@ -10,6 +10,9 @@
 //                              prefixes, against one walk over the list
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
 //   lexomir-bench add FILE     20 presses of "Добавить": add_ms_p50
+//   lexomir-bench threads FILE each store step that may take two threads,
+//                              timed with one and with two, paired, 7 rounds:
+//                              the medians, in ms
 //
 // The platform is offscreen unless QT_QPA_PLATFORM says otherwise; under
 // xvfb-run, set QT_QPA_PLATFORM=xcb to measure a real X server.
@@ -23,7 +26,10 @@
 
 #include "NameListModel.h"
 #include "store/Cp1251.h"
+#include "store/Dictionary.h"
+#include "store/LineList.h"
 #include "store/NameList.h"
+#include "store/Parallel.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,6 +49,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -56,7 +63,7 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "usage: lexomir-bench open|paint|search|list|add FILE\n");
+    std::fprintf(stderr, "usage: lexomir-bench open|paint|search|list|add|threads FILE\n");
     return 2;
 }
 
@@ -459,6 +466,60 @@ int benchAdd(const QString &file, const QString &settingsDir)
     return 0;
 }
 
+// Whether each step's second thread pays for itself on this machine: the
+// same step on the same lines, once on one thread and once on two, in
+// alternating order so that a busy moment does not favour either.
+int benchThreads(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
+        return 1;
+    }
+    const QByteArray bytes = in.readAll();
+    struct Step {
+        const char *name;
+        std::vector<double> ms[2]; // one thread, two threads
+    };
+    Step steps[] = {{"split", {}},
+                    {"index_and_words", {}},
+                    {"expressions", {}},
+                    {"copy_words", {}},
+                    {"sort", {}}};
+    constexpr int kRounds = 7;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            const int two = (round + k) % 2;
+            const parallel::ScopedThreshold threads(two ? 0
+                                                        : std::numeric_limits<std::size_t>::max());
+            QElapsedTimer timer;
+            const auto lap = [&](Step &step) {
+                step.ms[two].push_back(double(timer.nsecsElapsed()) / 1e6);
+                timer.start();
+            };
+            LineList lines;
+            timer.start();
+            lines.setText(bytes);
+            lap(steps[0]);
+            dict::entryLines(lines, dict::Lists::Words);
+            lap(steps[1]);
+            dict::entryLines(lines, dict::Lists::Expressions);
+            lap(steps[2]);
+            // The copy builds the index again; that part is taken off.
+            NameList names = NameList::words(lines, NameList::Order::InFileOrder);
+            steps[3].ms[two].push_back(double(timer.nsecsElapsed()) / 1e6 -
+                                       steps[1].ms[two].back());
+            timer.start();
+            names.sortInPlace();
+            lap(steps[4]);
+        }
+    }
+    for (const Step &step : steps)
+        std::printf("%s one_thread_ms=%.1f two_threads_ms=%.1f\n", step.name,
+                    percentile(step.ms[0], 0.5), percentile(step.ms[1], 0.5));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -484,5 +545,7 @@ int main(int argc, char *argv[])
         return benchList(file, settingsDir.path());
     if (command == QLatin1String("add"))
         return benchAdd(file, settingsDir.path());
+    if (command == QLatin1String("threads"))
+        return benchThreads(file);
     return usage();
 }
