@@ -505,10 +505,13 @@ int benchThreads(const QString &file)
             lap(steps[1]);
             dict::entryLines(lines, dict::Lists::Expressions);
             lap(steps[2]);
-            // The copy builds the index again; that part is taken off.
+            // The copy builds the index again: a rebuild timed right after is
+            // taken off.
             NameList names = NameList::words(lines, NameList::Order::InFileOrder);
-            steps[3].ms[two].push_back(double(timer.nsecsElapsed()) / 1e6 -
-                                       steps[1].ms[two].back());
+            const double withIndex = double(timer.nsecsElapsed()) / 1e6;
+            timer.start();
+            dict::entryLines(lines, dict::Lists::Words);
+            steps[3].ms[two].push_back(withIndex - double(timer.nsecsElapsed()) / 1e6);
             timer.start();
             names.sortInPlace();
             lap(steps[4]);

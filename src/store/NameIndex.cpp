@@ -1,5 +1,5 @@
-// NameIndex: the hash, the probing within one half of the table, the build
-// on one or two threads, and the fallback when a half runs out of room.
+// NameIndex: the hash, the probing, and the build: hashing on one or two
+// threads, then the fill in line order.
 #include "NameIndex.h"
 
 #include "Cp1251.h"
@@ -7,7 +7,6 @@
 #include "Parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -22,14 +21,10 @@ namespace
 {
 
 constexpr std::uint32_t kEmptySlot = std::numeric_limits<std::uint32_t>::max();
-// What an insert answers when its half of the table has no room left.
-constexpr std::uint32_t kTableFull = kEmptySlot;
 // The hash of a line without a name.
 constexpr std::uint64_t kNoName = 0;
 // Bit 0 of a line's hash during a build: the line's own value is picked.
 constexpr std::uint64_t kPickedBit = 1;
-
-std::atomic<bool> crowding{false};
 
 // Hashes the case-folded name eight bytes at a time. The low 16 bits are
 // left clear (a build keeps a flag there) and bit 16 set, so a hash is never
@@ -63,51 +58,30 @@ std::uint64_t foldedHash(QByteArrayView name) noexcept
 
 } // namespace
 
-NameIndex::ScopedCrowding::ScopedCrowding() noexcept : saved_(crowding.exchange(true)) {}
-
-NameIndex::ScopedCrowding::~ScopedCrowding()
+NameIndex::Probe NameIndex::probeFor(std::uint64_t hash, std::size_t mask,
+                                     std::uint32_t lineMask) noexcept
 {
-    crowding.store(saved_);
+    return Probe{std::size_t(hash >> 16) & mask, std::uint32_t(hash >> 32) & ~lineMask};
 }
 
-std::uint64_t NameIndex::hashOf(QByteArrayView name) const noexcept
-{
-    const std::uint64_t h = foldedHash(name);
-    return crowded_ ? h | (std::uint64_t(1) << 63) : h;
-}
-
-NameIndex::Probe NameIndex::probeFor(std::uint64_t h) const noexcept
-{
-    const std::size_t half = slots_.size() / 2;
-    return Probe{(h >> 63) ? half : 0, half - 1, std::size_t(h >> 16) & (half - 1),
-                 std::uint32_t(h >> 32) & ~lineMask_};
-}
-
-void NameIndex::allocate(std::size_t lines, bool roomForAll)
+void NameIndex::allocate(std::size_t lines)
 {
     // Up to four fifths full: the hash bits kept in each slot make a probe
     // past another name cheap, and a smaller table misses the cache less.
-    // Names that crowd into one half get a table where each half could hold
-    // them all.
     std::size_t capacity = 16;
-    while (roomForAll ? capacity < 2 * (lines + 2) : capacity * 4 < lines * 5)
+    while (capacity * 4 < lines * 5)
         capacity <<= 1;
     slots_.assign(capacity, kEmptySlot);
-    halfUsed_[0].count = halfUsed_[1].count = 0;
     const int lineBits = std::max(1, int(std::bit_width(std::uint64_t(lines) + 1)));
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
 }
 
 std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t line, const Probe &probe)
 {
-    for (std::size_t k = probe.start;; k = (k + 1) & probe.mask) {
-        std::uint32_t &slot = slots_[probe.base + k];
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = probe.start;; k = (k + 1) & mask) {
+        std::uint32_t &slot = slots_[k];
         if (slot == kEmptySlot) {
-            // A half always keeps one slot empty, so that every probe ends.
-            std::size_t &used = halfUsed_[probe.base != 0 ? 1 : 0].count;
-            if (used + 2 > probe.mask + 1)
-                return kTableFull;
-            ++used;
             slot = probe.tag | line;
             return line;
         }
@@ -119,12 +93,10 @@ std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t line,
 
 NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick)
 {
-    crowded_ = crowding.load();
     const auto total = std::size_t(lines.count());
-    const bool twoThreads = parallel::worthAThread(total);
 
     // First every name is hashed, with kPickedBit telling whether the line's
-    // own value is picked: the lines are read in order, a half per thread.
+    // own value is picked: reading the lines is the part worth two cores.
     UninitVector<std::uint64_t> hashes(total);
     auto hashRange = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
@@ -136,65 +108,34 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick)
             }
             const auto nameLength = qsizetype(static_cast<const char *>(eq) - line.data());
             const bool picked = pick && pick(line.sliced(nameLength + 1));
-            hashes[i] = hashOf(line.first(nameLength)) | (picked ? kPickedBit : 0);
+            hashes[i] = foldedHash(line.first(nameLength)) | (picked ? kPickedBit : 0);
         }
     };
-    if (twoThreads)
+    if (parallel::worthAThread(total))
         parallel::both([&] { hashRange(total / 2, total); }, [&] { hashRange(0, total / 2); });
     else
         hashRange(0, total);
 
-    // Then the names go into the table in line order. On two threads each
-    // takes the names of its half of the table; a line is picked when its
-    // first namesake's own value was.
-    auto fill = [&](int part, int parts, std::vector<std::uint32_t> &named,
-                    std::vector<std::uint32_t> *unnamed) {
-        // The table is far larger than the caches: fetch the slot of a name
-        // some lines ahead, so that the misses overlap instead of queueing.
-        constexpr std::size_t kAhead = 48;
-        for (std::size_t i = 0; i < total; ++i) {
-            if (i + kAhead < total && hashes[i + kAhead] != kNoName) {
-                const Probe ahead = probeFor(hashes[i + kAhead]);
-                LEXOMIR_PREFETCH(&slots_[ahead.base + ahead.start]);
-            }
-            const std::uint64_t h = hashes[i];
-            if (h == kNoName) {
-                if (pick && unnamed)
-                    unnamed->push_back(std::uint32_t(i));
-                continue;
-            }
-            const Probe probe = probeFor(h);
-            if (parts > 1 && int(probe.base != 0) != part)
-                continue;
-            const std::uint32_t first = insertOrFind(lines, std::uint32_t(i), probe);
-            if (first == kTableFull)
-                return false;
-            if (pick && (hashes[first] & kPickedBit))
-                named.push_back(std::uint32_t(i));
-        }
-        return true;
-    };
+    // Then the names go into the table in line order; a line is picked when
+    // its first namesake's own value was.
+    allocate(total);
     Picked picked;
-    for (const bool roomForAll : {false, true}) {
-        allocate(total, roomForAll);
-        picked = Picked();
-        if (!twoThreads) {
-            if (fill(0, 1, picked.named, &picked.unnamed))
-                break;
+    // The table is far larger than the caches: fetch the slot of a name some
+    // lines ahead, so that the misses overlap instead of queueing.
+    constexpr std::size_t kAhead = 48;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (i + kAhead < total && hashes[i + kAhead] != kNoName)
+            LEXOMIR_PREFETCH(&slots_[probeFor(hashes[i + kAhead], mask, lineMask_).start]);
+        const std::uint64_t h = hashes[i];
+        if (h == kNoName) {
+            if (pick)
+                picked.unnamed.push_back(std::uint32_t(i));
             continue;
         }
-        parallel::OnOwnCacheLine<std::vector<std::uint32_t>> secondHalf;
-        bool firstFilled = false;
-        bool secondFilled = false;
-        parallel::both([&] { secondFilled = fill(1, 2, secondHalf.value, nullptr); },
-                       [&] { firstFilled = fill(0, 2, picked.named, &picked.unnamed); });
-        if (!firstFilled || !secondFilled)
-            continue;
-        std::vector<std::uint32_t> merged(picked.named.size() + secondHalf.value.size());
-        std::merge(picked.named.begin(), picked.named.end(), secondHalf.value.begin(),
-                   secondHalf.value.end(), merged.begin());
-        picked.named.swap(merged);
-        break;
+        const std::uint32_t first = insertOrFind(lines, std::uint32_t(i), probeFor(h));
+        if (pick && (hashes[first] & kPickedBit))
+            picked.named.push_back(std::uint32_t(i));
     }
     built_ = true;
     return picked;
@@ -202,9 +143,10 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick)
 
 qsizetype NameIndex::find(const LineList &lines, QByteArrayView name) const
 {
-    const Probe probe = probeFor(hashOf(name));
-    for (std::size_t k = probe.start;; k = (k + 1) & probe.mask) {
-        const std::uint32_t slot = slots_[probe.base + k];
+    const Probe probe = probeFor(foldedHash(name));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = probe.start;; k = (k + 1) & mask) {
+        const std::uint32_t slot = slots_[k];
         if (slot == kEmptySlot)
             return -1;
         if ((slot & ~lineMask_) == probe.tag &&
@@ -225,9 +167,7 @@ void NameIndex::add(const LineList &lines, qsizetype line)
     }
     if (!lines.hasName(line))
         return;
-    if (insertOrFind(lines, std::uint32_t(line), probeFor(hashOf(lines.nameAt(line)))) ==
-        kTableFull)
-        invalidate();
+    insertOrFind(lines, std::uint32_t(line), probeFor(foldedHash(lines.nameAt(line))));
 }
 
 void NameIndex::invalidate() noexcept

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <optional>
 #include <random>
 #include <vector>
 
@@ -91,11 +90,12 @@ std::vector<QByteArray> entriesOf(const NameList &names)
 
 } // namespace
 
-TEST(LargeList, TwoThreadsAndACrowdedIndexGiveWhatOneThreadGives)
+TEST(LargeList, TwoThreadsGiveWhatOneThreadGives)
 {
     // With the threshold lowered, a few hundred lines take every two-thread
-    // path: the line split, the index and the words it picks, the expression
-    // scan, the name copy and the sort with its merge.
+    // path: the line split, the hashing of the names for the index and the
+    // words it picks, the expression scan, the name copy and the sort with
+    // its merge.
     const QByteArray text = largeDictionary(900);
     struct Result {
         std::vector<QByteArray> lines;
@@ -103,11 +103,8 @@ TEST(LargeList, TwoThreadsAndACrowdedIndexGiveWhatOneThreadGives)
         std::vector<QByteArray> words;
         std::vector<QByteArray> expressions;
     };
-    const auto run = [&](std::size_t threshold, bool crowded) {
+    const auto run = [&](std::size_t threshold) {
         parallel::ScopedThreshold threads(threshold);
-        std::optional<NameIndex::ScopedCrowding> crowding;
-        if (crowded)
-            crowding.emplace();
         Result r;
         LineList list;
         list.setText(text);
@@ -120,22 +117,15 @@ TEST(LargeList, TwoThreadsAndACrowdedIndexGiveWhatOneThreadGives)
         return r;
     };
     constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
-    const Result one = run(kNever, false);
+    const Result one = run(kNever);
     {
         const LineList list = storetest::listOf(text);
         ASSERT_EQ(one.entries.words, naiveWords(list));
         ASSERT_EQ(one.entries.expressions, naiveExpressions(list));
     }
-    const struct {
-        const char *name;
-        std::size_t threshold;
-        bool crowded;
-    } ways[] = {{"two threads", 0, false},
-                {"one thread, crowded index", kNever, true},
-                {"two threads, crowded index", 0, true}};
-    for (const auto &way : ways) {
-        SCOPED_TRACE(way.name);
-        const Result r = run(way.threshold, way.crowded);
+    {
+        SCOPED_TRACE("two threads");
+        const Result r = run(0);
         EXPECT_EQ(r.lines, one.lines);
         EXPECT_EQ(r.entries.words, one.entries.words);
         EXPECT_EQ(r.entries.expressions, one.entries.expressions);

@@ -1,6 +1,6 @@
-// The name index on its own, built every way it can be: on one thread or two,
-// in a table of the usual size or in one whose names all crowd into one half.
-// Each must give what a scan from the top gives.
+// The name index on its own, built on one thread or on two, and taking in
+// lines appended later until its table would grow too full: each must give
+// what a scan from the top gives.
 
 #include "StoreTestSupport.h"
 #include "store/Cp1251.h"
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <optional>
 #include <random>
 #include <vector>
 
@@ -55,14 +54,11 @@ bool valueIsOne(QByteArrayView value)
 struct Mode {
     const char *name;
     std::size_t threshold; // lines from which work takes two threads
-    bool crowded;
 };
 
 const Mode kModes[] = {
-    {"one thread", std::numeric_limits<std::size_t>::max(), false},
-    {"two threads", 0, false},
-    {"one thread, crowded table", std::numeric_limits<std::size_t>::max(), true},
-    {"two threads, crowded table", 0, true},
+    {"one thread", std::numeric_limits<std::size_t>::max()},
+    {"two threads", 0},
 };
 
 } // namespace
@@ -84,9 +80,6 @@ TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
     for (const Mode &mode : kModes) {
         SCOPED_TRACE(mode.name);
         parallel::ScopedThreshold threads(mode.threshold);
-        std::optional<NameIndex::ScopedCrowding> crowding;
-        if (mode.crowded)
-            crowding.emplace();
         list = reference;
 
         NameIndex index;
@@ -119,27 +112,32 @@ TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
     }
 }
 
-TEST(NameIndex, ACrowdedTableStillTakesNewLines)
+TEST(NameIndex, AFullTableGivesUpAndTheNextBuildTakesEverything)
 {
-    // Forty names crowd into one half of a table sized for forty lines, which
-    // holds only half as many: the build starts again with room for all, and
-    // lines appended afterwards go into that table one by one.
-    NameIndex::ScopedCrowding crowding;
+    // A table built for ten lines has sixteen slots and takes no more than
+    // four fifths of them; the lines appended beyond that make it give up.
     QByteArray text;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 10; ++i)
         text += "n" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
     LineList list = storetest::listOf(text);
     NameIndex index;
     index.build(list);
     list.append("N7=again");
     index.add(list, list.count() - 1);
-    list.append("new=1");
-    index.add(list, list.count() - 1);
     ASSERT_TRUE(index.isBuilt());
-    for (int i = 0; i < 40; ++i)
-        EXPECT_EQ(index.find(list, "N" + QByteArray::number(i)), i);
-    EXPECT_EQ(index.find(list, "NEW"), 41);
-    EXPECT_EQ(index.find(list, "n40"), -1);
+    EXPECT_EQ(index.find(list, "n7"), 7);
+    EXPECT_EQ(index.find(list, "n10"), -1);
+    for (int i = 10; i < 20 && index.isBuilt(); ++i) {
+        list.append("n" + QByteArray::number(i) + "=" + QByteArray::number(i));
+        index.add(list, list.count() - 1);
+        if (index.isBuilt()) {
+            EXPECT_EQ(index.find(list, "N" + QByteArray::number(i)), list.count() - 1);
+        }
+    }
+    ASSERT_FALSE(index.isBuilt());
+    index.build(list);
+    for (qsizetype i = 0; i < list.count(); ++i)
+        EXPECT_EQ(index.find(list, list.nameAt(i)), i == 10 ? 7 : i) << i;
     index.invalidate();
     EXPECT_FALSE(index.isBuilt());
 }
