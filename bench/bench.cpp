@@ -30,6 +30,7 @@
 #include "store/LineList.h"
 #include "store/NameList.h"
 #include "store/Parallel.h"
+#include "store/SafeFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -481,11 +482,9 @@ int benchThreads(const QString &file)
         const char *name;
         std::vector<double> ms[2]; // one thread, two threads
     };
-    Step steps[] = {{"split", {}},
-                    {"index_and_words", {}},
-                    {"expressions", {}},
-                    {"copy_words", {}},
-                    {"sort", {}}};
+    Step steps[] = {{"split", {}},       {"index_and_words", {}},
+                    {"expressions", {}}, {"copy_words", {}},
+                    {"sort", {}},        {"read", {}}};
     constexpr int kRounds = 7;
     for (int round = 0; round < kRounds; ++round) {
         for (int k = 0; k < 2; ++k) {
@@ -515,6 +514,9 @@ int benchThreads(const QString &file)
             timer.start();
             names.sortInPlace();
             lap(steps[4]);
+            // Reading the file, from the cache as it was just read.
+            readWholeFile(file, bytes.size() + 1);
+            lap(steps[5]);
         }
     }
     for (const Step &step : steps)

@@ -1,12 +1,13 @@
 // The one place that speaks to the operating system's memory calls.
 #include "Platform.h"
 
+#include "Parallel.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 #include <QFile>
 
-#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -77,8 +78,10 @@ long long readFromStart(QFile &file, char *buffer, long long size)
 {
 #if defined(LEXOMIR_HAVE_PREAD)
     const int fd = file.handle();
-    constexpr long long kWorthAThread = 32LL << 20;
-    if (fd >= 0 && size >= kWorthAThread) {
+    // A dictionary line is some hundred bytes long: the same rule as for
+    // work over the lines, counted in lines' worth of bytes.
+    constexpr long long kBytesPerLine = 128;
+    if (fd >= 0 && parallel::worthAThread(std::size_t(size / kBytesPerLine))) {
         auto readRange = [fd, buffer](long long from, long long to) {
             long long at = from;
             while (at < to) {
@@ -93,9 +96,9 @@ long long readFromStart(QFile &file, char *buffer, long long size)
         };
         const long long half = size / 2;
         long long secondEnd = half;
-        std::thread second([&] { secondEnd = readRange(half, size); });
-        const long long firstEnd = readRange(0, half);
-        second.join();
+        long long firstEnd = 0;
+        parallel::both([&] { secondEnd = readRange(half, size); },
+                       [&] { firstEnd = readRange(0, half); });
         // A short first half (the file shrank meanwhile) ends the text there.
         const long long got = firstEnd < half ? firstEnd : secondEnd;
         return file.seek(got) ? got : 0;

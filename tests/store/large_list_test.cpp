@@ -160,25 +160,27 @@ TEST(LargeList, OneAndTwoThreadsSplitLinesAlike)
     }
 }
 
-TEST(LargeList, LoadIndexAndListingsMatchAPlainReading)
+TEST(LargeList, LoadOnOneOrTwoThreadsMatchesAPlainReading)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("large.dic");
+    const QByteArray text = largeDictionary(900);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // Big enough for the loader to read and split on two threads.
-    QByteArray text = largeDictionary();
-    while (text.size() < (qsizetype(40) << 20))
-        text += text;
     file.write(text);
     file.close();
-
-    LineList loaded;
-    loaded.loadFromFile(path);
     LineList reference;
     reference.setText(text);
-    ASSERT_EQ(loaded.count(), reference.count());
-    EXPECT_EQ(loaded.text(), reference.text());
+
+    // The file is read in two halves at once, and split on two threads.
+    for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+        SCOPED_TRACE(threshold);
+        parallel::ScopedThreshold threads(threshold);
+        LineList loaded;
+        loaded.loadFromFile(path);
+        ASSERT_EQ(loaded.count(), reference.count());
+        EXPECT_EQ(loaded.text(), reference.text());
+    }
 }
 
 TEST(LargeList, WordsAndExpressionsMatchAPlainReadingBeforeAndAfterAChange)
