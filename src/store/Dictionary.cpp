@@ -111,11 +111,6 @@ Items decodeList(QByteArrayView value)
     return items;
 }
 
-bool isWord(const LineList &lines, qsizetype i)
-{
-    return lines.valueOf(lines.nameAt(i)) == kWordValue;
-}
-
 bool hasWord(const LineList &lines, QByteArrayView w)
 {
     return lines.valueOf(w) == kWordValue;

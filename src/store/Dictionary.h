@@ -37,10 +37,6 @@ QByteArray encodeList(const Items &items);
 /// single last character without ";" is dropped.
 Items decodeList(QByteArrayView value);
 
-/// Whether line \a i is a word line: the first line bearing its name (in any
-/// case) has the value of exactly one space.
-bool isWord(const LineList &lines, qsizetype i);
-
 /// Whether \a w is a word: the first line named \a w (in any case) is a
 /// word line, its value exactly one space.
 bool hasWord(const LineList &lines, QByteArrayView w);
@@ -53,13 +49,16 @@ std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i);
 enum class Lists { Words = 1, Expressions = 2, Both = 3 };
 
 struct EntryLines {
-    std::vector<std::uint32_t> words;       // see isWord, in file order
+    std::vector<std::uint32_t> words;       // see below, in file order
     std::vector<std::uint32_t> expressions; // see expressionOf, in file order
 };
 
 /// The indexes of the word lines and of the expression lines of \a lines, or
-/// of either alone. Words are found while the name index is built, so that a
-/// big list is read once for them; expressions need no index.
+/// of either alone. A word line is one whose name's first line (in any case)
+/// has the value of exactly one space, so a later namesake of a word is
+/// listed too; lines without "=" count as the empty name. Words are found
+/// while the name index is built, so that a big list is read once for them;
+/// expressions need no index.
 EntryLines entryLines(const LineList &lines, Lists which = Lists::Both);
 
 struct WordEntry {

@@ -26,7 +26,7 @@ class NameList
 
     enum class Order { Sorted, InFileOrder };
 
-    /// The words of \a lines (see dict::isWord), sorted: by collation weight
+    /// The words of \a lines (see dict::entryLines), sorted: by collation weight
     /// (case folded, «ё» after «е»), then by bytes (capitals first), then by
     /// line order. With Order::InFileOrder they are left in file order, for
     /// sortInPlace() to sort later.

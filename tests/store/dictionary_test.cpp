@@ -140,7 +140,6 @@ TEST(DictIsWord, TheFirstLineOfTheNameDecides)
         ASSERT_EQ(list.count(), qsizetype(c.words.size()));
         std::vector<std::uint32_t> expected;
         for (qsizetype i = 0; i < list.count(); ++i) {
-            EXPECT_EQ(dict::isWord(list, i), c.words[size_t(i)]) << "line " << i;
             if (c.words[size_t(i)])
                 expected.push_back(std::uint32_t(i));
         }
@@ -530,7 +529,6 @@ TEST(DictLongEntries, NamesAndValuesBeyond4095CharactersWork)
     loaded.loadFromFile(path);
     ASSERT_EQ(loaded.count(), 5);
     EXPECT_EQ(loaded.nameAt(1).size(), word.size());
-    EXPECT_TRUE(dict::isWord(loaded, 1));
     EXPECT_EQ(dict::entryLines(loaded).words, (std::vector<std::uint32_t>{1}));
     const dict::WordEntry e = dict::findWord(loaded, upper);
     EXPECT_EQ(e.meaning, (dict::Items{item, "b"}));
