@@ -236,8 +236,7 @@ void TMain::FormCreate()
     if (!DictFile.isEmpty()) {
         guarded(this, [&] {
             Dictionary.load();
-            FillWordList();
-            FillVirList();
+            fillLists();
             showDictName();
         });
     }
@@ -280,7 +279,24 @@ void TMain::showDictName()
 
 void TMain::FillWordList()
 {
-    wordModel_->setNamesSortedLater(NameList::words(DictLines, NameList::Order::InFileOrder));
+    showWords(NameList::words(DictLines, NameList::Order::InFileOrder));
+}
+
+void TMain::FillVirList()
+{
+    showExpressions(NameList::expressions(DictLines));
+}
+
+void TMain::fillLists()
+{
+    NameList::Both lists = NameList::wordsAndExpressions(DictLines, NameList::Order::InFileOrder);
+    showWords(std::move(lists.words));
+    showExpressions(std::move(lists.expressions));
+}
+
+void TMain::showWords(NameList words)
+{
+    wordModel_->setNamesSortedLater(std::move(words));
     panels_[1]->setText(QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at
@@ -309,9 +325,9 @@ void TMain::followWordEdit()
         showWordEntry(-1);
 }
 
-void TMain::FillVirList()
+void TMain::showExpressions(NameList expressions)
 {
-    virModel_->setNames(NameList::expressions(DictLines));
+    virModel_->setNames(std::move(expressions));
     panels_[2]->setText(QStringLiteral("Выражений: %1").arg(virModel_->rowCount()));
 }
 
@@ -509,8 +525,7 @@ void TMain::N8Click()
         ui->AntList->clear();
         wordModel_->clear();
         ui->WordEdit->clear();
-        FillWordList();
-        FillVirList();
+        fillLists();
         showDictName();
     });
 }
@@ -537,8 +552,7 @@ void TMain::N2Click()
         lastOpenName_ = chosen.constFirst();
 
         Dictionary.open(QDir::cleanPath(chosen.constFirst()));
-        FillWordList();
-        FillVirList();
+        fillLists();
         showDictName();
     });
 }

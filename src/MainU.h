@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+class NameList;
 class QCloseEvent;
 class QDialog;
 class QFileDialog;
@@ -96,6 +97,12 @@ class TMain : public QMainWindow
     void selectWordRow(int row);
     /// Shows word \a row's entry on the right-hand side; -1 empties it.
     void showWordEntry(int row);
+    /// FillWordList and FillVirList at once, from one pass over the lines.
+    void fillLists();
+    /// Puts \a words, in file order, in the word list, as FillWordList says.
+    void showWords(NameList words);
+    /// Puts \a expressions in the expression list, as FillVirList says.
+    void showExpressions(NameList expressions);
     /// Moves the selection to the typed word after a rebuild and shows that
     /// word as it is now, or nothing when it is gone.
     void followWordEdit();

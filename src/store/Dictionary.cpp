@@ -23,6 +23,12 @@ bool isWordLine(const LineList &lines, qsizetype i)
     return lines.valueAt(i) == kWordValue;
 }
 
+// An expression's line is named after it with a case-exact "Vir" suffix.
+bool isExpressionName(QByteArrayView name)
+{
+    return name.endsWith(kVir);
+}
+
 // The part of an entry that a line holds, for the messages below.
 enum class Part { Word, Meaning, Synonyms, Antonyms, Explanation };
 
@@ -119,7 +125,7 @@ bool hasWord(const LineList &lines, QByteArrayView w)
 std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i)
 {
     const QByteArrayView name = lines.nameAt(i);
-    if (name.size() < kVir.size() || !name.endsWith(kVir))
+    if (!isExpressionName(name))
         return std::nullopt;
     return name.chopped(kVir.size());
 }
@@ -128,8 +134,13 @@ EntryLines entryLines(const LineList &lines, Lists which)
 {
     EntryLines out;
     if (int(which) & int(Lists::Words)) {
+        // Both lists at once are found in the one pass that builds the index.
+        const bool both = which == Lists::Both;
         NameIndex::Picked picked =
-            lines.indexNames([](QByteArrayView value) { return value == kWordValue; });
+            lines.indexNames([](QByteArrayView value) { return value == kWordValue; },
+                             both ? isExpressionName : nullptr);
+        if (both)
+            out.expressions = std::move(picked.byName);
         out.words = std::move(picked.named);
         // Lines without "=" share the empty name: words when its first line is one.
         if (!picked.unnamed.empty() && lines.valueOf(QByteArrayView("")) == kWordValue) {
@@ -139,7 +150,7 @@ EntryLines entryLines(const LineList &lines, Lists which)
             out.words.swap(merged);
         }
     }
-    if (int(which) & int(Lists::Expressions)) {
+    if (which == Lists::Expressions) {
         auto scan = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &found) {
             for (std::size_t i = from; i < to; ++i) {
                 if (expressionOf(lines, qsizetype(i)))

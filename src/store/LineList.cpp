@@ -268,10 +268,10 @@ void LineList::invalidateIndex() const noexcept
     lookupsWithoutIndex_ = 0;
 }
 
-NameIndex::Picked LineList::indexNames(NameIndex::Pick pick) const
+NameIndex::Picked LineList::indexNames(NameIndex::Pick pick, NameIndex::Pick pickByName) const
 {
     lookupsWithoutIndex_ = 0;
-    return index_.build(*this, pick);
+    return index_.build(*this, pick, pickByName);
 }
 
 qsizetype LineList::indexOfName(QByteArrayView name) const

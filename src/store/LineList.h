@@ -90,8 +90,8 @@ class LineList
     void clear();
 
     /// Builds the name index now, on two threads for a big list, and returns
-    /// what \a pick picks on the way (see NameIndex::build).
-    NameIndex::Picked indexNames(NameIndex::Pick pick) const;
+    /// what \a pick and \a pickByName pick on the way (see NameIndex::build).
+    NameIndex::Picked indexNames(NameIndex::Pick pick, NameIndex::Pick pickByName = nullptr) const;
 
   private:
     struct Span {

@@ -23,8 +23,10 @@ namespace
 constexpr std::uint32_t kEmptySlot = std::numeric_limits<std::uint32_t>::max();
 // The hash of a line without a name.
 constexpr std::uint64_t kNoName = 0;
-// Bit 0 of a line's hash during a build: the line's own value is picked.
+// Bits of a line's hash during a build: the line's own value is picked, and
+// its name is.
 constexpr std::uint64_t kPickedBit = 1;
+constexpr std::uint64_t kNamePickedBit = 2;
 
 // Hashes the case-folded name eight bytes at a time. The low 16 bits are
 // left clear (a build keeps a flag there) and bit 16 set, so a hash is never
@@ -91,12 +93,13 @@ std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t line,
     }
 }
 
-NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick)
+NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickByName)
 {
     const auto total = std::size_t(lines.count());
 
     // First every name is hashed, with kPickedBit telling whether the line's
-    // own value is picked: reading the lines is the part worth two cores.
+    // own value is picked and kNamePickedBit whether its name is: reading the lines is the part
+    // worth two cores.
     UninitVector<std::uint64_t> hashes(total);
     auto hashRange = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
@@ -107,8 +110,11 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick)
                 continue;
             }
             const auto nameLength = qsizetype(static_cast<const char *>(eq) - line.data());
+            const QByteArrayView name = line.first(nameLength);
             const bool picked = pick && pick(line.sliced(nameLength + 1));
-            hashes[i] = foldedHash(line.first(nameLength)) | (picked ? kPickedBit : 0);
+            const bool namePicked = pickByName && pickByName(name);
+            hashes[i] =
+                foldedHash(name) | (picked ? kPickedBit : 0) | (namePicked ? kNamePickedBit : 0);
         }
     };
     if (parallel::worthAThread(total))
@@ -136,6 +142,8 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick)
         const std::uint32_t first = insertOrFind(lines, std::uint32_t(i), probeFor(h));
         if (pick && (hashes[first] & kPickedBit))
             picked.named.push_back(std::uint32_t(i));
+        if (h & kNamePickedBit)
+            picked.byName.push_back(std::uint32_t(i));
     }
     built_ = true;
     return picked;

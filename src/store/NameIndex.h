@@ -8,8 +8,9 @@
 //   build()       hashes every name, on two threads for a big list
 //                 (parallel::worthAThread), then fills the table. On the way it can
 //                 pick out the lines whose first namesake's value passes a
-//                 test: the dictionary finds its word lines so, without a
-//                 second pass.
+//                 test, and the lines whose own name passes another: the
+//                 dictionary finds its words and its expressions so, without
+//                 a second pass.
 //   find()        answers a lookup.
 //   add()         takes in a line just appended to the list.
 //   invalidate()  after any other change to the lines; find() is then
@@ -38,18 +39,21 @@ class NameIndex
 {
   public:
     /// Tells by its value whether a line, as the first of its name, picks
-    /// every line of that name. Called on two threads at once for a big list.
-    using Pick = bool (*)(QByteArrayView value);
+    /// every line of that name; or, for a pick by name, by its name whether
+    /// the line is picked. Called on two threads at once for a big list.
+    using Pick = bool (*)(QByteArrayView text);
 
     struct Picked {
         std::vector<std::uint32_t> named;   // lines whose first namesake was picked
         std::vector<std::uint32_t> unnamed; // lines without "="
+        std::vector<std::uint32_t> byName;  // lines whose own name was picked
     };
 
     /// Indexes every line of \a lines that has a name (text before a "=").
     /// Returns in line order the lines that \a pick picks and the lines
-    /// without a name; both empty when \a pick is null.
-    Picked build(const LineList &lines, Pick pick = nullptr);
+    /// without a name (both empty when \a pick is null), and the lines whose
+    /// name \a pickByName picks (empty when it is null).
+    Picked build(const LineList &lines, Pick pick = nullptr, Pick pickByName = nullptr);
 
     bool isBuilt() const noexcept { return built_; }
 

@@ -143,12 +143,33 @@ void NameList::append(QByteArrayView name)
     offsets_.push_back(std::uint32_t(bytes_.size()));
 }
 
+namespace
+{
+QByteArrayView wordOf(const LineList &lines, qsizetype i)
+{
+    return lines.nameAt(i);
+}
+QByteArrayView expressionOf(const LineList &lines, qsizetype i)
+{
+    return *dict::expressionOf(lines, i);
+}
+} // namespace
+
 NameList NameList::words(const LineList &lines, Order order)
 {
-    NameList out = copied(lines, dict::entryLines(lines, dict::Lists::Words).words,
-                          [](const LineList &l, qsizetype i) { return l.nameAt(i); });
+    NameList out = copied(lines, dict::entryLines(lines, dict::Lists::Words).words, wordOf);
     if (order == Order::Sorted)
         out.sortInPlace();
+    return out;
+}
+
+NameList::Both NameList::wordsAndExpressions(const LineList &lines, Order wordOrder)
+{
+    const dict::EntryLines entries = dict::entryLines(lines, dict::Lists::Both);
+    Both out{copied(lines, entries.words, wordOf),
+             copied(lines, entries.expressions, expressionOf)};
+    if (wordOrder == Order::Sorted)
+        out.words.sortInPlace();
     return out;
 }
 
@@ -180,7 +201,7 @@ NameList NameList::sortedHead(qsizetype rows) const
 NameList NameList::expressions(const LineList &lines)
 {
     return copied(lines, dict::entryLines(lines, dict::Lists::Expressions).expressions,
-                  [](const LineList &l, qsizetype i) { return *dict::expressionOf(l, i); });
+                  expressionOf);
 }
 
 NameList NameList::copied(const LineList &lines, const std::vector<std::uint32_t> &which,

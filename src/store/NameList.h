@@ -34,6 +34,10 @@ class NameList
     /// The expressions of \a lines (see dict::expressionOf), in file order.
     static NameList expressions(const LineList &lines);
 
+    struct Both;
+    /// words() and expressions() in one pass over the lines.
+    static Both wordsAndExpressions(const LineList &lines, Order wordOrder = Order::Sorted);
+
     qsizetype count() const noexcept
     {
         return qsizetype(offsets_.size()) - (offsets_.empty() ? 0 : 1);
@@ -84,4 +88,9 @@ class NameList
     UninitVector<char> bytes_;
     UninitVector<std::uint32_t> offsets_; // count()+1, as added
     UninitVector<std::uint32_t> order_;   // display order, or empty
+};
+
+struct NameList::Both {
+    NameList words;
+    NameList expressions;
 };

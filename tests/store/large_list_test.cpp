@@ -114,6 +114,12 @@ TEST(LargeList, TwoThreadsGiveWhatOneThreadGives)
         fresh.setText(text);
         r.words = entriesOf(NameList::words(fresh));
         r.expressions = entriesOf(NameList::expressions(fresh));
+        // Both lists from the one pass that builds the index.
+        LineList again;
+        again.setText(text);
+        const NameList::Both both = NameList::wordsAndExpressions(again);
+        EXPECT_EQ(entriesOf(both.words), r.words);
+        EXPECT_EQ(entriesOf(both.expressions), r.expressions);
         return r;
     };
     constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();

@@ -112,6 +112,11 @@ TEST(NameListExpressions, KeepFileOrderLessTheSuffix)
     LineList list;
     list.setText("bVir=1;\r\nw= \r\naVir=2;\r\nVir=3;\r\nxVir= \r\n");
     EXPECT_EQ(entries(NameList::expressions(list)), (Names{"b", "a", "", "x"}));
+    // Found together with the words, in the pass that builds the index, a
+    // line that is both (a word named with the suffix) is in both lists.
+    const NameList::Both both = NameList::wordsAndExpressions(list);
+    EXPECT_EQ(entries(both.expressions), (Names{"b", "a", "", "x"}));
+    EXPECT_EQ(entries(both.words), (Names{"w", "xVir"}));
     list.setText("w= \r\nxvir=1;\r\n");
     EXPECT_EQ(NameList::expressions(list).count(), 0);
 }
