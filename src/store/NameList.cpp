@@ -183,15 +183,23 @@ NameList NameList::sortedHead(qsizetype rows) const
     } else {
         // Every name whose leading characters pack to no more than the
         // rows-th smallest number: all that sort before any of them are in.
-        std::vector<std::uint64_t> keys(static_cast<std::size_t>(n));
-        for (qsizetype i = 0; i < n; ++i)
-            keys[std::size_t(i)] = leadingRanks(at(i), chars);
-        std::nth_element(keys.begin(), keys.begin() + (rows - 1), keys.end());
-        const std::uint64_t bound = keys[std::size_t(rows - 1)];
-        for (qsizetype i = 0; i < n; ++i) {
+        const auto all = std::size_t(n);
+        UninitVector<std::uint64_t> keys(all);
+        auto makeKeys = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                keys[i] = leadingRanks(at(qsizetype(i)), chars);
+        };
+        if (parallel::worthAThread(all))
+            parallel::both([&] { makeKeys(all / 2, all); }, [&] { makeKeys(0, all / 2); });
+        else
+            makeKeys(0, all);
+        UninitVector<std::uint64_t> picked(keys.begin(), keys.end());
+        std::nth_element(picked.begin(), picked.begin() + (rows - 1), picked.end());
+        const std::uint64_t bound = picked[std::size_t(rows - 1)];
+        for (std::size_t i = 0; i < all; ++i) {
             // In file order, so that namesakes keep their order in the sort.
-            if (const QByteArrayView name = at(i); leadingRanks(name, chars) <= bound)
-                head.append(name);
+            if (keys[i] <= bound)
+                head.append(at(qsizetype(i)));
         }
     }
     head.sortInPlace();

@@ -3,11 +3,13 @@
 #include "store/Dictionary.h"
 #include "store/LineList.h"
 #include "store/NameList.h"
+#include "store/Parallel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 using storetest::cp;
@@ -155,11 +157,14 @@ TEST(NameListWords, SortedLaterOrHeadFirstGiveWhatASortAtOnceGives)
     const Names sorted = entries(NameList::words(list));
 
     NameList later = NameList::words(list, NameList::Order::InFileOrder);
-    for (const qsizetype rows : {1, 37, 256, 600, 5000}) {
-        SCOPED_TRACE(rows);
-        const Names head = entries(later.sortedHead(rows));
-        ASSERT_GE(qsizetype(head.size()), std::min<qsizetype>(rows, qsizetype(sorted.size())));
-        EXPECT_TRUE(std::equal(head.begin(), head.end(), sorted.begin()));
+    for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+        parallel::ScopedThreshold threads(threshold);
+        for (const qsizetype rows : {1, 37, 256, 600, 5000}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, two threads from " << threshold);
+            const Names head = entries(later.sortedHead(rows));
+            ASSERT_GE(qsizetype(head.size()), std::min<qsizetype>(rows, qsizetype(sorted.size())));
+            EXPECT_TRUE(std::equal(head.begin(), head.end(), sorted.begin()));
+        }
     }
     EXPECT_EQ(entries(later), words);
     later.sortInPlace();
