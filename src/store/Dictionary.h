@@ -57,8 +57,9 @@ struct EntryLines {
 /// of either alone. A word line is one whose name's first line (in any case)
 /// has the value of exactly one space, so a later namesake of a word is
 /// listed too; lines without "=" count as the empty name. Words are found
-/// while the name index is built, so that a big list is read once for them;
-/// expressions need no index.
+/// while the name index is built, and the expressions with them when both
+/// are asked for, so that a big list is read once; expressions alone need no
+/// index.
 EntryLines entryLines(const LineList &lines, Lists which = Lists::Both);
 
 struct WordEntry {

@@ -51,6 +51,12 @@ bool valueIsOne(QByteArrayView value)
     return value == "1";
 }
 
+// Case-exact, as the pick by name sees the name as it stands.
+bool nameEndsInYe(QByteArrayView name)
+{
+    return name.endsWith("\xE5"); // е
+}
+
 struct Mode {
     const char *name;
     std::size_t threshold; // lines from which work takes two threads
@@ -69,7 +75,10 @@ TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
     const QByteArray more = mixedLines(4, 300);
     std::vector<std::uint32_t> named;
     std::vector<std::uint32_t> unnamed;
+    std::vector<std::uint32_t> endingInYe;
     for (qsizetype i = 0; i < list.count(); ++i) {
+        if (list.hasName(i) && nameEndsInYe(list.nameAt(i)))
+            endingInYe.push_back(std::uint32_t(i));
         if (!list.hasName(i))
             unnamed.push_back(std::uint32_t(i));
         else if (list.valueAt(scanForName(list, list.nameAt(i))) == "1")
@@ -84,10 +93,11 @@ TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
 
         NameIndex index;
         EXPECT_EQ(index.build(list, nullptr).named, std::vector<std::uint32_t>());
-        const NameIndex::Picked picked = index.build(list, valueIsOne);
+        const NameIndex::Picked picked = index.build(list, valueIsOne, nameEndsInYe);
         ASSERT_TRUE(index.isBuilt());
         EXPECT_EQ(picked.named, named);
         EXPECT_EQ(picked.unnamed, unnamed);
+        EXPECT_EQ(picked.byName, endingInYe);
         for (const QByteArray &name : {QByteArray(""), QByteArray("W1"), QByteArray("w1\xC5"),
                                        QByteArray("absent"), QByteArray("w")})
             EXPECT_EQ(index.find(list, name), scanForName(list, name)) << name.constData();
