@@ -6,8 +6,10 @@
 //                              the process started to the word list's first
 //                              rows drawn, and the peak memory by then
 //   lexomir-bench search FILE  a keystroke in the word field to the drawn
-//                              selection, on FILE's words and on the worst
-//                              prefixes, against one walk over the list
+//                              selection, and its handling alone (the search
+//                              and the selection's move), on FILE's words and
+//                              on the worst prefixes, against one walk over
+//                              the list
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
 //   lexomir-bench add FILE     20 presses of "Добавить": add_ms_p50
 //   lexomir-bench threads FILE each store step that may take two threads,
@@ -292,6 +294,9 @@ class Typist
     struct Keystroke {
         double wallUs;
         double cpuUs;
+        // The key's own handling, the search and the selection's move,
+        // without the frame that draws it.
+        double handledCpuUs;
     };
 
     /// From the key press to the drawn selection.
@@ -308,12 +313,13 @@ class Typist
         QApplication::sendEvent(edit, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(edit, &release);
+        const double handled = threadMicroseconds() - cpu;
         // A selection that did not move needs no drawing; one that did is
         // waited for.
         QApplication::processEvents();
         while (list_->currentIndex() != before && !painted_ && timer.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        return {double(timer.nsecsElapsed()) / 1000.0, threadMicroseconds() - cpu};
+        return {double(timer.nsecsElapsed()) / 1000.0, threadMicroseconds() - cpu, handled};
     }
 
   private:
@@ -349,16 +355,21 @@ void reportKeystrokes(const char *what, const std::vector<Typist::Keystroke> &ke
 {
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> handled;
     for (const Typist::Keystroke &key : keys) {
         wall.push_back(key.wallUs);
         cpu.push_back(key.cpuUs);
+        handled.push_back(key.handledCpuUs);
     }
     const double p99 = percentile(cpu, 0.99);
+    const double handledP99 = percentile(handled, 0.99);
     std::printf("%s: keys=%zu cpu_us_p50=%.1f cpu_us_p99=%.1f walk_us=%.1f p99_per_walk=%.3f%s "
-                "wall_us_p50=%.1f wall_us_p99=%.1f\n",
+                "handled_us_p99=%.1f handled_p99_per_walk=%.4f%s wall_us_p50=%.1f "
+                "wall_us_p99=%.1f\n",
                 what, keys.size(), percentile(cpu, 0.50), p99, walk, walk > 0 ? p99 / walk : 0,
-                p99 * 20 <= walk ? "" : " (over 1/20)", percentile(wall, 0.50),
-                percentile(wall, 0.99));
+                p99 * 20 <= walk ? "" : " (over 1/20)", handledP99,
+                walk > 0 ? handledP99 / walk : 0, handledP99 * 100 <= walk ? "" : " (over 1/100)",
+                percentile(wall, 0.50), percentile(wall, 0.99));
 }
 
 // The same one-letter prefix typed into an empty field again and again.
