@@ -107,8 +107,7 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
     // A large text splits in two halves at once, the second starting after
     // the first LF past the middle: an LF always ends a line, so both halves
     // begin lines, and no CR LF pair straddles the cut.
-    // Splitting 256 bytes costs about what the index pays for a line.
-    const void *lf = parallel::worthAThread(std::size_t(n) / 256)
+    const void *lf = parallel::worthAThreadForBytes(std::size_t(n))
                          ? std::memchr(p + n / 2, '\n', std::size_t(n - n / 2))
                          : nullptr;
     if (!lf) {

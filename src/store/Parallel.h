@@ -26,6 +26,13 @@ inline bool worthAThread(std::size_t items) noexcept
     return items >= detail::threshold.load(std::memory_order_relaxed);
 }
 
+/// Whether reading or splitting \a bytes of a file is worth a second thread:
+/// the same rule, as 256 bytes cost about what the index pays for one line.
+inline bool worthAThreadForBytes(std::size_t bytes) noexcept
+{
+    return worthAThread(bytes / 256);
+}
+
 /// While it lives, work over \a items or more takes two threads (and less
 /// takes one): tests force either path with it, benchmarks measure both.
 class ScopedThreshold

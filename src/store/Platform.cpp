@@ -8,7 +8,6 @@
 
 #include <QFile>
 
-
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -78,10 +77,7 @@ long long readFromStart(QFile &file, char *buffer, long long size)
 {
 #if defined(LEXOMIR_HAVE_PREAD)
     const int fd = file.handle();
-    // A dictionary line is some hundred bytes long: the same rule as for
-    // work over the lines, counted in lines' worth of bytes.
-    constexpr long long kBytesPerLine = 128;
-    if (fd >= 0 && parallel::worthAThread(std::size_t(size / kBytesPerLine))) {
+    if (fd >= 0 && parallel::worthAThreadForBytes(std::size_t(size))) {
         auto readRange = [fd, buffer](long long from, long long to) {
             long long at = from;
             while (at < to) {
