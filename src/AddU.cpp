@@ -1,6 +1,5 @@
 #include "AddU.h"
 
-#include "ErrorReport.h"
 #include "store/Cp1251.h"
 #include "store/LineList.h"
 #include "ui_AddU.h"
@@ -30,41 +29,26 @@ TAdd::~TAdd()
 
 void TAdd::AddBtnClick()
 {
-    const QString word = ui->WordEdit1->text();
-    if (dialogs::isBlank(word)) {
-        const bool typed = !ui->DescMemo1->toPlainText().isEmpty() ||
-                           !ui->SinMemo->toPlainText().isEmpty() ||
-                           !ui->AntMemo->toPlainText().isEmpty();
-        if (!typed) {
-            ClearBtnClick();
-            return;
-        }
-        // What was typed stays in the fields for the word to be added to.
-        showErrorBox(this, QStringLiteral("Не указано слово: значение, синонимы и антонимы "
-                                          "сохраняются только вместе со словом. Введите слово "
-                                          "и нажмите «Добавить» ещё раз."));
-        return;
-    }
-
-    const bool written = guarded(this, [&] {
-        const QByteArray w =
-            dialogs::encodeEntryName(word, QStringLiteral("Слово"), QStringLiteral("Слово"));
-        const dict::Items meaning = dialogs::fieldItems(*ui->DescMemo1, QStringLiteral("Значение"));
-        const dict::Items synonyms = dialogs::fieldItems(*ui->SinMemo, QStringLiteral("Синонимы"));
-        const dict::Items antonyms = dialogs::fieldItems(*ui->AntMemo, QStringLiteral("Антонимы"));
-        changeDictionary(
-            [&](LineList &lines) { dict::writeWord(lines, w, meaning, synonyms, antonyms); });
-    });
-    if (written)
-        ClearBtnClick();
+    addEntry(QStringLiteral("Не указано слово: значение, синонимы и антонимы сохраняются только "
+                            "вместе со словом. Введите слово и нажмите «Добавить» ещё раз."),
+             [&] {
+                 const QByteArray w = dialogs::encodeEntryName(
+                     ui->WordEdit1->text(), QStringLiteral("Слово"), QStringLiteral("Слово"));
+                 const dict::Items meaning =
+                     dialogs::fieldItems(*ui->DescMemo1, QStringLiteral("Значение"));
+                 const dict::Items synonyms =
+                     dialogs::fieldItems(*ui->SinMemo, QStringLiteral("Синонимы"));
+                 const dict::Items antonyms =
+                     dialogs::fieldItems(*ui->AntMemo, QStringLiteral("Антонимы"));
+                 changeDictionary([&](LineList &lines) {
+                     dict::writeWord(lines, w, meaning, synonyms, antonyms);
+                 });
+             });
 }
 
 void TAdd::ClearBtnClick()
 {
-    ui->WordEdit1->clear();
-    ui->DescMemo1->clear();
-    ui->SinMemo->clear();
-    ui->AntMemo->clear();
+    clearFields();
 }
 
 void TAdd::showEntry(QByteArrayView word, const dict::WordEntry &entry)
@@ -75,7 +59,12 @@ void TAdd::showEntry(QByteArrayView word, const dict::WordEntry &entry)
     dialogs::setFieldItems(*ui->AntMemo, entry.antonyms);
 }
 
-QWidget *TAdd::firstField() const
+QLineEdit *TAdd::nameField() const
 {
     return ui->WordEdit1;
+}
+
+QList<QPlainTextEdit *> TAdd::listFields() const
+{
+    return {ui->DescMemo1, ui->SinMemo, ui->AntMemo};
 }

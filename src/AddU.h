@@ -36,7 +36,8 @@ class TAdd : public EntryDialog
     void showEntry(QByteArrayView word, const dict::WordEntry &entry);
 
   protected:
-    QWidget *firstField() const override;
+    QLineEdit *nameField() const override;
+    QList<QPlainTextEdit *> listFields() const override;
 };
 
 extern TAdd *Add;

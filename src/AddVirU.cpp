@@ -1,6 +1,5 @@
 #include "AddVirU.h"
 
-#include "ErrorReport.h"
 #include "store/Cp1251.h"
 #include "store/Dictionary.h"
 #include "ui_AddVirU.h"
@@ -30,34 +29,21 @@ TAddVir::~TAddVir()
 
 void TAddVir::AddVirBtnClick()
 {
-    const QString expression = ui->VirEdit->text();
-    if (dialogs::isBlank(expression)) {
-        if (ui->VirMemo->toPlainText().isEmpty()) {
-            Button1Click();
-            return;
-        }
-        // What was typed stays in the fields for the expression to be added to.
-        showErrorBox(this, QStringLiteral("Не указано выражение: разъяснение сохраняется только "
-                                          "вместе с выражением. Введите выражение и нажмите "
-                                          "«Добавить» ещё раз."));
-        return;
-    }
-
-    const bool written = guarded(this, [&] {
-        const QByteArray e = dialogs::encodeEntryName(expression, QStringLiteral("Выражение"),
-                                                      QStringLiteral("Выражение"));
-        const dict::Items explanation =
-            dialogs::fieldItems(*ui->VirMemo, QStringLiteral("Разъяснение"));
-        changeDictionary([&](LineList &lines) { dict::writeExpression(lines, e, explanation); });
-    });
-    if (written)
-        Button1Click();
+    addEntry(QStringLiteral("Не указано выражение: разъяснение сохраняется только вместе с "
+                            "выражением. Введите выражение и нажмите «Добавить» ещё раз."),
+             [&] {
+                 const QByteArray e = dialogs::encodeEntryName(
+                     ui->VirEdit->text(), QStringLiteral("Выражение"), QStringLiteral("Выражение"));
+                 const dict::Items explanation =
+                     dialogs::fieldItems(*ui->VirMemo, QStringLiteral("Разъяснение"));
+                 changeDictionary(
+                     [&](LineList &lines) { dict::writeExpression(lines, e, explanation); });
+             });
 }
 
 void TAddVir::Button1Click()
 {
-    ui->VirEdit->clear();
-    ui->VirMemo->clear();
+    clearFields();
 }
 
 void TAddVir::showEntry(QByteArrayView expression, const dict::Items &explanation)
@@ -66,7 +52,12 @@ void TAddVir::showEntry(QByteArrayView expression, const dict::Items &explanatio
     dialogs::setFieldItems(*ui->VirMemo, explanation);
 }
 
-QWidget *TAddVir::firstField() const
+QLineEdit *TAddVir::nameField() const
 {
     return ui->VirEdit;
+}
+
+QList<QPlainTextEdit *> TAddVir::listFields() const
+{
+    return {ui->VirMemo};
 }

@@ -37,7 +37,8 @@ class TAddVir : public EntryDialog
     void showEntry(QByteArrayView expression, const dict::Items &explanation);
 
   protected:
-    QWidget *firstField() const override;
+    QLineEdit *nameField() const override;
+    QList<QPlainTextEdit *> listFields() const override;
 };
 
 extern TAddVir *AddVir;

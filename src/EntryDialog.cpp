@@ -1,5 +1,6 @@
 #include "EntryDialog.h"
 
+#include "ErrorReport.h"
 #include "MainU.h"
 #include "store/Cp1251.h"
 #include "store/DictionaryFile.h"
@@ -7,8 +8,11 @@
 #include "store/StoreError.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+
+#include <algorithm>
 
 namespace dialogs
 {
@@ -96,6 +100,32 @@ void fixDialogFrame(QDialog *dialog, QPoint topLeft)
 
 } // namespace dialogs
 
+void EntryDialog::clearFields()
+{
+    nameField()->clear();
+    for (QPlainTextEdit *field : listFields())
+        field->clear();
+}
+
+void EntryDialog::addEntry(const QString &noName, const std::function<void()> &write)
+{
+    if (dialogs::isBlank(nameField()->text())) {
+        const QList<QPlainTextEdit *> lists = listFields();
+        const bool typed = std::any_of(lists.begin(), lists.end(), [](const QPlainTextEdit *f) {
+            return !f->toPlainText().isEmpty();
+        });
+        if (!typed) {
+            clearFields();
+            return;
+        }
+        // What was typed stays in the fields for the entry to be added to.
+        showErrorBox(this, noName);
+        return;
+    }
+    if (guarded(this, write))
+        clearFields();
+}
+
 void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change)
 {
     // Without the main window no dictionary is open, and the load fails as
@@ -116,6 +146,6 @@ void EntryDialog::keyPressEvent(QKeyEvent *event)
 void EntryDialog::showEvent(QShowEvent *event)
 {
     // Each showing starts a new entry or an edit: typing goes to its name.
-    firstField()->setFocus(Qt::OtherFocusReason);
+    nameField()->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QPlainTextEdit;
 
 /// The base of the word and expression entry dialogs: no cancel button, so
@@ -24,8 +25,19 @@ class EntryDialog : public QDialog
     using QDialog::QDialog;
 
   protected:
-    /// The control that takes the focus on every showing.
-    virtual QWidget *firstField() const = 0;
+    /// The entry's name field, which takes the focus on every showing.
+    virtual QLineEdit *nameField() const = 0;
+    /// The multi-line fields in form order.
+    virtual QList<QPlainTextEdit *> listFields() const = 0;
+
+    /// Empties the name and every list.
+    void clearFields();
+    /// One press of "Добавить". A blank name with nothing typed in the lists
+    /// only empties the dialog; with something typed it is refused with
+    /// \a noName and every field kept. Otherwise \a write runs, its failure
+    /// shown in the error box with the fields kept, and the dialog is emptied
+    /// once it succeeded.
+    void addEntry(const QString &noName, const std::function<void()> &write);
     /// Loads the current dictionary, applies \a change and saves it, all
     /// under the dictionary's lock.
     static void changeDictionary(const std::function<void(LineList &)> &change);
