@@ -492,17 +492,15 @@ void TMain::N15Click()
             const QByteArray expression =
                 virModel_->bytesAt(selectedRow(ui->VirList)).toByteArray();
             Dictionary.catchUp();
-            // The first line with this name in any case is the one a write
-            // would change, so the field takes that line's spelling and value.
-            const qsizetype line = DictLines.indexOfName(dict::concat(expression, dict::kVir));
-            if (line < 0) {
+            const std::optional<dict::ExpressionEntry> stored =
+                dict::storedExpression(DictLines, expression);
+            if (!stored) {
                 FillVirList();
                 throw StoreError(QStringLiteral("Выражения «%1» в словаре больше нет")
                                      .arg(cp1251::toUnicode(expression)));
             }
             AddVir->Button1Click();
-            AddVir->showEntry(DictLines.nameAt(line).chopped(dict::kVir.size()),
-                              dict::decodeList(DictLines.valueAt(line)));
+            AddVir->showEntry(stored->expression, stored->explanation);
             showEntryDialog(AddVir, &TMain::FillVirList);
         }
     });

@@ -182,6 +182,15 @@ Items findExpression(const LineList &lines, QByteArrayView e)
     return decodeList(lines.valueOf(concat(e, kVir)));
 }
 
+std::optional<ExpressionEntry> storedExpression(const LineList &lines, QByteArrayView e)
+{
+    const qsizetype line = lines.indexOfName(concat(e, kVir));
+    if (line < 0)
+        return std::nullopt;
+    return ExpressionEntry{lines.nameAt(line).chopped(kVir.size()).toByteArray(),
+                           decodeList(lines.valueAt(line))};
+}
+
 void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const Items &synonyms,
                const Items &antonyms)
 {

@@ -73,6 +73,15 @@ WordEntry findWord(const LineList &lines, QByteArrayView w);
 /// The explanation of expression \a e.
 Items findExpression(const LineList &lines, QByteArrayView e);
 
+struct ExpressionEntry {
+    QByteArray expression; // as its line spells it
+    Items explanation;
+};
+/// Expression \a e as the file holds it: the line a write would change (the
+/// first named for it in any case), with that line's spelling and
+/// explanation; nothing when there is no such line.
+std::optional<ExpressionEntry> storedExpression(const LineList &lines, QByteArrayView e);
+
 /// Sets W to " " and the three lists, in that order: existing lines are
 /// rewritten in place, missing ones appended, emptied ones removed. A write
 /// acts only on a line of its own kind, as the names are shared («assist» +

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <initializer_list>
 #include <vector>
 
 namespace storetest
@@ -17,6 +18,20 @@ using testkit::cp;
 using testkit::readFile;
 using testkit::visible;
 using testkit::writeFile;
+
+/// Each of the UTF-8 strings \a utf8 in Windows-1251, in a container of type
+/// \a Out (a list of lines, of names, of dictionary items).
+template <class Out = std::vector<QByteArray>, class Utf8List> Out cpEach(const Utf8List &utf8)
+{
+    Out out;
+    for (const char *s : utf8)
+        out.push_back(cp(s));
+    return out;
+}
+template <class Out = std::vector<QByteArray>> Out cpEach(std::initializer_list<const char *> utf8)
+{
+    return cpEach<Out, std::initializer_list<const char *>>(utf8);
+}
 
 inline std::vector<QByteArray> linesOf(const LineList &list)
 {

@@ -18,18 +18,12 @@ using Lines = std::vector<QByteArray>;
 
 dict::Items items(std::initializer_list<const char *> utf8)
 {
-    dict::Items out;
-    for (const char *s : utf8)
-        out.push_back(cp(s));
-    return out;
+    return storetest::cpEach<dict::Items>(utf8);
 }
 
 Lines cpLines(std::initializer_list<const char *> utf8)
 {
-    Lines out;
-    for (const char *s : utf8)
-        out.push_back(cp(s));
-    return out;
+    return storetest::cpEach<Lines>(utf8);
 }
 
 } // namespace
@@ -220,6 +214,26 @@ TEST(DictFind, FirstLineOfTheNameWins)
     EXPECT_EQ(dict::findWord(list, "w").meaning, items({"1"}));
     EXPECT_TRUE(dict::findExpression(list, "y").isEmpty());
     EXPECT_TRUE(dict::findExpression(list, "").isEmpty());
+}
+
+TEST(DictFind, StoredExpressionIsTheLineAWriteWouldChange)
+{
+    // What an edit shows: the first line named for the expression in any
+    // case, with its own spelling, or nothing once no line is.
+    const LineList list = listOf(cp("ДОМVir=a;b;\r\nдомVir=c;\r\nxVir= \r\nVir=e;\r\n"));
+    const auto house = dict::storedExpression(list, cp("дом"));
+    ASSERT_TRUE(house);
+    EXPECT_EQ(house->expression, cp("ДОМ"));
+    EXPECT_EQ(house->explanation, items({"a", "b"}));
+    const auto word = dict::storedExpression(list, "X");
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->expression, "x");
+    EXPECT_TRUE(word->explanation.isEmpty());
+    const auto empty = dict::storedExpression(list, "");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->explanation, items({"e"}));
+    EXPECT_FALSE(dict::storedExpression(list, cp("кот")));
+    EXPECT_FALSE(dict::storedExpression(list, "xV"));
 }
 
 TEST(DictFind, EmptyNamesAreOrdinaryNames)

@@ -21,18 +21,12 @@ using Names = std::vector<QByteArray>;
 
 template <typename Utf8List> Names cpNames(const Utf8List &utf8)
 {
-    Names out;
-    for (const char *s : utf8)
-        out.push_back(cp(s));
-    return out;
+    return storetest::cpEach<Names>(utf8);
 }
 
 Names cpNames(std::initializer_list<const char *> utf8)
 {
-    Names out;
-    for (const char *s : utf8)
-        out.push_back(cp(s));
-    return out;
+    return storetest::cpEach<Names>(utf8);
 }
 
 /// A dictionary holding each of \a words as a word line, in the given order.

@@ -21,10 +21,7 @@ using Lines = std::vector<QByteArray>;
 
 Lines cpLines(std::initializer_list<const char *> utf8)
 {
-    Lines out;
-    for (const char *s : utf8)
-        out.push_back(cp(s));
-    return out;
+    return storetest::cpEach<Lines>(utf8);
 }
 
 struct LookupCase {
