@@ -19,6 +19,11 @@ namespace
 
 FileReplace::InjectedFault *g_fault = nullptr;
 
+StoreError cannotOpen(const QString &path)
+{
+    return StoreError(QStringLiteral("Cannot open file %1").arg(path));
+}
+
 StoreError cannotCreate(const QString &path)
 {
     return StoreError(QStringLiteral("Cannot create file %1").arg(path));
@@ -60,7 +65,7 @@ QByteArray readWholeFile(const QString &path, qsizetype limit)
     filesys::keepRunningPastFileSizeLimit();
     QFile file;
     if (path.isEmpty() || filesys::openRegularForReading(path, file) != 0)
-        throw StoreError(QStringLiteral("Cannot open file %1").arg(path));
+        throw cannotOpen(path);
     const qint64 expected = file.size();
     if (expected > limit)
         throw tooLarge(path, limit);
@@ -76,7 +81,7 @@ QByteArray readWholeFile(const QString &path, qsizetype limit)
     for (;;) {
         const qint64 n = file.read(more, qint64(sizeof more));
         if (n < 0)
-            throw StoreError(QStringLiteral("Cannot open file %1").arg(path));
+            throw cannotOpen(path);
         if (n == 0)
             break;
         if (n > limit - bytes.size())
