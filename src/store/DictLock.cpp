@@ -2,6 +2,7 @@
 // retries, and taking over the lock of a program that died holding it.
 #include "DictLock.h"
 
+#include "FileSystem.h"
 #include "StoreError.h"
 
 #include <QDeadlineTimer>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace
 {
@@ -23,6 +25,18 @@ std::chrono::milliseconds currentWait = DictLock::kDefaultWait;
 qint64 nextPauseMs()
 {
     return 5 + QRandomGenerator::global()->bounded(20u);
+}
+
+StoreError busy(const QString &dictPath, const QString &held)
+{
+    return StoreError(QStringLiteral("Словарь «%1» сейчас изменяет другая программа (%2). "
+                                     "Повторите попытку позже.")
+                          .arg(QDir::toNativeSeparators(dictPath), held));
+}
+
+void pause(const QDeadlineTimer &deadline)
+{
+    QThread::msleep(ulong(std::min(nextPauseMs(), deadline.remainingTime())));
 }
 
 } // namespace
@@ -59,22 +73,39 @@ DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
     const QDeadlineTimer deadline(wait);
     // Each try also takes over a lock whose owner is gone.
     while (!lock->tryLock(0)) {
-        // When no file can be created beside the dictionary (a read-only or
-        // missing folder), no program can save it there either, so there is
-        // no write to lose: go on unlocked and let the load or the save
-        // report the failure in its own words.
-        if (lock->error() != QLockFile::LockFailedError)
+        if (lock->error() != QLockFile::LockFailedError) {
+            lockTheFileItself(dictPath, deadline);
             return;
-        if (deadline.hasExpired()) {
-            throw StoreError(QStringLiteral("Словарь «%1» сейчас изменяет другая программа "
-                                            "(занят файл блокировки «%2»). Повторите попытку "
-                                            "позже.")
-                                 .arg(QDir::toNativeSeparators(dictPath),
-                                      QDir::toNativeSeparators(lockPathFor(dictPath))));
         }
-        QThread::msleep(ulong(std::min(nextPauseMs(), deadline.remainingTime())));
+        if (deadline.hasExpired()) {
+            throw busy(dictPath, QStringLiteral("занят файл блокировки «%1»")
+                                     .arg(QDir::toNativeSeparators(lockPathFor(dictPath))));
+        }
+        pause(deadline);
     }
     lock_ = std::move(lock);
+}
+
+void DictLock::lockTheFileItself(const QString &dictPath, const QDeadlineTimer &deadline)
+{
+    // No lock file can stand beside the dictionary, yet a save may still
+    // rewrite the file in place (see FileReplace): two programs doing so at
+    // once would each write over the other's change. Without a file (or in
+    // a missing folder) there is nothing to rewrite, and the load reports.
+    auto file = std::make_unique<filesys::File>();
+    if (filesys::openForLocking(dictPath, *file) != 0)
+        return;
+    for (;;) {
+        const int error = file->tryLockExclusive();
+        if (error == 0)
+            break;
+        if (error != EWOULDBLOCK)
+            return; // the system keeps no such locks here
+        if (deadline.hasExpired())
+            throw busy(dictPath, QStringLiteral("занят сам файл словаря"));
+        pause(deadline);
+    }
+    fileLock_ = std::move(file);
 }
 
 DictLock::~DictLock()

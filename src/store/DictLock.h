@@ -14,13 +14,21 @@
 #include <chrono>
 #include <memory>
 
+class QDeadlineTimer;
 class QLockFile;
+namespace filesys
+{
+class File;
+}
 
 /// Holds the lock for a dictionary for as long as it lives.
 ///
 /// With the empty path (no dictionary open) the guard does nothing, so that
-/// the load that follows fails with its usual message. Likewise when no file
-/// can be created beside the dictionary: nobody can save it there either.
+/// the load that follows fails with its usual message. When no file can be
+/// created beside the dictionary (a folder that refuses new files), a save
+/// can only rewrite the file in place: the programs then take turns on a
+/// lock of the file itself, and when there is no file, or the system has no
+/// such locks, the guard does nothing and the load or the save reports.
 class DictLock
 {
   public:
@@ -65,5 +73,9 @@ class DictLock
     };
 
   private:
+    void lockTheFileItself(const QString &dictPath, const QDeadlineTimer &deadline);
+
     std::unique_ptr<QLockFile> lock_;
+    // Held instead of lock_ where no lock file can be created.
+    std::unique_ptr<filesys::File> fileLock_;
 };

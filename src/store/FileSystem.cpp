@@ -10,6 +10,7 @@
 #define LEXOMIR_POSIX_FILES 1
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -147,6 +148,15 @@ int File::copyOwnerAndMode(const FileFacts &facts)
     return ::fchmod(fd, mode_t(facts.mode & 07777)) == 0 ? 0 : errno;
 }
 
+int File::tryLockExclusive()
+{
+    if (!handle_)
+        return EBADF;
+    if (::flock(handle_->fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    return errno == EAGAIN ? EWOULDBLOCK : errno;
+}
+
 int File::close()
 {
     if (!isOpen())
@@ -212,6 +222,16 @@ int openForUpdate(const QString &path, File &out)
 {
     int fd = -1;
     if (const int error = openRegular(path, O_RDWR, fd))
+        return error;
+    out = File();
+    out.handle_ = std::make_unique<File::Handle>(File::Handle{fd});
+    return 0;
+}
+
+int openForLocking(const QString &path, File &out)
+{
+    int fd = -1;
+    if (const int error = openRegular(path, O_RDONLY, fd))
         return error;
     out = File();
     out.handle_ = std::make_unique<File::Handle>(File::Handle{fd});
@@ -335,6 +355,11 @@ int File::copyOwnerAndMode(const FileFacts &facts)
     return handle_->file.setPermissions(QFileDevice::Permissions(int(facts.mode))) ? 0 : EIO;
 }
 
+int File::tryLockExclusive()
+{
+    return ENOTSUP;
+}
+
 int File::close()
 {
     if (!isOpen())
@@ -368,6 +393,11 @@ int createNew(const QString &path, File &out, std::uint32_t mode)
     const int error = out.handle_->file.error() == QFileDevice::PermissionsError ? EACCES : EIO;
     out = File();
     return error;
+}
+
+int openForLocking(const QString &, File &)
+{
+    return ENOTSUP; // no locks on the file itself here
 }
 
 int openForUpdate(const QString &path, File &out)

@@ -58,6 +58,10 @@ class File
     /// Gives the file \a facts' owner and group where the system lets this
     /// process do so (silently keeping its own otherwise), then its mode.
     int copyOwnerAndMode(const FileFacts &facts);
+    /// Takes this process's lock on the file itself without waiting; the
+    /// lock goes with the file's closing. EWOULDBLOCK while another holds it;
+    /// ENOTSUP where the system has no such locks.
+    int tryLockExclusive();
     int close();
 
   private:
@@ -65,6 +69,7 @@ class File
     std::unique_ptr<Handle> handle_;
     friend int createNew(const QString &, File &, std::uint32_t);
     friend int openForUpdate(const QString &, File &);
+    friend int openForLocking(const QString &, File &);
 };
 
 /// Facts about \a path itself (a symbolic link is followed).
@@ -75,6 +80,8 @@ FileFacts factsOf(const QString &path);
 int createNew(const QString &path, File &out, std::uint32_t mode);
 /// Opens the existing \a path for reading and writing, without truncating.
 int openForUpdate(const QString &path, File &out);
+/// Opens the existing regular file \a path for tryLockExclusive() alone.
+int openForLocking(const QString &path, File &out);
 /// Opens \a path into \a file for reading when it is a regular file. Other
 /// kinds (a folder, a FIFO, a device) are refused without waiting on them.
 int openRegularForReading(const QString &path, QFile &file);

@@ -352,15 +352,34 @@ bool runningAsRoot()
 class ProbeFolder
 {
   public:
-    ProbeFolder()
+    /// With \a withWriter, the folder also holds a copy of dict_writer.
+    explicit ProbeFolder(bool withWriter = false)
     {
         valid_ = dir_.isValid() && QFile::setPermissions(dir_.path(), kOpen) &&
                  QFile::copy(QStringLiteral(SAVE_PROBE), probe()) &&
-                 QFile::setPermissions(probe(), kOpen);
+                 QFile::setPermissions(probe(), kOpen) &&
+                 (!withWriter || (QFile::copy(QStringLiteral(DICT_WRITER), writer()) &&
+                                  QFile::setPermissions(writer(), kOpen)));
     }
     bool isValid() const { return valid_; }
     QString filePath(const QString &name) const { return dir_.filePath(name); }
     QString probe() const { return dir_.filePath(QStringLiteral("save_probe")); }
+    /// The second program that adds words (see dict_writer.cpp).
+    QString writer() const { return dir_.filePath(QStringLiteral("dict_writer")); }
+
+    /// Starts \a program with \a args, as the user nobody when \a asNobody.
+    static void start(QProcess &child, const QString &program, QStringList args, bool asNobody)
+    {
+        if (!asNobody) {
+            child.start(program, args);
+            return;
+        }
+        child.start(QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=%1").arg(kNobody),
+                                QStringLiteral("--regid=%1").arg(kNobody),
+                                QStringLiteral("--clear-groups"), program} +
+                        args);
+    }
 
     /// Runs the probe on \a file, as the user nobody when \a asNobody, and
     /// returns what it printed, or why it printed nothing.
@@ -370,17 +389,8 @@ class ProbeFolder
         QStringList args{file, QString::number(appendBytes)};
         if (sizeLimit >= 0)
             args << QString::number(sizeLimit);
-        QString program = probe();
-        if (asNobody) {
-            args.prepend(program);
-            args = QStringList{QStringLiteral("--reuid=%1").arg(kNobody),
-                               QStringLiteral("--regid=%1").arg(kNobody),
-                               QStringLiteral("--clear-groups")} +
-                   args;
-            program = QStringLiteral("setpriv");
-        }
         QProcess child;
-        child.start(program, args);
+        start(child, probe(), args, asNobody);
         if (!child.waitForFinished(60000))
             return "the probe did not finish: " + child.errorString().toStdString();
         if (child.exitStatus() != QProcess::NormalExit)
@@ -465,6 +475,58 @@ TEST(LineListSave, OrdinaryUserInAReadOnlyFolderWritesTheFileInPlace)
         EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
     }
     QFile::setPermissions(folder, kFullFolder);
+}
+
+TEST(LineListSave, TwoProgramsInAReadOnlyFolderTakeTurnsOnTheFileItself)
+{
+    // No lock file can stand beside the dictionary, so each save rewrites the
+    // file in place; two programs adding at once must still lose nothing.
+    const bool asNobody = runningAsRoot();
+    if (asNobody && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "no setpriv to run the writers as an ordinary user";
+    const ProbeFolder top(true);
+    ASSERT_TRUE(top.isValid());
+    const QString folder = top.filePath("Dict");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = QDir(folder).filePath("main.dic");
+    const QByteArray old = storetest::cp("дом= \r\nдомDesc=здание;\r\n");
+    writeFile(path, old);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(folder, kReadOnlyFolder | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    if (asNobody) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    }
+
+    constexpr int kEach = 150;
+    const char *prefixes[] = {"first", "second"};
+    QProcess writers[2];
+    for (int k = 0; k < 2; ++k) {
+        ProbeFolder::start(writers[k], top.writer(),
+                           {"add", path, QString::fromLatin1(prefixes[k]), QString::number(kEach)},
+                           asNobody);
+    }
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(writers[k].waitForFinished(300000)) << prefixes[k];
+        EXPECT_EQ(writers[k].exitCode(), 0) << prefixes[k];
+        EXPECT_EQ(writers[k].readAllStandardError(), QByteArray()) << prefixes[k];
+    }
+    const QByteArray after = readFile(path).value_or(QByteArray());
+    QFile::setPermissions(folder, kFullFolder);
+    ASSERT_TRUE(after.startsWith(old)) << "the lines that were there changed";
+    LineList lines;
+    lines.setText(after);
+    EXPECT_EQ(lines.count(), 2 + 2 * kEach * 3);
+    for (const char *prefix : prefixes) {
+        for (int i = 0; i < kEach; ++i) {
+            const QByteArray word = prefix + QByteArray::number(i);
+            ASSERT_GE(lines.indexOfName(word), 0) << word.constData() << " was lost";
+        }
+    }
+    EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
 }
 
 TEST(LineListSave, RootKeepsTheFilesOwnerAndGroup)
