@@ -1,5 +1,6 @@
 // DictLock: taking the lock beside a dictionary, waiting for it with random
-// retries, and taking over the lock of a program that died holding it.
+// retries, taking over the lock of a program that died holding it, and the
+// lock on the file itself where no lock file can be made.
 #include "DictLock.h"
 
 #include "FileSystem.h"

@@ -8,6 +8,9 @@
 // lock that stays taken for the whole wait is reported. A lock left behind by
 // a program that died is taken over at once (its process is gone), or, when
 // its owner cannot be asked (another host on a shared folder), once it is old.
+// In a folder that takes no new files, where the lock file cannot be made
+// and a save rewrites the dictionary in place, the lock is taken on the
+// dictionary file itself instead.
 
 #include <QString>
 
