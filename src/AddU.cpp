@@ -41,7 +41,7 @@ void TAdd::AddBtnClick()
                  const dict::Items antonyms =
                      dialogs::fieldItems(*ui->AntMemo, QStringLiteral("Антонимы"));
                  changeDictionary([&](LineList &lines) {
-                     dict::writeWord(lines, w, meaning, synonyms, antonyms);
+                     dict::writeEditedWord(lines, w, {meaning, synonyms, antonyms}, shown());
                  });
              });
 }
@@ -57,6 +57,7 @@ void TAdd::showEntry(QByteArrayView word, const dict::WordEntry &entry)
     dialogs::setFieldItems(*ui->DescMemo1, entry.meaning);
     dialogs::setFieldItems(*ui->SinMemo, entry.synonyms);
     dialogs::setFieldItems(*ui->AntMemo, entry.antonyms);
+    rememberShown(word.toByteArray());
 }
 
 QLineEdit *TAdd::nameField() const

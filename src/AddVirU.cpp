@@ -36,8 +36,9 @@ void TAddVir::AddVirBtnClick()
                      ui->VirEdit->text(), QStringLiteral("Выражение"), QStringLiteral("Выражение"));
                  const dict::Items explanation =
                      dialogs::fieldItems(*ui->VirMemo, QStringLiteral("Разъяснение"));
-                 changeDictionary(
-                     [&](LineList &lines) { dict::writeExpression(lines, e, explanation); });
+                 changeDictionary([&](LineList &lines) {
+                     dict::writeEditedExpression(lines, e, {explanation}, shown());
+                 });
              });
 }
 
@@ -50,6 +51,7 @@ void TAddVir::showEntry(QByteArrayView expression, const dict::Items &explanatio
 {
     ui->VirEdit->setText(cp1251::toUnicode(expression));
     dialogs::setFieldItems(*ui->VirMemo, explanation);
+    rememberShown(expression.toByteArray());
 }
 
 QLineEdit *TAddVir::nameField() const

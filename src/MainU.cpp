@@ -5,9 +5,11 @@
 #include "AddVirU.h"
 #include "AppPaths.h"
 #include "ErrorReport.h"
+#include "LockWaitBox.h"
 #include "NameListModel.h"
 #include "Prompts.h"
 #include "store/Cp1251.h"
+#include "store/DictLock.h"
 #include "store/Dictionary.h"
 #include "store/NameList.h"
 #include "store/StoreError.h"
@@ -71,9 +73,12 @@ void fillList(QListWidget *list, const dict::Items &items)
 
 } // namespace
 
-TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMain>())
+TMain::TMain(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMain>()),
+      lockWait_(std::make_unique<LockWaitBox>())
 {
     Main = this;
+    previousWaiter_ = DictLock::setWaiter(lockWait_.get());
     ui->setupUi(this);
     // The close box only: no minimize, no maximize; the border still sizes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -116,6 +121,7 @@ TMain::~TMain()
 {
     if (Main == this)
         Main = nullptr;
+    DictLock::setWaiter(previousWaiter_);
 }
 
 void TMain::setupStatusBar()

@@ -9,6 +9,8 @@
 #include <array>
 #include <memory>
 
+class LockWaitBox;
+class LockWaiter;
 class NameList;
 class QCloseEvent;
 class QDialog;
@@ -86,6 +88,8 @@ class TMain : public QMainWindow
     static int selectedRow(const QListView *list);
     NameListModel *wordListModel() const noexcept { return wordModel_; }
     NameListModel *virListModel() const noexcept { return virModel_; }
+    /// How writes wait for another program's lock (see LockWaitBox).
+    LockWaitBox *lockWait() const noexcept { return lockWait_.get(); }
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -121,6 +125,9 @@ class TMain : public QMainWindow
     QSizeGrip *sizeGrip_ = nullptr;
     QList<QKeySequence> menuKeys_;
     QString lastOpenName_;
+    // How every write waits for another program's lock while this window lives.
+    std::unique_ptr<LockWaitBox> lockWait_;
+    LockWaiter *previousWaiter_ = nullptr;
 };
 
 extern TMain *Main;

@@ -10,7 +10,6 @@
 #define LEXOMIR_POSIX_FILES 1
 #include <csignal>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -84,39 +83,6 @@ int File::write(const char *data, qint64 size)
     return 0;
 }
 
-int File::readToEnd(QByteArray &out)
-{
-    struct stat st = {};
-    if (::fstat(handle_->fd, &st) == 0 && st.st_size > 0)
-        out.reserve(out.size() + qsizetype(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(handle_->fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        out.append(buffer, qsizetype(n));
-    }
-}
-
-int File::seekToStart()
-{
-    return ::lseek(handle_->fd, 0, SEEK_SET) == 0 ? 0 : errno;
-}
-
-int File::truncate(qint64 size)
-{
-    while (::ftruncate(handle_->fd, off_t(size)) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
 int File::sync()
 {
     while (::fsync(handle_->fd) != 0) {
@@ -146,15 +112,6 @@ int File::copyOwnerAndMode(const FileFacts &facts)
     }
     // After the owner: changing the owner clears the set-id bits.
     return ::fchmod(fd, mode_t(facts.mode & 07777)) == 0 ? 0 : errno;
-}
-
-int File::tryLockExclusive()
-{
-    if (!handle_)
-        return EBADF;
-    if (::flock(handle_->fd, LOCK_EX | LOCK_NB) == 0)
-        return 0;
-    return errno == EAGAIN ? EWOULDBLOCK : errno;
 }
 
 int File::close()
@@ -218,26 +175,6 @@ int createNew(const QString &path, File &out, std::uint32_t mode)
     return 0;
 }
 
-int openForUpdate(const QString &path, File &out)
-{
-    int fd = -1;
-    if (const int error = openRegular(path, O_RDWR, fd))
-        return error;
-    out = File();
-    out.handle_ = std::make_unique<File::Handle>(File::Handle{fd});
-    return 0;
-}
-
-int openForLocking(const QString &path, File &out)
-{
-    int fd = -1;
-    if (const int error = openRegular(path, O_RDONLY, fd))
-        return error;
-    out = File();
-    out.handle_ = std::make_unique<File::Handle>(File::Handle{fd});
-    return 0;
-}
-
 int openRegularForReading(const QString &path, QFile &file)
 {
     int fd = -1;
@@ -258,6 +195,18 @@ int rename(const QString &from, const QString &to)
 int remove(const QString &path)
 {
     return ::unlink(native(path).constData()) == 0 ? 0 : errno;
+}
+
+int syncOpenFile(QFile &file)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return EBADF;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
 }
 
 int syncFolder(const QString &folder)
@@ -329,22 +278,6 @@ int File::write(const char *data, qint64 size)
     return size <= 0 || handle_->file.write(data, size) == size ? 0 : EIO;
 }
 
-int File::readToEnd(QByteArray &out)
-{
-    out.append(handle_->file.readAll());
-    return handle_->file.error() == QFileDevice::NoError ? 0 : EIO;
-}
-
-int File::seekToStart()
-{
-    return handle_->file.seek(0) ? 0 : EIO;
-}
-
-int File::truncate(qint64 size)
-{
-    return handle_->file.resize(size) ? 0 : EIO;
-}
-
 int File::sync()
 {
     return handle_->file.flush() ? ENOTSUP : EIO;
@@ -353,11 +286,6 @@ int File::sync()
 int File::copyOwnerAndMode(const FileFacts &facts)
 {
     return handle_->file.setPermissions(QFileDevice::Permissions(int(facts.mode))) ? 0 : EIO;
-}
-
-int File::tryLockExclusive()
-{
-    return ENOTSUP;
 }
 
 int File::close()
@@ -395,25 +323,6 @@ int createNew(const QString &path, File &out, std::uint32_t mode)
     return error;
 }
 
-int openForLocking(const QString &, File &)
-{
-    return ENOTSUP; // no locks on the file itself here
-}
-
-int openForUpdate(const QString &path, File &out)
-{
-    if (!QFileInfo(path).isFile())
-        return EINVAL;
-    out = File();
-    out.handle_ = std::make_unique<File::Handle>();
-    out.handle_->file.setFileName(path);
-    if (out.handle_->file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return 0;
-    const int error = out.handle_->file.error() == QFileDevice::PermissionsError ? EACCES : EIO;
-    out = File();
-    return error;
-}
-
 int openRegularForReading(const QString &path, QFile &file)
 {
     if (!QFileInfo(path).isFile())
@@ -433,6 +342,11 @@ int rename(const QString &from, const QString &to)
 int remove(const QString &path)
 {
     return QFile::remove(path) ? 0 : EIO;
+}
+
+int syncOpenFile(QFile &file)
+{
+    return file.flush() ? ENOTSUP : EIO;
 }
 
 int syncFolder(const QString &)
