@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -109,6 +110,15 @@ QString LockWaitBox::text()
 LockWaiter::Outcome LockWaitBox::wait(const QString &, const std::function<bool()> &tryLock,
                                       const QDeadlineTimer &deadline)
 {
+    if (QThread::currentThread() != qApp->thread()) {
+        // No windows off the GUI thread: wait there as the store would.
+        while (!tryLock()) {
+            if (deadline.hasExpired())
+                return Outcome::TimedOut;
+            QThread::msleep(ulong(std::min<qint64>(nextTryMs(), deadline.remainingTime())));
+        }
+        return Outcome::Locked;
+    }
     longestPauseMs_ = 0;
     QWidget *const parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                             : QApplication::activeWindow()    ? QApplication::activeWindow()

@@ -23,8 +23,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <iostream>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 
 using namespace testsupport;
 
@@ -221,7 +224,10 @@ class HeldByAStoppedCopy : public TwoCopies
         holder.start(QStringLiteral(DICT_WRITER), {"hold", dictPath, "-1"});
         ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
         ASSERT_EQ(holder.readAllStandardOutput(), QByteArray("locked\n"));
+#ifdef Q_OS_UNIX
+        // Stopped with the lock taken, as a hung writer; elsewhere it just sleeps.
         ASSERT_EQ(::kill(pid_t(holder.processId()), SIGSTOP), 0);
+#endif
         ASSERT_TRUE(showActive(add()));
         add().ui->WordEdit1->setText(QStringLiteral("дом"));
         add().ui->DescMemo1->setPlainText(QStringLiteral("здание"));
