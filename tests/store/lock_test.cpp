@@ -161,4 +161,31 @@ TEST_F(DictLockTest, FolderThatCannotHoldALockIsLeftToTheLoadToReport)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("nosuch")));
 }
 
+TEST_F(DictLockTest, FolderRefusingTheLockFileRefusesTheChangeNamingTheFolder)
+{
+    // A change there could go through no lock file and no new copy: it is
+    // refused before anything is read or written, and the file stays.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QFileDevice::Permissions open = QFile::permissions(dir.path());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool bindsUs = !QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
+    if (bindsUs) {
+        try {
+            const DictLock lock(path, 50ms);
+            ADD_FAILURE() << "locked in a folder that takes no files";
+        } catch (const StoreError &e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(dir.path()))) << e.what();
+            EXPECT_TRUE(e.message().contains("не позволяет создавать")) << e.what();
+        }
+    }
+    QFile::remove(dir.filePath("probe"));
+    QFile::setPermissions(dir.path(), open);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"main.dic"});
+    if (!bindsUs)
+        GTEST_SKIP() << "a folder's mode does not bind root; the writers of root and of an "
+                        "ordinary user at once cover this";
+}
+
 } // namespace
