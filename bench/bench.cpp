@@ -68,7 +68,8 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "usage: lexomir-bench open|paint|search|list|add|show|undo|threads FILE\n");
+    std::fprintf(stderr,
+                 "usage: lexomir-bench open|paint|search|list|add|show|undo|threads FILE\n");
     return 2;
 }
 
@@ -519,8 +520,8 @@ int benchShow(const QString &file, const QString &settingsDir)
         }
         links.push_back(double(timer.nsecsElapsed()) / 1e3);
     }
-    std::printf("words=%zu items=%zu links=%zu show_us_p50=%.1f links_us_p50=%.1f\n",
-                words.size(), items, linked, percentile(show, 0.5), percentile(links, 0.5));
+    std::printf("words=%zu items=%zu links=%zu show_us_p50=%.1f links_us_p50=%.1f\n", words.size(),
+                items, linked, percentile(show, 0.5), percentile(links, 0.5));
     return 0;
 }
 
@@ -553,8 +554,7 @@ int benchUndo(const QString &file, const QString &settingsDir)
         change[2].push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("delete_ms_p50=%.1f undo_ms_p50=%.1f redo_ms_p50=%.1f\n",
-                percentile(change[0], 0.5), percentile(change[1], 0.5),
-                percentile(change[2], 0.5));
+                percentile(change[0], 0.5), percentile(change[1], 0.5), percentile(change[2], 0.5));
     return 0;
 }
 
