@@ -455,7 +455,7 @@ bool TMain::LinkActivate(const QListWidgetItem *item)
     const QVariant word = item->data(LinkDelegate::LinkRole);
     if (!word.isValid())
         return false;
-    // The item goes with the list that the word's entry refills now.
+    // Read out first: showing the word refills the list, this item and all.
     typeAndShow(word.toString());
     rememberShownWord();
     return true;
