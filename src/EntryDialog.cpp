@@ -142,13 +142,14 @@ void EntryDialog::addEntry(const QString &noName, const std::function<void()> &w
         clearFields();
 }
 
-void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change)
+void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change,
+                                   const QString &what)
 {
     // Without the main window no dictionary is open, and the load fails as
     // for the empty path.
     DictionaryFile none;
     try {
-        (Main ? Main->Dictionary : none).changeOnDisk(change);
+        (Main ? Main->Dictionary : none).changeOnDisk(change, what);
     } catch (const dict::EditRefused &refused) {
         // The user has now been told what the file holds.
         if (refused.now() && shown_)
@@ -157,6 +158,12 @@ void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change
             shown_.reset();
         throw;
     }
+}
+
+const LineList &EntryDialog::currentLines()
+{
+    static const LineList none;
+    return Main ? Main->DictLines : none;
 }
 
 void EntryDialog::keyPressEvent(QKeyEvent *event)
