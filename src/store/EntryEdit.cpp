@@ -106,6 +106,13 @@ void writeEditedWord(LineList &lines, QByteArrayView w, const Fields &mine,
                            merge, theirs);
         }
         fields = std::move(merge.merged);
+        // A name the user left as shown keeps the spelling the file has now:
+        // another program may have respelled it meanwhile.
+        if (QByteArrayView(base->name) == w) {
+            const QByteArray stored = lines.nameAt(lines.indexOfName(w)).toByteArray();
+            writeWord(lines, stored, fields.at(0), fields.at(1), fields.at(2));
+            return;
+        }
     }
     writeWord(lines, w, fields.at(0), fields.at(1), fields.at(2));
 }
@@ -124,6 +131,10 @@ void writeEditedExpression(LineList &lines, QByteArrayView e, const Fields &mine
         if (!merge.conflicts.empty())
             refuseConflict(what, e, {QStringLiteral("Разъяснение")}, merge, theirs);
         fields = std::move(merge.merged);
+        if (QByteArrayView(base->name) == e) {
+            writeExpression(lines, now->expression, fields.at(0));
+            return;
+        }
     }
     writeExpression(lines, e, fields.at(0));
 }

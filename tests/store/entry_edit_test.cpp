@@ -131,6 +131,13 @@ TEST(WriteEditedWord, WhatAnotherProgramWroteMeanwhileIsKept)
          kShownHouse,
          cp("Дом= \r\nДомDesc=строение;\r\nДомSin=хата;\r\n"),
          nullptr},
+        {"the other copy respelled the name, this one left it: the new spelling stays",
+         cp("Дом= \r\nДомDesc=здание;\r\n"),
+         "дом",
+         {items({"здание"}), items({"хата"}), {}},
+         kShownHouse,
+         cp("Дом= \r\nДомDesc=здание;\r\nДомSin=хата;\r\n"),
+         nullptr},
         {"a renamed entry is a new one, written as typed",
          cp("дом= \r\nдомDesc=строение;\r\n"),
          "домик",
@@ -196,6 +203,9 @@ TEST(WriteEditedExpression, MergesAndRefusesAsAWordDoes)
         {"deleted meanwhile: refused", cp("x= \r\n"), items({"пожелание"}), cp("x= \r\n"), true},
         {"the user changed it alone: written", cp("в добрый путьVir=пожелание;\r\n"),
          items({"удачи"}), cp("в добрый путьVir=удачи;\r\n"), false},
+        {"respelled meanwhile, the user changed the explanation: the new spelling stays",
+         cp("В добрый путьVir=пожелание;\r\n"), items({"удачи"}),
+         cp("В добрый путьVir=удачи;\r\n"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
