@@ -204,8 +204,8 @@ TEST(WriteEditedExpression, MergesAndRefusesAsAWordDoes)
         {"the user changed it alone: written", cp("в добрый путьVir=пожелание;\r\n"),
          items({"удачи"}), cp("в добрый путьVir=удачи;\r\n"), false},
         {"respelled meanwhile, the user changed the explanation: the new spelling stays",
-         cp("В добрый путьVir=пожелание;\r\n"), items({"удачи"}),
-         cp("В добрый путьVir=удачи;\r\n"), false},
+         cp("В добрый путьVir=пожелание;\r\n"), items({"удачи"}), cp("В добрый путьVir=удачи;\r\n"),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
