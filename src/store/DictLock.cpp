@@ -45,7 +45,10 @@ LockWaiter::Outcome sleepUntilLocked(const std::function<bool()> &tryLock,
 
 QString DictLock::lockPathFor(const QString &dictPath)
 {
-    return dictPath + QStringLiteral(".lock");
+    // Beside the file a save replaces: a copy that opened the dictionary
+    // through a link and one that opened it by its own path write one file,
+    // and take one lock.
+    return endOfLinks(dictPath) + QStringLiteral(".lock");
 }
 
 std::chrono::milliseconds DictLock::waitLimit() noexcept
@@ -107,7 +110,7 @@ DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
     }
     if (noLockFile) {
         // In a missing folder there is nothing to change: the load reports.
-        const QString folder = QFileInfo(dictPath).absolutePath();
+        const QString folder = QFileInfo(lockPathFor(dictPath)).absolutePath();
         if (!QFileInfo(folder).isDir())
             return;
         throw StoreError(

@@ -43,6 +43,8 @@ StoreError tooLarge(const QString &path, qsizetype limit)
                                QLocale(QLocale::Russian).toString(qlonglong(limit))));
 }
 
+} // namespace
+
 // The file that a save to \a path replaces: a symbolic link is followed to
 // its end (even a dangling one), so that the link itself stays in place.
 QString endOfLinks(const QString &path)
@@ -56,6 +58,9 @@ QString endOfLinks(const QString &path)
     }
     return target;
 }
+
+namespace
+{
 
 // The name of a temporary copy of \a fileName: the only names this program
 // gives the copies it makes beside a dictionary.

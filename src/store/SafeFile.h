@@ -119,6 +119,10 @@ class FileReplace
     bool done_ = false;
 };
 
+/// The file that a save to \a path replaces: a symbolic link is followed to
+/// its end (even a dangling one), so that the link itself stays in place.
+QString endOfLinks(const QString &path);
+
 /// Removes the temporary copies of the dictionary at \a path (beside the end
 /// of its links) that saves killed half way left behind: the files named
 /// "<name>.<6 hex digits>.tmp" that FileReplace makes, nothing else. Call it

@@ -82,6 +82,19 @@ TEST_F(DictLockTest, SecondHolderIsRefusedWithTheDictionaryNamed)
     EXPECT_NO_THROW(DictLock again(path, 50ms));
 }
 
+TEST_F(DictLockTest, ALinkAndTheFileItNamesShareOneLock)
+{
+    // One copy opened the dictionary through a link, another by its own
+    // path: both write the same file, so the lock must keep them apart.
+    QDir(dir.path()).mkdir("elsewhere");
+    const QString link = dir.filePath("elsewhere/linked.dic");
+    ASSERT_TRUE(QFile::link(path, link));
+    const DictLock first(link);
+    EXPECT_EQ(DictLock::lockPathFor(link), lockPath);
+    EXPECT_THROW(DictLock second(path, 50ms), StoreError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere/linked.dic.lock")));
+}
+
 TEST_F(DictLockTest, LockLeftBehindIsTakenOver)
 {
     struct Case {
