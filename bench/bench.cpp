@@ -3,8 +3,10 @@
 //
 //   lexomir-bench open FILE    start-up on FILE: words=N expressions=M ms=T
 //   lexomir-bench paint FILE   start-up as the program does it, from the moment
-//                              the process started to the word list's first
-//                              rows drawn, and the peak memory by then
+//                              the process started to the main window mapped,
+//                              the word list's first rows drawn and the window
+//                              settled, and the peak memory once the windows
+//                              were made and at the end
 //   lexomir-bench search FILE  a keystroke in the word field to the drawn
 //                              selection, and its handling alone (the search
 //                              and the selection's move), on FILE's words and
@@ -49,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +60,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #ifdef __linux__
@@ -145,9 +149,16 @@ class BenchApplication : public LexomirApplication
 
     QWidget *watched = nullptr;
     std::function<void(const QPaintEvent &)> painted;
+    // The main window, and what to do when the platform first says that its
+    // native window is on the screen (mapped, on an X server).
+    QWidget *watchedTop = nullptr;
+    std::function<void()> exposed;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        if (event->type() == QEvent::Expose && exposed && watchedTop &&
+            receiver == watchedTop->windowHandle() && watchedTop->windowHandle()->isExposed())
+            std::exchange(exposed, nullptr)();
         const bool result = LexomirApplication::notify(receiver, event);
         if (receiver == watched && event->type() == QEvent::Paint && painted)
             painted(*static_cast<QPaintEvent *>(event));
@@ -213,6 +224,8 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
     appPaths::prepareDictDir();
     auto windows = std::make_unique<ProgramWindows>();
     const double windowsMs = clock.ms();
+    // The peak while the windows were made: the load, the index, the lists.
+    const double windowsPeakMb = peakMegabytes();
     QListView *list = windows->main.ui->WordList;
     const bool empty = windows->main.wordListModel()->rowCount() == 0;
     double paintMs = -1;
@@ -228,11 +241,15 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
         // first, and counts in the peak memory.
         QTimer::singleShot(0, app, &QCoreApplication::quit);
     };
+    double mappedMs = -1;
+    app->watchedTop = &windows->main;
+    app->exposed = [&] { mappedMs = clock.ms(); };
     windows->main.show();
     // A platform that never paints must not hang the bench.
     QTimer::singleShot(60000, app, &QCoreApplication::quit);
     app->exec();
     app->painted = nullptr;
+    app->exposed = nullptr;
     if (paintMs < 0) {
         std::fprintf(stderr, "the word list was never painted\n");
         return 1;
@@ -242,11 +259,12 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
     const double settledMs = clock.ms();
     const double peakMb = peakMegabytes();
     const double fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
-    std::printf("platform=%s words=%d expressions=%d main_ms=%.0f windows_ms=%.0f paint_ms=%.0f "
-                "settled_ms=%.0f peak_mb=%.0f file_mb=%.0f peak_per_file=%.2f\n",
+    std::printf("platform=%s words=%d expressions=%d main_ms=%.0f windows_ms=%.0f mapped_ms=%.0f "
+                "paint_ms=%.0f settled_ms=%.0f windows_peak_mb=%.0f peak_mb=%.0f file_mb=%.0f "
+                "peak_per_file=%.2f\n",
                 qPrintable(QGuiApplication::platformName()),
                 windows->main.wordListModel()->rowCount(), windows->main.virListModel()->rowCount(),
-                mainMs, windowsMs, paintMs, settledMs, peakMb, fileMb,
+                mainMs, windowsMs, mappedMs, paintMs, settledMs, windowsPeakMb, peakMb, fileMb,
                 fileMb > 0 ? peakMb / fileMb : 0.0);
     return 0;
 }

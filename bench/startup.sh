@@ -1,15 +1,34 @@
 #!/bin/sh
 # Start-up to a drawn window against its yardstick, in pairs: each run of
 # `lexomir-bench paint FILE` is followed at once by `LC_ALL=C sort -f FILE`,
-# so both meet the same load on a shared machine. Prints every pair and then
-# the medians per platform. Run it under xvfb-run to add the X platform:
+# so both meet the same load on a shared machine. Prints every pair and then,
+# per file and platform, the medians: the main window mapped, the word list's
+# first paint and the window settled, each also as a share of the paired
+# sort, and the peak memory as a share of the file. Run it under xvfb-run to
+# add the X platform:
 #
-#   xvfb-run -a bench/startup.sh build/lexomir-bench big.dic 5
+#   xvfb-run -a bench/startup.sh build/lexomir-bench 5 /tmp/big1m.dic /tmp/big3m.dic
+#
+# The older form with one file before the number of runs still works:
+#
+#   bench/startup.sh build/lexomir-bench big.dic 5
 set -eu
 
-bench=${1:?usage: startup.sh LEXOMIR-BENCH FILE [RUNS]}
-file=${2:?usage: startup.sh LEXOMIR-BENCH FILE [RUNS]}
-runs=${3:-5}
+usage="usage: startup.sh LEXOMIR-BENCH RUNS FILE... | startup.sh LEXOMIR-BENCH FILE [RUNS]"
+bench=${1:?$usage}
+shift
+case ${1:?$usage} in
+*[!0-9]*)
+    files=$1
+    runs=${2:-5}
+    ;;
+*)
+    runs=$1
+    shift
+    files="$*"
+    ;;
+esac
+[ -n "$files" ] || { echo "$usage" >&2; exit 2; }
 platforms=offscreen
 [ -n "${DISPLAY:-}" ] && platforms="offscreen xcb"
 
@@ -17,28 +36,34 @@ now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1e6 }'; }
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
-i=1
-while [ "$i" -le "$runs" ]; do
-    for platform in $platforms; do
-        line=$(QT_QPA_PLATFORM=$platform "$bench" paint "$file" 2>/dev/null)
-        start=$(now_ms)
-        LC_ALL=C sort -f "$file" >/dev/null
-        sort_ms=$(awk -v a="$start" -v b="$(now_ms)" 'BEGIN { printf "%.0f", b - a }')
-        echo "$line sort_ms=$sort_ms" | tee -a "$results"
+for file in $files; do
+    i=1
+    while [ "$i" -le "$runs" ]; do
+        for platform in $platforms; do
+            line=$(QT_QPA_PLATFORM=$platform "$bench" paint "$file" 2>/dev/null)
+            start=$(now_ms)
+            LC_ALL=C sort -f "$file" >/dev/null
+            sort_ms=$(awk -v a="$start" -v b="$(now_ms)" 'BEGIN { printf "%.0f", b - a }')
+            echo "file=$file $line sort_ms=$sort_ms" | tee -a "$results"
+        done
+        i=$((i + 1))
     done
-    i=$((i + 1))
 done
 
-for platform in $platforms; do
-    grep "^platform=$platform " "$results" | awk -v p="$platform" '
-        function field(name,   i) { for (i = 1; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2) }
-        function median(a, n,   i, j, t) {
-            for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-            return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-        }
-        { n++; paint[n] = field("paint_ms"); sorted[n] = field("sort_ms"); ratio[n] = paint[n] / sorted[n]
-          settled[n] = field("settled_ms")
-          peak[n] = field("peak_per_file"); words = field("words") }
-        END { printf "median platform=%s words=%s runs=%d paint_ms=%.0f sort_ms=%.0f paint_per_sort=%.3f settled_ms=%.0f peak_per_file=%.2f\n",
-                     p, words, n, median(paint, n), median(sorted, n), median(ratio, n), median(settled, n), median(peak, n) }'
+for file in $files; do
+    for platform in $platforms; do
+        grep "^file=$file platform=$platform " "$results" | awk -v p="$platform" -v f="$file" '
+            function field(name,   i) { for (i = 1; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2) }
+            function median(a, n,   i, j, t) {
+                for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+                return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+            }
+            { n++; sorted[n] = field("sort_ms")
+              mapped[n] = field("mapped_ms"); paint[n] = field("paint_ms"); settled[n] = field("settled_ms")
+              mappedr[n] = mapped[n] / sorted[n]; paintr[n] = paint[n] / sorted[n]; settledr[n] = settled[n] / sorted[n]
+              peak[n] = field("peak_per_file"); words = field("words") }
+            END { printf "median file=%s platform=%s words=%s runs=%d sort_ms=%.0f mapped_ms=%.0f paint_ms=%.0f settled_ms=%.0f mapped_per_sort=%.3f paint_per_sort=%.3f settled_per_sort=%.3f peak_per_file=%.2f\n",
+                         f, p, words, n, median(sorted, n), median(mapped, n), median(paint, n), median(settled, n),
+                         median(mappedr, n), median(paintr, n), median(settledr, n), median(peak, n) }'
+    done
 done

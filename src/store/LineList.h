@@ -60,6 +60,16 @@ class LineList
     /// Whether line \a i holds an "=".
     bool hasName(qsizetype i) const noexcept;
 
+    /// Where line \a i starts in the bytes that fileBytes() and
+    /// changedBytes() hold, addressed as one range: below the file's size in
+    /// the file, the rest in the changed lines.
+    std::uint32_t startOf(qsizetype i) const noexcept { return spans_[std::size_t(i)].offset; }
+    /// The loaded file's bytes and the changed lines' bytes, each line whole
+    /// in one of them. Shared, not copied: the list never changes a byte that
+    /// a line uses, so a holder of these keeps its lines as they were.
+    const QByteArray &fileBytes() const noexcept { return file_; }
+    const QByteArray &changedBytes() const noexcept { return extra_; }
+
     /// Index of the first line whose name equals \a name without regard to
     /// case; -1 when there is none. Lines without "=" never match.
     qsizetype indexOfName(QByteArrayView name) const;

@@ -60,28 +60,33 @@ std::uint64_t foldedHash(QByteArrayView name) noexcept
 
 } // namespace
 
-NameIndex::Probe NameIndex::probeFor(std::uint64_t hash, std::size_t mask,
+NameIndex::Probe NameIndex::probeFor(std::uint64_t hash, std::size_t slotCount,
                                      std::uint32_t lineMask) noexcept
 {
-    return Probe{std::size_t(hash >> 16) & mask, std::uint32_t(hash >> 32) & ~lineMask};
+    // 32 bits of the hash scaled to the table's size, which need not be a
+    // power of two; the bits kept in the slot come from above them.
+    const std::uint64_t bits = std::uint32_t(hash >> 16);
+    return Probe{std::size_t((bits * slotCount) >> 32), std::uint32_t(hash >> 32) & ~lineMask};
 }
 
 void NameIndex::allocate(std::size_t lines)
 {
     // Up to four fifths full: the hash bits kept in each slot make a probe
     // past another name cheap, and a smaller table misses the cache less.
-    std::size_t capacity = 16;
-    while (capacity * 4 < lines * 5)
-        capacity <<= 1;
-    slots_.assign(capacity, kEmptySlot);
-    const int lineBits = std::max(1, int(std::bit_width(std::uint64_t(lines) + 1)));
+    // The size is no power of two, which would leave up to half the table
+    // empty, tens of megabytes on a big dictionary. A sixteenth more than
+    // the lines leaves room for the lines that edits append before the next
+    // build.
+    const std::size_t room = lines + lines / 16 + 16;
+    slots_.assign(room + room / 4, kEmptySlot);
+    const int lineBits = std::max(1, int(std::bit_width(std::uint64_t(room) + 1)));
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
 }
 
 std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t line, const Probe &probe)
 {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = probe.start;; k = (k + 1) & mask) {
+    const std::size_t size = slots_.size();
+    for (std::size_t k = probe.start;; k = k + 1 == size ? 0 : k + 1) {
         std::uint32_t &slot = slots_[k];
         if (slot == kEmptySlot) {
             slot = probe.tag | line;
@@ -97,53 +102,71 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
 {
     const auto total = std::size_t(lines.count());
 
-    // First every name is hashed, with kPickedBit telling whether the line's
-    // own value is picked and kNamePickedBit whether its name is: reading the lines is the part
-    // worth two cores.
-    UninitVector<std::uint64_t> hashes(total);
-    auto hashRange = [&](std::size_t from, std::size_t to) {
+    // Every name is hashed, with kPickedBit telling whether the line's own
+    // value is picked and kNamePickedBit whether its name is: reading the
+    // lines is the part worth two cores. The hashes of one block of lines at
+    // a time are kept, not those of the whole list: eight bytes a line would
+    // be a good part of the memory a big dictionary takes, and a block's
+    // hashes are still in the cache when the fill reads them.
+    const std::size_t kBlock = std::max(std::size_t(1) << 16, total / 32);
+    UninitVector<std::uint64_t> hashes(std::min(total, kBlock));
+    auto hashRange = [&](std::size_t from, std::size_t to, std::uint64_t *out) {
         for (std::size_t i = from; i < to; ++i) {
             const QByteArrayView line = lines.line(qsizetype(i));
             const void *eq = std::memchr(line.data(), '=', std::size_t(line.size()));
             if (!eq) {
-                hashes[i] = kNoName;
+                out[i - from] = kNoName;
                 continue;
             }
             const auto nameLength = qsizetype(static_cast<const char *>(eq) - line.data());
             const QByteArrayView name = line.first(nameLength);
             const bool picked = pick && pick(line.sliced(nameLength + 1));
             const bool namePicked = pickByName && pickByName(name);
-            hashes[i] =
+            out[i - from] =
                 foldedHash(name) | (picked ? kPickedBit : 0) | (namePicked ? kNamePickedBit : 0);
         }
     };
-    if (parallel::worthAThread(total))
-        parallel::both([&] { hashRange(total / 2, total); }, [&] { hashRange(0, total / 2); });
-    else
-        hashRange(0, total);
+    const bool twoThreads = parallel::worthAThread(total);
 
     // Then the names go into the table in line order; a line is picked when
-    // its first namesake's own value was.
+    // its first namesake's own value was, which a bit per line remembers
+    // past the block it was hashed in.
     allocate(total);
+    std::vector<std::uint64_t> valuePicked(pick ? (total + 63) / 64 : 0);
     Picked picked;
     // The table is far larger than the caches: fetch the slot of a name some
     // lines ahead, so that the misses overlap instead of queueing.
     constexpr std::size_t kAhead = 48;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = 0; i < total; ++i) {
-        if (i + kAhead < total && hashes[i + kAhead] != kNoName)
-            LEXOMIR_PREFETCH(&slots_[probeFor(hashes[i + kAhead], mask, lineMask_).start]);
-        const std::uint64_t h = hashes[i];
-        if (h == kNoName) {
-            if (pick)
-                picked.unnamed.push_back(std::uint32_t(i));
-            continue;
+    const std::size_t size = slots_.size();
+    for (std::size_t from = 0; from < total; from += kBlock) {
+        const std::size_t to = std::min(total, from + kBlock);
+        std::uint64_t *const block = hashes.data();
+        if (twoThreads) {
+            const std::size_t mid = from + (to - from) / 2;
+            parallel::both([&] { hashRange(mid, to, block + (mid - from)); },
+                           [&] { hashRange(from, mid, block); });
+        } else {
+            hashRange(from, to, block);
         }
-        const std::uint32_t first = insertOrFind(lines, std::uint32_t(i), probeFor(h));
-        if (pick && (hashes[first] & kPickedBit))
-            picked.named.push_back(std::uint32_t(i));
-        if (h & kNamePickedBit)
-            picked.byName.push_back(std::uint32_t(i));
+        const std::size_t n = to - from;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n && block[k + kAhead] != kNoName)
+                LEXOMIR_PREFETCH(&slots_[probeFor(block[k + kAhead], size, lineMask_).start]);
+            const std::uint64_t h = block[k];
+            const std::size_t i = from + k;
+            if (h == kNoName) {
+                if (pick)
+                    picked.unnamed.push_back(std::uint32_t(i));
+                continue;
+            }
+            if (h & kPickedBit)
+                valuePicked[i / 64] |= std::uint64_t(1) << (i % 64);
+            const std::uint32_t first = insertOrFind(lines, std::uint32_t(i), probeFor(h));
+            if (pick && (valuePicked[first / 64] >> (first % 64) & 1))
+                picked.named.push_back(std::uint32_t(i));
+            if (h & kNamePickedBit)
+                picked.byName.push_back(std::uint32_t(i));
+        }
     }
     built_ = true;
     return picked;
@@ -152,8 +175,8 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
 qsizetype NameIndex::find(const LineList &lines, QByteArrayView name) const
 {
     const Probe probe = probeFor(foldedHash(name));
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = probe.start;; k = (k + 1) & mask) {
+    const std::size_t size = slots_.size();
+    for (std::size_t k = probe.start;; k = k + 1 == size ? 0 : k + 1) {
         const std::uint32_t slot = slots_[k];
         if (slot == kEmptySlot)
             return -1;

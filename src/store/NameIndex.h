@@ -5,8 +5,9 @@
 //
 // The calling sequence:
 //
-//   build()       hashes every name, on two threads for a big list
-//                 (parallel::worthAThread), then fills the table. On the way it can
+//   build()       hashes the names of a block of lines, on two threads for a
+//                 big list (parallel::worthAThread), then fills the table with
+//                 them, block after block. On the way it can
 //                 pick out the lines whose first namesake's value passes a
 //                 test, and the lines whose own name passes another: the
 //                 dictionary finds its words and its expressions so, without
@@ -74,10 +75,10 @@ class NameIndex
         std::size_t start; // first slot to probe
         std::uint32_t tag; // hash bits kept above the line number
     };
-    static Probe probeFor(std::uint64_t hash, std::size_t mask, std::uint32_t lineMask) noexcept;
+    static Probe probeFor(std::uint64_t hash, std::size_t slotCount, std::uint32_t lineMask) noexcept;
     Probe probeFor(std::uint64_t hash) const noexcept
     {
-        return probeFor(hash, slots_.size() - 1, lineMask_);
+        return probeFor(hash, slots_.size(), lineMask_);
     }
     void allocate(std::size_t lines);
     // The first line of the name of \a line: \a line itself when it is new.

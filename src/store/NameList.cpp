@@ -1,6 +1,5 @@
-// NameList: copying the names out (on two threads for a big list), the sort
-// by collation weight (on two threads), and the prefix search with its case
-// groups.
+// NameList: taking the entries' lines, the sort by collation weight (on two
+// threads), and the prefix search with its case groups.
 
 #include "NameList.h"
 
@@ -135,29 +134,9 @@ void NameList::sortInPlace()
         order_[i] = std::uint32_t(entries[i] & indexMask);
 }
 
-void NameList::append(QByteArrayView name)
-{
-    if (offsets_.empty())
-        offsets_.push_back(0);
-    bytes_.insert(bytes_.end(), name.begin(), name.end());
-    offsets_.push_back(std::uint32_t(bytes_.size()));
-}
-
-namespace
-{
-QByteArrayView wordOf(const LineList &lines, qsizetype i)
-{
-    return lines.nameAt(i);
-}
-QByteArrayView expressionOf(const LineList &lines, qsizetype i)
-{
-    return *dict::expressionOf(lines, i);
-}
-} // namespace
-
 NameList NameList::words(const LineList &lines, Order order)
 {
-    NameList out = copied(lines, dict::entryLines(lines, dict::Lists::Words).words, wordOf);
+    NameList out = of(lines, dict::entryLines(lines, dict::Lists::Words).words, 0);
     if (order == Order::Sorted)
         out.sortInPlace();
     return out;
@@ -166,8 +145,7 @@ NameList NameList::words(const LineList &lines, Order order)
 NameList::Both NameList::wordsAndExpressions(const LineList &lines, Order wordOrder)
 {
     const dict::EntryLines entries = dict::entryLines(lines, dict::Lists::Both);
-    Both out{copied(lines, entries.words, wordOf),
-             copied(lines, entries.expressions, expressionOf)};
+    Both out{of(lines, entries.words, 0), of(lines, entries.expressions, dict::kVir.size())};
     if (wordOrder == Order::Sorted)
         out.words.sortInPlace();
     return out;
@@ -178,8 +156,11 @@ NameList NameList::sortedHead(qsizetype rows) const
     const qsizetype n = count();
     const int chars = 64 / kRankBits;
     NameList head;
+    head.file_ = file_;
+    head.extra_ = extra_;
+    head.suffix_ = suffix_;
     if (n <= rows) {
-        head = *this;
+        head.starts_ = starts_;
     } else {
         // Every name whose leading characters pack to no more than the
         // rows-th smallest number: all that sort before any of them are in.
@@ -199,7 +180,7 @@ NameList NameList::sortedHead(qsizetype rows) const
         for (std::size_t i = 0; i < all; ++i) {
             // In file order, so that namesakes keep their order in the sort.
             if (keys[i] <= bound)
-                head.append(at(qsizetype(i)));
+                head.starts_.push_back(starts_[i]);
         }
     }
     head.sortInPlace();
@@ -208,46 +189,30 @@ NameList NameList::sortedHead(qsizetype rows) const
 
 NameList NameList::expressions(const LineList &lines)
 {
-    return copied(lines, dict::entryLines(lines, dict::Lists::Expressions).expressions,
-                  expressionOf);
+    return of(lines, dict::entryLines(lines, dict::Lists::Expressions).expressions,
+              dict::kVir.size());
 }
 
-NameList NameList::copied(const LineList &lines, const std::vector<std::uint32_t> &which,
-                          NameOf nameOf)
+NameList NameList::of(const LineList &lines, const std::vector<std::uint32_t> &which,
+                      qsizetype suffix)
 {
-    // Fresh memory is dear on some systems: reserve what a sample of the
-    // names suggests rather than grow by doubling.
-    auto estimate = [&](std::size_t from, std::size_t to) {
-        const std::size_t step = std::max<std::size_t>(1, (to - from) / 256);
-        std::size_t sampled = 0;
-        std::size_t bytes = 0;
-        for (std::size_t k = from; k < to; k += step, ++sampled)
-            bytes += std::size_t(nameOf(lines, which[k]).size());
-        return sampled ? bytes * (to - from) / sampled * 5 / 4 + 64 : 0;
-    };
-    // The first copy reserves room for all the names (the second half's
-    // are appended after it) and for all the offsets.
-    auto copy = [&](std::size_t from, std::size_t to, std::size_t all, NameList &out) {
-        out.bytes_.reserve(estimate(from, all));
-        out.offsets_.reserve(all - from + 1);
-        out.offsets_.push_back(0);
-        for (std::size_t k = from; k < to; ++k)
-            out.append(nameOf(lines, which[k]));
-    };
     NameList out;
+    out.file_ = lines.fileBytes();
+    out.extra_ = lines.changedBytes();
+    out.suffix_ = suffix;
     const std::size_t n = which.size();
-    if (!parallel::worthAThread(n)) {
-        copy(0, n, n, out);
-        return out;
-    }
-    // The names lie all over the file: fetching them is worth two cores.
-    parallel::OnOwnCacheLine<NameList> secondHalf;
-    const NameList &second = secondHalf.value;
-    parallel::both([&] { copy(n / 2, n, n, secondHalf.value); }, [&] { copy(0, n / 2, n, out); });
-    const auto shift = std::uint32_t(out.bytes_.size());
-    out.bytes_.insert(out.bytes_.end(), second.bytes_.begin(), second.bytes_.end());
-    for (auto it = second.offsets_.begin() + 1; it != second.offsets_.end(); ++it)
-        out.offsets_.push_back(*it + shift);
+    out.starts_.resize(n);
+    auto take = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            const auto line = qsizetype(which[k]);
+            out.starts_[k] = lines.hasName(line) ? lines.startOf(line) : kNoName;
+        }
+    };
+    // The lines lie all over the file: reading them is worth two cores.
+    if (parallel::worthAThread(n))
+        parallel::both([&] { take(n / 2, n); }, [&] { take(0, n / 2); });
+    else
+        take(0, n);
     return out;
 }
 

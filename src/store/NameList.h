@@ -1,24 +1,29 @@
 #pragma once
 
-// NameList: what the main window's two lists show, copied out of a LineList
-// so that the lists stay whole while the file is reloaded: the words, sorted
+// NameList: what the main window's two lists show, taken from a LineList so
+// that the lists stay whole while the file is reloaded: the words, sorted
 // without regard to case, with the word field's prefix search; and the
 // expressions, less their suffix, in file order. Which lines those are is
 // Dictionary's to say.
+//
+// The names are not copied: the list shares the line list's bytes (the
+// loaded file and the changed lines, which the line list never changes in
+// place) and keeps where each entry's line starts, four bytes an entry.
 
 #include "LineList.h"
 #include "UninitVector.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstdint>
 #include <vector>
 
-/// The entries one list of the main window shows: the names of a set of lines,
-/// copied out of a LineList, either sorted without regard to case (the word
-/// list, with the prefix search of the word field) or in file order (the
-/// expression list). It owns its bytes, so it stays valid when the list it
-/// came from is reloaded.
+/// The entries one list of the main window shows: the names of a set of lines
+/// of a LineList, either sorted without regard to case (the word list, with
+/// the prefix search of the word field) or in file order (the expression
+/// list). It shares the line list's bytes, so it stays valid when the list it
+/// came from is changed or reloaded.
 class NameList
 {
   public:
@@ -38,14 +43,22 @@ class NameList
     /// words() and expressions() in one pass over the lines.
     static Both wordsAndExpressions(const LineList &lines, Order wordOrder = Order::Sorted);
 
-    qsizetype count() const noexcept
-    {
-        return qsizetype(offsets_.size()) - (offsets_.empty() ? 0 : 1);
-    }
+    qsizetype count() const noexcept { return qsizetype(starts_.size()); }
     QByteArrayView at(qsizetype i) const noexcept
     {
-        const std::size_t k = order_.empty() ? std::size_t(i) : order_[std::size_t(i)];
-        return QByteArrayView(bytes_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]);
+        const std::uint32_t start =
+            starts_[order_.empty() ? std::size_t(i) : std::size_t(order_[std::size_t(i)])];
+        if (start == kNoName)
+            return QByteArrayView();
+        const auto fileSize = std::uint32_t(file_.size());
+        const char *p = start < fileSize ? file_.constData() + start
+                                         : extra_.constData() + (start - fileSize);
+        // Every line listed here holds an "=", which ends its name. Names
+        // are short: a plain loop beats a call to memchr.
+        const char *eq = p;
+        while (*eq != '=')
+            ++eq;
+        return QByteArrayView(p, eq - p - suffix_);
     }
 
     /// The entry the word field selects for \a prefix: the first entry that
@@ -65,10 +78,12 @@ class NameList
     NameList sortedHead(qsizetype rows) const;
 
   private:
-    using NameOf = QByteArrayView (*)(const LineList &lines, qsizetype line);
-    static NameList copied(const LineList &lines, const std::vector<std::uint32_t> &which,
-                           NameOf nameOf);
-    void append(QByteArrayView name);
+    // The start of a line without "=", listed as the empty word.
+    static constexpr std::uint32_t kNoName = ~std::uint32_t(0);
+    // The entries of \a which, lines of \a lines; \a suffix bytes before the
+    // "=" are not part of an entry.
+    static NameList of(const LineList &lines, const std::vector<std::uint32_t> &which,
+                       qsizetype suffix);
     void groupByCase() const;
 
     // Display positions grouped by which of their first few characters are
@@ -85,9 +100,12 @@ class NameList
     mutable std::vector<CaseGroup> caseGroups_;
     mutable bool grouped_ = false;
 
-    UninitVector<char> bytes_;
-    UninitVector<std::uint32_t> offsets_; // count()+1, as added
-    UninitVector<std::uint32_t> order_;   // display order, or empty
+    // The line list's bytes, addressed as one range as LineList does.
+    QByteArray file_;
+    QByteArray extra_;
+    UninitVector<std::uint32_t> starts_; // each entry's line, as taken
+    UninitVector<std::uint32_t> order_;  // display order, or empty
+    qsizetype suffix_ = 0;
 };
 
 struct NameList::Both {

@@ -124,8 +124,9 @@ TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
 
 TEST(NameIndex, AFullTableGivesUpAndTheNextBuildTakesEverything)
 {
-    // A table built for ten lines has sixteen slots and takes no more than
-    // four fifths of them; the lines appended beyond that make it give up.
+    // A table built for ten lines leaves room for a few appended ones, and
+    // takes no more than four fifths of its slots; the lines appended beyond
+    // that make it give up.
     QByteArray text;
     for (int i = 0; i < 10; ++i)
         text += "n" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
@@ -137,7 +138,7 @@ TEST(NameIndex, AFullTableGivesUpAndTheNextBuildTakesEverything)
     ASSERT_TRUE(index.isBuilt());
     EXPECT_EQ(index.find(list, "n7"), 7);
     EXPECT_EQ(index.find(list, "n10"), -1);
-    for (int i = 10; i < 20 && index.isBuilt(); ++i) {
+    for (int i = 10; i < 60 && index.isBuilt(); ++i) {
         list.append("n" + QByteArray::number(i) + "=" + QByteArray::number(i));
         index.add(list, list.count() - 1);
         if (index.isBuilt()) {
