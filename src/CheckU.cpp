@@ -352,7 +352,8 @@ void TCheck::FixBtnClick()
                                         .arg(dictcheck::wordsChanged(links))))
             return;
         main_->Dictionary.changeOnDisk(
-            [&](LineList &lines) { dictcheck::addBackLinks(lines, links); });
+            [&](LineList &lines) { dictcheck::addBackLinks(lines, links); },
+            QStringLiteral("дополнение обратных связей"));
         main_->refreshLists();
     });
 }

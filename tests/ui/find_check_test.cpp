@@ -337,6 +337,16 @@ TEST_F(CheckWindow, BackLinksAfterTheQuestionInOneChangeOfTheFile)
     ui().WordEdit->setText(QStringLiteral("хата"));
     QTest::keyClick(ui().WordEdit, Qt::Key_Return);
     EXPECT_EQ(listItems(main(), "SinList"), QStringList{QStringLiteral("дом")});
+
+    // One change of the file, so one undo takes it all back, and the check
+    // follows.
+    EXPECT_EQ(ui().UndoItem->text(), QStringLiteral("&Отменить: дополнение обратных связей"));
+    main().UndoItemClick();
+    EXPECT_EQ(readFile(dictPath), cp(kFaulty));
+    settle(check);
+    EXPECT_EQ(check.resultModel()->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+                  .toString(),
+              QStringLiteral("Односторонние связи: 1"));
 }
 
 TEST_F(CheckWindow, BackLinksAnsweredNoWriteNothing)
