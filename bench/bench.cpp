@@ -14,6 +14,10 @@
 //                              the list
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
 //   lexomir-bench add FILE     20 presses of "Добавить": add_ms_p50
+//   lexomir-bench find FILE    the search in every field, for short and long
+//                              texts found everywhere and nowhere, beside
+//                              LC_ALL=C grep -c -i -F of each text
+//   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
 //   lexomir-bench threads FILE each store step that may take two threads,
 //                              timed with one and with two, paired, 7 rounds:
 //                              the medians, in ms
@@ -30,8 +34,11 @@
 
 #include "NameListModel.h"
 #include "store/Cp1251.h"
+#include "store/DictCheck.h"
+#include "store/DictSnapshot.h"
 #include "store/Dictionary.h"
 #include "store/DictionaryFile.h"
+#include "store/FullTextSearch.h"
 #include "store/LineList.h"
 #include "store/NameList.h"
 #include "store/Parallel.h"
@@ -46,6 +53,7 @@
 #include <QListView>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -73,7 +81,7 @@ namespace
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: lexomir-bench open|paint|search|list|add|show|undo|threads FILE\n");
+                 "usage: lexomir-bench open|paint|search|list|add|show|undo|threads|find|check FILE\n");
     return 2;
 }
 
@@ -634,6 +642,130 @@ int benchThreads(const QString &file)
     return 0;
 }
 
+// Milliseconds that the yardstick command \a program \a args takes on this
+// machine now, with LC_ALL=C; -1 when it cannot run.
+double yardstickMs(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, args);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+std::unique_ptr<DictSnapshot> preparedSnapshot(const QString &file, double *ms)
+{
+    LineList lines;
+    lines.loadFromFile(file);
+    QElapsedTimer timer;
+    timer.start();
+    auto snapshot = std::make_unique<DictSnapshot>(lines);
+    snapshot->prepare();
+    if (ms)
+        *ms = double(timer.nsecsElapsed()) / 1e6;
+    return snapshot;
+}
+
+// A text of \a length characters from the middle of a meaning in the file:
+// found somewhere, as a long text the user remembers would be.
+QString textFromTheFile(const DictSnapshot &snapshot, int length)
+{
+    const LineList &lines = snapshot.lines();
+    for (qsizetype i = lines.count() / 2; i < lines.count(); ++i) {
+        const QByteArrayView value = lines.valueAt(i);
+        if (snapshot.field(i) == DictSnapshot::Field::Meaning && value.size() > length + 2 &&
+            !value.first(length).contains(';'))
+            return cp1251::toUnicode(value.first(length));
+    }
+    return QStringLiteral("а");
+}
+
+// The search in every field, against grep on the same file, paired round by
+// round: the store's complete search (find_ms) over a snapshot prepared once,
+// as the window keeps it between keystrokes.
+int benchFind(const QString &file)
+{
+    double prepareMs = 0;
+    const auto snapshot = preparedSnapshot(file, &prepareMs);
+    std::printf("prepare_ms=%.1f lines=%lld\n", prepareMs, qlonglong(snapshot->count()));
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"short_everywhere", QStringLiteral("а")},
+        {"short_nowhere", QStringLiteral("№")},
+        {"long_somewhere", textFromTheFile(*snapshot, 24)},
+        {"long_nowhere", QStringLiteral("такого текста нет нигде №")},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        // grep reads the text's bytes from a file: an argument would reach
+        // it in the locale's encoding, not in the dictionary's.
+        const QString patternFile = dir.filePath(QStringLiteral("pattern"));
+        QFile pattern(patternFile);
+        if (!pattern.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        pattern.write(cp1251::fromUnicodeOrThrow(c.text));
+        pattern.close();
+        const auto needle = fulltext::Needle::fromText(c.text);
+        std::vector<double> find, grep;
+        std::size_t hits = 0;
+        for (int round = 0; round < 7; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            hits = fulltext::findAll(*snapshot, *needle).size();
+            find.push_back(double(timer.nsecsElapsed()) / 1e6);
+            grep.push_back(
+                yardstickMs(QStringLiteral("grep"),
+                            {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
+                             QStringLiteral("-f"), patternFile, file}));
+        }
+        const double f = percentile(find, 0.5);
+        const double g = percentile(grep, 0.5);
+        std::printf("case=%s chars=%lld hits=%zu find_ms=%.1f grep_ms=%.1f ratio=%.2f\n", c.name,
+                    qlonglong(c.text.size()), hits, f, g, g > 0 ? f / g : 0.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// The dictionary check from the lines as the main window holds them (a copy
+// to a snapshot, its index and roles, every finding), against sort -f of the
+// file, paired round by round.
+int benchCheck(const QString &file)
+{
+    LineList lines;
+    lines.loadFromFile(file);
+    lines.ensureIndexed(); // as the main window's lines are after start-up
+    std::vector<double> check, sort;
+    std::size_t findings = 0;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            DictSnapshot snapshot(lines);
+            const dictcheck::Report report = dictcheck::check(snapshot);
+            findings = 0;
+            for (const auto &kind : report.found)
+                findings += kind.size();
+        }
+        check.push_back(double(timer.nsecsElapsed()) / 1e6);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+    }
+    const double c = percentile(check, 0.5);
+    const double s = percentile(sort, 0.5);
+    std::printf("findings=%zu check_ms=%.1f sort_ms=%.1f ratio=%.2f\n", findings, c, s,
+                s > 0 ? c / s : 0.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -665,5 +797,9 @@ int main(int argc, char *argv[])
         return benchUndo(file, settingsDir.path());
     if (command == QLatin1String("threads"))
         return benchThreads(file);
+    if (command == QLatin1String("find"))
+        return benchFind(file);
+    if (command == QLatin1String("check"))
+        return benchCheck(file);
     return usage();
 }

@@ -4,16 +4,20 @@
 #include "AddU.h"
 #include "AddVirU.h"
 #include "AppPaths.h"
+#include "CheckU.h"
 #include "ErrorReport.h"
+#include "FindU.h"
 #include "LinkDelegate.h"
 #include "LockWaitBox.h"
 #include "NameListModel.h"
 #include "Prompts.h"
 #include "store/Cp1251.h"
 #include "store/DictLock.h"
+#include "store/DictSnapshot.h"
 #include "store/Dictionary.h"
 #include "store/NameList.h"
 #include "store/StoreError.h"
+#include "ui_FindU.h"
 #include "ui_MainU.h"
 
 #include <QApplication>
@@ -132,6 +136,8 @@ TMain::TMain(QWidget *parent)
     connect(ui->N12, &QAction::triggered, this, &TMain::N12Click);
     connect(ui->N13, &QAction::triggered, this, &TMain::N13Click);
     connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
+    connect(ui->N21, &QAction::triggered, this, &TMain::N21Click);
+    connect(ui->N22, &QAction::triggered, this, &TMain::N22Click);
     connect(ui->UndoItem, &QAction::triggered, this, &TMain::UndoItemClick);
     connect(ui->RedoItem, &QAction::triggered, this, &TMain::RedoItemClick);
     connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
@@ -339,6 +345,7 @@ void TMain::fillLists()
 
 void TMain::showWords(NameList words)
 {
+    snapshot_.reset();
     wordModel_->setNamesSortedLater(std::move(words));
     panels_[1]->setText(QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // A non-empty list always has a selected entry; choosing it here shows
@@ -351,6 +358,7 @@ void TMain::showWords(NameList words)
     }
     followWordEdit();
     updateEditMenu();
+    emit dictionaryShown();
 }
 
 void TMain::followWordEdit()
@@ -371,9 +379,11 @@ void TMain::followWordEdit()
 
 void TMain::showExpressions(NameList expressions)
 {
+    snapshot_.reset();
     virModel_->setNames(std::move(expressions));
     panels_[2]->setText(QStringLiteral("Выражений: %1").arg(virModel_->rowCount()));
     updateEditMenu();
+    emit dictionaryShown();
 }
 
 void TMain::selectWordRow(int row)
@@ -724,6 +734,91 @@ void TMain::N2Click()
         showDictName();
     });
     updateEditMenu();
+}
+
+// ---------------------------------------------------------------------------
+// Search and check
+
+std::shared_ptr<const DictSnapshot> TMain::dictSnapshot()
+{
+    // Every change of the lines ends in a rebuild of a list, which drops it.
+    if (!snapshot_)
+        snapshot_ = std::make_shared<const DictSnapshot>(DictLines);
+    return snapshot_;
+}
+
+bool TMain::catchUpWithFile(QString *failure)
+{
+    try {
+        if (!Dictionary.catchUp())
+            return false;
+        fillLists();
+        return true;
+    } catch (const StoreError &e) {
+        if (failure)
+            *failure = e.message();
+        return false;
+    }
+}
+
+void TMain::refreshLists()
+{
+    fillLists();
+}
+
+bool TMain::goToWord(QByteArrayView word)
+{
+    if (!dict::hasWord(DictLines, word))
+        return false;
+    ui->PageCnt->setCurrentWidget(ui->TabSheet1);
+    // As a link goes to its word: shown and remembered for Back.
+    typeAndShow(cp1251::toUnicode(word));
+    rememberShownWord();
+    return true;
+}
+
+bool TMain::goToExpression(QByteArrayView expression, qsizetype row)
+{
+    int found = -1;
+    if (row >= 0 && row < virModel_->rowCount() && virModel_->bytesAt(int(row)) == expression) {
+        found = int(row);
+    } else {
+        for (int r = 0; r < virModel_->rowCount() && found < 0; ++r) {
+            if (virModel_->bytesAt(r) == expression)
+                found = r;
+        }
+    }
+    if (found < 0)
+        return false;
+    ui->PageCnt->setCurrentWidget(ui->TabSheet2);
+    const QModelIndex index = virModel_->index(found);
+    ui->VirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    ui->VirList->scrollTo(index);
+    VirListClick();
+    return true;
+}
+
+void TMain::N21Click()
+{
+    if (!Find)
+        Find = new TFind(this, this);
+    Find->show();
+    Find->raise();
+    Find->activateWindow();
+    Find->ui->FindEdit->setFocus(Qt::ShortcutFocusReason);
+    Find->ui->FindEdit->selectAll();
+}
+
+void TMain::N22Click()
+{
+    if (!Check)
+        Check = new TCheck(this, this);
+    const bool wasVisible = Check->isVisible();
+    Check->show();
+    Check->raise();
+    Check->activateWindow();
+    if (wasVisible)
+        Check->RecheckBtnClick();
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,10 @@
 
 class LockWaitBox;
 class LockWaiter;
+class DictSnapshot;
+class TCheck;
+class TFind;
+
 class NameList;
 class QCloseEvent;
 class QDialog;
@@ -85,6 +89,8 @@ class TMain : public QMainWindow
     void N12Click(); ///< Добавить выражение
     void N13Click(); ///< Удалить выражение
     void N15Click(); ///< Редактировать
+    void N21Click(); ///< Найти в тексте
+    void N22Click(); ///< Проверить словарь
 
     void UndoItemClick();    ///< Правка → Отменить
     void RedoItemClick();    ///< Правка → Вернуть
@@ -98,6 +104,33 @@ class TMain : public QMainWindow
     /// The words shown by Enter in WordEdit or by a link, for Back and Forward.
     const BrowseHistory &history() const noexcept { return history_; }
 
+    /// The search window and the check window; null until first shown.
+    TFind *Find = nullptr;
+    TCheck *Check = nullptr;
+
+    /// The lines as now loaded, as a snapshot that no one changes, for work
+    /// on another thread; the same one until the lines change.
+    std::shared_ptr<const DictSnapshot> dictSnapshot();
+    /// Catches up with another program's change of the file and shows it.
+    /// Returns whether it loaded anew; a failure leaves its message in
+    /// \a failure instead of an error box (these calls come often, from
+    /// windows that say it themselves).
+    bool catchUpWithFile(QString *failure);
+    /// Rebuilds both lists from the lines, keeping the typed word shown.
+    void refreshLists();
+    /// Shows word \a word on the word tab, as typing it into WordEdit and
+    /// pressing Enter would. False, and nothing done, when there is no such word.
+    bool goToWord(QByteArrayView word);
+    /// Shows expression \a expression on the expressions tab, selected, with
+    /// its explanation: the entry in row \a row when it is that expression,
+    /// else its first entry. False, and nothing done, when there is none.
+    bool goToExpression(QByteArrayView expression, qsizetype row);
+
+  signals:
+    /// The lists were rebuilt: the lines may have changed.
+    void dictionaryShown();
+
+  public:
     /// The text of status bar panel \a panel (0 to 2).
     QString panelText(int panel) const;
     /// The row selected in \a list, or -1.
@@ -158,6 +191,7 @@ class TMain : public QMainWindow
     // How every write waits for another program's lock while this window lives.
     std::unique_ptr<LockWaitBox> lockWait_;
     LockWaiter *previousWaiter_ = nullptr;
+    std::shared_ptr<const DictSnapshot> snapshot_;
 };
 
 extern TMain *Main;

@@ -275,6 +275,12 @@ NameIndex::Picked LineList::indexNames(NameIndex::Pick pick, NameIndex::Pick pic
     return index_.build(*this, pick, pickByName);
 }
 
+void LineList::ensureIndexed() const
+{
+    if (!index_.isBuilt())
+        indexNames(nullptr);
+}
+
 qsizetype LineList::indexOfName(QByteArrayView name) const
 {
     if (!index_.isBuilt() && ++lookupsWithoutIndex_ > kLookupsBeforeIndex)

@@ -133,6 +133,10 @@ class LineList
     /// Builds the name index now, on two threads for a big list, and returns
     /// what \a pick and \a pickByName pick on the way (see NameIndex::build).
     NameIndex::Picked indexNames(NameIndex::Pick pick, NameIndex::Pick pickByName = nullptr) const;
+    /// Builds the name index unless it is built. Afterwards, and until the
+    /// list changes, lookups only read: a list that no thread changes may
+    /// then be looked up on several threads at once.
+    void ensureIndexed() const;
 
   private:
     struct Span {

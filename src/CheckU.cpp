@@ -1,0 +1,393 @@
+#include "CheckU.h"
+
+#include "ErrorReport.h"
+#include "MainU.h"
+#include "Prompts.h"
+#include "store/Cp1251.h"
+#include "store/Dictionary.h"
+#include "ui_CheckU.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+int TCheck::progressDelayMs = 500;
+
+namespace
+{
+
+using dictcheck::Finding;
+using dictcheck::Kind;
+using dictcheck::List;
+
+QString quoted(QByteArrayView bytes)
+{
+    constexpr qsizetype kLongest = 80;
+    QString text = cp1251::toUnicode(bytes.first(std::min(bytes.size(), kLongest)));
+    if (bytes.size() > kLongest)
+        text += QChar(0x2026);
+    return QStringLiteral("«%1»").arg(text);
+}
+
+bool isExpressionFinding(Kind kind, const Finding &f)
+{
+    return kind == Kind::EmptyExpression || (kind == Kind::DuplicateName && f.entry == f.line);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The findings
+
+void CheckResultModel::reset(std::shared_ptr<const DictSnapshot> snapshot,
+                             std::shared_ptr<const dictcheck::Report> report)
+{
+    beginResetModel();
+    snapshot_ = std::move(snapshot);
+    report_ = std::move(report);
+    endResetModel();
+}
+
+QString CheckResultModel::groupTitle(Kind kind)
+{
+    static const char *const titles[] = {
+        "Синонимы и антонимы, которых нет в словаре",
+        "Односторонние связи",
+        "И синоним, и антоним одного слова",
+        "Слово среди своих синонимов или антонимов",
+        "Строки «…Desc», «…Sin», «…Ant» без слова",
+        "Строки без «=»",
+        "Повторные имена, до которых не доходит поиск",
+        "Строки с пустым именем",
+        "Пустые слова",
+        "Выражения без разъяснения",
+    };
+    return QString::fromUtf8(titles[int(kind)]);
+}
+
+const Finding *CheckResultModel::finding(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.internalId() == 0 || !report_)
+        return nullptr;
+    const auto &group = report_->found[std::size_t(index.internalId() - 1)];
+    return index.row() < int(group.size()) ? &group[std::size_t(index.row())] : nullptr;
+}
+
+QModelIndex CheckResultModel::groupIndex(Kind kind) const
+{
+    return index(int(kind), 0);
+}
+
+QModelIndex CheckResultModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!report_ || row < 0 || column < 0 || column > 1)
+        return {};
+    if (!parent.isValid())
+        return row < dictcheck::kKinds ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0)
+        return {};
+    return createIndex(row, column, quintptr(parent.row() + 1));
+}
+
+QModelIndex CheckResultModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+}
+
+int CheckResultModel::rowCount(const QModelIndex &parent) const
+{
+    if (!report_)
+        return 0;
+    if (!parent.isValid())
+        return dictcheck::kKinds;
+    if (parent.internalId() != 0 || parent.column() != 0)
+        return 0;
+    return int(report_->found[std::size_t(parent.row())].size());
+}
+
+int CheckResultModel::columnCount(const QModelIndex &) const
+{
+    return 2;
+}
+
+QVariant CheckResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? QStringLiteral("Запись") : QStringLiteral("Замечание");
+}
+
+QString CheckResultModel::entryText(const Finding &f) const
+{
+    const LineList &lines = snapshot_->lines();
+    if (f.entry == DictSnapshot::kNone)
+        return QStringLiteral("строка %1").arg(qulonglong(f.line) + 1);
+    const QByteArrayView name = lines.nameAt(f.entry);
+    return cp1251::toUnicode(name);
+}
+
+QString CheckResultModel::detailText(Kind kind, const Finding &f) const
+{
+    const LineList &lines = snapshot_->lines();
+    const QString item = quoted(dictcheck::itemOf(*snapshot_, f));
+    const bool synonyms = f.list == List::Synonyms;
+    const QString line = quoted(lines.line(f.line));
+    switch (kind) {
+    case Kind::MissingWord:
+        return QStringLiteral("%1 %2: такого слова в словаре нет")
+            .arg(synonyms ? QStringLiteral("синоним") : QStringLiteral("антоним"), item);
+    case Kind::OneSided:
+        return QStringLiteral("%1 %2, но у слова %2 нет %3 %4")
+            .arg(synonyms ? QStringLiteral("синоним") : QStringLiteral("антоним"),
+                 quoted(lines.nameAt(f.other)),
+                 synonyms ? QStringLiteral("синонима") : QStringLiteral("антонима"),
+                 quoted(lines.nameAt(f.entry)));
+    case Kind::SynonymAndAntonym:
+        return QStringLiteral("%1 — и синоним, и антоним").arg(item);
+    case Kind::ListsItself:
+        return synonyms ? QStringLiteral("слово указано среди своих синонимов")
+                        : QStringLiteral("слово указано среди своих антонимов");
+    case Kind::OrphanList:
+        return QStringLiteral("строка %1 %2: слова, которому она принадлежит, нет")
+            .arg(qulonglong(f.line) + 1)
+            .arg(line);
+    case Kind::NoEquals:
+        return QStringLiteral("строка %1 %2 без «=»").arg(qulonglong(f.line) + 1).arg(line);
+    case Kind::DuplicateName:
+        return QStringLiteral("строка %1 %2: это имя уже есть в строке %3")
+            .arg(qulonglong(f.line) + 1)
+            .arg(line)
+            .arg(qulonglong(f.other) + 1);
+    case Kind::EmptyName:
+        return QStringLiteral("строка %1 %2 с пустым именем").arg(qulonglong(f.line) + 1).arg(line);
+    case Kind::EmptyWord:
+        return QStringLiteral("нет ни значения, ни синонимов, ни антонимов");
+    case Kind::EmptyExpression:
+        return QStringLiteral("разъяснение пусто");
+    }
+    return {};
+}
+
+QVariant CheckResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !report_ ||
+        (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole))
+        return {};
+    if (index.internalId() == 0) {
+        if (index.column() != 0)
+            return {};
+        const auto kind = Kind(index.row());
+        return QStringLiteral("%1: %2").arg(groupTitle(kind)).arg(report_->of(kind).size());
+    }
+    const Finding *f = finding(index);
+    if (!f)
+        return {};
+    const auto kind = Kind(index.internalId() - 1);
+    if (index.column() == 1)
+        return detailText(kind, *f);
+    if (isExpressionFinding(kind, *f))
+        return cp1251::toUnicode(snapshot_->lines().nameAt(f->entry).chopped(dict::kVir.size()));
+    return entryText(*f);
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+TCheck::TCheck(TMain *main, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TCheck>()), main_(main)
+{
+    ui->setupUi(this);
+    setModal(false);
+    model_ = new CheckResultModel(this);
+    ui->ResultTree->setModel(model_);
+    ui->ResultTree->setColumnWidth(0, 180);
+    ui->ResultTree->header()->setStretchLastSection(true);
+    ui->ProgressBar->hide();
+    ui->CancelBtn->hide();
+    ui->FixBtn->setEnabled(false);
+    pool_.setMaxThreadCount(2);
+    ticker_.setInterval(100);
+
+    connect(ui->RecheckBtn, &QPushButton::clicked, this, &TCheck::RecheckBtnClick);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &TCheck::CancelBtnClick);
+    connect(ui->FixBtn, &QPushButton::clicked, this, &TCheck::FixBtnClick);
+    connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui->ResultTree, &QTreeView::doubleClicked, this, &TCheck::ResultTreeOpen);
+    connect(&ticker_, &QTimer::timeout, this, &TCheck::tick);
+    connect(main_, &TMain::dictionaryShown, this, &TCheck::dictionaryShown);
+    ui->ResultTree->installEventFilter(this);
+}
+
+TCheck::~TCheck()
+{
+    if (progress_)
+        progress_->cancel = true;
+    pool_.waitForDone();
+}
+
+void TCheck::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!checking() && !model_->report())
+        RecheckBtnClick();
+}
+
+void TCheck::RecheckBtnClick()
+{
+    if (progress_)
+        progress_->cancel = true;
+    ++generation_;
+    catchingUp_ = true;
+    QString failure;
+    main_->catchUpWithFile(&failure);
+    catchingUp_ = false;
+    auto snapshot = main_->dictSnapshot();
+    auto progress = std::make_shared<dictcheck::Progress>();
+    progress_ = progress;
+    model_->reset(nullptr, nullptr);
+    ui->FixBtn->setEnabled(false);
+    ui->StatusLabel->setText(failure.isEmpty() ? QStringLiteral("Идёт проверка…") : failure);
+    ui->ProgressBar->setValue(0);
+    started_.start();
+    ticker_.start();
+    pool_.start([this, generation = generation_, snapshot, progress] {
+        std::shared_ptr<const dictcheck::Report> report;
+        try {
+            report = std::make_shared<const dictcheck::Report>(
+                dictcheck::check(*snapshot, progress.get()));
+        } catch (...) {
+            // Cancelled, or out of memory: shown as a check that did not end.
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation, snapshot, report] { finish(generation, snapshot, report); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TCheck::CancelBtnClick()
+{
+    if (progress_)
+        progress_->cancel = true;
+}
+
+void TCheck::tick()
+{
+    if (!progress_)
+        return;
+    if (started_.elapsed() >= progressDelayMs && ui->ProgressBar->isHidden()) {
+        ui->ProgressBar->show();
+        ui->CancelBtn->show();
+    }
+    ui->ProgressBar->setValue(progress_->permille.load(std::memory_order_relaxed));
+}
+
+void TCheck::finish(quint64 generation, std::shared_ptr<const DictSnapshot> snapshot,
+                    std::shared_ptr<const dictcheck::Report> report)
+{
+    if (generation != generation_)
+        return;
+    progress_.reset();
+    ticker_.stop();
+    ui->ProgressBar->hide();
+    ui->CancelBtn->hide();
+    if (!report) {
+        model_->reset(nullptr, nullptr);
+        ui->StatusLabel->setText(QStringLiteral("Проверка прервана"));
+        emit checkFinished();
+        return;
+    }
+    model_->reset(snapshot, report);
+    std::size_t total = 0;
+    for (int k = 0; k < dictcheck::kKinds; ++k) {
+        total += report->found[std::size_t(k)].size();
+        ui->ResultTree->setFirstColumnSpanned(k, QModelIndex(), true);
+        // A short group is open at once; a long one waits to be opened.
+        if (report->found[std::size_t(k)].size() <= 20)
+            ui->ResultTree->expand(model_->index(k, 0));
+    }
+    ui->FixBtn->setEnabled(!dictcheck::backLinks(*snapshot, *report).empty());
+    ui->StatusLabel->setText(
+        QStringLiteral("Проверено строк: %1. Замечаний: %2.").arg(snapshot->count()).arg(total));
+    // The findings must be those of the file now: another program may have
+    // written it meanwhile, and catching up checks again.
+    QString failure;
+    main_->catchUpWithFile(&failure);
+    if (!failure.isEmpty())
+        ui->StatusLabel->setText(failure);
+    if (generation == generation_)
+        emit checkFinished();
+}
+
+void TCheck::dictionaryShown()
+{
+    if (catchingUp_ || !isVisible())
+        return;
+    QTimer::singleShot(0, this, [this, generation = generation_] {
+        if (generation == generation_)
+            RecheckBtnClick();
+    });
+}
+
+void TCheck::FixBtnClick()
+{
+    guarded(this, [&] {
+        const DictSnapshot *snapshot = model_->snapshot();
+        const dictcheck::Report *report = model_->report();
+        if (!snapshot || !report)
+            return;
+        // The question is asked about the file as it is now.
+        QString failure;
+        if (main_->catchUpWithFile(&failure) || !failure.isEmpty()) {
+            ui->StatusLabel->setText(failure.isEmpty()
+                                         ? QStringLiteral("Словарь изменился: проверка повторена")
+                                         : failure);
+            return;
+        }
+        const std::vector<dictcheck::BackLink> links = dictcheck::backLinks(*snapshot, *report);
+        if (links.empty())
+            return;
+        if (!prompts::confirm(this, QStringLiteral("Дополнить обратные связи? Изменятся списки "
+                                                   "синонимов и антонимов у слов: %1.")
+                                        .arg(dictcheck::wordsChanged(links))))
+            return;
+        main_->Dictionary.changeOnDisk(
+            [&](LineList &lines) { dictcheck::addBackLinks(lines, links); },
+            QStringLiteral("дополнение обратных связей"));
+        main_->refreshLists();
+    });
+}
+
+void TCheck::ResultTreeOpen(const QModelIndex &index)
+{
+    const Finding *f = model_->finding(index);
+    if (!f)
+        return;
+    const auto kind = Kind(index.internalId() - 1);
+    const DictSnapshot &snapshot = *model_->snapshot();
+    if (f->entry == DictSnapshot::kNone) {
+        ui->StatusLabel->setText(QStringLiteral("Строка %1 не принадлежит ни одной записи")
+                                     .arg(qulonglong(f->line) + 1));
+        return;
+    }
+    const QByteArrayView name = snapshot.lines().nameAt(f->entry);
+    const bool shown = isExpressionFinding(kind, *f)
+                           ? main_->goToExpression(name.chopped(dict::kVir.size()),
+                                                   snapshot.expressionRow(f->entry))
+                           : main_->goToWord(name);
+    if (!shown)
+        ui->StatusLabel->setText(
+            QStringLiteral("Записи «%1» в словаре больше нет").arg(cp1251::toUnicode(name)));
+}
+
+bool TCheck::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->ResultTree && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            ResultTreeOpen(ui->ResultTree->currentIndex());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

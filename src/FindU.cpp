@@ -1,0 +1,387 @@
+#include "FindU.h"
+
+#include "MainU.h"
+#include "store/Cp1251.h"
+#include "ui_FindU.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+std::function<void()> TFind::afterEachPart;
+qsizetype TFind::linesPerPart = qsizetype(1) << 15;
+
+namespace
+{
+
+QString fieldName(fulltext::Field field)
+{
+    switch (field) {
+    case fulltext::Field::Word:
+    case fulltext::Field::Expression:
+        return QStringLiteral("название");
+    case fulltext::Field::Meaning:
+        return QStringLiteral("значение");
+    case fulltext::Field::Synonyms:
+        return QStringLiteral("синонимы");
+    case fulltext::Field::Antonyms:
+        return QStringLiteral("антонимы");
+    case fulltext::Field::Explanation:
+        return QStringLiteral("разъяснение");
+    }
+    return {};
+}
+
+// Draws the found text of a result with the match in bold on the highlight
+// colour of the palette.
+class MatchDelegate : public QStyledItemDelegate
+{
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const QVariant match = index.data(FindResultModel::MatchRole);
+        if (!match.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const QRect rect =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, -2, 0);
+        const QPoint range = match.toPoint();
+        const QString parts[] = {text.left(range.x()), text.mid(range.x(), range.y()),
+                                 text.mid(range.x() + range.y())};
+        QFont bold = opt.font;
+        bold.setBold(true);
+        painter->save();
+        painter->setClipRect(rect);
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        int x = rect.left();
+        for (int k = 0; k < 3; ++k) {
+            const QFont &font = k == 1 ? bold : opt.font;
+            painter->setFont(font);
+            const int width = QFontMetrics(font).horizontalAdvance(parts[k]);
+            const QRect box(x, rect.top(), width, rect.height());
+            if (k == 1 && !selected) {
+                painter->fillRect(box, opt.palette.color(QPalette::Highlight).lighter(170));
+            }
+            painter->drawText(box, Qt::AlignVCenter | Qt::AlignLeft, parts[k]);
+            x += width;
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The results
+
+void FindResultModel::reset(std::shared_ptr<const DictSnapshot> snapshot, qsizetype length)
+{
+    beginResetModel();
+    snapshot_ = std::move(snapshot);
+    hits_.clear();
+    hits_.shrink_to_fit();
+    length_ = length;
+    endResetModel();
+}
+
+void FindResultModel::append(std::vector<fulltext::Hit> hits)
+{
+    if (hits.empty())
+        return;
+    beginInsertRows(QModelIndex(), int(hits_.size()), int(hits_.size() + hits.size() - 1));
+    hits_.insert(hits_.end(), hits.begin(), hits.end());
+    endInsertRows();
+}
+
+int FindResultModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(hits_.size());
+}
+
+int FindResultModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant FindResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char *const titles[] = {"Запись", "Вид", "Поле", "Найдено"};
+    return section >= 0 && section < 4 ? QString::fromUtf8(titles[section]) : QVariant();
+}
+
+QVariant FindResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(hits_.size()) || !snapshot_)
+        return {};
+    const fulltext::Hit &hit = hits_[std::size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
+        switch (index.column()) {
+        case 0:
+            return cp1251::toUnicode(fulltext::entryName(*snapshot_, hit));
+        case 1:
+            return fulltext::isExpressionField(hit.field) ? QStringLiteral("выражение")
+                                                          : QStringLiteral("слово");
+        case 2:
+            return fieldName(hit.field);
+        default: {
+            const fulltext::Shown shown = fulltext::shownText(*snapshot_, hit);
+            const QString text = cp1251::toUnicode(shown.text);
+            if (role == Qt::DisplayRole)
+                return text;
+            // Read aloud and in the tooltip, the match is set off in brackets.
+            return text.left(shown.at) + QLatin1Char('[') + text.mid(shown.at, length_) +
+                   QLatin1Char(']') + text.mid(shown.at + length_);
+        }
+        }
+    }
+    if (role == MatchRole && index.column() == 3) {
+        const fulltext::Shown shown = fulltext::shownText(*snapshot_, hit);
+        return QPoint(int(shown.at), int(length_));
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+struct TFind::Search {
+    Search(quint64 generation, std::shared_ptr<const DictSnapshot> snapshot,
+           fulltext::Needle needle)
+        : generation(generation), snapshot(std::move(snapshot)), needle(std::move(needle))
+    {
+    }
+    quint64 generation;
+    std::shared_ptr<const DictSnapshot> snapshot;
+    fulltext::Needle needle;
+    std::atomic<bool> cancel{false};
+};
+
+TFind::TFind(TMain *main, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFind>()), main_(main)
+{
+    ui->setupUi(this);
+    setModal(false);
+    model_ = new FindResultModel(this);
+    ui->ResultList->setModel(model_);
+    ui->ResultList->setItemDelegateForColumn(3, new MatchDelegate(ui->ResultList));
+    ui->ResultList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->ResultList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->ResultList->header()->setStretchLastSection(true);
+    ui->ResultList->setColumnWidth(0, 150);
+    ui->ResultList->setColumnWidth(1, 80);
+    ui->ResultList->setColumnWidth(2, 90);
+    // A search of the last one's kind may still wind down while the next
+    // starts; no more than that.
+    pool_.setMaxThreadCount(2);
+
+    connect(ui->FindEdit, &QLineEdit::textChanged, this, &TFind::FindEditChange);
+    connect(ui->ResultList, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex &index) { ResultListOpen(index.row()); });
+    ui->FindEdit->installEventFilter(this);
+    ui->ResultList->installEventFilter(this);
+    connect(main_, &TMain::dictionaryShown, this, &TFind::dictionaryShown);
+}
+
+TFind::~TFind()
+{
+    if (current_)
+        current_->cancel = true;
+    pool_.waitForDone();
+}
+
+void TFind::FindEditChange()
+{
+    if (current_)
+        current_->cancel = true;
+    current_.reset();
+    ++generation_;
+    running_ = false;
+    problem_.clear();
+    const QString text = ui->FindEdit->text();
+    qsizetype bad = -1;
+    const std::optional<fulltext::Needle> needle = fulltext::Needle::fromText(text, &bad);
+    if (!needle) {
+        model_->reset(nullptr, 0);
+        if (bad >= 0) {
+            const QString character =
+                text.mid(bad, text.at(bad).isHighSurrogate() && bad + 1 < text.size() ? 2 : 1);
+            problem_ = QStringLiteral("Знака «%1» нет в кодовой странице словаря (Windows-1251): "
+                                      "такой текст в словаре быть не может, ничего не найдено.")
+                           .arg(character);
+        }
+        showStatus();
+        return;
+    }
+    // The results are those of the file as it is now: catch up with another
+    // program's change before searching.
+    catchingUp_ = true;
+    QString failure;
+    main_->catchUpWithFile(&failure);
+    catchingUp_ = false;
+    auto search = std::make_shared<Search>(generation_, main_->dictSnapshot(), *needle);
+    model_->reset(search->snapshot, needle->size());
+    if (!failure.isEmpty())
+        problem_ = failure;
+    current_ = search;
+    running_ = true;
+    showStatus();
+    pool_.start([this, search] { run(search); });
+}
+
+void TFind::run(const std::shared_ptr<Search> &search)
+{
+    try {
+        search->snapshot->prepare(&search->cancel);
+    } catch (const DictSnapshot::Cancelled &) {
+        return;
+    }
+    const qsizetype n = search->snapshot->count();
+    std::vector<fulltext::Hit> part;
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    bool shownAny = false;
+    for (qsizetype from = 0; from < n; from += linesPerPart) {
+        if (search->cancel.load(std::memory_order_relaxed))
+            return;
+        fulltext::findIn(*search->snapshot, search->needle, from, std::min(n, from + linesPerPart),
+                         part);
+        if (afterEachPart)
+            afterEachPart();
+        // The first results go at once; then a batch at most every 50 ms, so
+        // the window draws rather than inserts.
+        if (!part.empty() && (!shownAny || sinceShown.elapsed() >= 50)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation = search->generation, hits = std::move(part)]() mutable {
+                    showPart(generation, std::move(hits), false);
+                },
+                Qt::QueuedConnection);
+            part = {};
+            shownAny = true;
+            sinceShown.restart();
+        }
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = search->generation, hits = std::move(part)]() mutable {
+            showPart(generation, std::move(hits), true);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFind::showPart(quint64 generation, std::vector<fulltext::Hit> hits, bool last)
+{
+    if (generation != generation_)
+        return; // a newer search replaced it
+    const bool first = model_->rowCount() == 0;
+    model_->append(std::move(hits));
+    if (first && model_->rowCount() > 0 && !ui->ResultList->currentIndex().isValid())
+        ui->ResultList->setCurrentIndex(model_->index(0, 0));
+    if (!last) {
+        showStatus();
+        return;
+    }
+    running_ = false;
+    current_.reset();
+    showStatus();
+    // Another program may have written the file while the search ran: the
+    // results must be those of the file now, so catch up, which starts the
+    // search again when it loaded anything.
+    QString failure;
+    main_->catchUpWithFile(&failure);
+    if (generation == generation_) {
+        if (!failure.isEmpty()) {
+            problem_ = failure;
+            showStatus();
+        }
+        emit searchFinished();
+    }
+}
+
+void TFind::dictionaryShown()
+{
+    if (catchingUp_ || ui->FindEdit->text().isEmpty())
+        return;
+    // Coalesced: both lists are refilled one after the other.
+    QTimer::singleShot(0, this, [this, generation = generation_] {
+        if (generation == generation_)
+            FindEditChange();
+    });
+}
+
+void TFind::showStatus()
+{
+    QString text;
+    const int rows = model_->rowCount();
+    if (!problem_.isEmpty())
+        text = problem_;
+    else if (ui->FindEdit->text().isEmpty())
+        text.clear();
+    else if (running_)
+        text = QStringLiteral("Идёт поиск… найдено: %1").arg(rows);
+    else if (rows == 0)
+        text = QStringLiteral("Ничего не найдено");
+    else
+        text = QStringLiteral("Найдено: %1").arg(rows);
+    ui->StatusLabel->setText(text);
+}
+
+void TFind::ResultListOpen(int row)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const fulltext::Hit hit = model_->hit(row);
+    const DictSnapshot &snapshot = *model_->snapshot();
+    const QByteArray name = fulltext::entryName(snapshot, hit).toByteArray();
+    const bool shown = fulltext::isExpressionField(hit.field)
+                           ? main_->goToExpression(name, snapshot.expressionRow(hit.entry))
+                           : main_->goToWord(name);
+    if (!shown) {
+        problem_ = QStringLiteral("Записи «%1» в словаре больше нет").arg(cp1251::toUnicode(name));
+        showStatus();
+    }
+}
+
+bool TFind::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == ui->ResultList && enter) {
+        ResultListOpen(ui->ResultList->currentIndex().row());
+        return true;
+    }
+    if (watched == ui->FindEdit) {
+        if (enter) {
+            // Enter in the field opens the current result, never closes the window.
+            ResultListOpen(ui->ResultList->currentIndex().row());
+            return true;
+        }
+        if (key->key() == Qt::Key_Down && model_->rowCount() > 0) {
+            ui->ResultList->setFocus();
+            if (!ui->ResultList->currentIndex().isValid())
+                ui->ResultList->setCurrentIndex(model_->index(0, 0));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "store/DictSnapshot.h"
+#include "store/FullTextSearch.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TMain;
+
+namespace Ui
+{
+class TFind;
+}
+
+/// The results of a search in every field: one row a hit, read from the
+/// snapshot searched, decoded only when a view asks.
+class FindResultModel : public QAbstractTableModel
+{
+    Q_OBJECT
+  public:
+    /// Where the found text stands in the "Найдено" column: start and length.
+    static constexpr int MatchRole = Qt::UserRole + 1;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    /// Empties the model for a search of a text \a length characters long in \a snapshot.
+    void reset(std::shared_ptr<const DictSnapshot> snapshot, qsizetype length);
+    void append(std::vector<fulltext::Hit> hits);
+    const fulltext::Hit &hit(int row) const { return hits_[std::size_t(row)]; }
+    const DictSnapshot *snapshot() const { return snapshot_.get(); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+  private:
+    std::shared_ptr<const DictSnapshot> snapshot_;
+    std::vector<fulltext::Hit> hits_;
+    qsizetype length_ = 0;
+};
+
+/// "Найти в тексте": a window beside the main window, with one field and the
+/// entries that hold its text in any field. The search runs on a worker
+/// thread over a snapshot of the dictionary's lines; each keystroke starts a
+/// new search, which makes the one before it stop and its results go unseen.
+class TFind : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    explicit TFind(TMain *main, QWidget *parent = nullptr);
+    ~TFind() override;
+
+    std::unique_ptr<Ui::TFind> ui;
+    FindResultModel *resultModel() const noexcept { return model_; }
+
+    /// Searches for the text of the field now.
+    void FindEditChange();
+    /// Opens the entry of result \a row in the main window.
+    void ResultListOpen(int row);
+    /// Whether a search is running.
+    bool searching() const noexcept { return running_; }
+
+    /// For tests: called on the worker thread after each part of a search
+    /// has been searched, before it is shown.
+    static std::function<void()> afterEachPart;
+    /// Lines searched in one part; tests make it small.
+    static qsizetype linesPerPart;
+
+  signals:
+    /// A search has ended and all its results are shown.
+    void searchFinished();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    struct Search;
+    void run(const std::shared_ptr<Search> &search);
+    void showPart(quint64 generation, std::vector<fulltext::Hit> hits, bool last);
+    void dictionaryShown();
+    void showStatus();
+
+    TMain *main_;
+    FindResultModel *model_ = nullptr;
+    QThreadPool pool_;
+    std::shared_ptr<Search> current_;
+    quint64 generation_ = 0;
+    bool running_ = false;
+    bool catchingUp_ = false;
+    QString problem_;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+// DictCheck: what is wrong with a dictionary, found over a prepared
+// DictSnapshot, and the one repair it offers: adding the missing half of a
+// one-sided synonym or antonym pair.
+//
+// The calling sequence:
+//
+//   check(snapshot, progress)  every finding, grouped by kind, in line order
+//                              within a kind; may run on any thread.
+//   backLinks(snapshot, report) the additions that make every one-sided pair
+//                              two-sided, by name, so that they can be made
+//                              on the file as it is at the moment of writing.
+//   addBackLinks(lines, links) makes them on a fresh copy of the file; throws
+//                              StoreError and changes nothing when the file no
+//                              longer holds what the check saw.
+//
+// Items and names compare as names do, without regard to case; an item names
+// a word when a lookup of it finds a word line.
+
+#include "DictSnapshot.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace dictcheck
+{
+
+enum class Kind : std::uint8_t {
+    MissingWord,       ///< a synonym or antonym that names no word
+    OneSided,          ///< A lists B, B is a word, B's same list does not list A
+    SynonymAndAntonym, ///< one item both a synonym and an antonym of a word
+    ListsItself,       ///< a word among its own synonyms or antonyms
+    OrphanList,        ///< a "…Desc", "…Sin" or "…Ant" line with no word
+    NoEquals,          ///< a line without "="
+    DuplicateName,     ///< a line whose name a line above bears too
+    EmptyName,         ///< a line with an empty name
+    EmptyWord,         ///< a word with no meaning, synonyms or antonyms
+    EmptyExpression,   ///< an expression with an empty explanation
+};
+inline constexpr int kKinds = 10;
+
+/// Which list of a word an item stands in.
+enum class List : std::uint8_t { None, Synonyms, Antonyms };
+
+struct Finding {
+    /// The entry it concerns: a word line (the first of the word's name) or
+    /// an expression line; DictSnapshot::kNone for a line no entry owns.
+    std::uint32_t entry = DictSnapshot::kNone;
+    /// The line it was found on: the list line of an item, else the line.
+    std::uint32_t line = DictSnapshot::kNone;
+    /// OneSided: the word line of B; DuplicateName: the first line of the
+    /// name; else kNone.
+    std::uint32_t other = DictSnapshot::kNone;
+    /// The item, for the findings about one: where it starts in the line.
+    std::uint32_t itemAt = 0;
+    std::uint32_t itemLength = 0;
+    List list = List::None;
+    bool operator==(const Finding &) const = default;
+};
+
+struct Report {
+    std::array<std::vector<Finding>, kKinds> found;
+    const std::vector<Finding> &of(Kind kind) const { return found[std::size_t(kind)]; }
+};
+
+/// Lets another thread follow a check and stop it.
+struct Progress {
+    std::atomic<bool> cancel{false};
+    std::atomic<int> permille{0};
+};
+
+/// Checks \a snapshot, preparing it first. Throws DictSnapshot::Cancelled
+/// when \a progress asks to stop.
+Report check(const DictSnapshot &snapshot, Progress *progress = nullptr);
+
+/// The item a finding is about (empty for findings about no item).
+QByteArrayView itemOf(const DictSnapshot &snapshot, const Finding &finding);
+
+/// One addition of a back link: \a listedBy goes into \a word's \a list.
+struct BackLink {
+    QByteArray word;
+    QByteArray listedBy;
+    List list = List::Synonyms;
+    bool operator==(const BackLink &) const = default;
+};
+
+/// The additions that make the one-sided pairs of \a report two-sided, one for
+/// each pair, in the order found. A name that no list can hold as an item (an
+/// empty one, or one with ";") is left out.
+std::vector<BackLink> backLinks(const DictSnapshot &snapshot, const Report &report);
+
+/// How many words \a links change.
+int wordsChanged(const std::vector<BackLink> &links);
+
+/// Adds \a links to \a lines: each word's list line is rewritten where it
+/// stands (or appended when the word had none), its items as they were and
+/// then the new ones. Every link is checked first: when a word is gone, no
+/// longer lists the other, already has the back link, or its list's name is
+/// another word's line, throws StoreError and leaves \a lines as they were.
+void addBackLinks(LineList &lines, const std::vector<BackLink> &links);
+
+} // namespace dictcheck

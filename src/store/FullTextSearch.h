@@ -1,0 +1,87 @@
+#pragma once
+
+// FullTextSearch: every entry that holds a text in any of its fields, without
+// regard to case (the folding of names: «Ё» and «Е» stay apart), over a
+// prepared DictSnapshot.
+//
+// A word is found by its name, meaning, synonyms and antonyms; an expression
+// by its name and explanation. The text is looked for inside one field at a
+// time: in a list, inside one item (so a text with ";" finds no list item).
+// Results come in line order, at most one for each field of a line, so that a
+// caller may search a range of lines at a time and show each part at once.
+//
+// The scan runs over the lines' bytes as they lie in memory, sixteen places a
+// step, testing the first and the last letter of the text in both cases
+// before it compares the whole: a text found nowhere costs about one read of
+// the file.
+
+#include "DictSnapshot.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace fulltext
+{
+
+/// Which field of its entry a text was found in.
+enum class Field : std::uint8_t { Word, Meaning, Synonyms, Antonyms, Expression, Explanation };
+
+/// Whether \a field belongs to an expression (its name or its explanation).
+inline bool isExpressionField(Field field) noexcept
+{
+    return field == Field::Expression || field == Field::Explanation;
+}
+
+struct Hit {
+    std::uint32_t entry; ///< the line that lists the entry: a word or expression line
+    std::uint32_t line;  ///< the line the text was found in
+    std::uint32_t at;    ///< where in that line the text starts
+    Field field;
+    bool operator==(const Hit &) const = default;
+};
+
+/// The text to look for, in the code page and case-folded.
+class Needle
+{
+  public:
+    /// The needle for \a text; nothing when \a text is empty, holds a line
+    /// break, or holds a character that Windows-1251 cannot hold (its index
+    /// then in \a badIndex, else -1).
+    static std::optional<Needle> fromText(const QString &text, qsizetype *badIndex = nullptr);
+    /// The needle for Windows-1251 bytes; \a bytes must not be empty.
+    explicit Needle(QByteArrayView bytes);
+
+    qsizetype size() const noexcept { return folded_.size(); }
+    const QByteArray &folded() const noexcept { return folded_; }
+    bool holdsSemicolon() const noexcept { return folded_.contains(';'); }
+
+  private:
+    QByteArray folded_;
+};
+
+/// Appends to \a out the hits in lines [\a from, \a to) of \a snapshot,
+/// which must be prepared, in line order.
+void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, qsizetype to,
+            std::vector<Hit> &out);
+
+/// Every hit in \a snapshot, on two threads for a big one.
+std::vector<Hit> findAll(const DictSnapshot &snapshot, const Needle &needle);
+
+/// What a hit shows: the entry's name or the list item that holds the text,
+/// and where the text stands in it.
+struct Shown {
+    QByteArrayView text;
+    qsizetype at = 0;
+};
+Shown shownText(const DictSnapshot &snapshot, const Hit &hit);
+
+/// The name of the hit's entry, as its line spells it (an expression less
+/// its suffix).
+QByteArrayView entryName(const DictSnapshot &snapshot, const Hit &hit);
+
+} // namespace fulltext

@@ -1,0 +1,83 @@
+#pragma once
+
+// Small random dictionaries for comparing the search and the check with a
+// plain reference: few short names from a few letters in both cases (so
+// names meet in other cases, «ё» beside «е»), with every odd line the
+// format allows: lines without "=", an empty name, a name twice, a list line
+// without its word, values without a last ";", empty items, a word named
+// like another's list line.
+
+#include "StoreTestSupport.h"
+
+#include <QByteArray>
+
+#include <random>
+#include <vector>
+
+namespace storetest
+{
+
+inline QByteArray randomDictionary(unsigned seed, int lines)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    // а А б Б е Е ё Ё x X
+    static const char *const letters[] = {"\xE0", "\xC0", "\xE1", "\xC1", "\xE5",
+                                          "\xC5", "\xB8", "\xA8", "x",    "X"};
+    auto name = [&] {
+        QByteArray n;
+        const int length = 1 + pick(3);
+        for (int k = 0; k < length; ++k)
+            n += letters[pick(10)];
+        return n;
+    };
+    auto items = [&] {
+        QByteArray v;
+        const int count = pick(4);
+        for (int k = 0; k < count; ++k)
+            v += (pick(12) == 0 ? QByteArray() : name()) + ";";
+        if (pick(10) == 0)
+            v += name(); // no last ";"
+        return v;
+    };
+    static const char *const suffixes[] = {"Desc", "Sin", "Ant", "DESC", "sin"};
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+        QByteArray line;
+        switch (pick(20)) {
+        case 0:
+            line = name(); // no "="
+            break;
+        case 1:
+            line = "=" + items();
+            break;
+        case 2:
+            line = name() + "Vir=" + items();
+            break;
+        case 3:
+            line = name() + "VIR=" + items();
+            break;
+        case 4:
+            line = name() + "=" + items();
+            break;
+        case 5:
+            line = name() + "Desc= ";
+            break;
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+            line = name() + "= ";
+            break;
+        default:
+            line = name() + suffixes[pick(5)] + "=" + items();
+            break;
+        }
+        text += line + "\r\n";
+    }
+    if (pick(3) == 0)
+        text += "= \r\n";
+    return text;
+}
+
+} // namespace storetest

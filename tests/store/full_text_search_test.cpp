@@ -1,0 +1,219 @@
+// The search in every field: what it finds on small fixtures, and, on random
+// dictionaries, the same as a plain walk over the entries with the
+// dictionary's own lookups, on one thread and on two.
+
+#include "RandomDictionary.h"
+#include "StoreTestSupport.h"
+#include "store/Cp1251.h"
+#include "store/DictSnapshot.h"
+#include "store/Dictionary.h"
+#include "store/FullTextSearch.h"
+#include "store/Parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <tuple>
+
+using namespace storetest;
+using fulltext::Field;
+using fulltext::Hit;
+
+namespace
+{
+
+std::unique_ptr<DictSnapshot> snapshotOf(const QByteArray &text)
+{
+    auto snapshot = std::make_unique<DictSnapshot>(listOf(text));
+    snapshot->prepare();
+    return snapshot;
+}
+
+std::vector<Hit> find(const DictSnapshot &snapshot, const char *utf8)
+{
+    const auto needle = fulltext::Needle::fromText(QString::fromUtf8(utf8));
+    return needle ? fulltext::findAll(snapshot, *needle) : std::vector<Hit>{};
+}
+
+// "entry/field/shown text with the match in brackets", the way a reader
+// checks a result.
+std::vector<QString> described(const DictSnapshot &snapshot, const std::vector<Hit> &hits,
+                               int length)
+{
+    static const char *const fields[] = {"слово",    "значение",  "синонимы",
+                                         "антонимы", "выражение", "разъяснение"};
+    std::vector<QString> out;
+    for (const Hit &hit : hits) {
+        const fulltext::Shown shown = fulltext::shownText(snapshot, hit);
+        const QString text = cp1251::toUnicode(shown.text);
+        out.push_back(QStringLiteral("%1/%2/%3[%4]%5")
+                          .arg(cp1251::toUnicode(fulltext::entryName(snapshot, hit)),
+                               QString::fromUtf8(fields[int(hit.field)]), text.left(shown.at),
+                               text.mid(shown.at, length), text.mid(shown.at + length)));
+    }
+    return out;
+}
+
+std::vector<QString> texts(std::initializer_list<const char *> utf8)
+{
+    std::vector<QString> out;
+    for (const char *s : utf8)
+        out.push_back(QString::fromUtf8(s));
+    return out;
+}
+
+TEST(FullTextSearch, FindsWordsAndExpressionsInEveryFieldWithoutRegardToCase)
+{
+    const QByteArray text = cp("дом= \r\n"
+                               "домDesc=Здание;жилище;\r\n"
+                               "домSin=хата;\r\n"
+                               "улица= \r\n"
+                               "улицаAnt=ДОМ;здание;\r\n"
+                               "жить в домеVir=обитать;Дома сидеть;\r\n"
+                               "задний дворVir=Двор за домом;\r\n");
+    const auto owned = snapshotOf(text);
+    const DictSnapshot &snapshot = *owned;
+    EXPECT_EQ(described(snapshot, find(snapshot, "дом"), 3),
+              texts({"дом/слово/[дом]", "улица/антонимы/[ДОМ]",
+                     "жить в доме/выражение/жить в [дом]е", "жить в доме/разъяснение/[Дом]а сидеть",
+                     "задний двор/разъяснение/Двор за [дом]ом"}));
+    EXPECT_EQ(described(snapshot, find(snapshot, "ЗДАНИЕ"), 6),
+              texts({"дом/значение/[Здание]", "улица/антонимы/[здание]"}));
+    // The suffixes and the "=" are no part of what an entry shows; nor is a
+    // ";", which separates items.
+    EXPECT_TRUE(find(snapshot, "Desc").empty());
+    EXPECT_TRUE(find(snapshot, "Vir").empty());
+    EXPECT_TRUE(find(snapshot, "=").empty());
+    EXPECT_TRUE(find(snapshot, "здание;жилище").empty());
+    EXPECT_TRUE(find(snapshot, "ом=").empty());
+}
+
+TEST(FullTextSearch, YoAndYeStayDistinctAsInNames)
+{
+    const auto owned = snapshotOf(cp("ёлка= \r\nелка= \r\nЁЖ= \r\n"));
+    const DictSnapshot &snapshot = *owned;
+    EXPECT_EQ(described(snapshot, find(snapshot, "Ёл"), 2), texts({"ёлка/слово/[ёл]ка"}));
+    EXPECT_EQ(described(snapshot, find(snapshot, "ёж"), 2), texts({"ЁЖ/слово/[ЁЖ]"}));
+    EXPECT_EQ(described(snapshot, find(snapshot, "ел"), 2), texts({"елка/слово/[ел]ка"}));
+}
+
+TEST(FullTextSearch, LinesNoEntryShowsFindNothing)
+{
+    // A list line without its word, a second line of a name, a line without
+    // "=", a value nobody shows, and the character a list drops.
+    const auto owned =
+        snapshotOf(cp("котDesc=мяу;\r\nпёс= \r\nпёсDesc=рык;\r\nПЁСDESC=мяу;\r\nмяу\r\n"
+                      "прочее=мяу;\r\nёж= \r\nёжSin=а;б\r\n"));
+    const DictSnapshot &snapshot = *owned;
+    EXPECT_TRUE(find(snapshot, "мяу").empty());
+    EXPECT_EQ(described(snapshot, find(snapshot, "а"), 1), texts({"ёж/синонимы/[а]"}));
+    EXPECT_TRUE(find(snapshot, "б").empty());
+}
+
+TEST(FullTextSearch, TextTheCodePageCannotHoldIsNoNeedle)
+{
+    qsizetype bad = -2;
+    EXPECT_FALSE(fulltext::Needle::fromText(QStringLiteral("дом✓"), &bad));
+    EXPECT_EQ(bad, 3);
+    // "€" is in the code page (0x88); an empty text or a line break finds nothing.
+    EXPECT_TRUE(fulltext::Needle::fromText(QStringLiteral("дом€"), &bad));
+    EXPECT_EQ(bad, -1);
+    EXPECT_FALSE(fulltext::Needle::fromText(QString(), &bad));
+    EXPECT_FALSE(fulltext::Needle::fromText(QStringLiteral("a\nb"), &bad));
+    EXPECT_EQ(bad, -1);
+}
+
+TEST(FullTextSearch, ChangedLinesAreSearchedWhereverTheyLie)
+{
+    // Lines changed after the load live apart from the file's bytes, and a
+    // removed line leaves a gap: both must be searched, and no gap.
+    LineList lines = listOf(cp("кот= \r\nкотDesc=зверь;\r\nпёс= \r\nпёсDesc=зверёк;\r\n"));
+    lines.setValue(cp("котDesc"), cp("домашний зверь;"));
+    lines.remove(2);
+    lines.append(cp("пёсSin=зверюга;"));
+    DictSnapshot snapshot(lines);
+    snapshot.prepare();
+    EXPECT_EQ(described(snapshot, find(snapshot, "звер"), 4),
+              texts({"кот/значение/домашний [звер]ь"}));
+}
+
+// What the dictionary's own lookups say an entry shows, field by field.
+std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> reference(const LineList &lines,
+                                                                     QByteArrayView needle)
+{
+    auto contains = [&](QByteArrayView text) {
+        for (qsizetype at = 0; at + needle.size() <= text.size(); ++at) {
+            if (cp1251::equalsFolded(text.sliced(at, needle.size()), needle))
+                return true;
+        }
+        return false;
+    };
+    auto anyItem = [&](qsizetype line) {
+        const dict::Items items = dict::decodeList(lines.valueAt(line));
+        return std::any_of(items.begin(), items.end(), contains);
+    };
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> out;
+    const dict::EntryLines entries = dict::entryLines(lines);
+    for (std::uint32_t w : entries.words) {
+        if (contains(lines.nameAt(w)))
+            out.emplace_back(w, w, int(Field::Word));
+        if (!lines.hasName(w) || lines.indexOfName(lines.nameAt(w)) != w)
+            continue;
+        const QByteArrayView suffixes[] = {dict::kDesc, dict::kSin, dict::kAnt};
+        for (int k = 0; k < 3; ++k) {
+            const qsizetype l = lines.indexOfName(dict::concat(lines.nameAt(w), suffixes[k]));
+            if (l >= 0 && lines.valueAt(l) != dict::kWordValue && anyItem(l))
+                out.emplace_back(w, std::uint32_t(l), int(Field::Meaning) + k);
+        }
+    }
+    std::vector<qsizetype> shown;
+    for (std::uint32_t e : entries.expressions) {
+        const QByteArrayView name = lines.nameAt(e);
+        if (contains(name.chopped(3)))
+            out.emplace_back(e, e, int(Field::Expression));
+        const qsizetype l = lines.indexOfName(name);
+        // The first expression that shows an explanation owns it.
+        if (std::find(shown.begin(), shown.end(), l) != shown.end())
+            continue;
+        shown.push_back(l);
+        if (lines.valueAt(l) != dict::kWordValue && anyItem(l))
+            out.emplace_back(e, std::uint32_t(l), int(Field::Explanation));
+    }
+    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
+        return std::tie(std::get<1>(a), std::get<2>(a)) < std::tie(std::get<1>(b), std::get<2>(b));
+    });
+    return out;
+}
+
+TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
+{
+    const char *const needles[] = {"а", "Б", "ё", "е", "x", "аб", "ЁЕ", "xа", "бёx", "аааа"};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const QByteArray text = randomDictionary(seed, 300);
+        const LineList lines = listOf(text);
+        for (const std::size_t threshold :
+             {std::numeric_limits<std::size_t>::max(), std::size_t(1)}) {
+            parallel::ScopedThreshold threads(threshold);
+            DictSnapshot snapshot(lines);
+            snapshot.prepare();
+            for (const char *utf8 : needles) {
+                const QByteArray needle = cp(utf8);
+                const std::vector<Hit> hits = find(snapshot, utf8);
+                std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> got;
+                for (const Hit &hit : hits) {
+                    got.emplace_back(hit.entry, hit.line, int(hit.field));
+                    // The text stands where the hit says.
+                    const QByteArrayView at = lines.line(hit.line).sliced(hit.at, needle.size());
+                    EXPECT_TRUE(cp1251::equalsFolded(at, needle));
+                }
+                ASSERT_EQ(got, reference(lines, needle))
+                    << "seed " << seed << " needle " << utf8 << " threshold " << threshold << "\n"
+                    << visible(text);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,398 @@
+// The search window and the check window, driven as a user drives them: the
+// menu keys, typing, double-click and Enter on results, the question before
+// back links are added, and the file on disk before and after.
+
+#include "CheckU.h"
+#include "FindU.h"
+#include "MainU.h"
+#include "TestSupport.h"
+#include "ui_CheckU.h"
+#include "ui_FindU.h"
+#include "ui_MainU.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace testsupport;
+
+namespace
+{
+
+const QString kDictionary = QStringLiteral("дом= \r\n"
+                                           "домDesc=здание;жилище;\r\n"
+                                           "домSin=хата;изба;\r\n"
+                                           "хата= \r\n"
+                                           "хатаSin=дом;\r\n"
+                                           "изба= \r\n"
+                                           "избаDesc=деревянный Дом;\r\n"
+                                           "улица= \r\n"
+                                           "улицаAnt=здание;\r\n"
+                                           "жить домомVir=хозяйничать;\r\n"
+                                           "сидеть сложа рукиVir=бездельничать в доме;\r\n");
+
+// Double-clicks the row of \a index as a user would, once the view has laid
+// out the rows it was just given.
+void doubleClick(QAbstractItemView *view, const QModelIndex &index)
+{
+    view->doItemsLayout();
+    view->scrollTo(index);
+    const QRect rect = view->visualRect(index);
+    ASSERT_TRUE(rect.isValid());
+    // The first click selects; the second press comes as a double-click.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Each result as "entry|kind|field|found text with the match in brackets".
+QStringList results(TFind &find)
+{
+    QStringList rows;
+    FindResultModel *model = find.resultModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 3; ++column)
+            cells.append(model->data(model->index(row, column)).toString());
+        cells.append(model->data(model->index(row, 3), Qt::AccessibleTextRole).toString());
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
+}
+
+class FindWindow : public MainWindowTest
+{
+  protected:
+    void TearDown() override
+    {
+        TFind::afterEachPart = nullptr;
+        TFind::linesPerPart = qsizetype(1) << 15;
+    }
+    TFind &openFind()
+    {
+        EXPECT_TRUE(showActive(main()));
+        QTest::keyClick(ui().WordEdit, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_NE(main().Find, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main().Find));
+        return *main().Find;
+    }
+    // Types \a text into the field and waits until the search and any
+    // search it set off have ended.
+    void search(TFind &find, const QString &text)
+    {
+        find.ui->FindEdit->clear();
+        typeText(find.ui->FindEdit, text);
+        settle(find);
+    }
+    static void settle(TFind &find)
+    {
+        for (int quiet = 0; quiet < 3;) {
+            QTest::qWait(20);
+            quiet = find.searching() ? 0 : quiet + 1;
+        }
+    }
+};
+
+TEST_F(FindWindow, FindsEveryFieldOfWordsAndExpressionsAndMarksTheMatch)
+{
+    open(kDictionary);
+    TFind &find = openFind();
+    EXPECT_TRUE(find.isVisible());
+    EXPECT_FALSE(find.isModal());
+    EXPECT_EQ(find.windowTitle(), QStringLiteral("Найти в тексте"));
+    EXPECT_EQ(find.focusWidget(), find.ui->FindEdit);
+    search(find, QStringLiteral("ДОМ"));
+    EXPECT_EQ(results(find),
+              (QStringList{QStringLiteral("дом|слово|название|[дом]"),
+                           QStringLiteral("хата|слово|синонимы|[дом]"),
+                           QStringLiteral("изба|слово|значение|деревянный [Дом]"),
+                           QStringLiteral("жить домом|выражение|название|жить [дом]ом"),
+                           QStringLiteral("сидеть сложа руки|выражение|разъяснение|"
+                                          "бездельничать в [дом]е")}));
+    EXPECT_EQ(find.ui->StatusLabel->text(), QStringLiteral("Найдено: 5"));
+    // A newer text replaces the results at once.
+    search(find, QStringLiteral("здание"));
+    EXPECT_EQ(results(find), (QStringList{QStringLiteral("дом|слово|значение|[здание]"),
+                                          QStringLiteral("улица|слово|антонимы|[здание]")}));
+    search(find, QStringLiteral("кот"));
+    EXPECT_TRUE(results(find).isEmpty());
+    EXPECT_EQ(find.ui->StatusLabel->text(), QStringLiteral("Ничего не найдено"));
+    EXPECT_EQ(readFile(dictPath), cp(kDictionary));
+}
+
+TEST_F(FindWindow, DoubleClickAndEnterOpenTheEntryOnItsTab)
+{
+    open(kDictionary);
+    TFind &find = openFind();
+    search(find, QStringLiteral("дом"));
+    ASSERT_EQ(find.resultModel()->rowCount(), 5);
+
+    // A word: the word tab, the field holding its name, the list selecting
+    // it, its entry on the right.
+    QTreeView *list = find.ui->ResultList;
+    int clicks = 0;
+    QObject::connect(list, &QTreeView::doubleClicked, [&] { ++clicks; });
+    doubleClick(list, find.resultModel()->index(1, 0));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet1);
+    EXPECT_EQ(ui().WordEdit->text(), QStringLiteral("хата"));
+    EXPECT_EQ(selectedWord(main()), QStringLiteral("хата"));
+    EXPECT_EQ(listItems(main(), "SinList"), QStringList{QStringLiteral("дом")});
+
+    // An expression, by Enter: the expressions tab, selected, explained.
+    list->setFocus();
+    list->setCurrentIndex(find.resultModel()->index(4, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet2);
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), 1);
+    EXPECT_EQ(listItems(main(), "ObList"), QStringList{QStringLiteral("бездельничать в доме")});
+    EXPECT_TRUE(find.isVisible());
+}
+
+TEST_F(FindWindow, TextTheCodePageCannotHoldFindsNothingAndSaysSoInTheWindow)
+{
+    open(kDictionary);
+    TFind &find = openFind();
+    ModalScript script; // any box would be unexpected
+    search(find, QStringLiteral("дом✓"));
+    EXPECT_TRUE(results(find).isEmpty());
+    EXPECT_TRUE(find.ui->StatusLabel->text().contains(QStringLiteral("«✓»")))
+        << find.ui->StatusLabel->text().toStdString();
+    EXPECT_TRUE(find.ui->StatusLabel->text().contains(QStringLiteral("ничего не найдено")));
+    EXPECT_EQ(script.boxes().size(), 0);
+    EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST_F(FindWindow, AChangeByAnotherProgramMidSearchShowsInTheResults)
+{
+    open(kDictionary);
+    TFind &find = openFind();
+    // The search goes a line at a time; after its first line another
+    // program adds a word that holds the text, and removes «изба».
+    TFind::linesPerPart = 1;
+    std::atomic<bool> written{false};
+    const QString path = dictPath;
+    QString changed = kDictionary;
+    changed.replace(QStringLiteral("избаDesc=деревянный Дом;\r\n"), QString());
+    changed += QStringLiteral("домик= \r\nдомикDesc=маленький дом;\r\n");
+    const QByteArray bytes = cp(changed);
+    TFind::afterEachPart = [&] {
+        if (!written.exchange(true))
+            writeFile(path, bytes);
+    };
+    search(find, QStringLiteral("дом"));
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(results(find),
+              (QStringList{QStringLiteral("дом|слово|название|[дом]"),
+                           QStringLiteral("хата|слово|синонимы|[дом]"),
+                           QStringLiteral("жить домом|выражение|название|жить [дом]ом"),
+                           QStringLiteral("сидеть сложа руки|выражение|разъяснение|"
+                                          "бездельничать в [дом]е"),
+                           QStringLiteral("домик|слово|название|[дом]ик"),
+                           QStringLiteral("домик|слово|значение|маленький [дом]")}));
+    // The main window caught up too.
+    EXPECT_TRUE(wordListTexts(main()).contains(QStringLiteral("домик")));
+    EXPECT_EQ(readFile(dictPath), bytes);
+}
+
+TEST_F(FindWindow, ResultsFollowAChangeMadeInThisProgram)
+{
+    open(kDictionary);
+    TFind &find = openFind();
+    search(find, QStringLiteral("хат"));
+    ASSERT_EQ(results(find).size(), 2);
+    // Delete «хата» in the main window; the results are those of the file now.
+    ui().WordEdit->setText(QStringLiteral("хата"));
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N9Click();
+    settle(find);
+    EXPECT_EQ(results(find), QStringList{QStringLiteral("дом|слово|синонимы|[хат]а")});
+}
+
+// --------------------------------------------------------------------------
+// The check
+
+class CheckWindow : public MainWindowTest
+{
+  protected:
+    TCheck &openCheck()
+    {
+        EXPECT_TRUE(showActive(main()));
+        QTest::keyClick(ui().WordEdit, Qt::Key_F7);
+        EXPECT_NE(main().Check, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main().Check));
+        settle(*main().Check);
+        return *main().Check;
+    }
+    static void settle(TCheck &check)
+    {
+        for (int quiet = 0; quiet < 3;) {
+            QTest::qWait(20);
+            quiet = check.checking() ? 0 : quiet + 1;
+        }
+    }
+    // The group rows' texts, then each finding as "entry|remark".
+    static QStringList shown(TCheck &check)
+    {
+        QStringList rows;
+        CheckResultModel *model = check.resultModel();
+        for (int g = 0; g < model->rowCount(); ++g) {
+            const QModelIndex group = model->index(g, 0);
+            rows.append(model->data(group).toString());
+            for (int r = 0; r < model->rowCount(group); ++r)
+                rows.append(QStringLiteral("  %1|%2").arg(
+                    model->data(model->index(r, 0, group)).toString(),
+                    model->data(model->index(r, 1, group)).toString()));
+        }
+        return rows;
+    }
+};
+
+const QString kFaulty = QStringLiteral("дом= \r\n"
+                                       "домSin=хата;терем;\r\n"
+                                       "хата= \r\n"
+                                       "хатаDesc=изба;\r\n"
+                                       "ночь= \r\n"
+                                       "ночьAnt=день;\r\n"
+                                       "день= \r\n"
+                                       "деньAnt=ночь;\r\n"
+                                       "котSin=кошка;\r\n"
+                                       "пустоVir=;\r\n");
+
+TEST_F(CheckWindow, ListsEachKindWithItsCountAndGoesToTheEntry)
+{
+    open(kFaulty);
+    TCheck &check = openCheck();
+    EXPECT_TRUE(check.isVisible());
+    EXPECT_FALSE(check.isModal());
+    EXPECT_EQ(check.windowTitle(), QStringLiteral("Проверка словаря"));
+    EXPECT_EQ(shown(check),
+              (QStringList{
+                  QStringLiteral("Синонимы и антонимы, которых нет в словаре: 1"),
+                  QStringLiteral("  дом|синоним «терем»: такого слова в словаре нет"),
+                  QStringLiteral("Односторонние связи: 1"),
+                  QStringLiteral("  дом|синоним «хата», но у слова «хата» нет синонима «дом»"),
+                  QStringLiteral("И синоним, и антоним одного слова: 0"),
+                  QStringLiteral("Слово среди своих синонимов или антонимов: 0"),
+                  QStringLiteral("Строки «…Desc», «…Sin», «…Ant» без слова: 1"),
+                  QStringLiteral("  строка 9|строка 9 «котSin=кошка;»: слова, которому она "
+                                 "принадлежит, нет"),
+                  QStringLiteral("Строки без «=»: 0"),
+                  QStringLiteral("Повторные имена, до которых не доходит поиск: 0"),
+                  QStringLiteral("Строки с пустым именем: 0"),
+                  QStringLiteral("Пустые слова: 0"),
+                  QStringLiteral("Выражения без разъяснения: 1"),
+                  QStringLiteral("  пусто|разъяснение пусто"),
+              }));
+    EXPECT_TRUE(check.ui->FixBtn->isEnabled());
+    EXPECT_TRUE(check.ui->ProgressBar->isHidden());
+
+    // A double-click on a finding goes to its entry.
+    check.ui->ResultTree->expandAll();
+    const QModelIndex oneSided = check.resultModel()->index(
+        0, 0, check.resultModel()->groupIndex(dictcheck::Kind::OneSided));
+    doubleClick(check.ui->ResultTree, oneSided);
+    EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet1);
+    EXPECT_EQ(ui().WordEdit->text(), QStringLiteral("дом"));
+    EXPECT_EQ(listItems(main(), "SinList"),
+              (QStringList{QStringLiteral("хата"), QStringLiteral("терем")}));
+
+    // Enter on an expression's finding goes to the expression.
+    const QModelIndex empty = check.resultModel()->index(
+        0, 0, check.resultModel()->groupIndex(dictcheck::Kind::EmptyExpression));
+    check.ui->ResultTree->setFocus();
+    check.ui->ResultTree->setCurrentIndex(empty);
+    QTest::keyClick(check.ui->ResultTree, Qt::Key_Return);
+    EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet2);
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), 0);
+    EXPECT_EQ(readFile(dictPath), cp(kFaulty));
+}
+
+TEST_F(CheckWindow, BackLinksAfterTheQuestionInOneChangeOfTheFile)
+{
+    open(kFaulty);
+    TCheck &check = openCheck();
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    check.ui->FixBtn->click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Confirm"));
+    EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Дополнить обратные связи? Изменятся списки "
+                                                     "синонимов и антонимов у слов: 1."));
+    QString expected = kFaulty;
+    expected += QStringLiteral("хатаSin=дом;\r\n");
+    EXPECT_EQ(readFile(dictPath), cp(expected));
+    settle(check);
+    EXPECT_EQ(check.resultModel()
+                  ->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+                  .toString(),
+              QStringLiteral("Односторонние связи: 0"));
+    EXPECT_FALSE(check.ui->FixBtn->isEnabled());
+    // The main window shows the file as it is now.
+    ui().WordEdit->setText(QStringLiteral("хата"));
+    QTest::keyClick(ui().WordEdit, Qt::Key_Return);
+    EXPECT_EQ(listItems(main(), "SinList"), QStringList{QStringLiteral("дом")});
+
+    // One change of the file, so one undo takes it all back, and the check
+    // follows.
+    EXPECT_EQ(ui().UndoItem->text(), QStringLiteral("&Отменить: дополнение обратных связей"));
+    main().UndoItemClick();
+    EXPECT_EQ(readFile(dictPath), cp(kFaulty));
+    settle(check);
+    EXPECT_EQ(check.resultModel()->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+                  .toString(),
+              QStringLiteral("Односторонние связи: 1"));
+}
+
+TEST_F(CheckWindow, BackLinksAnsweredNoWriteNothing)
+{
+    open(kFaulty);
+    TCheck &check = openCheck();
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&No")));
+    check.ui->FixBtn->click();
+    EXPECT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(readFile(dictPath), cp(kFaulty));
+}
+
+TEST_F(CheckWindow, BackLinksAfterAnotherProgramsChangeCheckAgainInsteadOfAsking)
+{
+    open(kFaulty);
+    TCheck &check = openCheck();
+    // Another program makes the pair two-sided itself.
+    QString changed = kFaulty + QStringLiteral("хатаSin=дом;изба;\r\n");
+    writeFile(dictPath, cp(changed));
+    ModalScript script;
+    check.ui->FixBtn->click();
+    EXPECT_EQ(script.boxes().size(), 0);
+    settle(check);
+    EXPECT_EQ(readFile(dictPath), cp(changed));
+    EXPECT_EQ(check.resultModel()
+                  ->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+                  .toString(),
+              QStringLiteral("Односторонние связи: 0"));
+}
+
+TEST(ServiceMenu, ComesBeforeHelpWithItsItemsAndKeys)
+{
+    Sandbox box;
+    ProgramWindows w;
+    const QList<QAction *> menus = w.main.ui->MainMenu1->actions();
+    QStringList titles;
+    for (QAction *menu : menus)
+        titles.append(menu->text());
+    EXPECT_EQ(titles.indexOf(QStringLiteral("&Сервис")) + 1,
+              titles.indexOf(QStringLiteral("&Помощь")));
+    EXPECT_EQ(titles.first(), QStringLiteral("&Файл"));
+    EXPECT_EQ(w.main.ui->N21->text(), QStringLiteral("&Найти в тексте…"));
+    EXPECT_EQ(w.main.ui->N21->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(w.main.ui->N22->text(), QStringLiteral("&Проверить словарь…"));
+    EXPECT_EQ(w.main.ui->N22->shortcut(), QKeySequence(Qt::Key_F7));
+}
+
+} // namespace
