@@ -27,6 +27,7 @@
 #include <QSizeGrip>
 
 #include <optional>
+#include <utility>
 
 TMain *Main = nullptr;
 
@@ -71,7 +72,8 @@ void fillList(QListWidget *list, const dict::Items &items)
 
 } // namespace
 
-TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMain>())
+TMain::TMain(QWidget *parent, const QString &startFile)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMain>()), startFile_(startFile)
 {
     Main = this;
     ui->setupUi(this);
@@ -220,6 +222,17 @@ int TMain::selectedRow(const QListView *list)
 
 void TMain::FormCreate()
 {
+    // A dictionary named on the command line opens as if chosen in Open, and
+    // then is the one remembered; one that cannot be opened is reported as
+    // Open reports it, and the start-up goes on as it would have without it.
+    if (!startFile_.isEmpty()) {
+        const QString file = std::exchange(startFile_, QString());
+        if (guarded(this, [&] { openDictionary(file); })) {
+            lastOpenName_ = file;
+            ui->PageCnt->setCurrentWidget(ui->TabSheet1);
+            return;
+        }
+    }
     {
         QSettings settings(kOrganization, kApplication);
         const QVariant last = settings.value(kLastDict);
@@ -548,11 +561,15 @@ void TMain::N2Click()
         if (chosen.isEmpty())
             return;
         lastOpenName_ = chosen.constFirst();
-
-        Dictionary.open(QDir::cleanPath(chosen.constFirst()));
-        fillLists();
-        showDictName();
+        openDictionary(chosen.constFirst());
     });
+}
+
+void TMain::openDictionary(const QString &path)
+{
+    Dictionary.open(QDir::cleanPath(path));
+    fillLists();
+    showDictName();
 }
 
 // ---------------------------------------------------------------------------

@@ -32,7 +32,10 @@ class TMain : public QMainWindow
     Q_OBJECT
 
   public:
-    explicit TMain(QWidget *parent = nullptr);
+    /// \a startFile, when not empty, is opened at start-up as "Открыть
+    /// словарь" would open it; when it cannot be, the error box says so and
+    /// the start-up goes on as without it.
+    explicit TMain(QWidget *parent = nullptr, const QString &startFile = {});
     ~TMain() override;
 
     std::unique_ptr<Ui::TMain> ui;
@@ -110,6 +113,8 @@ class TMain : public QMainWindow
     /// refills one list.
     void showEntryDialog(QDialog *dialog, void (TMain::*refill)());
     void showDictName();
+    /// What "Открыть словарь" does with the chosen file.
+    void openDictionary(const QString &path);
     /// Lets a list view handle a key itself and tells whether its selection
     /// moved. While nothing is selected, a key that moves or chooses selects
     /// the first entry (End the last).
@@ -121,6 +126,7 @@ class TMain : public QMainWindow
     QSizeGrip *sizeGrip_ = nullptr;
     QList<QKeySequence> menuKeys_;
     QString lastOpenName_;
+    QString startFile_;
 };
 
 extern TMain *Main;
