@@ -126,12 +126,19 @@ void EntryDialog::addEntry(const QString &noName, const std::function<void()> &w
         clearFields();
 }
 
-void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change)
+void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change,
+                                   const QString &what)
 {
     // Without the main window no dictionary is open, and the load fails as
     // for the empty path.
     DictionaryFile none;
-    (Main ? Main->Dictionary : none).changeOnDisk(change);
+    (Main ? Main->Dictionary : none).changeOnDisk(change, what);
+}
+
+const LineList &EntryDialog::currentLines()
+{
+    static const LineList none;
+    return Main ? Main->DictLines : none;
 }
 
 void EntryDialog::keyPressEvent(QKeyEvent *event)

@@ -39,8 +39,12 @@ class EntryDialog : public QDialog
     /// once it succeeded.
     void addEntry(const QString &noName, const std::function<void()> &write);
     /// Loads the current dictionary, applies \a change and saves it, all
-    /// under the dictionary's lock.
-    static void changeDictionary(const std::function<void(LineList &)> &change);
+    /// under the dictionary's lock; Правка → Отменить then names it \a what.
+    static void changeDictionary(const std::function<void(LineList &)> &change,
+                                 const QString &what);
+    /// The dictionary's lines as the main window last saw them; empty
+    /// without one.
+    static const LineList &currentLines();
 
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
