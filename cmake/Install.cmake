@@ -2,9 +2,11 @@
 #   DIR/bin/lexomir                 the program
 #   DIR/share/lexomir/Dict/main.dic the sample dictionary, copied into each user's own
 #                                   dictionary folder on the user's first start
-#   DIR/share/icons/hicolor/NxN/apps/lexomir.png, DIR/share/applications/lexomir.desktop and
-#   DIR/share/metainfo/example.veltrano.lexomir.metainfo.xml
+#   DIR/share/icons/hicolor/NxN/apps/lexomir.png, DIR/share/applications/lexomir.desktop,
+#   DIR/share/metainfo/example.veltrano.lexomir.metainfo.xml and
+#   DIR/share/mime/packages/lexomir.xml (the dictionary file type)
 #                                   on freedesktop systems
+#   DIR/share/man/man1/lexomir.1.gz and DIR/share/doc/lexomir (copyright, changelog) on Linux
 # Adding `--component portable` puts DIR/bin/Dict/main.dic beside the program as well: a copy
 # that runs where it lands, in a folder of one's own, and keeps its dictionaries there.
 include(GNUInstallDirs)
@@ -38,8 +40,10 @@ if(UNIX AND NOT APPLE)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/example.veltrano.lexomir.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/lexomir-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME lexomir.xml)
 
-    # The entry in the source tree says "Exec=lexomir", right when bin is on PATH. The installed
+    # The entry in the source tree says "Exec=lexomir %f", right when bin is on PATH. The installed
     # copy names the program by its full path instead, so the menu starts it from any prefix.
     # The prefix is known only now (--prefix), hence the rewrite at install time.
     string(CONFIGURE [=[
@@ -61,10 +65,49 @@ if(UNIX AND NOT APPLE)
         string(REPLACE "%" "%%" program "${program}")
         file(READ "$ENV{DESTDIR}${entry}" text)
         string(REGEX MATCH "\nExec=[^\n]*" exec_line "${text}")
-        string(REPLACE "${exec_line}" "\nExec=\"${program}\"" text "${text}")
+        # The field codes after the program's name (%f) stay as they are.
+        string(REGEX REPLACE "^\nExec=[^ ]*" "" arguments "${exec_line}")
+        string(REPLACE "${exec_line}" "\nExec=\"${program}\"${arguments}" text "${text}")
         file(WRITE "$ENV{DESTDIR}${entry}" "${text}")
     ]=] rewrite_exec @ONLY)
     install(CODE "${rewrite_exec}")
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # `source` compressed as Debian's tools compress it (gzip -9n: best compression, no name or
+    # time stamp in the header, so the same source gives the same bytes), into `name`.gz in the
+    # build folder, whose path goes to `out`.
+    find_program(GZIP gzip REQUIRED)
+    function(lexomir_gzip source name out)
+        set(gz_dir ${PROJECT_BINARY_DIR}/gz)
+        add_custom_command(OUTPUT ${gz_dir}/${name}.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${gz_dir}/${name}
+            COMMAND ${GZIP} -9nf ${gz_dir}/${name}
+            DEPENDS ${source}
+            VERBATIM)
+        set(${out} ${gz_dir}/${name}.gz PARENT_SCOPE)
+    endfunction()
+
+    lexomir_gzip(${PROJECT_SOURCE_DIR}/resources/lexomir.1 lexomir.1 manual_gz)
+    add_custom_target(manual ALL DEPENDS ${manual_gz})
+    install(FILES ${manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+    # A stripped install (cpack, `cmake --install --strip`) also drops what the compiler and
+    # the linker noted in the program, as Debian's own packages do.
+    string(CONFIGURE [=[
+        if(CMAKE_INSTALL_DO_STRIP)
+            set(program "@CMAKE_INSTALL_BINDIR@/$<TARGET_FILE_NAME:lexomir>")
+            if(NOT IS_ABSOLUTE "${program}")
+                set(program "${CMAKE_INSTALL_PREFIX}/${program}")
+            endif()
+            execute_process(COMMAND "@CMAKE_STRIP@" --remove-section=.comment
+                --remove-section=.note "$ENV{DESTDIR}${program}" RESULT_VARIABLE result)
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR "strip of ${program} failed (${result})")
+            endif()
+        endif()
+    ]=] strip_notes @ONLY)
+    install(CODE "${strip_notes}")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

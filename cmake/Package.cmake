@@ -6,12 +6,21 @@ set(CPACK_PACKAGE_VENDOR Veltrano)
 set(CPACK_PACKAGE_CONTACT "Veltrano <lexomir@veltrano.example>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.veltrano.example/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for dictionaries of words and expressions")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Lexomir keeps a dictionary of words, each with its meaning, synonyms and antonyms, and of "
-    "expressions, each with an explanation, in plain Windows-1251 text files. Its interface is "
-    "in Russian. Each user gets a dictionary folder of their own, which starts with a sample "
-    "dictionary of Russian words.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Wrapped as Debian's package tools show it: lines under 80 columns, an empty line between
+# paragraphs.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Lexomir keeps a dictionary of words, each with its meaning, synonyms and"
+    "antonyms, and of expressions, each with an explanation. Type the first"
+    "letters of a word to find it, press Enter to read its entry, and add, edit"
+    "and delete words and expressions; every change goes to the dictionary file"
+    "at once, through a temporary file, so a failed write never leaves a"
+    "dictionary half written."
+    ""
+    "Dictionaries are plain text files of name=value lines in the Windows-1251"
+    "code page, which other programs can read and write too. The interface is in"
+    "Russian. Each user gets a dictionary folder of their own, which starts with"
+    "a sample dictionary of Russian words, and any other dictionary file opens"
+    "from the menu, from the command line or from a file manager.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -28,5 +37,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 # Qt's own Russian texts for the open-file dialog; without them it speaks English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+
+# What a Debian package carries besides the program: the copyright file, the changelog and the
+# lintian overrides. They are installed on every Linux install, so that `cmake --install`
+# lays out the same tree that the package holds.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include(${CMAKE_CURRENT_LIST_DIR}/DebianDocs.cmake)
+endif()
 
 include(CPack)

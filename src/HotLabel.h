@@ -4,7 +4,9 @@
 #include <QLabel>
 
 /// A text label that acts as a link: while the mouse pointer is over it, its
-/// text takes HotColor, and a left click emits clicked().
+/// text takes HotColor, and a left click emits clicked(). It takes the focus
+/// with Tab, and Enter or Space then emits clicked() as well; a screen reader
+/// meets it as a link named by its text, which it can press.
 class THotLabel : public QLabel
 {
     Q_OBJECT
@@ -15,6 +17,8 @@ class THotLabel : public QLabel
 
     QColor hotColor() const { return hotColor_; }
     void setHotColor(const QColor &color) { hotColor_ = color; }
+    /// Follows the link as a click would.
+    void activate() { emit clicked(); }
 
   signals:
     void clicked();
@@ -24,6 +28,8 @@ class THotLabel : public QLabel
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
   private:
     void setTextColor(const QColor &color);

@@ -3,7 +3,21 @@
 #include "ErrorReport.h"
 #include "QtTranslation.h"
 
+#include <QDir>
 #include <QIcon>
+
+QIcon programIcon()
+{
+    Q_INIT_RESOURCE(lexomir);
+    // Each picture is read only when a size near its own is drawn.
+    QIcon icon;
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString &name : folder.entryList({QStringLiteral("lexomir-*.png")})) {
+        const int side = QStringView(name).sliced(8).chopped(4).toInt();
+        icon.addFile(folder.filePath(name), QSize(side, side));
+    }
+    return icon;
+}
 
 LexomirApplication::LexomirApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -15,7 +29,10 @@ LexomirApplication::LexomirApplication(int &argc, char **argv) : QApplication(ar
     setOrganizationName(QStringLiteral("Veltrano"));
     setApplicationName(QStringLiteral("Lexomir"));
     setApplicationVersion(QStringLiteral("1.0"));
-    setWindowIcon(QIcon(QStringLiteral(":/lexomir.png")));
+    setWindowIcon(programIcon());
+    // The name of the desktop entry, by which a Wayland compositor finds the
+    // window's icon and groups it with the menu's launcher.
+    setDesktopFileName(QStringLiteral("lexomir"));
     installQtTranslation();
 }
 

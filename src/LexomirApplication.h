@@ -6,6 +6,10 @@
 #include "MainU.h"
 
 #include <QApplication>
+#include <QIcon>
+
+/// The program's icon in every size that an install puts into the icon theme.
+QIcon programIcon();
 
 /// The program's application object: it names the program for the per-user
 /// settings, carries its icon, and is the last safety net for a failure that
@@ -19,8 +23,11 @@ class LexomirApplication : public QApplication
 };
 
 /// The four windows in the order the program creates them; the main window
-/// loads the remembered dictionary as it is created.
+/// loads the remembered dictionary as it is created, or \a startFile, when
+/// given, as "Открыть словарь" would.
 struct ProgramWindows {
+    explicit ProgramWindows(const QString &startFile = {}) : main(nullptr, startFile) {}
+
     TMain main;
     TAdd add{&main};
     TAbout about{&main};

@@ -36,6 +36,7 @@
 #include <QSizeGrip>
 
 #include <optional>
+#include <utility>
 
 TMain *Main = nullptr;
 
@@ -97,9 +98,9 @@ QKeySequence sequenceOf(const QKeyEvent *key)
 
 } // namespace
 
-TMain::TMain(QWidget *parent)
+TMain::TMain(QWidget *parent, const QString &startFile)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMain>()),
-      lockWait_(std::make_unique<LockWaitBox>())
+      lockWait_(std::make_unique<LockWaitBox>()), startFile_(startFile)
 {
     Main = this;
     previousWaiter_ = DictLock::setWaiter(lockWait_.get());
@@ -267,6 +268,18 @@ int TMain::selectedRow(const QListView *list)
 
 void TMain::FormCreate()
 {
+    // A dictionary named on the command line opens as if chosen in Open, and
+    // then is the one remembered; one that cannot be opened is reported as
+    // Open reports it, and the start-up goes on as it would have without it.
+    if (!startFile_.isEmpty()) {
+        const QString file = std::exchange(startFile_, QString());
+        if (guarded(this, [&] { openDictionary(file); })) {
+            lastOpenName_ = file;
+            updateEditMenu();
+            ui->PageCnt->setCurrentWidget(ui->TabSheet1);
+            return;
+        }
+    }
     {
         QSettings settings(kOrganization, kApplication);
         const QVariant last = settings.value(kLastDict);
@@ -727,13 +740,17 @@ void TMain::N2Click()
         if (chosen.isEmpty())
             return;
         lastOpenName_ = chosen.constFirst();
-
-        forgetHistory();
-        Dictionary.open(QDir::cleanPath(chosen.constFirst()));
-        fillLists();
-        showDictName();
+        openDictionary(chosen.constFirst());
     });
     updateEditMenu();
+}
+
+void TMain::openDictionary(const QString &path)
+{
+    forgetHistory();
+    Dictionary.open(QDir::cleanPath(path));
+    fillLists();
+    showDictName();
 }
 
 // ---------------------------------------------------------------------------

@@ -42,7 +42,10 @@ class TMain : public QMainWindow
     Q_OBJECT
 
   public:
-    explicit TMain(QWidget *parent = nullptr);
+    /// \a startFile, when not empty, is opened at start-up as "Открыть
+    /// словарь" would open it; when it cannot be, the error box says so and
+    /// the start-up goes on as without it.
+    explicit TMain(QWidget *parent = nullptr, const QString &startFile = {});
     ~TMain() override;
 
     std::unique_ptr<Ui::TMain> ui;
@@ -163,6 +166,8 @@ class TMain : public QMainWindow
     /// refills one list.
     void showEntryDialog(QDialog *dialog, void (TMain::*refill)());
     void showDictName();
+    /// What "Открыть словарь" does with the chosen file.
+    void openDictionary(const QString &path);
     /// Fills SinList or AntList, marking the items that name a word as links.
     void fillLinkList(QListWidget *list, const dict::Items &items);
     /// Puts \a word into WordEdit as typing it would, and shows the word
@@ -192,6 +197,7 @@ class TMain : public QMainWindow
     std::unique_ptr<LockWaitBox> lockWait_;
     LockWaiter *previousWaiter_ = nullptr;
     std::shared_ptr<const DictSnapshot> snapshot_;
+    QString startFile_;
 };
 
 extern TMain *Main;

@@ -1,15 +1,42 @@
 #include "AppPaths.h"
+#include "CommandLine.h"
 #include "ErrorReport.h"
 #include "LexomirApplication.h"
 #include "Prompts.h"
 
+#include <cstdio>
+
+namespace
+{
+
+int answer(const commandline::Request &request)
+{
+    const bool failed = request.kind == commandline::Request::Kind::Error;
+    std::fputs(request.text.toLocal8Bit().constData(), failed ? stderr : stdout);
+    return failed ? commandline::kUsageError : 0;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // --help, --version and a mistake answer before the application object
+    // exists: it needs a display, and a terminal may have none. An option of
+    // Qt's own (-platform, -style...) is known only once Qt has taken it.
+    const commandline::Request early = commandline::parse(commandline::fromArgv(argc, argv));
+    if (early.kind != commandline::Request::Kind::Run && !early.unknownOption)
+        return answer(early);
+
     LexomirApplication app(argc, argv);
+    // Read again without the options that Qt took for itself (-platform, -style...).
+    const commandline::Request request = commandline::parse(QApplication::arguments());
+    if (request.kind != commandline::Request::Kind::Run)
+        return answer(request);
+
     // Before the main window picks its dictionary: a system-wide install gives
     // each user a dictionary folder of their own on the first start.
     const QString dictFolderProblem = appPaths::prepareDictDir();
-    ProgramWindows windows;
+    ProgramWindows windows(request.file);
     windows.main.show();
     if (!dictFolderProblem.isEmpty())
         showErrorBox(&windows.main, dictFolderProblem);

@@ -7,12 +7,16 @@ set -euo pipefail
 # qt6-qpa-plugins holds the desktop platform plugins the program needs to show
 # its window; the fonts give the windows (and the widget tests) real text;
 # qt6-translations-l10n puts Qt's own dialogs (Open) into Russian.
-# The package test builds the Debian package (dpkg-dev for dpkg-shlibdeps, and
-# file, which CPack uses to find the programs to read) and validates its menu
-# entry and AppStream metadata (desktop-file-utils, appstream).
+# The package test builds the Debian package (dpkg-dev for dpkg-shlibdeps and
+# dpkg-buildflags, and file, which CPack uses to find the programs to read),
+# checks it (lintian), validates its menu entry and AppStream metadata
+# (desktop-file-utils, appstream), reads its manual page (man-db), and registers
+# its file type and asks for the program that opens it (shared-mime-info,
+# xdg-utils).
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
           libgtest-dev fonts-dejavu-core qt6-translations-l10n
-          dpkg-dev file desktop-file-utils appstream)
+          dpkg-dev file desktop-file-utils appstream
+          lintian man-db shared-mime-info xdg-utils)
 
 missing=()
 for p in "${packages[@]}"; do

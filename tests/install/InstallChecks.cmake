@@ -16,25 +16,41 @@ endfunction()
 
 # What every install lays out under `prefix`, for a program that the menu entry names as
 # `entry_program`: the program, the sample dictionary in the data folder, the menu entry, the
-# AppStream metadata and the icons.
+# AppStream metadata, the file type, the icons, the manual page and the documents of the package.
 function(expect_system_layout prefix entry_program)
     set(entry "${prefix}/share/applications/lexomir.desktop")
     set(sample "${prefix}/share/lexomir/Dict/main.dic")
     set(expected "${prefix}/bin/lexomir" "${sample}" "${entry}"
-        "${prefix}/share/metainfo/example.veltrano.lexomir.metainfo.xml")
+        "${prefix}/share/metainfo/example.veltrano.lexomir.metainfo.xml"
+        "${prefix}/share/mime/packages/lexomir.xml")
     foreach(size 16 32 48 64 128 256)
         list(APPEND expected "${prefix}/share/icons/hicolor/${size}x${size}/apps/lexomir.png")
     endforeach()
+    if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+        set(manual "${prefix}/share/man/man1/lexomir.1.gz")
+        set(changelog "${prefix}/share/doc/lexomir/changelog.Debian.gz")
+        list(APPEND expected "${manual}" "${changelog}" "${prefix}/share/doc/lexomir/copyright")
+    endif()
     foreach(file IN LISTS expected)
         if(NOT EXISTS "${file}")
             fail("not installed: ${file}")
         endif()
     endforeach()
     expect_same_bytes("${SAMPLE_DICT}" "${sample}")
+    if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+        # gzip -9n: the header holds no name and no time, and says "best compression".
+        foreach(file "${manual}" "${changelog}")
+            file(READ "${file}" header LIMIT 10 HEX)
+            if(NOT header STREQUAL "1f8b0800000000000203")
+                fail("${file} is not compressed as gzip -9n would; its header is ${header}")
+            endif()
+        endforeach()
+    endif()
 
-    # The menu entry starts the installed program wherever it landed.
+    # The menu entry starts the installed program wherever it landed, and a file manager hands
+    # it the file to open.
     file(STRINGS "${entry}" exec_lines REGEX "^Exec=")
-    if(NOT exec_lines STREQUAL "Exec=\"${entry_program}\"")
+    if(NOT exec_lines STREQUAL "Exec=\"${entry_program}\" %f")
         fail("the desktop entry should start \"${entry_program}\", it says: ${exec_lines}")
     endif()
 endfunction()

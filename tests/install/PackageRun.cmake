@@ -1,6 +1,9 @@
-# Run by CTest: build the Debian package with CPack, unpack it into a scratch root, validate the
-# desktop entry and the AppStream metadata there, make the unpacked tree read-only and start the
-# installed program in it as an ordinary user, the way it runs after a system-wide install:
+# Run by CTest: build the Debian package with CPack and check it with lintian (when LINTIAN
+# names it: no tag may remain but those overridden with a reason), unpack it into a scratch root,
+# validate the desktop entry and the AppStream metadata there, read the manual page, ask the
+# program for its version, register the file type as the system's triggers would and ask which
+# program opens it, make the unpacked tree read-only and start the installed program in it as an
+# ordinary user, the way it runs after a system-wide install:
 #   - on a first start it copies the sample into the user's own dictionary folder, opens it, and
 #     "Добавить" writes there;
 #   - a "Dict" beside the program that the user cannot write to is copied into the user's
@@ -69,6 +72,21 @@ foreach(package libqt6widgets6 libc6 qt6-qpa-plugins)
     endif()
 endforeach()
 
+# Debian's own checks, at their strictest. Every tag counts, and an overridden one only with the
+# reason the override file gives.
+if(LINTIAN)
+    execute_process(
+        COMMAND "${LINTIAN}" -i -I -E --pedantic --fail-on error,warning,info,pedantic,experimental
+            "${packages}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    message(STATUS "lintian -i -I -E --pedantic:\n${output}")
+    if(NOT result EQUAL 0)
+        fail("lintian found fault with the package (${result}):\n${output}")
+    endif()
+else()
+    message(STATUS "lintian is not installed: the package is not checked with it")
+endif()
+
 set(root "${work}/root")
 run("dpkg-deb -x" dpkg-deb -x "${packages}" "${root}")
 
@@ -82,6 +100,59 @@ endif()
 run("desktop-file-validate" "${DESKTOP_FILE_VALIDATE}"
     "${root}/usr/share/applications/lexomir.desktop")
 run("appstreamcli validate-tree" "${APPSTREAMCLI}" validate-tree --no-net "${root}")
+
+# The manual page reads without a complaint from groff.
+execute_process(
+    COMMAND env MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l -P cat
+        "${root}/usr/share/man/man1/lexomir.1.gz"
+    RESULT_VARIABLE result OUTPUT_VARIABLE manual ERROR_VARIABLE warnings)
+if(NOT result EQUAL 0 OR NOT warnings STREQUAL "" OR NOT manual MATCHES "lexomir - editor for")
+    fail("man -l lexomir.1.gz failed (${result}):\n${warnings}\n${manual}")
+endif()
+
+# --version and --help answer on a terminal without a display, and the version is the package's.
+execute_process(COMMAND dpkg-deb -f "${packages}" Version
+    OUTPUT_VARIABLE package_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX REPLACE "-[^-]*$" "" upstream_version "${package_version}")
+foreach(option --version --help)
+    execute_process(
+        COMMAND env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "${root}/usr/bin/lexomir" ${option}
+        TIMEOUT 30 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0 OR NOT errors STREQUAL "")
+        fail("lexomir ${option} ended with ${result}:\n${output}${errors}")
+    endif()
+    set(answer_${option} "${output}")
+endforeach()
+if(NOT answer_--version STREQUAL "Veltrano Lexomir, версия ${upstream_version}\n")
+    fail("lexomir --version should name version ${upstream_version}; it said: ${answer_--version}")
+endif()
+if(NOT answer_--help MATCHES "^Использование: lexomir .*--version")
+    fail("lexomir --help said: ${answer_--help}")
+endif()
+
+# The file type and its program, as the triggers of shared-mime-info and desktop-file-utils
+# register them when the package is installed, and as a file manager then finds them.
+run("update-mime-database" update-mime-database "${root}/usr/share/mime")
+run("update-desktop-database" update-desktop-database "${root}/usr/share/applications")
+file(STRINGS "${root}/usr/share/mime/globs2" globs REGEX ":application/x-lexomir-dictionary:")
+if(NOT globs MATCHES "^([0-9]+):application/x-lexomir-dictionary:\\*\\.dic$"
+   OR NOT CMAKE_MATCH_1 LESS 50)
+    fail("*.dic should be a dictionary below the usual weight of 50; globs2 says: ${globs}")
+endif()
+file(STRINGS "${root}/usr/share/mime/subclasses" parents
+    REGEX "^application/x-lexomir-dictionary ")
+if(NOT parents STREQUAL "application/x-lexomir-dictionary text/plain")
+    fail("a dictionary should be a kind of plain text; subclasses says: ${parents}")
+endif()
+file(MAKE_DIRECTORY "${work}/xdg-home")
+execute_process(
+    COMMAND env -i PATH=/usr/bin:/bin "HOME=${work}/xdg-home"
+        "XDG_DATA_DIRS=${root}/usr/share" "XDG_CONFIG_DIRS=${work}/xdg-home"
+        xdg-mime query default application/x-lexomir-dictionary
+    RESULT_VARIABLE result OUTPUT_VARIABLE handler ERROR_VARIABLE handler)
+if(NOT result EQUAL 0 OR NOT handler STREQUAL "lexomir.desktop\n")
+    fail("xdg-mime should name lexomir.desktop for a dictionary (${result}): ${handler}")
+endif()
 
 # The probe that drives the program; outside the installed tree.
 file(COPY "${PLUGIN_DIR}/generic" DESTINATION "${work}/plugins")
@@ -176,6 +247,17 @@ snapshot(before)
 make_home(home)
 start_program(home "LEXOMIR_PROBE_ADD_WORD=${word}")
 expect_no_box()
+# The window icon carries every size that the package puts into the icon theme.
+file(GLOB icon_folders RELATIVE "${root}/usr/share/icons/hicolor"
+    "${root}/usr/share/icons/hicolor/*/apps/lexomir.png")
+list(TRANSFORM icon_folders REPLACE "/apps/lexomir.png$" "")
+list(SORT icon_folders)
+string(REGEX MATCH "\nicon: ([^\n]*)" icon_line "${output}")
+string(REPLACE " " ";" icon_sizes "${CMAKE_MATCH_1}")
+list(SORT icon_sizes)
+if(NOT icon_sizes STREQUAL icon_folders)
+    fail("the window icon has the sizes ${icon_sizes}; the package installs ${icon_folders}")
+endif()
 expect_line("status: Словарь: main\\.dic \\|" "the status bar does not name main.dic")
 expect_line("added: ${word}\n" "the word was not added")
 expect_sample_plus_word("${work}/home/${user_dict_path}/main.dic")

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// What the command line `lexomir [-h] [-v] [FILE]` asks for. The program
+/// starts as it always has when it gets no arguments; the options answer on
+/// the terminal and end it without a window.
+namespace commandline
+{
+
+struct Request {
+    enum class Kind {
+        Run,     ///< start the windows; on `file` when it is not empty
+        Help,    ///< print `text` on standard output and end with 0
+        Version, ///< print `text` on standard output and end with 0
+        Error,   ///< print `text` on standard error and end with exitCode
+    };
+    Kind kind = Kind::Run;
+    /// The dictionary named on the command line, as an absolute path.
+    QString file;
+    /// What to print, a line or more, each ending in a newline.
+    QString text;
+    /// Whether the error is an option this program does not know, which
+    /// may be one of Qt's own until the application object has taken those.
+    bool unknownOption = false;
+};
+
+/// The exit code for a command line that cannot be understood.
+constexpr int kUsageError = 2;
+
+/// Reads \a arguments, the program's name first. A relative file is taken
+/// from the current folder. --help wins over --version, and either over a
+/// mistake elsewhere on the line, so that they answer even among options
+/// this program does not know (Qt's own, before the application strips them).
+Request parse(const QStringList &arguments);
+
+/// The arguments as the system handed them to main().
+QStringList fromArgv(int argc, char **argv);
+
+} // namespace commandline

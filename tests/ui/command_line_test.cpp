@@ -1,0 +1,209 @@
+// `lexomir [FILE]`: what the command line asks for, and a dictionary named on
+// it opening at start-up as "Открыть словарь" would open it.
+
+#include "CommandLine.h"
+#include "MainU.h"
+#include "NameListModel.h"
+#include "TestSupport.h"
+#include "ui_MainU.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using Kind = commandline::Request::Kind;
+
+namespace
+{
+
+struct LineCase {
+    const char *name;
+    QStringList arguments; // after the program's name
+    Kind kind;
+    const char *file; // for Run: the absolute path, from the current folder
+    bool unknownOption;
+    const char *needle; // in the text printed
+};
+
+class CommandLineParse : public ::testing::TestWithParam<LineCase>
+{
+};
+
+TEST_P(CommandLineParse, TellsWhatToDo)
+{
+    const LineCase &c = GetParam();
+    const commandline::Request request =
+        commandline::parse(QStringList{QStringLiteral("/usr/bin/lexomir")} + c.arguments);
+    EXPECT_EQ(request.kind, c.kind);
+    const QString expectedFile =
+        *c.file ? QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromUtf8(c.file)))
+                : QString();
+    EXPECT_EQ(request.file, expectedFile);
+    EXPECT_EQ(request.unknownOption, c.unknownOption);
+    EXPECT_TRUE(request.text.contains(QString::fromUtf8(c.needle))) << request.text.toStdString();
+    if (c.kind != Kind::Run) {
+        EXPECT_TRUE(request.text.endsWith(u'\n'));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineParse,
+    ::testing::Values(
+        LineCase{"NothingStartsAsBefore", {}, Kind::Run, "", false, ""},
+        LineCase{
+            "AbsoluteFile", {QStringLiteral("/d/слова.dic")}, Kind::Run, "/d/слова.dic", false, ""},
+        LineCase{"RelativeFileFromTheCurrentFolder",
+                 {QStringLiteral("sub/../a.dic")},
+                 Kind::Run,
+                 "a.dic",
+                 false,
+                 ""},
+        LineCase{"DoubleDashLetsADashedNameThrough",
+                 {QStringLiteral("--"), QStringLiteral("--help")},
+                 Kind::Run,
+                 "--help",
+                 false,
+                 ""},
+        LineCase{"LongHelp", {QStringLiteral("--help")}, Kind::Help, "", false, "--version"},
+        LineCase{"ShortHelp", {QStringLiteral("-h")}, Kind::Help, "", false, "-h, --help"},
+        LineCase{
+            "HelpAmongUnknownOptions",
+            {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--help")},
+            Kind::Help,
+            "",
+            false,
+            "Использование: lexomir"},
+        LineCase{"HelpWinsOverVersion",
+                 {QStringLiteral("--version"), QStringLiteral("--help")},
+                 Kind::Help,
+                 "",
+                 false,
+                 "ФАЙЛ"},
+        LineCase{"LongVersion",
+                 {QStringLiteral("--version")},
+                 Kind::Version,
+                 "",
+                 false,
+                 "Veltrano Lexomir, версия "},
+        LineCase{"ShortVersionWithAFile",
+                 {QStringLiteral("a.dic"), QStringLiteral("-v")},
+                 Kind::Version,
+                 "",
+                 false,
+                 "версия"},
+        LineCase{"UnknownLongOption",
+                 {QStringLiteral("--frobnicate")},
+                 Kind::Error,
+                 "",
+                 true,
+                 "lexomir: неизвестный параметр «--frobnicate»\nСправка: lexomir --help\n"},
+        LineCase{"TwoFiles",
+                 {QStringLiteral("a.dic"), QStringLiteral("b.dic")},
+                 Kind::Error,
+                 "",
+                 false,
+                 "только один словарь"},
+        LineCase{"EmptyName", {QString()}, Kind::Error, "", false, "пустое имя файла"}),
+    [](const ::testing::TestParamInfo<LineCase> &info) { return info.param.name; });
+
+TEST(CommandLineTexts, HelpIsRussianWithEnglishOptionNames)
+{
+    const QString help = commandline::parse({QStringLiteral("lexomir"), QStringLiteral("-h")}).text;
+    for (const char *needle :
+         {"Использование: lexomir [ПАРАМЕТРЫ] [ФАЙЛ]", "Параметры:", "  -h, --help ",
+          "  -v, --version ", "Показать эту справку", "Показать версию", "Аргументы:", "  ФАЙЛ "})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(needle))) << needle << "\n"
+                                                              << help.toStdString();
+    for (const char *english : {"Usage", "Options", "Arguments", "Displays"})
+        EXPECT_FALSE(help.contains(QLatin1String(english))) << english;
+
+    const QString version =
+        commandline::parse({QStringLiteral("lexomir"), QStringLiteral("--version")}).text;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Veltrano Lexomir, версия \\d+(\\.\\d+)+\\n$"))
+                    .match(version)
+                    .hasMatch())
+        << version.toStdString();
+}
+
+// A start-up with a dictionary named on the command line.
+class StartFile : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        defaultDict = box.writeDict(QStringLiteral("main.dic"), cp(QStringLiteral("дом= \r\n")));
+        remembered =
+            box.writeFile(QStringLiteral("remembered.dic"), cp(QStringLiteral("кот= \r\n")));
+        box.setLastDict(remembered);
+    }
+
+    Sandbox box;
+    QString defaultDict;
+    QString remembered;
+};
+
+TEST_F(StartFile, OpensAsOpenWouldAndIsRememberedAtClose)
+{
+    const QString named =
+        box.writeFile(QStringLiteral("named.dic"),
+                      cp(QStringLiteral("ёж= \r\nёжDesc=зверь;\r\nидтиVir=шагать;\r\n")));
+    ModalScript script;
+    {
+        ProgramWindows w(named);
+        EXPECT_EQ(script.boxes().size(), 0);
+        EXPECT_EQ(w.main.DictFile, named);
+        EXPECT_EQ(w.main.DictLines.text(),
+                  cp(QStringLiteral("ёж= \r\nёжDesc=зверь;\r\nидтиVir=шагать;\r\n")));
+        EXPECT_EQ(w.main.panelText(0), QStringLiteral("Словарь: named.dic"));
+        EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("ёж")});
+        EXPECT_EQ(virListTexts(w.main), QStringList{QStringLiteral("идти")});
+        EXPECT_EQ(w.main.panelText(1), QStringLiteral("Слов: 1"));
+        EXPECT_EQ(w.main.panelText(2), QStringLiteral("Выражений: 1"));
+        EXPECT_EQ(w.main.ui->PageCnt->currentWidget(), w.main.ui->TabSheet1);
+        w.main.show();
+        EXPECT_TRUE(w.main.close());
+    }
+    EXPECT_EQ(box.lastDict(), QVariant(named));
+    // The next start without an argument opens it again.
+    ProgramWindows again;
+    EXPECT_EQ(again.main.DictFile, named);
+}
+
+TEST_F(StartFile, OneThatCannotBeOpenedIsReportedAndTheStartGoesOnWithoutIt)
+{
+    const QString gone = box.path(QStringLiteral("gone.dic"));
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("OK")));
+    {
+        ProgramWindows w(gone);
+        ASSERT_EQ(script.boxes().size(), 1);
+        const SeenBox &seen = script.boxes().constFirst();
+        EXPECT_EQ(seen.title, QStringLiteral("Veltrano Lexomir"));
+        EXPECT_EQ(seen.icon, int(QMessageBox::Critical));
+        EXPECT_EQ(seen.text, QStringLiteral("Cannot open file ") + gone + QStringLiteral("."));
+
+        // As without the argument: the remembered dictionary, current and shown.
+        EXPECT_EQ(w.main.DictFile, remembered);
+        EXPECT_EQ(w.main.panelText(0), QStringLiteral("Словарь: remembered.dic"));
+        EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("кот")});
+        w.main.show();
+        EXPECT_TRUE(w.main.close());
+    }
+    EXPECT_EQ(box.lastDict(), QVariant(remembered));
+}
+
+TEST_F(StartFile, OneThatCannotBeOpenedFallsBackToTheDefaultAsAStartWithoutItWould)
+{
+    QFile::remove(remembered);
+    const QString gone = box.path(QStringLiteral("gone.dic"));
+    ModalScript script(ModalScript::pressDefault());
+    ProgramWindows w(gone);
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Cannot open file ") + gone + u'.'});
+    EXPECT_EQ(w.main.DictFile, defaultDict);
+    EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("дом")});
+}
+
+} // namespace
