@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "store/FileSystem.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -72,14 +74,30 @@ QString copySample(const QString &sample, const QString &folder)
     part.close();
     if (part.error() != QFileDevice::NoError)
         return failure(part.errorString());
+    // On the disk before it gets its name, so that a power cut never leaves
+    // an empty "main.dic" that nothing would ever fill.
+    {
+        filesys::File copy;
+        if (filesys::openForUpdate(part.fileName(), copy) == 0) {
+            int error = copy.sync();
+            if (filesys::isSyncUnsupported(error))
+                error = 0;
+            if (copy.close() != 0 || error != 0)
+                return failure(QStringLiteral("не удалось записать копию на диск"));
+        }
+    }
     // Renaming never replaces an existing file: a copy that another start of
-    // the program finished first wins, and this one is dropped.
+    // the program finished first wins, and this one is dropped. The temporary
+    // file's own rename, because a QTemporaryFile stays open after close()
+    // and Windows renames no open file.
+    const QString partName = part.fileName();
     part.setAutoRemove(false);
-    if (!QFile::rename(part.fileName(), target)) {
-        QFile::remove(part.fileName());
+    if (!part.rename(target)) {
+        QFile::remove(partName);
         if (!QFileInfo::exists(target))
             return failure(QStringLiteral("не удалось переименовать временный файл"));
     }
+    filesys::syncFolder(folder);
     return {};
 }
 
