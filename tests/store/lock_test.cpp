@@ -3,6 +3,7 @@
 // dictionary is open.
 
 #include "store/DictLock.h"
+#include "store/FileSystem.h"
 #include "store/StoreError.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -159,6 +161,42 @@ TEST_F(DictLockTest, FolderThatCannotHoldALockIsLeftToTheLoadToReport)
     const QString missing = QDir(dir.filePath("nosuch")).filePath("main.dic");
     EXPECT_NO_THROW(DictLock lock(missing, 50ms));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("nosuch")));
+}
+
+TEST_F(DictLockTest, LockOfTheFileItselfShutsOutASecondHolderButNotTheWrites)
+{
+    // Where the lock on the file is mandatory (Windows), a lock over the text
+    // would also stop the holder's own rewrite through a second handle.
+    const QByteArray old("old=1\r\n");
+    const QByteArray fresh("new=22\r\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    }
+    filesys::File first;
+    filesys::File second;
+    ASSERT_EQ(filesys::openForLocking(path, first), 0);
+    ASSERT_EQ(filesys::openForLocking(path, second), 0);
+    ASSERT_EQ(first.tryLockExclusive(), 0);
+    EXPECT_EQ(second.tryLockExclusive(), EWOULDBLOCK);
+
+    filesys::File writer;
+    ASSERT_EQ(filesys::openForUpdate(path, writer), 0);
+    QByteArray read;
+    EXPECT_EQ(writer.readToEnd(read), 0);
+    EXPECT_EQ(read, old);
+    EXPECT_EQ(writer.seekToStart(), 0);
+    EXPECT_EQ(writer.write(fresh.constData(), fresh.size()), 0);
+    EXPECT_EQ(writer.truncate(fresh.size()), 0);
+    EXPECT_EQ(writer.close(), 0);
+    QFile reader(path);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reader.readAll(), fresh);
+
+    // The lock goes with the holder's closing.
+    EXPECT_EQ(first.close(), 0);
+    EXPECT_EQ(second.tryLockExclusive(), 0);
 }
 
 } // namespace
