@@ -12,12 +12,14 @@ set(CPACK_PACKAGE_DESCRIPTION
     "in Russian. Each user gets a dictionary folder of their own, which starts with a sample "
     "dictionary of Russian words.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The desktop entry names the program by its path under the packaged prefix, not under the
-# folder where CPack stages the files.
-set(CPACK_SET_DESTDIR ON)
+if(NOT WIN32)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_INSTALL_PREFIX /usr)
+    # The desktop entry names the program by its path under the packaged prefix, not under the
+    # folder where CPack stages the files.
+    set(CPACK_SET_DESTDIR ON)
+endif()
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -28,5 +30,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 # Qt's own Russian texts for the open-file dialog; without them it speaks English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+endif()
 
 include(CPack)
