@@ -10,6 +10,10 @@
 # stop early: "qt" (only the cached Qt and GoogleTest), "build", "test".
 set -euo pipefail
 
+# All in one function, read whole before it runs, so that editing this file meanwhile cannot
+# change a run that has started.
+main() {
+
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$here/build-win}")
 cache=${LEXOMIR_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lexomir}
@@ -242,3 +246,6 @@ if [ -e "$program_dir" ]; then
     echo "left behind under Program Files:" >&2; find "$program_dir" >&2; exit 1
 fi
 say "done after $(elapsed): $installer"
+}
+
+main "$@"

@@ -19,6 +19,11 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace
 {
 
@@ -53,6 +58,10 @@ int hold(const QString &path, int ms)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+#ifdef _WIN32
+    // "locked\n" exactly, as the tests read it, not the C library's "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     const QStringList args = QCoreApplication::arguments();
     try {
         if (args.size() == 5 && args[1] == QLatin1String("add"))
