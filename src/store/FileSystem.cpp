@@ -629,7 +629,7 @@ int syncFolder(const QString &)
 
 bool isSyncUnsupported(int error) noexcept
 {
-    return error == ENOTSUP;
+    return error == ENOTSUP || error == EINVAL;
 }
 
 bool isFolderRefusal(int error) noexcept

@@ -325,8 +325,13 @@ TEST(LineListSave, FolderRefusingNewFilesRewritesTheFileInPlace)
         EXPECT_EQ(readFile(path), newBytes);
         EXPECT_EQ(readFile(otherName), newBytes);
         EXPECT_EQ(entriesOf(dir.path()), (QStringList{"main.dic", "other.dic"}));
+#ifdef Q_OS_WIN
+        // Windows keeps no mode bits, only the read-only flag, which stays off.
+        EXPECT_TRUE(QFileInfo(path).isWritable());
+#else
         EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+#endif
     }
 }
 
