@@ -29,11 +29,13 @@
 #include "NameListModel.h"
 #include "store/Cp1251.h"
 #include "store/Dictionary.h"
+#include "store/DictionaryFile.h"
 #include "store/LineList.h"
 #include "store/NameList.h"
 #include "store/Parallel.h"
 #include "store/SafeFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -66,7 +68,8 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "usage: lexomir-bench open|paint|search|list|add|threads FILE\n");
+    std::fprintf(stderr,
+                 "usage: lexomir-bench open|paint|search|list|add|show|undo|threads FILE\n");
     return 2;
 }
 
@@ -478,6 +481,83 @@ int benchAdd(const QString &file, const QString &settingsDir)
     return 0;
 }
 
+// Showing a word with synonyms or antonyms, as Enter in the word field does,
+// and apart from it the part spent deciding which items are links: each
+// item's name looked up in the index.
+int benchShow(const QString &file, const QString &settingsDir)
+{
+    auto main = openMain(file, settingsDir, nullptr);
+    const LineList &lines = main->DictLines;
+    // Words with lists, spread over the file.
+    std::vector<QByteArray> words;
+    const qsizetype step = std::max<qsizetype>(1, lines.count() / 4000);
+    for (qsizetype i = 0; i < lines.count() && words.size() < 300; i += step) {
+        const QByteArrayView name = lines.nameAt(i);
+        if (name.endsWith(dict::kSin) || name.endsWith(dict::kAnt)) {
+            const QByteArray word = name.chopped(3).toByteArray();
+            if (dict::hasWord(lines, word))
+                words.push_back(word);
+        }
+    }
+    std::vector<double> show;
+    std::vector<double> links;
+    std::size_t items = 0;
+    std::size_t linked = 0;
+    QElapsedTimer timer;
+    for (const QByteArray &word : words) {
+        main->ui->WordEdit->setText(cp1251::toUnicode(word));
+        timer.start();
+        main->WordListClick();
+        show.push_back(double(timer.nsecsElapsed()) / 1e3);
+        const dict::WordEntry entry = dict::findWord(lines, word);
+        timer.start();
+        for (const dict::Items *list : {&entry.synonyms, &entry.antonyms}) {
+            for (const QByteArray &item : *list) {
+                ++items;
+                if (dict::hasWord(lines, item) && lines.indexOfName(item) >= 0)
+                    ++linked;
+            }
+        }
+        links.push_back(double(timer.nsecsElapsed()) / 1e3);
+    }
+    std::printf("words=%zu items=%zu links=%zu show_us_p50=%.1f links_us_p50=%.1f\n", words.size(),
+                items, linked, percentile(show, 0.5), percentile(links, 0.5));
+    return 0;
+}
+
+// A word deleted, the delete undone and redone, on a copy of the file, as
+// Удалить слово, Отменить and Вернуть do it (without the lists' rebuild,
+// which every change shares). The copy lives beside the settings.
+int benchUndo(const QString &file, const QString &settingsDir)
+{
+    const QString copy = QDir(settingsDir).filePath(QStringLiteral("undo.dic"));
+    if (!QFile::copy(file, copy)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(file));
+        return 1;
+    }
+    DictionaryFile dictionary;
+    dictionary.open(copy);
+    const NameList words = NameList::words(dictionary.lines(), NameList::Order::InFileOrder);
+    std::vector<double> change[3];
+    QElapsedTimer timer;
+    const qsizetype step = std::max<qsizetype>(1, words.count() / 10);
+    for (qsizetype row = 0; row < words.count() && change[0].size() < 10; row += step) {
+        const QByteArray word = words.at(row).toByteArray();
+        timer.start();
+        dictionary.changeLoaded([&](LineList &lines) { dict::deleteWord(lines, word); });
+        change[0].push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        dictionary.undo();
+        change[1].push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        dictionary.redo();
+        change[2].push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("delete_ms_p50=%.1f undo_ms_p50=%.1f redo_ms_p50=%.1f\n",
+                percentile(change[0], 0.5), percentile(change[1], 0.5), percentile(change[2], 0.5));
+    return 0;
+}
+
 // Whether each step's second thread pays for itself on this machine: the
 // same step on the same lines, once on one thread and once on two, in
 // alternating order so that a busy moment does not favour either.
@@ -561,6 +641,10 @@ int main(int argc, char *argv[])
         return benchList(file, settingsDir.path());
     if (command == QLatin1String("add"))
         return benchAdd(file, settingsDir.path());
+    if (command == QLatin1String("show"))
+        return benchShow(file, settingsDir.path());
+    if (command == QLatin1String("undo"))
+        return benchUndo(file, settingsDir.path());
     if (command == QLatin1String("threads"))
         return benchThreads(file);
     return usage();

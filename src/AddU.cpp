@@ -40,10 +40,19 @@ void TAdd::AddBtnClick()
                      dialogs::fieldItems(*ui->SinMemo, QStringLiteral("Синонимы"));
                  const dict::Items antonyms =
                      dialogs::fieldItems(*ui->AntMemo, QStringLiteral("Антонимы"));
-                 changeDictionary([&](LineList &lines) {
-                     dict::writeWord(lines, w, meaning, synonyms, antonyms);
-                 });
+                 const auto write = [&](LineList &lines) {
+                     dict::writeEditedWord(lines, w, {meaning, synonyms, antonyms}, shown());
+                 };
+                 changeDictionary(write, changeName(w));
              });
+}
+
+QString TAdd::changeName(QByteArrayView word)
+{
+    // Told by the word as last loaded; the file itself decides what is written.
+    return (dict::hasWord(currentLines(), word) ? QStringLiteral("изменение слова «%1»")
+                                                : QStringLiteral("добавление слова «%1»"))
+        .arg(cp1251::toUnicode(word));
 }
 
 void TAdd::ClearBtnClick()
@@ -57,6 +66,7 @@ void TAdd::showEntry(QByteArrayView word, const dict::WordEntry &entry)
     dialogs::setFieldItems(*ui->DescMemo1, entry.meaning);
     dialogs::setFieldItems(*ui->SinMemo, entry.synonyms);
     dialogs::setFieldItems(*ui->AntMemo, entry.antonyms);
+    rememberShown(word.toByteArray());
 }
 
 QLineEdit *TAdd::nameField() const

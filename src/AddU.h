@@ -38,6 +38,10 @@ class TAdd : public EntryDialog
   protected:
     QLineEdit *nameField() const override;
     QList<QPlainTextEdit *> listFields() const override;
+
+  private:
+    // What Правка → Отменить calls a press of "Добавить" for \a word.
+    static QString changeName(QByteArrayView word);
 };
 
 extern TAdd *Add;

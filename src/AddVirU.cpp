@@ -36,9 +36,21 @@ void TAddVir::AddVirBtnClick()
                      ui->VirEdit->text(), QStringLiteral("Выражение"), QStringLiteral("Выражение"));
                  const dict::Items explanation =
                      dialogs::fieldItems(*ui->VirMemo, QStringLiteral("Разъяснение"));
-                 changeDictionary(
-                     [&](LineList &lines) { dict::writeExpression(lines, e, explanation); });
+                 const auto write = [&](LineList &lines) {
+                     dict::writeEditedExpression(lines, e, {explanation}, shown());
+                 };
+                 changeDictionary(write, changeName(e, explanation));
              });
+}
+
+QString TAddVir::changeName(QByteArrayView expression, const dict::Items &explanation)
+{
+    // Told by the expression as last loaded; the file decides what is written.
+    const QString name = explanation.isEmpty() ? QStringLiteral("удаление выражения «%1»")
+                         : dict::storedExpression(currentLines(), expression)
+                             ? QStringLiteral("изменение выражения «%1»")
+                             : QStringLiteral("добавление выражения «%1»");
+    return name.arg(cp1251::toUnicode(expression));
 }
 
 void TAddVir::Button1Click()
@@ -50,6 +62,7 @@ void TAddVir::showEntry(QByteArrayView expression, const dict::Items &explanatio
 {
     ui->VirEdit->setText(cp1251::toUnicode(expression));
     dialogs::setFieldItems(*ui->VirMemo, explanation);
+    rememberShown(expression.toByteArray());
 }
 
 QLineEdit *TAddVir::nameField() const

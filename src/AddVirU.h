@@ -39,6 +39,10 @@ class TAddVir : public EntryDialog
   protected:
     QLineEdit *nameField() const override;
     QList<QPlainTextEdit *> listFields() const override;
+
+  private:
+    // What Правка → Отменить calls a press of "Добавить" for \a expression.
+    static QString changeName(QByteArrayView expression, const dict::Items &explanation);
 };
 
 extern TAddVir *AddVir;

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cstring>
 #include <optional>
 
 // The build names where the install puts the sample, relative to the program.
@@ -26,6 +27,7 @@ struct Overrides {
     QString programDir;
     QString userDataDir;
     std::optional<QString> chosenDictDir;
+    QString notice;
 };
 
 Overrides &overrides()
@@ -44,9 +46,9 @@ bool canCreateFilesIn(const QString &folder)
     return probe.open();
 }
 
-QString copySample(const QString &sample, const QString &folder)
+QString copySample(const QString &sample, const QString &folder, const QString &targetName)
 {
-    const QString target = QDir(folder).filePath(kMainDic);
+    const QString target = QDir(folder).filePath(targetName);
     const auto failure = [&](const QString &reason) {
         return QStringLiteral("Не удалось скопировать словарь-образец «%1» в папку словарей "
                               "«%2»: %3.")
@@ -62,11 +64,15 @@ QString copySample(const QString &sample, const QString &folder)
 
     // Written under a temporary name and then renamed, so a copy cut short never
     // stands as the user's dictionary, which nothing would ever replace.
-    QTemporaryFile part(QDir(folder).filePath(kMainDic + QStringLiteral(".XXXXXX")));
+    QTemporaryFile part(QDir(folder).filePath(targetName + QStringLiteral(".XXXXXX")));
     if (!part.open())
         return failure(part.errorString());
     if (part.write(bytes) != bytes.size() || !part.flush())
         return failure(part.errorString());
+    // Durable before it takes the dictionary's name, as a save makes it.
+    if (const int error = filesys::syncOpenFile(part);
+        error != 0 && !filesys::isSyncUnsupported(error))
+        return failure(QString::fromLocal8Bit(std::strerror(error)));
     // The temporary file is private to its owner; the dictionary is an ordinary
     // file of the user's, whatever the installed sample's own mode.
     part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
@@ -74,18 +80,6 @@ QString copySample(const QString &sample, const QString &folder)
     part.close();
     if (part.error() != QFileDevice::NoError)
         return failure(part.errorString());
-    // On the disk before it gets its name, so that a power cut never leaves
-    // an empty "main.dic" that nothing would ever fill.
-    {
-        filesys::File copy;
-        if (filesys::openForUpdate(part.fileName(), copy) == 0) {
-            int error = copy.sync();
-            if (filesys::isSyncUnsupported(error))
-                error = 0;
-            if (copy.close() != 0 || error != 0)
-                return failure(QStringLiteral("не удалось записать копию на диск"));
-        }
-    }
     // Renaming never replaces an existing file: a copy that another start of
     // the program finished first wins, and this one is dropped. The temporary
     // file's own rename, because a QTemporaryFile stays open after close()
@@ -97,8 +91,39 @@ QString copySample(const QString &sample, const QString &folder)
         if (!QFileInfo::exists(target))
             return failure(QStringLiteral("не удалось переименовать временный файл"));
     }
-    filesys::syncFolder(folder);
+    if (const int error = filesys::syncFolder(folder); error != 0)
+        return failure(QString::fromLocal8Bit(std::strerror(error)));
     return {};
+}
+
+// A portable copy whose "Dict" cannot be written (a CD, a locked stick, a
+// folder of another user) would otherwise start empty: its dictionaries are
+// copied into the user's folder, each only when the user has none of that
+// name. Sets the notice when anything was copied.
+QString copyPortableDictionaries(const QString &portable, const QString &folder)
+{
+    QStringList copied;
+    QString problem;
+    const QStringList names = QDir(portable).entryList({QStringLiteral("*.dic")},
+                                                       QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &name : names) {
+        const QFileInfo target(QDir(folder).filePath(name));
+        if (target.exists() || target.isSymLink())
+            continue;
+        problem = copySample(QDir(portable).filePath(name), folder, name);
+        if (!problem.isEmpty())
+            break;
+        copied.append(name);
+    }
+    if (!copied.isEmpty()) {
+        overrides().notice =
+            QStringLiteral("Словари рядом с программой, в папке «%1», доступны только для "
+                           "чтения. Их копии (%2) сохранены в вашей папке словарей «%3», и "
+                           "изменения записываются туда.")
+                .arg(QDir::toNativeSeparators(portable), copied.join(QStringLiteral(", ")),
+                     QDir::toNativeSeparators(folder));
+    }
+    return problem;
 }
 
 } // namespace
@@ -149,6 +174,7 @@ QString defaultDictionary()
 
 QString prepareDictDir()
 {
+    overrides().notice.clear();
     const QString folder = dictDir();
     if (folder == portableDictDir())
         return {};
@@ -161,11 +187,21 @@ QString prepareDictDir()
                               "из другой папки командой «Открыть словарь».")
             .arg(QDir::toNativeSeparators(folder));
     }
+    const QString portable = portableDictDir();
+    if (QFileInfo(portable).isDir()) {
+        if (const QString problem = copyPortableDictionaries(portable, folder); !problem.isEmpty())
+            return problem;
+    }
     const QFileInfo target(QDir(folder).filePath(kMainDic));
     const QString sample = installedSample();
     if (target.exists() || target.isSymLink() || !QFileInfo(sample).isFile())
         return {};
-    return copySample(sample, folder);
+    return copySample(sample, folder, kMainDic);
+}
+
+QString seedNotice()
+{
+    return overrides().notice;
 }
 
 void setProgramDir(const QString &dir)

@@ -34,11 +34,18 @@ QString dictDir();
 /// The default dictionary, "main.dic" inside dictDir().
 QString defaultDictionary();
 
-/// Readies dictDir() for use: when it is the user's folder, creates the folder
-/// and, when it holds no "main.dic" yet, copies the installed sample there. A
-/// file already there is never replaced. Returns what went wrong, naming the
-/// folder, or an empty string; the program goes on either way.
+/// Readies dictDir() for use: when it is the user's folder, creates the folder;
+/// when "Dict" beside the program exists but cannot be written, copies every
+/// ".dic" file of it there; and when the folder then holds no "main.dic",
+/// copies the installed sample there. A file already there is never
+/// replaced. Returns what went wrong, naming the folder, or an empty string;
+/// the program goes on either way.
 QString prepareDictDir();
+
+/// What the user should be told once after prepareDictDir(): that the
+/// dictionaries beside the program are read-only and where their copies
+/// went. Empty when nothing was copied from beside the program.
+QString seedNotice();
 
 /// Makes programDir() answer \a dir instead of the real program folder; an
 /// empty \a dir goes back to the real one. Meant for tests.

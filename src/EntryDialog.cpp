@@ -105,6 +105,22 @@ void EntryDialog::clearFields()
     nameField()->clear();
     for (QPlainTextEdit *field : listFields())
         field->clear();
+    shown_.reset();
+}
+
+void EntryDialog::rememberShown(const QByteArray &name)
+{
+    // Read back from the fields, so that a field the user leaves alone counts
+    // as unchanged however its items went in.
+    dict::Fields fields;
+    try {
+        for (const QPlainTextEdit *field : listFields())
+            fields.push_back(dialogs::fieldItems(*field, QString()));
+    } catch (const StoreError &) {
+        shown_.reset(); // cannot happen for items read from the file
+        return;
+    }
+    shown_ = dict::ShownEntry{name, std::move(fields)};
 }
 
 void EntryDialog::addEntry(const QString &noName, const std::function<void()> &write)
@@ -126,12 +142,28 @@ void EntryDialog::addEntry(const QString &noName, const std::function<void()> &w
         clearFields();
 }
 
-void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change)
+void EntryDialog::changeDictionary(const std::function<void(LineList &)> &change,
+                                   const QString &what)
 {
     // Without the main window no dictionary is open, and the load fails as
     // for the empty path.
     DictionaryFile none;
-    (Main ? Main->Dictionary : none).changeOnDisk(change);
+    try {
+        (Main ? Main->Dictionary : none).changeOnDisk(change, what);
+    } catch (const dict::EditRefused &refused) {
+        // The user has now been told what the file holds.
+        if (refused.now() && shown_)
+            shown_->fields = *refused.now();
+        else
+            shown_.reset();
+        throw;
+    }
+}
+
+const LineList &EntryDialog::currentLines()
+{
+    static const LineList none;
+    return Main ? Main->DictLines : none;
 }
 
 void EntryDialog::keyPressEvent(QKeyEvent *event)

@@ -6,12 +6,14 @@
 // stored entry, and the fixed frame that the About box uses as well.
 
 #include "store/Dictionary.h"
+#include "store/EntryEdit.h"
 #include "store/LineList.h"
 
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -30,8 +32,14 @@ class EntryDialog : public QDialog
     /// The multi-line fields in form order.
     virtual QList<QPlainTextEdit *> listFields() const = 0;
 
-    /// Empties the name and every list.
+    /// Empties the name and every list; the dialog then holds a new entry.
     void clearFields();
+    /// Remembers the entry \a name (dictionary bytes, as the file spells it)
+    /// with the fields as they show now, just filled from the file: the
+    /// base that "Добавить" merges against (see dict::writeEditedWord).
+    void rememberShown(const QByteArray &name);
+    /// What the dialog was filled with, if it holds an entry from the file.
+    const std::optional<dict::ShownEntry> &shown() const noexcept { return shown_; }
     /// One press of "Добавить". A blank name with nothing typed in the lists
     /// only empties the dialog; with something typed it is refused with
     /// \a noName and every field kept. Otherwise \a write runs, its failure
@@ -39,11 +47,20 @@ class EntryDialog : public QDialog
     /// once it succeeded.
     void addEntry(const QString &noName, const std::function<void()> &write);
     /// Loads the current dictionary, applies \a change and saves it, all
-    /// under the dictionary's lock.
-    static void changeDictionary(const std::function<void(LineList &)> &change);
+    /// under the dictionary's lock; Правка → Отменить then names it \a what.
+    /// When \a change refuses an edit that another program overtook, the
+    /// dialog takes the file's entry as its new base, so that the next press
+    /// writes the user's version.
+    void changeDictionary(const std::function<void(LineList &)> &change, const QString &what);
+    /// The dictionary's lines as the main window last saw them; empty
+    /// without one.
+    static const LineList &currentLines();
 
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+
+  private:
+    std::optional<dict::ShownEntry> shown_;
 };
 
 /// What the dialogs share: reading the entry fields and turning them into

@@ -1,6 +1,7 @@
 #include "ErrorReport.h"
 
 #include "store/Cp1251.h"
+#include "store/DictLock.h"
 #include "store/StoreError.h"
 
 #include <QMessageBox>
@@ -33,6 +34,8 @@ void reportCurrentException(QWidget *parent) noexcept
         QString message;
         try {
             throw;
+        } catch (const LockWaitCancelled &) {
+            return; // the user chose to stop: nothing to report
         } catch (const StoreError &e) {
             message = e.message();
         } catch (const std::exception &e) {

@@ -5,9 +5,12 @@
 #include "AddVirU.h"
 #include "AppPaths.h"
 #include "ErrorReport.h"
+#include "LinkDelegate.h"
+#include "LockWaitBox.h"
 #include "NameListModel.h"
 #include "Prompts.h"
 #include "store/Cp1251.h"
+#include "store/DictLock.h"
 #include "store/Dictionary.h"
 #include "store/NameList.h"
 #include "store/StoreError.h"
@@ -23,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSizeGrip>
 
@@ -69,11 +74,31 @@ void fillList(QListWidget *list, const dict::Items &items)
     list->addItems(decodeItems(items));
 }
 
+// A menu item's text with the name of a change in it: an "&" there is no
+// access letter.
+QString menuText(const QString &command, const QString &what)
+{
+    if (what.isEmpty())
+        return command;
+    QString shown = what;
+    return command + QStringLiteral(": ") + shown.replace(u'&', QStringLiteral("&&"));
+}
+
+// The keys of \a key as a shortcut would name them.
+QKeySequence sequenceOf(const QKeyEvent *key)
+{
+    return QKeySequence(
+        QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+}
+
 } // namespace
 
-TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMain>())
+TMain::TMain(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMain>()),
+      lockWait_(std::make_unique<LockWaitBox>())
 {
     Main = this;
+    previousWaiter_ = DictLock::setWaiter(lockWait_.get());
     ui->setupUi(this);
     // The close box only: no minimize, no maximize; the border still sizes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -85,6 +110,10 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMa
     ui->VirList->setModel(virModel_);
     for (QListWidget *list : {ui->SinList, ui->AntList, ui->ObList})
         list->setUniformItemSizes(true);
+    for (QListWidget *list : {ui->SinList, ui->AntList}) {
+        list->setItemDelegate(new LinkDelegate(list));
+        connect(list, &QListWidget::itemDoubleClicked, this, &TMain::LinkActivate);
+    }
 
     setupStatusBar();
     // Client area 415 by 425 below the menu bar, at the stated screen place.
@@ -103,9 +132,20 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMa
     connect(ui->N12, &QAction::triggered, this, &TMain::N12Click);
     connect(ui->N13, &QAction::triggered, this, &TMain::N13Click);
     connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
+    connect(ui->UndoItem, &QAction::triggered, this, &TMain::UndoItemClick);
+    connect(ui->RedoItem, &QAction::triggered, this, &TMain::RedoItemClick);
+    connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
+    connect(ui->ForwardItem, &QAction::triggered, this, &TMain::ForwardItemClick);
+    connect(ui->EditMenu, &QMenu::aboutToShow, this, &TMain::updateEditMenu);
 
     // Also the filter for Enter in WordEdit and the keys that move in the lists.
     setupMenuKeys();
+    // The mouse's back and forward buttons, wherever in the window they are
+    // pressed: the lists would otherwise take them as clicks.
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (child->window() == this)
+            child->installEventFilter(this);
+    }
 
     FormCreate();
     // The tab strip, first in tab order, has the focus when the window opens.
@@ -116,6 +156,7 @@ TMain::~TMain()
 {
     if (Main == this)
         Main = nullptr;
+    DictLock::setWaiter(previousWaiter_);
 }
 
 void TMain::setupStatusBar()
@@ -233,6 +274,7 @@ void TMain::FormCreate()
     }
 
     Dictionary.clear();
+    forgetHistory();
     if (!DictFile.isEmpty()) {
         guarded(this, [&] {
             Dictionary.load();
@@ -240,6 +282,7 @@ void TMain::FormCreate()
             showDictName();
         });
     }
+    updateEditMenu();
     ui->PageCnt->setCurrentWidget(ui->TabSheet1);
 }
 
@@ -307,6 +350,7 @@ void TMain::showWords(NameList words)
         ui->WordList->scrollToTop();
     }
     followWordEdit();
+    updateEditMenu();
 }
 
 void TMain::followWordEdit()
@@ -329,6 +373,7 @@ void TMain::showExpressions(NameList expressions)
 {
     virModel_->setNames(std::move(expressions));
     panels_[2]->setText(QStringLiteral("Выражений: %1").arg(virModel_->rowCount()));
+    updateEditMenu();
 }
 
 void TMain::selectWordRow(int row)
@@ -359,6 +404,7 @@ bool TMain::WordEditKeyPress(const QKeyEvent *event)
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return false;
     WordListClick();
+    rememberShownWord();
     return true;
 }
 
@@ -384,8 +430,121 @@ void TMain::showWordEntry(int row)
         return;
     const dict::WordEntry entry = dict::findWord(DictLines, wordModel_->bytesAt(row));
     ui->DescMemo->setPlainText(joinLines(entry.meaning));
-    fillList(ui->SinList, entry.synonyms);
-    fillList(ui->AntList, entry.antonyms);
+    fillLinkList(ui->SinList, entry.synonyms);
+    fillLinkList(ui->AntList, entry.antonyms);
+}
+
+void TMain::fillLinkList(QListWidget *list, const dict::Items &items)
+{
+    fillList(list, items);
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem *item = list->item(row);
+        const QByteArray &name = items[row];
+        // Through the name index, as every lookup of a name: no scan.
+        if (dict::hasWord(DictLines, name)) {
+            // The word as the file spells it, which the list can select.
+            item->setData(LinkDelegate::LinkRole,
+                          cp1251::toUnicode(DictLines.nameAt(DictLines.indexOfName(name))));
+        } else {
+            item->setToolTip(QStringLiteral("Такого слова в словаре нет"));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Links and the history of words shown
+
+bool TMain::LinkActivate(const QListWidgetItem *item)
+{
+    if (!item)
+        return false;
+    const QVariant word = item->data(LinkDelegate::LinkRole);
+    if (!word.isValid())
+        return false;
+    // Read out first: showing the word refills the list, this item and all.
+    typeAndShow(word.toString());
+    rememberShownWord();
+    return true;
+}
+
+void TMain::typeAndShow(const QString &word)
+{
+    // Typing raises WordEditChange even when the field already holds the word.
+    if (ui->WordEdit->text() != word)
+        ui->WordEdit->setText(word);
+    else
+        WordEditChange();
+    WordListClick();
+}
+
+void TMain::rememberShownWord()
+{
+    if (selectedRow(ui->WordList) >= 0)
+        history_.visit(ui->WordEdit->text());
+    updateHistoryItems();
+}
+
+void TMain::BackItemClick()
+{
+    if (!history_.canGoBack())
+        return;
+    typeAndShow(history_.back());
+    updateHistoryItems();
+}
+
+void TMain::ForwardItemClick()
+{
+    if (!history_.canGoForward())
+        return;
+    typeAndShow(history_.forward());
+    updateHistoryItems();
+}
+
+void TMain::updateHistoryItems()
+{
+    ui->BackItem->setEnabled(history_.canGoBack());
+    ui->ForwardItem->setEnabled(history_.canGoForward());
+}
+
+void TMain::forgetHistory()
+{
+    history_.clear();
+    updateHistoryItems();
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+void TMain::updateEditMenu()
+{
+    const ChangeJournal &journal = Dictionary.journal();
+    ui->UndoItem->setText(menuText(QStringLiteral("&Отменить"), journal.undoWhat()));
+    ui->UndoItem->setEnabled(journal.canUndo());
+    ui->RedoItem->setText(menuText(QStringLiteral("&Вернуть"), journal.redoWhat()));
+    ui->RedoItem->setEnabled(journal.canRedo());
+}
+
+void TMain::UndoItemClick()
+{
+    undoOrRedo(true);
+}
+
+void TMain::RedoItemClick()
+{
+    undoOrRedo(false);
+}
+
+void TMain::undoOrRedo(bool undo)
+{
+    const ChangeJournal &journal = Dictionary.journal();
+    if (undo ? !journal.canUndo() : !journal.canRedo())
+        return;
+    guarded(this, [&] { undo ? Dictionary.undo() : Dictionary.redo(); });
+    // Whether it went through or was refused after catching up with another
+    // program's change, the lists show the file as it is now.
+    fillLists();
+    ui->ObList->clear();
+    updateEditMenu();
 }
 
 void TMain::N9Click()
@@ -399,13 +558,16 @@ void TMain::N9Click()
         QByteArray word;
         // A text the code page cannot hold names no word.
         const bool encodable = cp1251::fromUnicode(typed, word);
-        Dictionary.changeLoaded([&](LineList &lines) {
-            // Asked of the file as it is now, so that a word another program
-            // added meanwhile can be deleted, and a prefix deletes nothing.
-            if (!encodable || !dict::hasWord(lines, word))
-                throw StoreError(QStringLiteral("Слова «%1» в словаре нет").arg(typed));
-            dict::deleteWord(lines, word);
-        });
+        Dictionary.changeLoaded(
+            [&](LineList &lines) {
+                // Asked of the file as it is now, so that a word another
+                // program added meanwhile can be deleted, and a prefix
+                // deletes nothing.
+                if (!encodable || !dict::hasWord(lines, word))
+                    throw StoreError(QStringLiteral("Слова «%1» в словаре нет").arg(typed));
+                dict::deleteWord(lines, word);
+            },
+            QStringLiteral("удаление слова «%1»").arg(typed));
         FillWordList();
     });
 }
@@ -436,7 +598,8 @@ void TMain::N13Click()
             return;
         const QByteArray expression = virModel_->bytesAt(row).toByteArray();
         Dictionary.changeLoaded(
-            [&](LineList &lines) { dict::deleteExpression(lines, expression); });
+            [&](LineList &lines) { dict::deleteExpression(lines, expression); },
+            QStringLiteral("удаление выражения «%1»").arg(cp1251::toUnicode(expression)));
         FillVirList();
         ui->ObList->clear();
     });
@@ -511,12 +674,14 @@ void TMain::N15Click()
 
 void TMain::N8Click()
 {
+    const QString before = DictFile;
     guarded(this, [&] {
         const QString answer = prompts::inputBox(this, QStringLiteral("Ввод названия словаря"),
                                                  QStringLiteral("Имя нового файла:"), 255);
         // An empty answer or a name already taken does nothing at all.
         if (!Dictionary.createNew(appPaths::dictDir(), answer))
             return;
+        forgetHistory();
 
         ui->DescMemo->clear();
         ui->SinList->clear();
@@ -526,6 +691,10 @@ void TMain::N8Click()
         fillLists();
         showDictName();
     });
+    // A new path is current even when creating its file failed.
+    if (DictFile != before)
+        forgetHistory();
+    updateEditMenu();
 }
 
 void TMain::N2Click()
@@ -549,10 +718,12 @@ void TMain::N2Click()
             return;
         lastOpenName_ = chosen.constFirst();
 
+        forgetHistory();
         Dictionary.open(QDir::cleanPath(chosen.constFirst()));
         fillLists();
         showDictName();
     });
+    updateEditMenu();
 }
 
 // ---------------------------------------------------------------------------
@@ -603,6 +774,16 @@ bool TMain::keyMovedIn(QListView *list, QKeyEvent *event)
 
 bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+        type == QEvent::MouseButtonDblClick) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (button != Qt::BackButton && button != Qt::ForwardButton)
+            return false;
+        if (type == QEvent::MouseButtonPress)
+            (button == Qt::BackButton ? ui->BackItem : ui->ForwardItem)->trigger();
+        return true;
+    }
     if (watched == ui->StatusBar) {
         if (event->type() == QEvent::Resize)
             sizeGrip_->move(ui->StatusBar->width() - sizeGrip_->width(),
@@ -611,9 +792,7 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const QKeySequence pressed(
-            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
-        if (menuKeys_.contains(pressed)) {
+        if (menuKeys_.contains(sequenceOf(key))) {
             // Not overridden: the shortcut map passes the key to the menu.
             event->ignore();
             return true;
@@ -624,8 +803,15 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
         return false;
 
     auto *key = static_cast<QKeyEvent *>(event);
+    // A greyed menu item's keys reach the control: they do nothing there
+    // either (Ctrl+Z would undo typing in WordEdit).
+    if (menuKeys_.contains(sequenceOf(key)))
+        return true;
     if (watched == ui->WordEdit)
         return WordEditKeyPress(key);
+    if ((watched == ui->SinList || watched == ui->AntList) &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+        return LinkActivate(static_cast<QListWidget *>(watched)->currentItem());
     if (watched == ui->WordList) {
         if (keyMovedIn(ui->WordList, key))
             WordListClick();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BrowseHistory.h"
+#include "store/Dictionary.h"
 #include "store/DictionaryFile.h"
 #include "store/LineList.h"
 
@@ -9,6 +11,8 @@
 #include <array>
 #include <memory>
 
+class LockWaitBox;
+class LockWaiter;
 class NameList;
 class QCloseEvent;
 class QDialog;
@@ -16,6 +20,8 @@ class QFileDialog;
 class QKeyEvent;
 class QLabel;
 class QListView;
+class QListWidget;
+class QListWidgetItem;
 class QSizeGrip;
 class NameListModel;
 
@@ -80,12 +86,26 @@ class TMain : public QMainWindow
     void N13Click(); ///< Удалить выражение
     void N15Click(); ///< Редактировать
 
+    void UndoItemClick();    ///< Правка → Отменить
+    void RedoItemClick();    ///< Правка → Вернуть
+    void BackItemClick();    ///< Правка → Назад
+    void ForwardItemClick(); ///< Правка → Вперёд
+
+    /// Goes to the word that \a item of SinList or AntList names, as typing
+    /// that word into WordEdit and pressing Enter would. Returns false, doing
+    /// nothing, for an item that names no word.
+    bool LinkActivate(const QListWidgetItem *item);
+    /// The words shown by Enter in WordEdit or by a link, for Back and Forward.
+    const BrowseHistory &history() const noexcept { return history_; }
+
     /// The text of status bar panel \a panel (0 to 2).
     QString panelText(int panel) const;
     /// The row selected in \a list, or -1.
     static int selectedRow(const QListView *list);
     NameListModel *wordListModel() const noexcept { return wordModel_; }
     NameListModel *virListModel() const noexcept { return virModel_; }
+    /// How writes wait for another program's lock (see LockWaitBox).
+    LockWaitBox *lockWait() const noexcept { return lockWait_.get(); }
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -110,6 +130,19 @@ class TMain : public QMainWindow
     /// refills one list.
     void showEntryDialog(QDialog *dialog, void (TMain::*refill)());
     void showDictName();
+    /// Fills SinList or AntList, marking the items that name a word as links.
+    void fillLinkList(QListWidget *list, const dict::Items &items);
+    /// Puts \a word into WordEdit as typing it would, and shows the word
+    /// that the list then selects, as Enter would.
+    void typeAndShow(const QString &word);
+    /// Adds the word shown now to the history.
+    void rememberShownWord();
+    void updateHistoryItems();
+    /// Names the change that Отменить and Вернуть would act on, or greys them.
+    void updateEditMenu();
+    void undoOrRedo(bool undo);
+    /// Forgets the history of the dictionary that was current.
+    void forgetHistory();
     /// Lets a list view handle a key itself and tells whether its selection
     /// moved. While nothing is selected, a key that moves or chooses selects
     /// the first entry (End the last).
@@ -121,6 +154,10 @@ class TMain : public QMainWindow
     QSizeGrip *sizeGrip_ = nullptr;
     QList<QKeySequence> menuKeys_;
     QString lastOpenName_;
+    BrowseHistory history_;
+    // How every write waits for another program's lock while this window lives.
+    std::unique_ptr<LockWaitBox> lockWait_;
+    LockWaiter *previousWaiter_ = nullptr;
 };
 
 extern TMain *Main;

@@ -69,3 +69,16 @@ QString inputBox(QWidget *parent, const QString &caption, const QString &prompt,
 }
 
 } // namespace prompts
+
+namespace prompts
+{
+
+void inform(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Veltrano Lexomir"), text,
+                    QMessageBox::Ok, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace prompts

@@ -16,4 +16,7 @@ bool confirm(QWidget *parent, const QString &question);
 /// empty and takes at most \a maxLength characters. Cancel gives "".
 QString inputBox(QWidget *parent, const QString &caption, const QString &prompt, int maxLength);
 
+/// A notice: caption "Veltrano Lexomir", information icon, "OK".
+void inform(QWidget *parent, const QString &text);
+
 } // namespace prompts

@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 #include "ErrorReport.h"
 #include "LexomirApplication.h"
+#include "Prompts.h"
 
 int main(int argc, char *argv[])
 {
@@ -12,5 +13,7 @@ int main(int argc, char *argv[])
     windows.main.show();
     if (!dictFolderProblem.isEmpty())
         showErrorBox(&windows.main, dictFolderProblem);
+    if (const QString notice = appPaths::seedNotice(); !notice.isEmpty())
+        prompts::inform(&windows.main, notice);
     return app.exec();
 }

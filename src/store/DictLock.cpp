@@ -1,24 +1,25 @@
 // DictLock: taking the lock beside a dictionary, waiting for it with random
-// retries, taking over the lock of a program that died holding it, and the
-// lock on the file itself where no lock file can be made.
+// retries (or through the program's LockWaiter), taking over the lock of a
+// program that died holding it, and refusing a folder that takes no lock.
 #include "DictLock.h"
 
-#include "FileSystem.h"
-#include "StoreError.h"
+#include "SafeFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
+#include <utility>
 
 namespace
 {
 
 std::chrono::milliseconds currentWait = DictLock::kDefaultWait;
+LockWaiter *currentWaiter = nullptr;
 
 // Short and a little random, so that two programs taking turns both get
 // theirs: QLockFile's own wait doubles its pauses up to seconds, and a program
@@ -28,16 +29,16 @@ qint64 nextPauseMs()
     return 5 + QRandomGenerator::global()->bounded(20u);
 }
 
-StoreError busy(const QString &dictPath, const QString &held)
+// The wait of a program without windows: the thread sleeps between tries.
+LockWaiter::Outcome sleepUntilLocked(const std::function<bool()> &tryLock,
+                                     const QDeadlineTimer &deadline)
 {
-    return StoreError(QStringLiteral("Словарь «%1» сейчас изменяет другая программа (%2). "
-                                     "Повторите попытку позже.")
-                          .arg(QDir::toNativeSeparators(dictPath), held));
-}
-
-void pause(const QDeadlineTimer &deadline)
-{
-    QThread::msleep(ulong(std::min(nextPauseMs(), deadline.remainingTime())));
+    while (!tryLock()) {
+        if (deadline.hasExpired())
+            return LockWaiter::Outcome::TimedOut;
+        QThread::msleep(ulong(std::min(nextPauseMs(), deadline.remainingTime())));
+    }
+    return LockWaiter::Outcome::Locked;
 }
 
 } // namespace
@@ -50,6 +51,11 @@ QString DictLock::lockPathFor(const QString &dictPath)
 std::chrono::milliseconds DictLock::waitLimit() noexcept
 {
     return currentWait;
+}
+
+LockWaiter *DictLock::setWaiter(LockWaiter *waiter) noexcept
+{
+    return std::exchange(currentWaiter, waiter);
 }
 
 DictLock::ScopedWait::ScopedWait(std::chrono::milliseconds wait) noexcept : previous_(currentWait)
@@ -71,42 +77,51 @@ DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
 
     auto lock = std::make_unique<QLockFile>(lockPathFor(dictPath));
     lock->setStaleLockTime(int(kStaleAfter.count()));
-    const QDeadlineTimer deadline(wait);
-    // Each try also takes over a lock whose owner is gone.
-    while (!lock->tryLock(0)) {
-        if (lock->error() != QLockFile::LockFailedError) {
-            lockTheFileItself(dictPath, deadline);
+    bool noLockFile = false;
+    // Each try also takes over a lock whose owner is gone. A lock file that
+    // cannot be made at all ends the wait: no wait would change that.
+    const auto tryLock = [&] {
+        if (lock->tryLock(0))
+            return true;
+        noLockFile = lock->error() != QLockFile::LockFailedError;
+        return noLockFile;
+    };
+    if (!tryLock()) {
+        const QDeadlineTimer deadline(wait);
+        const LockWaiter::Outcome outcome = currentWaiter
+                                                ? currentWaiter->wait(dictPath, tryLock, deadline)
+                                                : sleepUntilLocked(tryLock, deadline);
+        if (outcome == LockWaiter::Outcome::Cancelled) {
+            throw LockWaitCancelled(
+                QStringLiteral("Ожидание отменено: словарь «%1» занят другой программой, "
+                               "изменение не сохранено")
+                    .arg(QDir::toNativeSeparators(dictPath)));
+        }
+        if (outcome == LockWaiter::Outcome::TimedOut) {
+            throw StoreError(QStringLiteral("Словарь «%1» сейчас изменяет другая программа "
+                                            "(занят файл блокировки «%2»). Повторите попытку "
+                                            "позже.")
+                                 .arg(QDir::toNativeSeparators(dictPath),
+                                      QDir::toNativeSeparators(lockPathFor(dictPath))));
+        }
+    }
+    if (noLockFile) {
+        // In a missing folder there is nothing to change: the load reports.
+        const QString folder = QFileInfo(dictPath).absolutePath();
+        if (!QFileInfo(folder).isDir())
             return;
-        }
-        if (deadline.hasExpired()) {
-            throw busy(dictPath, QStringLiteral("занят файл блокировки «%1»")
-                                     .arg(QDir::toNativeSeparators(lockPathFor(dictPath))));
-        }
-        pause(deadline);
+        throw StoreError(
+            QStringLiteral("Словарь «%1» нельзя изменить: папка «%2» не позволяет создавать в ней "
+                           "файлы, а изменение сохраняется только через файл блокировки и новую "
+                           "копию словаря рядом с ним. Изменение не сохранено, файл оставлен как "
+                           "был. Словарь можно просматривать; чтобы изменять его, скопируйте его "
+                           "в папку, где можно создавать файлы")
+                .arg(QDir::toNativeSeparators(dictPath), QDir::toNativeSeparators(folder)));
     }
     lock_ = std::move(lock);
-}
-
-void DictLock::lockTheFileItself(const QString &dictPath, const QDeadlineTimer &deadline)
-{
-    // No lock file can stand beside the dictionary, yet a save may still
-    // rewrite the file in place (see FileReplace): two programs doing so at
-    // once would each write over the other's change. Without a file (or in
-    // a missing folder) there is nothing to rewrite, and the load reports.
-    auto file = std::make_unique<filesys::File>();
-    if (filesys::openForLocking(dictPath, *file) != 0)
-        return;
-    for (;;) {
-        const int error = file->tryLockExclusive();
-        if (error == 0)
-            break;
-        if (error != EWOULDBLOCK)
-            return; // the system keeps no such locks here
-        if (deadline.hasExpired())
-            throw busy(dictPath, QStringLiteral("занят сам файл словаря"));
-        pause(deadline);
-    }
-    fileLock_ = std::move(file);
+    // Copies are made only under this lock: any still there belong to a save
+    // that was killed, and would otherwise pile up.
+    removeLeftoverCopies(dictPath);
 }
 
 DictLock::~DictLock()

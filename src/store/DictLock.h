@@ -8,30 +8,58 @@
 // lock that stays taken for the whole wait is reported. A lock left behind by
 // a program that died is taken over at once (its process is gone), or, when
 // its owner cannot be asked (another host on a shared folder), once it is old.
-// In a folder that takes no new files, where the lock file cannot be made
-// and a save rewrites the dictionary in place, the lock is taken on the
-// dictionary file itself instead.
+//
+// Every writer of a dictionary takes this one lock, and every save goes
+// through a new copy beside the file: a folder that refuses the lock file
+// refuses the copy too, so there the change is refused before anything is
+// read or written, and the dictionary can only be read.
+//
+// How the wait looks is not the store's business: a program with windows
+// installs a LockWaiter that keeps them painting and lets the user give up;
+// without one the calling thread sleeps between tries.
+
+#include "StoreError.h"
 
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QDeadlineTimer;
 class QLockFile;
-namespace filesys
+
+/// Waits for another program's lock to come free (see DictLock::setWaiter).
+class LockWaiter
 {
-class File;
-}
+  public:
+    enum class Outcome { Locked, TimedOut, Cancelled };
+    virtual ~LockWaiter() = default;
+
+    /// Calls \a tryLock now and then until it returns true (Locked), until
+    /// \a deadline passes (TimedOut), or until the user gives up
+    /// (Cancelled). Called only once a first try has failed; never throws.
+    virtual Outcome wait(const QString &dictPath, const std::function<bool()> &tryLock,
+                         const QDeadlineTimer &deadline) = 0;
+};
+
+/// The user gave up waiting for another program's lock: nothing was
+/// changed. Not worth an error box; the caller keeps what the user typed.
+class LockWaitCancelled : public StoreError
+{
+  public:
+    using StoreError::StoreError;
+};
 
 /// Holds the lock for a dictionary for as long as it lives.
 ///
-/// With the empty path (no dictionary open) the guard does nothing, so that
-/// the load that follows fails with its usual message. When no file can be
-/// created beside the dictionary (a folder that refuses new files), a save
-/// can only rewrite the file in place: the programs then take turns on a
-/// lock of the file itself, and when there is no file, or the system has no
-/// such locks, the guard does nothing and the load or the save reports.
+/// With the empty path (no dictionary open), or when the dictionary's folder
+/// does not exist, the guard does nothing, so that the load that follows
+/// fails with its usual message. A folder that exists but refuses the lock
+/// file is refused with a message naming it.
+///
+/// Once the lock is held, the temporary copies that saves killed half way
+/// left beside the dictionary are removed (see removeLeftoverCopies).
 class DictLock
 {
   public:
@@ -44,7 +72,9 @@ class DictLock
     static constexpr std::chrono::milliseconds kStaleAfter{30000};
 
     /// Takes the lock for \a dictPath, waiting up to waitLimit(). Throws
-    /// StoreError naming the dictionary when the lock stays taken.
+    /// StoreError naming the dictionary when the lock stays taken, naming
+    /// the folder when no lock file can be made there, and
+    /// LockWaitCancelled when the user gave up the wait.
     explicit DictLock(const QString &dictPath);
     /// The same with an explicit wait.
     DictLock(const QString &dictPath, std::chrono::milliseconds wait);
@@ -59,6 +89,11 @@ class DictLock
     /// The wait of the one-argument constructor: kDefaultWait unless a
     /// ScopedWait is alive.
     static std::chrono::milliseconds waitLimit() noexcept;
+
+    /// Makes \a waiter (not owned; null for none) wait for every lock that
+    /// another program holds, and returns the one it replaces. For the
+    /// program's one GUI thread.
+    static LockWaiter *setWaiter(LockWaiter *waiter) noexcept;
 
     /// Shortens (or lengthens) the wait while it lives, so that a test that
     /// holds a lock itself meets the refusal without sitting out the full
@@ -76,9 +111,5 @@ class DictLock
     };
 
   private:
-    void lockTheFileItself(const QString &dictPath, const QDeadlineTimer &deadline);
-
     std::unique_ptr<QLockFile> lock_;
-    // Held instead of lock_ where no lock file can be created.
-    std::unique_ptr<filesys::File> fileLock_;
 };

@@ -60,6 +60,7 @@ DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
 
 void DictionaryFile::clear()
 {
+    journal_.clear();
     lines_.clear();
     loadedFrom_.clear();
     loadedStamp_.reset();
@@ -68,6 +69,7 @@ void DictionaryFile::clear()
 void DictionaryFile::open(const QString &path)
 {
     path_ = path;
+    journal_.clear();
     load();
 }
 
@@ -91,40 +93,116 @@ bool DictionaryFile::catchUp()
     return true;
 }
 
-void DictionaryFile::changeLoaded(const Change &change)
+void DictionaryFile::requireLinesOfPath() const
 {
-    if (path_.isEmpty())
-        throw StoreError(QStringLiteral("Cannot create file ")); // what the save would say
-    const DictLock lock(path_);
     if (!linesArePathsLines()) {
         throw StoreError(QStringLiteral("Словарь «%1» не был загружен, поэтому изменение в нём не "
                                         "сохранено: файл оставлен как был. Откройте словарь "
                                         "заново и повторите.")
                              .arg(QDir::toNativeSeparators(path_)));
     }
-    catchUp(); // another writer was here: keep what it wrote
+}
+
+ChangeJournal::Edits DictionaryFile::recorded(LineList &lines, const Change &change)
+{
+    if (journalPath_ != path_) {
+        journal_.clear();
+        journalPath_ = path_;
+    }
+    // The file as it stands before the first save, when a save would not
+    // write it back as it was: undoing everything gives these bytes back.
+    if (!journal_.openedNoted())
+        journal_.noteOpened(lines.loadedBytesUnlikeSave());
+    ChangeJournal::Edits edits;
+    lines.recordInto(&edits);
     try {
-        change(lines_);
+        change(lines);
+    } catch (...) {
+        lines.recordInto(nullptr);
+        throw;
+    }
+    lines.recordInto(nullptr);
+    return edits;
+}
+
+void DictionaryFile::changeLoaded(const Change &change, const QString &what)
+{
+    if (path_.isEmpty())
+        throw StoreError(QStringLiteral("Cannot create file ")); // what the save would say
+    const DictLock lock(path_);
+    requireLinesOfPath();
+    catchUp(); // another writer was here: keep what it wrote
+    ChangeJournal::Edits edits;
+    try {
+        edits = recorded(lines_, change);
         lines_.saveToFile(path_);
     } catch (...) {
         loadedStamp_.reset();
         throw;
     }
     loadedStamp_ = stampOf(path_);
+    journal_.add(what, std::move(edits));
 }
 
-void DictionaryFile::changeOnDisk(const Change &change)
+void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
 {
     // The file on disk is the newest state: read, change and save it while
     // no other program may.
     const DictLock lock(path_);
     LineList fresh;
     fresh.loadFromFile(path_);
-    change(fresh);
+    ChangeJournal::Edits edits = recorded(fresh, change);
     fresh.saveToFile(path_);
     lines_ = std::move(fresh);
     loadedFrom_ = path_;
     loadedStamp_ = stampOf(path_);
+    journal_.add(what, std::move(edits));
+}
+
+void DictionaryFile::undo()
+{
+    undoOrRedo(true);
+}
+
+void DictionaryFile::redo()
+{
+    undoOrRedo(false);
+}
+
+void DictionaryFile::undoOrRedo(bool undo)
+{
+    if (journalPath_ != path_)
+        journal_.clear();
+    if (undo ? !journal_.canUndo() : !journal_.canRedo())
+        return;
+    const DictLock lock(path_);
+    requireLinesOfPath();
+    catchUp(); // what another program wrote stays, or the undo is refused
+    // Worked on a copy: whatever fails, the lines stay those of the file.
+    LineList work = lines_;
+    if (undo)
+        journal_.undoOn(work);
+    else
+        journal_.redoOn(work);
+    LineList opened;
+    bool backToOpened = false;
+    if (undo && journal_.undoable() == 1 && !journal_.openedBytes().isEmpty()) {
+        opened.setText(journal_.openedBytes());
+        backToOpened = opened.sameLines(work);
+    }
+    if (backToOpened) {
+        // Back to the file as it was opened: its own line ends, not a save's.
+        opened.saveLoadedBytes(path_);
+        lines_ = std::move(opened);
+    } else {
+        work.saveToFile(path_);
+        lines_ = std::move(work);
+    }
+    loadedStamp_ = stampOf(path_);
+    if (undo)
+        journal_.stepBack();
+    else
+        journal_.stepForward();
 }
 
 bool DictionaryFile::createNew(const QString &folder, const QString &name)
@@ -144,6 +222,7 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
         return false;
 
     path_ = path;
+    journal_.clear();
     createEmptyFile(path);
     lines_.clear();
     loadedFrom_ = path;

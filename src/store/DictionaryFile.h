@@ -25,6 +25,15 @@
 //                            3. change(copy);  4. save;
 //                            5. the copy becomes the loaded lines, restamped.
 //   createNew(folder, name) an empty new dictionary becomes current.
+//   undo() / redo()        take back or make again a change of the journal,
+//                          as changeLoaded does its change (steps 1 to 3,
+//                          5 and 6), refused whole when the file no longer
+//                          holds what the change left.
+//
+// Every change that the two change calls save is noted in journal() with
+// the lines it replaced, put in and took out, so that it can be undone,
+// whoever made it. The journal belongs to the current path: New and Open
+// empty it.
 //
 // Step 5 of changeOnDisk is the rule that keeps the stamp honest: after any
 // successful save the loaded lines are exactly what was saved and the stamp
@@ -44,6 +53,7 @@
 // current before the file is touched, and the lines remember which path they
 // came from.
 
+#include "ChangeJournal.h"
 #include "LineList.h"
 
 #include <QDateTime>
@@ -95,11 +105,25 @@ class DictionaryFile
     /// StoreError("Cannot create file ") at once when no dictionary is open,
     /// a refusal naming the dictionary when the lines are not of this file,
     /// and whatever the lock, the catch-up, \a change or the save throw.
-    void changeLoaded(const Change &change);
+    /// Once saved, the change is noted in the journal as \a what.
+    void changeLoaded(const Change &change, const QString &what = {});
     /// Changes a fresh copy of the file at path() and saves it; the copy then
     /// becomes the loaded lines. Throws what the lock, the load
-    /// ("Cannot open file <path>"), \a change or the save throw.
-    void changeOnDisk(const Change &change);
+    /// ("Cannot open file <path>"), \a change or the save throw. Once saved,
+    /// the change is noted in the journal as \a what.
+    void changeOnDisk(const Change &change, const QString &what = {});
+
+    /// The changes saved since the current dictionary was opened or created.
+    const ChangeJournal &journal() const noexcept { return journal_; }
+    /// Takes back the journal's newest change that is not taken back yet, on
+    /// the file as it is now, and saves. Undoing every change gives back the
+    /// file as it was opened, byte for byte, unless another program wrote it
+    /// meanwhile. Throws as changeLoaded, and StoreError naming the change
+    /// when the file no longer holds what it wrote; the file and the lines
+    /// stay as they were on every failure. Does nothing when there is none.
+    void undo();
+    /// Makes the change undone last again, as undo() takes it back.
+    void redo();
 
     /// Creates the empty dictionary "<folder>/<name>.dic" and makes it current
     /// with no lines. Returns false and changes nothing when \a name is empty
@@ -116,6 +140,12 @@ class DictionaryFile
     static QString createErrorText(int errorNumber, bool folderExists);
 
   private:
+    // Refuses a change to lines that are not the path's (a failed Open or New).
+    void requireLinesOfPath() const;
+    // Runs \a change on \a lines, noting what it replaces for the journal.
+    ChangeJournal::Edits recorded(LineList &lines, const Change &change);
+    void undoOrRedo(bool undo);
+
     QString path_;
     LineList lines_;
     // The path the lines were last loaded from (or saved to, or created
@@ -123,4 +153,7 @@ class DictionaryFile
     // lines hold a change that the file lacks.
     QString loadedFrom_;
     std::optional<Stamp> loadedStamp_;
+    ChangeJournal journal_;
+    // The path the journal's changes were made to.
+    QString journalPath_;
 };

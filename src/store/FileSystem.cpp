@@ -10,7 +10,6 @@
 #define LEXOMIR_POSIX_FILES 1
 #include <csignal>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #elif defined(_WIN32)
@@ -98,39 +97,6 @@ int File::write(const char *data, qint64 size)
     return 0;
 }
 
-int File::readToEnd(QByteArray &out)
-{
-    struct stat st = {};
-    if (::fstat(handle_->fd, &st) == 0 && st.st_size > 0)
-        out.reserve(out.size() + qsizetype(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(handle_->fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        out.append(buffer, qsizetype(n));
-    }
-}
-
-int File::seekToStart()
-{
-    return ::lseek(handle_->fd, 0, SEEK_SET) == 0 ? 0 : errno;
-}
-
-int File::truncate(qint64 size)
-{
-    while (::ftruncate(handle_->fd, off_t(size)) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
 int File::sync()
 {
     while (::fsync(handle_->fd) != 0) {
@@ -160,15 +126,6 @@ int File::copyOwnerAndMode(const FileFacts &facts)
     }
     // After the owner: changing the owner clears the set-id bits.
     return ::fchmod(fd, mode_t(facts.mode & 07777)) == 0 ? 0 : errno;
-}
-
-int File::tryLockExclusive()
-{
-    if (!handle_)
-        return EBADF;
-    if (::flock(handle_->fd, LOCK_EX | LOCK_NB) == 0)
-        return 0;
-    return errno == EAGAIN ? EWOULDBLOCK : errno;
 }
 
 int File::close()
@@ -232,26 +189,6 @@ int createNew(const QString &path, File &out, std::uint32_t mode)
     return 0;
 }
 
-int openForUpdate(const QString &path, File &out)
-{
-    int fd = -1;
-    if (const int error = openRegular(path, O_RDWR, fd))
-        return error;
-    out = File();
-    out.handle_ = std::make_unique<File::Handle>(File::Handle{fd});
-    return 0;
-}
-
-int openForLocking(const QString &path, File &out)
-{
-    int fd = -1;
-    if (const int error = openRegular(path, O_RDONLY, fd))
-        return error;
-    out = File();
-    out.handle_ = std::make_unique<File::Handle>(File::Handle{fd});
-    return 0;
-}
-
 int openRegularForReading(const QString &path, QFile &file)
 {
     int fd = -1;
@@ -272,6 +209,18 @@ int rename(const QString &from, const QString &to)
 int remove(const QString &path)
 {
     return ::unlink(native(path).constData()) == 0 ? 0 : errno;
+}
+
+int syncOpenFile(QFile &file)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return EBADF;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
 }
 
 int syncFolder(const QString &folder)
@@ -381,14 +330,9 @@ int lastError() noexcept
     return errorNumber(::GetLastError());
 }
 
-// Other programs may read the file, write it (the lock of the file itself is
-// held through a second handle) and rename over it while it is open here.
+// Other programs may read the file, write it and rename over it while it is
+// open here.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Byte-range locks on Windows are mandatory: a lock over the text would stop
-// this very program writing it through another handle. The lock therefore
-// covers one byte far past any dictionary's end, where nobody reads or writes.
-constexpr DWORD kLockOffsetHigh = 0x7fffffff;
 
 // A file another program holds open without sharing it (a virus scanner, an
 // editor, a backup) refuses a rename over it for a moment; it is tried again
@@ -468,38 +412,6 @@ int File::write(const char *data, qint64 size)
     return 0;
 }
 
-int File::readToEnd(QByteArray &out)
-{
-    LARGE_INTEGER size = {};
-    if (::GetFileSizeEx(handle_->h, &size) && size.QuadPart > 0)
-        out.reserve(out.size() + qsizetype(size.QuadPart));
-    char buffer[1 << 16];
-    for (;;) {
-        DWORD n = 0;
-        if (!::ReadFile(handle_->h, buffer, DWORD(sizeof buffer), &n, nullptr))
-            return lastError();
-        if (n == 0)
-            return 0;
-        out.append(buffer, qsizetype(n));
-    }
-}
-
-int File::seekToStart()
-{
-    LARGE_INTEGER zero = {};
-    return ::SetFilePointerEx(handle_->h, zero, nullptr, FILE_BEGIN) ? 0 : lastError();
-}
-
-int File::truncate(qint64 size)
-{
-    // Sets the end without moving the file position, as ftruncate does.
-    FILE_END_OF_FILE_INFO end = {};
-    end.EndOfFile.QuadPart = size;
-    return ::SetFileInformationByHandle(handle_->h, FileEndOfFileInfo, &end, sizeof end)
-               ? 0
-               : lastError();
-}
-
 int File::sync()
 {
     return ::FlushFileBuffers(handle_->h) ? 0 : lastError();
@@ -510,20 +422,6 @@ int File::copyOwnerAndMode(const FileFacts &)
     // The new copy gets its access list from the folder, as any new file
     // there would; the old file was writable, so no read-only flag to carry.
     return 0;
-}
-
-int File::tryLockExclusive()
-{
-    if (!handle_)
-        return EBADF;
-    OVERLAPPED at = {};
-    at.OffsetHigh = kLockOffsetHigh;
-    if (::LockFileEx(handle_->h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                     &at))
-        return 0;
-    const DWORD error = ::GetLastError();
-    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK
-                                                                       : errorNumber(error);
 }
 
 int File::close()
@@ -556,26 +454,6 @@ int createNew(const QString &path, File &out, std::uint32_t)
                                    nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return lastError();
-    out = File();
-    out.handle_ = std::make_unique<File::Handle>(File::Handle{h});
-    return 0;
-}
-
-int openForUpdate(const QString &path, File &out)
-{
-    HANDLE h = INVALID_HANDLE_VALUE;
-    if (const int error = openRegular(path, GENERIC_READ | GENERIC_WRITE, h))
-        return error;
-    out = File();
-    out.handle_ = std::make_unique<File::Handle>(File::Handle{h});
-    return 0;
-}
-
-int openForLocking(const QString &path, File &out)
-{
-    HANDLE h = INVALID_HANDLE_VALUE;
-    if (const int error = openRegular(path, GENERIC_READ, h))
-        return error;
     out = File();
     out.handle_ = std::make_unique<File::Handle>(File::Handle{h});
     return 0;
@@ -622,6 +500,18 @@ int remove(const QString &path)
     return ::DeleteFileW(native(path).c_str()) ? 0 : lastError();
 }
 
+int syncOpenFile(QFile &file)
+{
+    // Qt hands out a C runtime descriptor over its own handle.
+    const int fd = file.handle();
+    if (fd < 0)
+        return EBADF;
+    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE)
+        return EBADF;
+    return ::FlushFileBuffers(h) ? 0 : lastError();
+}
+
 int syncFolder(const QString &)
 {
     return 0; // the rename was written through
@@ -660,22 +550,6 @@ int File::write(const char *data, qint64 size)
     return size <= 0 || handle_->file.write(data, size) == size ? 0 : EIO;
 }
 
-int File::readToEnd(QByteArray &out)
-{
-    out.append(handle_->file.readAll());
-    return handle_->file.error() == QFileDevice::NoError ? 0 : EIO;
-}
-
-int File::seekToStart()
-{
-    return handle_->file.seek(0) ? 0 : EIO;
-}
-
-int File::truncate(qint64 size)
-{
-    return handle_->file.resize(size) ? 0 : EIO;
-}
-
 int File::sync()
 {
     return handle_->file.flush() ? ENOTSUP : EIO;
@@ -684,11 +558,6 @@ int File::sync()
 int File::copyOwnerAndMode(const FileFacts &facts)
 {
     return handle_->file.setPermissions(QFileDevice::Permissions(int(facts.mode))) ? 0 : EIO;
-}
-
-int File::tryLockExclusive()
-{
-    return ENOTSUP;
 }
 
 int File::close()
@@ -726,25 +595,6 @@ int createNew(const QString &path, File &out, std::uint32_t mode)
     return error;
 }
 
-int openForLocking(const QString &, File &)
-{
-    return ENOTSUP; // no locks on the file itself here
-}
-
-int openForUpdate(const QString &path, File &out)
-{
-    if (!QFileInfo(path).isFile())
-        return EINVAL;
-    out = File();
-    out.handle_ = std::make_unique<File::Handle>();
-    out.handle_->file.setFileName(path);
-    if (out.handle_->file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return 0;
-    const int error = out.handle_->file.error() == QFileDevice::PermissionsError ? EACCES : EIO;
-    out = File();
-    return error;
-}
-
 int openRegularForReading(const QString &path, QFile &file)
 {
     if (!QFileInfo(path).isFile())
@@ -764,6 +614,11 @@ int rename(const QString &from, const QString &to)
 int remove(const QString &path)
 {
     return QFile::remove(path) ? 0 : EIO;
+}
+
+int syncOpenFile(QFile &file)
+{
+    return file.flush() ? ENOTSUP : EIO;
 }
 
 int syncFolder(const QString &)

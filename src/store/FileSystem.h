@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-class QByteArray;
 class QFile;
 
 /// The file calls that a safe save and a safe load make, each speaking to the
@@ -51,26 +50,16 @@ class File
     /// Writes all \a size bytes at the current position; a write that the
     /// system cuts short without an error counts as a full disk.
     int write(const char *data, qint64 size);
-    /// Appends the file from the current position to its end onto \a out.
-    int readToEnd(QByteArray &out);
-    int seekToStart();
-    int truncate(qint64 size);
     int sync();
     /// Gives the file \a facts' owner and group where the system lets this
     /// process do so (silently keeping its own otherwise), then its mode.
     int copyOwnerAndMode(const FileFacts &facts);
-    /// Takes this process's lock on the file itself without waiting; the
-    /// lock goes with the file's closing. EWOULDBLOCK while another holds it;
-    /// ENOTSUP where the system has no such locks.
-    int tryLockExclusive();
     int close();
 
   private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
     friend int createNew(const QString &, File &, std::uint32_t);
-    friend int openForUpdate(const QString &, File &);
-    friend int openForLocking(const QString &, File &);
 };
 
 /// Facts about \a path itself (a symbolic link is followed).
@@ -79,10 +68,6 @@ FileFacts factsOf(const QString &path);
 /// Creates \a path, which must not exist yet, for writing, with \a mode
 /// (less the user's file creation mask).
 int createNew(const QString &path, File &out, std::uint32_t mode);
-/// Opens the existing \a path for reading and writing, without truncating.
-int openForUpdate(const QString &path, File &out);
-/// Opens the existing regular file \a path for tryLockExclusive() alone.
-int openForLocking(const QString &path, File &out);
 /// Opens \a path into \a file for reading when it is a regular file. Other
 /// kinds (a folder, a FIFO, a device) are refused without waiting on them.
 int openRegularForReading(const QString &path, QFile &file);
@@ -90,6 +75,9 @@ int openRegularForReading(const QString &path, QFile &file);
 /// Renames \a from over \a to, replacing it in one step.
 int rename(const QString &from, const QString &to);
 int remove(const QString &path);
+/// Makes what was written to the open \a file durable; ENOTSUP where the
+/// system has no such call.
+int syncOpenFile(QFile &file);
 /// Makes the names in \a folder durable (a rename into it survives a power
 /// cut); 0 where the system has no such call.
 int syncFolder(const QString &folder);

@@ -132,6 +132,7 @@ void LineList::setText(const QByteArray &bytes)
     extra_.clear();
     spans_ = std::move(spans);
     invalidateIndex();
+    noteWholeChange();
 }
 
 void LineList::loadFromFile(const QString &path)
@@ -144,6 +145,7 @@ void LineList::loadFromFile(const QString &path)
     extra_.clear();
     spans_ = std::move(spans);
     invalidateIndex();
+    noteWholeChange();
 }
 
 QByteArray LineList::text() const
@@ -319,9 +321,9 @@ void LineList::setValue(QByteArrayView name, QByteArrayView value)
     text.append(name.data(), name.size()).append('=').append(value.data(), value.size());
     if (i >= 0) {
         // Same name up to case, so the index still points at this line.
-        spans_[std::size_t(i)] = spanOfCopy(text);
+        replaceAt(i, text);
     } else {
-        append(text);
+        appendNew(text, -1);
     }
 }
 
@@ -373,24 +375,145 @@ void LineList::setValues(const std::vector<std::pair<QByteArray, QByteArray>> &p
         }
         const QByteArray text = name + '=' + value;
         if (i >= 0)
-            spans_[std::size_t(i)] = spanOfCopy(text);
+            replaceAt(i, text);
         else
-            append(text);
+            appendNew(text, -1);
     }
 }
 
 void LineList::append(QByteArrayView line)
 {
-    spans_.push_back(spanOfCopy(line));
-    index_.add(*this, count() - 1);
+    appendNew(line, recording_ ? namesakeOf(line) : -1);
 }
 
 void LineList::remove(qsizetype i)
 {
     if (i < 0 || i >= count())
         throw StoreError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    removeAt(i);
+}
+
+void LineList::insert(qsizetype i, QByteArrayView line)
+{
+    if (i < 0 || i > count())
+        throw StoreError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    const qsizetype namesake = recording_ ? namesakeOf(line) : -1;
+    if (i == count()) {
+        appendNew(line, namesake);
+        return;
+    }
+    const QByteArray copy = recording_ ? line.toByteArray() : QByteArray();
+    spans_.insert(spans_.begin() + i, spanOfCopy(line));
+    invalidateIndex();
+    changed_ = true;
+    if (recording_)
+        recording_->push_back(Edit{i, std::nullopt, copy, namesake});
+}
+
+void LineList::replace(qsizetype i, QByteArrayView line)
+{
+    if (i < 0 || i >= count())
+        throw StoreError(QStringLiteral("List index out of bounds (%1)").arg(i));
+    const auto nameOf = [](QByteArrayView text) -> std::optional<QByteArrayView> {
+        const qsizetype eq = text.indexOf('=');
+        return eq < 0 ? std::nullopt : std::optional(text.first(eq));
+    };
+    const std::optional<QByteArrayView> was = nameOf(this->line(i));
+    const std::optional<QByteArrayView> now = nameOf(line);
+    const bool sameName =
+        was.has_value() == now.has_value() && (!was || cp1251::equalsFolded(*was, *now));
+    replaceAt(i, line);
+    if (!sameName)
+        invalidateIndex();
+}
+
+void LineList::replaceAt(qsizetype i, QByteArrayView line)
+{
+    std::optional<QByteArray> before;
+    std::optional<QByteArray> after;
+    if (recording_) {
+        before = this->line(i).toByteArray();
+        after = line.toByteArray();
+    }
+    spans_[std::size_t(i)] = spanOfCopy(line);
+    changed_ = true;
+    if (recording_)
+        recording_->push_back(Edit{i, std::move(before), std::move(after), -1});
+}
+
+void LineList::removeAt(qsizetype i)
+{
+    std::optional<QByteArray> before;
+    if (recording_)
+        before = line(i).toByteArray();
     spans_.erase(spans_.begin() + i);
     invalidateIndex();
+    changed_ = true;
+    if (recording_)
+        recording_->push_back(Edit{i, before, std::nullopt, namesakeOf(*before)});
+}
+
+void LineList::appendNew(QByteArrayView line, qsizetype namesake)
+{
+    const QByteArray copy = recording_ ? line.toByteArray() : QByteArray();
+    spans_.push_back(spanOfCopy(line));
+    index_.add(*this, count() - 1);
+    changed_ = true;
+    if (recording_)
+        recording_->push_back(Edit{count() - 1, std::nullopt, copy, namesake});
+}
+
+void LineList::noteWholeChange()
+{
+    changed_ = false;
+    if (recording_)
+        recording_->push_back(Edit{-1, std::nullopt, std::nullopt, -1});
+}
+
+qsizetype LineList::namesakeOf(QByteArrayView line) const
+{
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0)
+        return -1;
+    const QByteArrayView name = line.first(eq);
+    // Noting a change must not build an index that the next removal drops.
+    return index_.isBuilt() ? index_.find(*this, name) : scanForName(name, 0);
+}
+
+QByteArray LineList::loadedBytesUnlikeSave() const
+{
+    if (changed_)
+        return {};
+    // Unchanged lines all stand in the loaded bytes; a save writes them back
+    // as they are exactly when each is followed there by its own CR LF.
+    const char *const base = file_.constData();
+    qsizetype expected = 0;
+    for (const Span &s : spans_) {
+        const qsizetype end = qsizetype(s.offset) + s.length;
+        if (qsizetype(s.offset) != expected || end + 2 > file_.size() || base[end] != '\r' ||
+            base[end + 1] != '\n')
+            return file_;
+        expected = end + 2;
+    }
+    return expected == file_.size() ? QByteArray() : file_;
+}
+
+void LineList::saveLoadedBytes(const QString &path) const
+{
+    FileReplace file(path);
+    file.write(file_.constData(), file_.size());
+    file.commit();
+}
+
+bool LineList::sameLines(const LineList &other) const
+{
+    if (count() != other.count())
+        return false;
+    for (qsizetype i = 0; i < count(); ++i) {
+        if (line(i) != other.line(i))
+            return false;
+    }
+    return true;
 }
 
 void LineList::removeMany(std::vector<qsizetype> indexes)
@@ -402,8 +525,7 @@ void LineList::removeMany(std::vector<qsizetype> indexes)
     std::sort(indexes.begin(), indexes.end(), std::greater<>());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     for (qsizetype i : indexes)
-        spans_.erase(spans_.begin() + i);
-    invalidateIndex();
+        removeAt(i);
 }
 
 void LineList::clear()
@@ -412,4 +534,5 @@ void LineList::clear()
     extra_.clear();
     spans_.clear();
     invalidateIndex();
+    noteWholeChange();
 }

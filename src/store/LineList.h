@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,36 @@ class LineList
     void removeMany(std::vector<qsizetype> indexes);
     void clear();
 
+    /// Puts \a line (no CR or LF) in at index \a i, 0 to count().
+    void insert(qsizetype i, QByteArrayView line);
+    /// Replaces line \a i, which must exist, with \a line (no CR or LF).
+    void replace(qsizetype i, QByteArrayView line);
+
+    /// One line replaced, put in or taken out by a change to the list.
+    struct Edit {
+        qsizetype at = 0;                 // the line's index; -1: the whole list was replaced
+        std::optional<QByteArray> before; // the line there before; none for a line put in
+        std::optional<QByteArray> after;  // the line there after; none for a line taken out
+        // For a line put in or taken out: the first line of its name in the
+        // list without it (-1 for none), so that putting it back can tell
+        // whether it would hide another line of that name.
+        qsizetype namesake = -1;
+    };
+    /// While \a edits is set, every change to the lines is noted there, in
+    /// order; null stops the noting. Loading, setText and clear note one edit
+    /// at -1.
+    void recordInto(std::vector<Edit> *edits) noexcept { recording_ = edits; }
+
+    /// The bytes the lines were loaded (or set) from, when nothing changed
+    /// since and a save would write other bytes (other line ends, no last
+    /// terminator); empty otherwise.
+    QByteArray loadedBytesUnlikeSave() const;
+    /// Replaces the file at \a path, as saveToFile does, with the bytes the
+    /// lines were loaded from, as they were. Only while nothing changed since.
+    void saveLoadedBytes(const QString &path) const;
+    /// Whether \a other holds the same lines, byte for byte.
+    bool sameLines(const LineList &other) const;
+
     /// Builds the name index now, on two threads for a big list, and returns
     /// what \a pick and \a pickByName pick on the way (see NameIndex::build).
     NameIndex::Picked indexNames(NameIndex::Pick pick, NameIndex::Pick pickByName = nullptr) const;
@@ -123,6 +154,13 @@ class LineList
     qsizetype scanForName(QByteArrayView name, qsizetype from) const;
     bool lineHasName(const Span &s, QByteArrayView name) const noexcept;
     void invalidateIndex() const noexcept;
+    // The only ways lines change one at a time, so that they can be noted.
+    void replaceAt(qsizetype i, QByteArrayView line);
+    void removeAt(qsizetype i);
+    void appendNew(QByteArrayView line, qsizetype namesake);
+    void noteWholeChange();
+    // The first line named as \a line, without building an index.
+    qsizetype namesakeOf(QByteArrayView line) const;
 
     QByteArray file_;
     QByteArray extra_;
@@ -131,4 +169,8 @@ class LineList
     // Lookups since the last change count towards building the index.
     mutable NameIndex index_;
     mutable int lookupsWithoutIndex_ = 0;
+
+    std::vector<Edit> *recording_ = nullptr;
+    // Whether a line changed since the last load, setText or clear.
+    bool changed_ = false;
 };

@@ -1,5 +1,5 @@
-// SafeFile: the steps of a safe replace and of an in-place rewrite, each
-// checked, with the fault seam that tests drive them through.
+// SafeFile: the steps of a safe replace, each checked, with the fault seam
+// that tests drive them through, and the sweep of a killed save's copies.
 #include "SafeFile.h"
 
 #include "FileSystem.h"
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -56,6 +57,15 @@ QString endOfLinks(const QString &path)
     return target;
 }
 
+// The name of a temporary copy of \a fileName: the only names this program
+// gives the copies it makes beside a dictionary.
+QString copyNameFor(const QString &fileName)
+{
+    return QStringLiteral("%1.%2.tmp")
+        .arg(fileName)
+        .arg(QRandomGenerator::global()->bounded(0x1000000), 6, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 QByteArray readWholeFile(const QString &path, qsizetype limit)
@@ -97,6 +107,12 @@ FileReplace::InjectedFault::InjectedFault(Step step, qint64 atByte, int error)
     g_fault = this;
 }
 
+FileReplace::InjectedFault::InjectedFault(Step step, qint64 atByte, std::function<void()> reached)
+    : step_(step), atByte_(atByte), error_(0), reached_(std::move(reached)), previous_(g_fault)
+{
+    g_fault = this;
+}
+
 FileReplace::InjectedFault::~InjectedFault()
 {
     g_fault = previous_;
@@ -117,6 +133,8 @@ int FileReplace::injected(Step step)
     if (!f)
         return 0;
     ++f->fired_;
+    if (f->reached_)
+        f->reached_();
     return f->error_;
 }
 
@@ -135,10 +153,7 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
     const QString folder = info.absolutePath();
     int error = injected(Step::Create);
     for (int attempt = 0; error == 0 && attempt < 100; ++attempt) {
-        temp_ = QDir(folder).filePath(
-            QStringLiteral("%1.%2.tmp")
-                .arg(info.fileName())
-                .arg(QRandomGenerator::global()->bounded(0x1000000), 6, 16, QLatin1Char('0')));
+        temp_ = QDir(folder).filePath(copyNameFor(info.fileName()));
         // Readable by this user alone until it has the old file's mode; a
         // new file gets the usual mode for new files.
         error = filesys::createNew(temp_, *file_, old.exists ? 0600 : 0666);
@@ -155,19 +170,14 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
 
     if (!filesys::isFolderRefusal(error))
         throw cannotCreate(path);
-    // The folder takes no new file, but the file itself may still take new
-    // bytes: rewrite it in place, keeping the old bytes to put back.
-    if (old.exists && filesys::openForUpdate(target_, *file_) == 0) {
-        if (file_->readToEnd(oldBytes_) == 0 && file_->seekToStart() == 0) {
-            inPlace_ = true;
-            return;
-        }
-        file_->close();
-        throw cannotCreate(path);
-    }
-    throw StoreError(QStringLiteral("Cannot create file %1: папка «%2» не позволяет создавать в "
-                                    "ней файлы")
-                         .arg(path, QDir::toNativeSeparators(folder)));
+    // Rewriting the file in place would leave it mixed after a kill or a
+    // failing disk: the save is refused, and the file keeps its old bytes.
+    throw StoreError(
+        QStringLiteral("Cannot create file %1: папка «%2» не позволяет создавать в ней файлы, а "
+                       "словарь сохраняется только через новую копию рядом с ним, чтобы при "
+                       "сбое не остаться записанным наполовину. Изменение не сохранено, файл "
+                       "оставлен как был")
+            .arg(path, QDir::toNativeSeparators(folder)));
 }
 
 FileReplace::~FileReplace()
@@ -180,25 +190,24 @@ void FileReplace::write(const char *data, qsizetype size)
 {
     if (size <= 0)
         return;
-    qint64 allowed = size;
-    int error = 0;
-    if (InjectedFault *f = faultAt(Step::Write); f && f->atByte_ < written_ + size) {
-        allowed = std::max<qint64>(0, f->atByte_ - written_);
-        error = injected(Step::Write);
+    if (InjectedFault *f = faultAt(Step::Write);
+        f && f->atByte_ >= written_ && f->atByte_ < written_ + size) {
+        const qint64 before = f->atByte_ - written_;
+        if (before > 0 && file_->write(data, before) != 0)
+            fail();
+        written_ += before;
+        data += before;
+        size -= before;
+        if (injected(Step::Write) != 0)
+            fail();
     }
-    if (allowed > 0 && file_->write(data, allowed) != 0)
+    if (file_->write(data, size) != 0)
         fail();
-    written_ += allowed;
-    if (error != 0)
-        fail();
+    written_ += size;
 }
 
 void FileReplace::commit()
 {
-    if (inPlace_) {
-        if ((written_ < qint64(oldBytes_.size()) && file_->truncate(written_) != 0))
-            fail();
-    }
     int error = injected(Step::Sync);
     if (error == 0)
         error = file_->sync();
@@ -209,22 +218,20 @@ void FileReplace::commit()
         error = injected(Step::Close);
     if (error != 0)
         fail();
-    if (!inPlace_) {
-        error = injected(Step::Rename);
-        if (error == 0)
-            error = filesys::rename(temp_, target_);
-        if (error != 0)
-            fail();
-        temp_.clear();
-        // From here the new file stands; a folder that cannot be synced
-        // means it may not survive a power cut, which the user must learn.
-        error = injected(Step::SyncFolder);
-        if (error == 0)
-            error = filesys::syncFolder(QFileInfo(target_).absolutePath());
-        if (error != 0) {
-            done_ = true;
-            throw writeError();
-        }
+    error = injected(Step::Rename);
+    if (error == 0)
+        error = filesys::rename(temp_, target_);
+    if (error != 0)
+        fail();
+    temp_.clear();
+    // From here the new file stands; a folder that cannot be synced means it
+    // may not survive a power cut, which the user must learn.
+    error = injected(Step::SyncFolder);
+    if (error == 0)
+        error = filesys::syncFolder(QFileInfo(target_).absolutePath());
+    if (error != 0) {
+        done_ = true;
+        throw writeError();
     }
     done_ = true;
 }
@@ -238,20 +245,35 @@ void FileReplace::fail()
 void FileReplace::abandon() noexcept
 {
     done_ = true;
-    if (inPlace_) {
-        // Put the old bytes back where the new ones went. Should this fail
-        // too, nothing more can be done from here.
-        if (!file_->isOpen() && filesys::openForUpdate(target_, *file_) != 0)
-            return;
-        if (file_->seekToStart() == 0 &&
-            file_->write(oldBytes_.constData(), oldBytes_.size()) == 0 &&
-            file_->truncate(oldBytes_.size()) == 0)
-            file_->sync();
-        file_->close();
-        return;
-    }
     file_->close();
     if (!temp_.isEmpty())
         filesys::remove(temp_);
     temp_.clear();
+}
+
+int removeLeftoverCopies(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    const QFileInfo target(endOfLinks(path));
+    const QDir folder = target.absoluteDir();
+    // Exactly the names FileReplace gives: anything else in the folder, even
+    // a near namesake, is the user's.
+    const QRegularExpression copyName(QStringLiteral("\\A%1\\.[0-9a-f]{6}\\.tmp\\z")
+                                          .arg(QRegularExpression::escape(target.fileName())));
+    int removed = 0;
+    const QStringList candidates =
+        folder.entryList({target.fileName() + QStringLiteral(".??????.tmp")},
+                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : candidates) {
+        if (!copyName.match(name).hasMatch())
+            continue;
+        const QString copy = folder.filePath(name);
+        // A regular file only: a link of that name points somewhere else.
+        if (!filesys::factsOf(copy).regular || QFileInfo(copy).isSymLink())
+            continue;
+        if (filesys::remove(copy) == 0)
+            ++removed;
+    }
+    return removed;
 }

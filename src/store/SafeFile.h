@@ -3,12 +3,14 @@
 // SafeFile: reading a whole dictionary file, refusing what is no regular
 // file, and replacing one so that the old bytes stay until the new ones are
 // complete and durable (FileReplace), with a fault seam for tests that play
-// a full disk or a failing sync.
+// a full disk or a failing sync, and the sweep of temporary copies that a
+// killed save left behind.
 
 #include <QByteArray>
 #include <QString>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace filesys
@@ -41,10 +43,14 @@ QByteArray readWholeFile(const QString &path, qsizetype limit);
 /// the temporary file and leaves the old file byte for byte; so does a
 /// FileReplace destroyed before commit().
 ///
-/// When the folder refuses new files but the file itself is writable, the
-/// file is rewritten in place instead: its old bytes are kept in memory and
-/// written back when the new ones fail. When the folder is why nothing can be
-/// saved, the message names it.
+/// The file is never rewritten in place: a kill or a failing disk half way
+/// through would leave it mixed. When the folder refuses new files, the save
+/// is refused with a message that names the folder, and the file keeps its
+/// old bytes.
+///
+/// The temporary file is named "<name>.<6 hex digits>.tmp" and made only
+/// while the dictionary's lock is held, so the next holder of the lock can
+/// tell a copy that a killed save left behind (removeLeftoverCopies).
 class FileReplace
 {
   public:
@@ -56,15 +62,12 @@ class FileReplace
     void write(const char *data, qsizetype size);
     void commit();
 
-    /// Whether the file is being rewritten in place (see above).
-    bool inPlace() const noexcept { return inPlace_; }
-
     /// A test seam. While an InjectedFault lives, every save fails at its step
     /// as if the system had answered \a error there; a Write fault first
     /// writes the bytes before \a atByte (counted from the start of the new
     /// contents), as a disk that fills up would. Writing back the old bytes
-    /// of an in-place rewrite is never faulted. Not thread-safe: install it
-    /// from the test's own thread, no save running.
+    /// Not thread-safe: install it from the test's own thread, no save
+    /// running.
     ///
     ///     {
     ///         const FileReplace::InjectedFault full(FileReplace::Step::Write, 4000, ENOSPC);
@@ -77,11 +80,15 @@ class FileReplace
     /// Step::Create with EACCES stands for a folder that refuses new files.
     /// Step::Sync with EINVAL stands for a file system that cannot sync
     /// (which is no failure).
+    ///
+    /// The second form calls \a reached at the step instead of failing and
+    /// then goes on, so that a test's helper program can be killed there.
     enum class Step { Create, Write, Sync, Close, Rename, SyncFolder };
     class InjectedFault
     {
       public:
         explicit InjectedFault(Step step, qint64 atByte = 0, int error = EIO);
+        InjectedFault(Step step, qint64 atByte, std::function<void()> reached);
         ~InjectedFault();
         InjectedFault(const InjectedFault &) = delete;
         InjectedFault &operator=(const InjectedFault &) = delete;
@@ -94,6 +101,7 @@ class FileReplace
         Step step_;
         qint64 atByte_;
         int error_;
+        std::function<void()> reached_;
         int fired_ = 0;
         InjectedFault *previous_;
     };
@@ -107,8 +115,14 @@ class FileReplace
     QString target_; // the file replaced: \a path, or the end of its links
     QString temp_;
     std::unique_ptr<filesys::File> file_;
-    QByteArray oldBytes_; // in place only
     qint64 written_ = 0;
-    bool inPlace_ = false;
     bool done_ = false;
 };
+
+/// Removes the temporary copies of the dictionary at \a path (beside the end
+/// of its links) that saves killed half way left behind: the files named
+/// "<name>.<6 hex digits>.tmp" that FileReplace makes, nothing else. Call it
+/// only while holding the dictionary's lock, when no such copy can belong to
+/// a save still running. Returns how many it removed; a copy that cannot be
+/// removed is left for the next holder.
+int removeLeftoverCopies(const QString &path);

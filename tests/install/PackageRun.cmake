@@ -3,7 +3,8 @@
 # installed program in it as an ordinary user, the way it runs after a system-wide install:
 #   - on a first start it copies the sample into the user's own dictionary folder, opens it, and
 #     "Добавить" writes there;
-#   - a "Dict" beside the program that the user cannot write to is passed over the same way;
+#   - a "Dict" beside the program that the user cannot write to is copied into the user's
+#     folder, and the user is told so once;
 #   - when the user's folder cannot be made (a read-only home), a message names the folder and
 #     the program opens all the same;
 # and nothing under the installed tree changes.
@@ -183,20 +184,43 @@ if(NOT before STREQUAL after)
     fail("the installed tree changed:\nbefore: ${before}\nafter: ${after}")
 endif()
 
-# A read-only "Dict" beside the program is not the dictionary folder: the user's is.
+# A read-only "Dict" beside the program (a portable copy on a locked stick) is not the
+# dictionary folder: its dictionaries are copied into the user's, the window opens on main.dic
+# there, and the user is told once where the copies went; a dictionary the user has already is
+# never replaced.
 run("chmod" chmod u+w "${root}/usr/bin")
 file(MAKE_DIRECTORY "${root}/usr/bin/Dict")
 file(WRITE "${root}/usr/bin/Dict/main.dic" "one= \r\n")
+file(WRITE "${root}/usr/bin/Dict/more.dic" "two= \r\n")
 run("chmod" chmod -R a-w "${root}")
 snapshot(before)
 make_home(home-beside)
 start_program(home-beside "LEXOMIR_PROBE_ADD_WORD=${word}")
-expect_no_box()
+string(REPLACE "." "\\." beside_folder "${root}/usr/bin/Dict")
+string(REPLACE "+" "\\+" beside_folder "${beside_folder}")
+expect_line("box: [^\n]*«${beside_folder}»[^\n]*только для чтения"
+    "no notice named the read-only folder beside the program")
+expect_line("status: Словарь: main\\.dic \\|" "the status bar does not name main.dic")
+expect_line("words: 1\n" "the copy of the portable main.dic was not opened")
 expect_line("added: ${word}\n" "the word was not added beside a read-only Dict")
-expect_sample_plus_word("${work}/home-beside/${user_dict_path}/main.dic")
+file(READ "${work}/home-beside/${user_dict_path}/main.dic" copied HEX)
+if(NOT copied STREQUAL "6f6e653d200d0a${word_line_hex}")
+    fail("the user's main.dic should be the portable one plus the word; it is ${copied}")
+endif()
+file(READ "${work}/home-beside/${user_dict_path}/more.dic" copied HEX)
+if(NOT copied STREQUAL "74776f3d200d0a") # "two= " CR LF
+    fail("more.dic beside the program was not copied: ${copied}")
+endif()
 snapshot(after)
 if(NOT before STREQUAL after)
     fail("the installed tree changed:\nbefore: ${before}\nafter: ${after}")
+endif()
+# The next start says nothing more and keeps the user's own copy.
+start_program(home-beside)
+expect_no_box()
+file(READ "${work}/home-beside/${user_dict_path}/main.dic" copied HEX)
+if(NOT copied STREQUAL "6f6e653d200d0a${word_line_hex}")
+    fail("a second start replaced the user's main.dic: ${copied}")
 endif()
 
 # A home the user cannot write to: the message names the folder, and the window opens.

@@ -3,7 +3,6 @@
 // dictionary is open.
 
 #include "store/DictLock.h"
-#include "store/FileSystem.h"
 #include "store/StoreError.h"
 
 #include <QDateTime>
@@ -15,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -163,40 +161,31 @@ TEST_F(DictLockTest, FolderThatCannotHoldALockIsLeftToTheLoadToReport)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("nosuch")));
 }
 
-TEST_F(DictLockTest, LockOfTheFileItselfShutsOutASecondHolderButNotTheWrites)
+TEST_F(DictLockTest, FolderRefusingTheLockFileRefusesTheChangeNamingTheFolder)
 {
-    // Where the lock on the file is mandatory (Windows), a lock over the text
-    // would also stop the holder's own rewrite through a second handle.
-    const QByteArray old("old=1\r\n");
-    const QByteArray fresh("new=22\r\n");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(old), old.size());
+    // A change there could go through no lock file and no new copy: it is
+    // refused before anything is read or written, and the file stays.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QFileDevice::Permissions open = QFile::permissions(dir.path());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool bindsUs = !QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
+    if (bindsUs) {
+        try {
+            const DictLock lock(path, 50ms);
+            ADD_FAILURE() << "locked in a folder that takes no files";
+        } catch (const StoreError &e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(dir.path()))) << e.what();
+            EXPECT_TRUE(e.message().contains("не позволяет создавать")) << e.what();
+        }
     }
-    filesys::File first;
-    filesys::File second;
-    ASSERT_EQ(filesys::openForLocking(path, first), 0);
-    ASSERT_EQ(filesys::openForLocking(path, second), 0);
-    ASSERT_EQ(first.tryLockExclusive(), 0);
-    EXPECT_EQ(second.tryLockExclusive(), EWOULDBLOCK);
-
-    filesys::File writer;
-    ASSERT_EQ(filesys::openForUpdate(path, writer), 0);
-    QByteArray read;
-    EXPECT_EQ(writer.readToEnd(read), 0);
-    EXPECT_EQ(read, old);
-    EXPECT_EQ(writer.seekToStart(), 0);
-    EXPECT_EQ(writer.write(fresh.constData(), fresh.size()), 0);
-    EXPECT_EQ(writer.truncate(fresh.size()), 0);
-    EXPECT_EQ(writer.close(), 0);
-    QFile reader(path);
-    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
-    EXPECT_EQ(reader.readAll(), fresh);
-
-    // The lock goes with the holder's closing.
-    EXPECT_EQ(first.close(), 0);
-    EXPECT_EQ(second.tryLockExclusive(), 0);
+    QFile::remove(dir.filePath("probe"));
+    QFile::setPermissions(dir.path(), open);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"main.dic"});
+    if (!bindsUs)
+        GTEST_SKIP() << "a folder's mode does not bind root; the writers of root and of an "
+                        "ordinary user at once cover this";
 }
 
 } // namespace

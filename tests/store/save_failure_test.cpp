@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -236,37 +236,28 @@ TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
     const QByteArray old = dictionaryOf(1500);
     ASSERT_GT(old.size(), 64 * 1024);
 
-    for (const bool inPlace : {false, true}) {
-        for (const Change &change : kChanges) {
-            for (const savefault::Point &fault : savefault::kPoints) {
-                if (inPlace && fault.step == Step::Rename)
-                    continue; // nothing is renamed in place
-                SCOPED_TRACE(std::string(inPlace ? "in place, " : "replace, ") + change.name +
-                             ", " + fault.name);
-                writeFile(path, old);
-                LineList list;
-                list.loadFromFile(path);
-                change.apply(list);
-                const QByteArray expected = list.text();
-                ASSERT_NE(expected, old);
-                {
-                    // A folder refusing new files turns the save into an in-place rewrite.
-                    std::optional<FileReplace::InjectedFault> folderRefuses;
-                    if (inPlace)
-                        folderRefuses.emplace(Step::Create, 0, EACCES);
-                    const FileReplace::InjectedFault injected(fault.step,
-                                                              fault.byteFor(expected.size()), EIO);
-                    EXPECT_EQ(messageOfSave(list, path), "Stream write error");
-                    EXPECT_EQ(injected.fired(), 1);
-                }
-                EXPECT_EQ(readFile(path), old);
-                EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
-
-                // The fault lifted, the same save goes through.
-                EXPECT_EQ(messageOfSave(list, path), "saved");
-                EXPECT_EQ(readFile(path), expected);
-                EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+    for (const Change &change : kChanges) {
+        for (const savefault::Point &fault : savefault::kPoints) {
+            SCOPED_TRACE(std::string(change.name) + ", " + fault.name);
+            writeFile(path, old);
+            LineList list;
+            list.loadFromFile(path);
+            change.apply(list);
+            const QByteArray expected = list.text();
+            ASSERT_NE(expected, old);
+            {
+                const FileReplace::InjectedFault injected(fault.step,
+                                                          fault.byteFor(expected.size()), EIO);
+                EXPECT_EQ(messageOfSave(list, path), "Stream write error");
+                EXPECT_EQ(injected.fired(), 1);
             }
+            EXPECT_EQ(readFile(path), old);
+            EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+
+            // The fault lifted, the same save goes through.
+            EXPECT_EQ(messageOfSave(list, path), "saved");
+            EXPECT_EQ(readFile(path), expected);
+            EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
         }
     }
 }
@@ -302,36 +293,25 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
     }
 }
 
-TEST(LineListSave, FolderRefusingNewFilesRewritesTheFileInPlace)
+TEST(LineListSave, FolderRefusingNewFilesRefusesTheSaveAndKeepsTheOldBytes)
 {
+    // Rewriting the file in place would leave it mixed after a kill or a
+    // failing disk: the save is refused instead, naming the folder.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("main.dic");
-    const QString otherName = dir.filePath("other.dic");
-    const QByteArray grown = QByteArray(200, 'g') + "=3\r\n";
-    for (const QByteArray &newBytes : {QByteArray("new=2\r\n"), grown}) {
+    for (const QByteArray &newBytes : {QByteArray("new=2\r\n"), QByteArray(200, 'g') + "=3\r\n"}) {
         SCOPED_TRACE(storetest::visible(newBytes));
-        QFile::remove(otherName);
         writeFile(path, kOldBytes);
-        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup));
-        // A second name for the same file shows that it was written, not replaced.
-        std::error_code ec;
-        std::filesystem::create_hard_link(path.toStdString(), otherName.toStdString(), ec);
-        ASSERT_FALSE(ec) << ec.message();
-
         const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
-        EXPECT_EQ(messageOfSave(storetest::listOf(newBytes), path), "saved");
-        EXPECT_EQ(readFile(path), newBytes);
-        EXPECT_EQ(readFile(otherName), newBytes);
-        EXPECT_EQ(entriesOf(dir.path()), (QStringList{"main.dic", "other.dic"}));
-#ifdef Q_OS_WIN
-        // Windows keeps no mode bits, only the read-only flag, which stays off.
-        EXPECT_TRUE(QFileInfo(path).isWritable());
-#else
-        EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-#endif
+        const std::string message = messageOfSave(storetest::listOf(newBytes), path);
+        EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+        EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("не позволяет создавать"), std::string::npos) << message;
+        EXPECT_EQ(readFile(path), kOldBytes);
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
     }
 }
 
@@ -424,11 +404,6 @@ class ProbeFolder
     bool valid_ = false;
 };
 
-QByteArray withProbeLine(const QByteArray &old, int appendBytes)
-{
-    return old + "probe=" + QByteArray(appendBytes, 'p') + "\r\n";
-}
-
 } // namespace
 
 TEST(LineListSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
@@ -444,102 +419,96 @@ TEST(LineListSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
     EXPECT_EQ(entriesOf(folder.filePath(".")), (QStringList{"main.dic", "save_probe"}));
 }
 
-TEST(LineListSave, OrdinaryUserInAReadOnlyFolderWritesTheFileInPlace)
+namespace
 {
-    // As root, permissions stop nothing: the probe runs as nobody instead.
+
+/// A folder "Dict" in \a top that its owner may read but not add files to,
+/// holding main.dic with \a bytes, writable by its owner; both given to
+/// nobody when \a asNobody. Returns the dictionary's path.
+QString readOnlyFolderWith(const ProbeFolder &top, const QByteArray &bytes, bool asNobody)
+{
+    const QString folder = top.filePath("Dict");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, kFullFolder);
+    const QString path = QDir(folder).filePath("main.dic");
+    writeFile(path, bytes);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                    QFileDevice::ReadOther);
+    QFile::setPermissions(folder, kReadOnlyFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (asNobody) {
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+    }
+    return path;
+}
+
+} // namespace
+
+TEST(LineListSave, OrdinaryUserInAReadOnlyFolderIsRefusedAndTheFileKeepsItsBytes)
+{
+    // As root, permissions stop nothing: the probe runs as nobody instead,
+    // owning the file but not the folder.
     const bool asNobody = runningAsRoot();
     if (asNobody && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         GTEST_SKIP() << "no setpriv to run the save as an ordinary user";
     const ProbeFolder top;
     ASSERT_TRUE(top.isValid());
-    const QString folder = top.filePath("Dict");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString path = QDir(folder).filePath("main.dic");
     const QByteArray old = dictionaryOf(100);
+    const QString path = readOnlyFolderWith(top, old, asNobody);
+    const QString folder = top.filePath("Dict");
 
-    struct Case {
-        const char *name;
-        int appendBytes;
-        qint64 sizeLimit;
-        std::string message;
-        QByteArray after;
-    };
-    const Case cases[] = {
-        {"the change is saved", 10, -1, "saved", withProbeLine(old, 10)},
-        // The file size limit stops the write half way; the old bytes go back.
-        {"a failed write is undone", 100000, old.size() + 1000, "Stream write error", old},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QFile::setPermissions(folder, kFullFolder));
-        writeFile(path, old);
-        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup |
-                                                    QFileDevice::ReadOther));
-        ASSERT_TRUE(QFile::setPermissions(
-            folder, kReadOnlyFolder | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                        QFileDevice::ReadOther | QFileDevice::ExeOther));
-        if (asNobody) {
-            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
-            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
-        }
-        EXPECT_EQ(top.save(path, c.appendBytes, c.sizeLimit, asNobody), c.message);
-        EXPECT_EQ(readFile(path), c.after);
-        EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
-    }
+    const std::string message = top.save(path, 10, -1, asNobody);
+    EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+    EXPECT_NE(message.find(QDir::toNativeSeparators(folder).toStdString()), std::string::npos)
+        << message;
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
     QFile::setPermissions(folder, kFullFolder);
 }
 
-TEST(LineListSave, TwoProgramsInAReadOnlyFolderTakeTurnsOnTheFileItself)
+TEST(LineListSave, RootAndAnOrdinaryUserAddingAtOnceLoseNoAdd)
 {
-    // No lock file can stand beside the dictionary, so each save rewrites the
-    // file in place; two programs adding at once must still lose nothing.
-    const bool asNobody = runningAsRoot();
-    if (asNobody && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        GTEST_SKIP() << "no setpriv to run the writers as an ordinary user";
+    // Root may create the lock file and the new copy in the folder; the
+    // ordinary user may not, and is refused at once instead of rewriting the
+    // file in place behind root's lock. No add reported as written is lost.
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root beside an ordinary user";
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "no setpriv to run a writer as an ordinary user";
     const ProbeFolder top(true);
     ASSERT_TRUE(top.isValid());
-    const QString folder = top.filePath("Dict");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString path = QDir(folder).filePath("main.dic");
     const QByteArray old = storetest::cp("дом= \r\nдомDesc=здание;\r\n");
-    writeFile(path, old);
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    ASSERT_TRUE(QFile::setPermissions(folder, kReadOnlyFolder | QFileDevice::ReadGroup |
-                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                  QFileDevice::ExeOther));
-    if (asNobody) {
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
-    }
+    const QString path = readOnlyFolderWith(top, old, true);
+    const QString folder = top.filePath("Dict");
 
     constexpr int kEach = 150;
-    const char *prefixes[] = {"first", "second"};
-    QProcess writers[2];
-    for (int k = 0; k < 2; ++k) {
-        ProbeFolder::start(writers[k], top.writer(),
-                           {"add", path, QString::fromLatin1(prefixes[k]), QString::number(kEach)},
-                           asNobody);
-    }
-    for (int k = 0; k < 2; ++k) {
-        ASSERT_TRUE(writers[k].waitForFinished(300000)) << prefixes[k];
-        EXPECT_EQ(writers[k].exitCode(), 0) << prefixes[k];
-        EXPECT_EQ(writers[k].readAllStandardError(), QByteArray()) << prefixes[k];
-    }
+    QProcess root;
+    QProcess user;
+    ProbeFolder::start(root, top.writer(), {"add", path, "root", QString::number(kEach)}, false);
+    ProbeFolder::start(user, top.writer(), {"add", path, "user", QString::number(kEach)}, true);
+    ASSERT_TRUE(root.waitForFinished(300000));
+    ASSERT_TRUE(user.waitForFinished(300000));
+    EXPECT_EQ(root.exitCode(), 0) << root.readAllStandardError().constData();
+    EXPECT_EQ(user.exitCode(), 1);
+    const QString refusal = QString::fromUtf8(user.readAllStandardError());
+    EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(folder))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains("не позволяет создавать")) << refusal.toStdString();
+
     const QByteArray after = readFile(path).value_or(QByteArray());
     QFile::setPermissions(folder, kFullFolder);
     ASSERT_TRUE(after.startsWith(old)) << "the lines that were there changed";
     LineList lines;
     lines.setText(after);
-    EXPECT_EQ(lines.count(), 2 + 2 * kEach * 3);
-    for (const char *prefix : prefixes) {
-        for (int i = 0; i < kEach; ++i) {
-            const QByteArray word = prefix + QByteArray::number(i);
-            ASSERT_GE(lines.indexOfName(word), 0) << word.constData() << " was lost";
-        }
-    }
+    int lost = 0;
+    for (int i = 0; i < kEach; ++i)
+        lost += lines.indexOfName("root" + QByteArray::number(i)) < 0;
+    EXPECT_EQ(lost, 0) << "adds reported as written but lost";
+    EXPECT_EQ(lines.count(), 2 + 3 * kEach) << "the refused user wrote something";
+    EXPECT_EQ(QFileInfo(path).ownerId(), kNobody) << "the file changed hands";
     EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
+    std::cout << "[ figures ] root adds " << kEach << ", lost " << lost
+              << "; the user's first add refused with a message, nothing of it written\n";
 }
 
 TEST(LineListSave, RootKeepsTheFilesOwnerAndGroup)
@@ -573,16 +542,16 @@ TEST(LineListSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
     GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE, SIGXFSZ)";
 }
 
-TEST(LineListSave, OrdinaryUserInAReadOnlyFolderWritesTheFileInPlace)
+TEST(LineListSave, OrdinaryUserInAReadOnlyFolderIsRefusedAndTheFileKeepsItsBytes)
 {
-    GTEST_SKIP() << "a read-only folder is a POSIX mode, and setpriv a Linux tool; the in-place "
-                    "rewrite is tested with an injected refusal above";
+    GTEST_SKIP() << "a read-only folder is a POSIX mode, and setpriv a Linux tool; the refusal "
+                    "is tested with an injected one above";
 }
 
-TEST(LineListSave, TwoProgramsInAReadOnlyFolderTakeTurnsOnTheFileItself)
+TEST(LineListSave, RootAndAnOrdinaryUserAddingAtOnceLoseNoAdd)
 {
-    GTEST_SKIP() << "a read-only folder is a POSIX mode, and setpriv a Linux tool; the lock of "
-                    "the file itself is tested in DictLockTest";
+    GTEST_SKIP() << "root, another user and setpriv are POSIX's; two programs adding at once "
+                    "are tested in DictionaryFileTest";
 }
 
 TEST(LineListSave, RootKeepsTheFilesOwnerAndGroup)

@@ -81,6 +81,50 @@ TEST_F(DictFolder, ReadOnlyBesideTheProgramCountsAsMissing)
                         "an ordinary user";
 }
 
+TEST_F(DictFolder, ReadOnlyBesideTheProgramIsCopiedIntoTheUsersFolderAndToldOnce)
+{
+    // A portable copy on a locked stick: its dictionaries are the user's to
+    // start from, in a folder the user can write.
+    QDir().mkpath(portable());
+    writeFile(QDir(portable()).filePath(QStringLiteral("main.dic")), cp("один= \r\n"));
+    writeFile(QDir(portable()).filePath(QStringLiteral("more.dic")), cp("два= \r\n"));
+    writeFile(QDir(portable()).filePath(QStringLiteral("notes.txt")), "x");
+    QDir().mkpath(users());
+    const QByteArray own = cp("моё= \r\n");
+    writeFile(QDir(users()).filePath(QStringLiteral("more.dic")), own);
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(portable(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool bindsUs =
+        !QFile(QDir(portable()).filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
+    if (bindsUs) {
+        appPaths::setProgramDir(box.programDir()); // chooses afresh
+        ASSERT_EQ(appPaths::dictDir(), users());
+        EXPECT_EQ(appPaths::prepareDictDir(), QString());
+        const QString notice = appPaths::seedNotice();
+        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(portable()))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(users()))) << notice.toStdString();
+        EXPECT_EQ(readFile(usersMain()), cp("один= \r\n"));
+        EXPECT_EQ(readFile(QDir(users()).filePath(QStringLiteral("more.dic"))), own);
+        EXPECT_EQ(QDir(users()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("main.dic"), QStringLiteral("more.dic")}));
+        {
+            ModalScript script;
+            ProgramWindows w;
+            EXPECT_EQ(w.main.DictFile, usersMain());
+            EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("один")});
+        }
+        // Told once: the next start has nothing to copy and nothing to say.
+        appPaths::setUserDataDir(box.path(QStringLiteral("userdata")));
+        EXPECT_EQ(appPaths::prepareDictDir(), QString());
+        EXPECT_EQ(appPaths::seedNotice(), QString());
+    }
+    QFile::remove(QDir(portable()).filePath(QStringLiteral("probe")));
+    QFile::setPermissions(portable(), writable);
+    if (!bindsUs)
+        GTEST_SKIP() << "a folder's mode does not bind root; the package test covers this as "
+                        "an ordinary user";
+}
+
 TEST_F(DictFolder, FirstStartCopiesTheSampleIntoTheUsersFolder)
 {
     installSample();

@@ -1,0 +1,347 @@
+// The journal of changes: every change saved through the dictionary's owner
+// can be undone and redone, the file going back byte for byte, and an undo or
+// a redo is refused whole, the file left as it is, when another program has
+// changed the lines it would put back.
+
+#include "StoreTestSupport.h"
+#include "store/ChangeJournal.h"
+#include "store/Dictionary.h"
+#include "store/DictionaryFile.h"
+#include "store/SafeFile.h"
+#include "store/StoreError.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using storetest::cp;
+using storetest::cpEach;
+using storetest::readFile;
+using storetest::visible;
+using storetest::writeFile;
+
+namespace
+{
+
+using Change = DictionaryFile::Change;
+using Items = dict::Items;
+
+const QByteArray kHouse = cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n");
+
+Change writeWord(const char *w, std::initializer_list<const char *> meaning,
+                 std::initializer_list<const char *> synonyms = {},
+                 std::initializer_list<const char *> antonyms = {})
+{
+    return [w = cp(w), m = cpEach<Items>(meaning), s = cpEach<Items>(synonyms),
+            a = cpEach<Items>(antonyms)](LineList &lines) { dict::writeWord(lines, w, m, s, a); };
+}
+
+Change writeExpression(const char *e, std::initializer_list<const char *> explanation)
+{
+    return [e = cp(e), x = cpEach<Items>(explanation)](LineList &lines) {
+        dict::writeExpression(lines, e, x);
+    };
+}
+
+Change deleteWord(const char *w)
+{
+    return [w = cp(w)](LineList &lines) { dict::deleteWord(lines, w); };
+}
+
+Change deleteExpression(const char *e)
+{
+    return [e = cp(e)](LineList &lines) { dict::deleteExpression(lines, e); };
+}
+
+class Journal : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("main.dic");
+    }
+
+    void openWith(const QByteArray &bytes)
+    {
+        writeFile(path, bytes);
+        file.open(path);
+    }
+
+    /// Runs \a call expecting a StoreError containing \a needle.
+    template <class Call> static void expectRefused(Call &&call, const QString &needle)
+    {
+        try {
+            call();
+            ADD_FAILURE() << "no refusal";
+        } catch (const StoreError &e) {
+            EXPECT_TRUE(e.message().contains(needle)) << e.what();
+        }
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    DictionaryFile file;
+};
+
+// ---------------------------------------------------------------------------
+// Each kind of change, undone and redone, the file compared byte for byte.
+
+struct ChangeCase {
+    const char *name;
+    QByteArray opened;
+    Change change;
+    bool onDisk; // as the entry dialogs change the file; else as the deletes do
+    QByteArray changed;
+};
+
+class EachChange : public Journal, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(EachChange, UndoGivesBackTheOpenedBytesAndRedoTheChangedOnes)
+{
+    const ChangeCase &c = GetParam();
+    openWith(c.opened);
+    if (c.onDisk)
+        file.changeOnDisk(c.change, QStringLiteral("правка"));
+    else
+        file.changeLoaded(c.change, QStringLiteral("правка"));
+    ASSERT_EQ(visible(readFile(path)), visible(c.changed));
+    ASSERT_TRUE(file.journal().canUndo());
+    EXPECT_EQ(file.journal().undoWhat(), QStringLiteral("правка"));
+    EXPECT_FALSE(file.journal().canRedo());
+
+    for (int round = 0; round < 2; ++round) {
+        file.undo();
+        EXPECT_EQ(visible(readFile(path)), visible(c.opened)) << "round " << round;
+        EXPECT_EQ(visible(file.lines().text()), visible(storetest::listOf(c.opened).text()));
+        EXPECT_FALSE(file.journal().canUndo());
+        EXPECT_EQ(file.journal().redoWhat(), QStringLiteral("правка"));
+        EXPECT_FALSE(file.catchUp()) << "the undo left the stamp stale";
+
+        file.redo();
+        EXPECT_EQ(visible(readFile(path)), visible(c.changed)) << "round " << round;
+        EXPECT_TRUE(file.journal().canUndo());
+        EXPECT_FALSE(file.journal().canRedo());
+        EXPECT_FALSE(file.catchUp());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EachChange,
+    ::testing::Values(
+        ChangeCase{"NewWordAppended", kHouse, writeWord("аист", {"птица"}, {}, {"жаба", "уж"}),
+                   true,
+                   cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\nаист= \r\n"
+                      "аистDesc=птица;\r\nаистAnt=жаба;уж;\r\n")},
+        ChangeCase{"WordEditedInPlaceGainingAndLosingLists",
+                   cp("дом= \r\nдомDesc=здание;\r\nдомAnt=улица;\r\nкот= \r\n"),
+                   writeWord("Дом", {"жилище"}, {"хата"}), true,
+                   cp("Дом= \r\nДомDesc=жилище;\r\nкот= \r\nДомSin=хата;\r\n")},
+        ChangeCase{"WordDeleted",
+                   cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nкотDesc=зверь;\r\nдомAnt=улица;\r\n"),
+                   deleteWord("дом"), false, cp("кот= \r\nкотDesc=зверь;\r\n")},
+        ChangeCase{"NewExpressionAppended", kHouse, writeExpression("сидеть", {"не стоять"}), true,
+                   cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n"
+                      "сидетьVir=не стоять;\r\n")},
+        ChangeCase{"ExpressionEditedInPlace", kHouse,
+                   writeExpression("ИДТИ", {"брести", "ступать"}), true,
+                   cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nИДТИVir=брести;ступать;\r\n")},
+        ChangeCase{"ExpressionRemovedByAnEmptyExplanation", kHouse, writeExpression("идти", {}),
+                   true, cp("дом= \r\nдомDesc=здание;\r\nкот= \r\n")},
+        ChangeCase{"ExpressionDeleted", kHouse, deleteExpression("идти"), false,
+                   cp("дом= \r\nдомDesc=здание;\r\nкот= \r\n")},
+        ChangeCase{"FirstOfTwoNamesakesDeleted", cp("xVir=a;\r\nXVir=b;\r\n"),
+                   deleteExpression("X"), false, cp("XVir=b;\r\n")},
+        ChangeCase{"LoneLineEndsAndNoLastTerminatorComeBack",
+                   cp("дом= \nдомDesc=здание;\rкот= \r\n\nидтиVir=шагать;"),
+                   writeWord("кот", {"зверь"}), true,
+                   cp("дом= \r\nдомDesc=здание;\r\nкот= \r\n\r\nидтиVir=шагать;\r\n"
+                      "котDesc=зверь;\r\n")},
+        ChangeCase{"LinesAfterANulComeBack", QByteArray("a= \r\nb=\0x;\nc= ", 14), deleteWord("c"),
+                   false, QByteArray("a= \r\nb=\0x;\r\n", 12)}),
+    [](const ::testing::TestParamInfo<ChangeCase> &info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Another program's change meanwhile: what undo and redo then do.
+
+struct OtherProgramCase {
+    const char *name;
+    Change change;                    // ours, made on kHouse as the deletes make theirs
+    QByteArray other;                 // the file as the other program leaves it
+    bool redo;                        // the other program writes after our undo; we redo
+    std::optional<QByteArray> result; // the file afterwards; none: refused
+};
+
+class OtherProgram : public Journal, public ::testing::WithParamInterface<OtherProgramCase>
+{
+};
+
+TEST_P(OtherProgram, KeepsItsChangeAndRefusesToPutLinesBackOverIt)
+{
+    const OtherProgramCase &c = GetParam();
+    openWith(kHouse);
+    file.changeLoaded(c.change, QStringLiteral("удаление слова «кот»"));
+    if (c.redo)
+        file.undo();
+    writeFile(path, c.other);
+    const std::size_t undoable = file.journal().undoable();
+
+    if (!c.result) {
+        expectRefused([&] { c.redo ? file.redo() : file.undo(); },
+                      QStringLiteral("удаление слова «кот»"));
+        EXPECT_EQ(visible(readFile(path)), visible(c.other)) << "the file was touched";
+        EXPECT_EQ(file.journal().undoable(), undoable) << "a refusal moved the journal";
+        EXPECT_EQ(visible(file.lines().text()), visible(c.other)) << "the lines left the file";
+        return;
+    }
+    c.redo ? file.redo() : file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(*c.result));
+    EXPECT_NE(file.journal().undoable(), undoable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherProgram,
+    ::testing::Values(
+        OtherProgramCase{"UndoRefusedWhenTheWrittenLineChanged", writeWord("дом", {"жилище"}),
+                         cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n"), false,
+                         std::nullopt},
+        OtherProgramCase{"UndoRefusedWhenTheWrittenLineMoved", writeWord("дом", {"жилище"}),
+                         cp("аист= \r\nдом= \r\nдомDesc=жилище;\r\nкот= \r\nидтиVir=шагать;\r\n"),
+                         false, std::nullopt},
+        OtherProgramCase{"UndoKeepsALineChangedElsewhere", writeWord("дом", {"жилище"}),
+                         cp("дом= \r\nдомDesc=жилище;\r\nкот= \r\nидтиVir=брести;\r\n"), false,
+                         cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=брести;\r\n")},
+        OtherProgramCase{"UndoKeepsALineAppended", writeWord("дом", {"жилище"}),
+                         cp("дом= \r\nдомDesc=жилище;\r\nкот= \r\nидтиVir=шагать;\r\nкотDesc=зверь;"
+                            "\r\n"),
+                         false,
+                         cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\nкотDesc=зверь;"
+                            "\r\n")},
+        OtherProgramCase{"UndoOfADeleteRefusedWhenTheNameCameBack", deleteWord("кот"),
+                         cp("дом= \r\nдомDesc=здание;\r\nидтиVir=шагать;\r\nКОТ= \r\n"), false,
+                         std::nullopt},
+        OtherProgramCase{"UndoOfADeletePutsTheLineBackBesideAnotherChange", deleteWord("кот"),
+                         cp("дом= \r\nдомDesc=изба;\r\nидтиVir=шагать;\r\n"), false,
+                         cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n")},
+        OtherProgramCase{"RedoRefusedWhenTheReplacedLineChanged", writeWord("дом", {"жилище"}),
+                         cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n"), true,
+                         std::nullopt},
+        OtherProgramCase{"RedoOfADeleteRefusedWhenTheLineChanged", deleteWord("кот"),
+                         cp("дом= \r\nдомDesc=здание;\r\nкот=  \r\nидтиVir=шагать;\r\n"), true,
+                         std::nullopt},
+        OtherProgramCase{"RedoKeepsALineChangedElsewhere", deleteWord("кот"),
+                         cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n"), true,
+                         cp("дом= \r\nдомDesc=изба;\r\nидтиVir=шагать;\r\n")}),
+    [](const ::testing::TestParamInfo<OtherProgramCase> &info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The journal's order and life.
+
+TEST_F(Journal, ChangesAreUndoneNewestFirstAndRedoneOldestFirst)
+{
+    openWith(kHouse);
+    file.changeOnDisk(writeWord("аист", {"птица"}), QStringLiteral("добавление слова «аист»"));
+    const auto afterFirst = readFile(path);
+    file.changeLoaded(deleteWord("кот"), QStringLiteral("удаление слова «кот»"));
+    const auto afterSecond = readFile(path);
+    file.changeOnDisk(writeWord("аист", {"цапля"}), QStringLiteral("изменение слова «аист»"));
+    const auto afterThird = readFile(path);
+
+    QStringList undone;
+    while (file.journal().canUndo()) {
+        undone.append(file.journal().undoWhat());
+        file.undo();
+    }
+    EXPECT_EQ(undone, (QStringList{QStringLiteral("изменение слова «аист»"),
+                                   QStringLiteral("удаление слова «кот»"),
+                                   QStringLiteral("добавление слова «аист»")}));
+    EXPECT_EQ(visible(readFile(path)), visible(kHouse));
+
+    file.redo();
+    EXPECT_EQ(visible(readFile(path)), visible(afterFirst));
+    file.redo();
+    EXPECT_EQ(visible(readFile(path)), visible(afterSecond));
+    file.redo();
+    EXPECT_EQ(visible(readFile(path)), visible(afterThird));
+    EXPECT_FALSE(file.journal().canRedo());
+    file.redo(); // nothing left: nothing happens
+    EXPECT_EQ(visible(readFile(path)), visible(afterThird));
+}
+
+TEST_F(Journal, ANewChangeAfterAnUndoDropsWhatCouldBeRedone)
+{
+    openWith(kHouse);
+    file.changeOnDisk(writeWord("аист", {"птица"}), QStringLiteral("первое"));
+    file.changeOnDisk(writeWord("уж", {"змея"}), QStringLiteral("второе"));
+    file.undo();
+    file.changeLoaded(deleteWord("кот"), QStringLiteral("третье"));
+    EXPECT_FALSE(file.journal().canRedo());
+    EXPECT_EQ(file.journal().undoWhat(), QStringLiteral("третье"));
+    file.undo();
+    file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(kHouse));
+}
+
+TEST_F(Journal, AChangeThatChangesNothingIsNotNotedYetTheOpenedBytesStay)
+{
+    // The first save already turns the lone LFs into CR LF; the file still
+    // comes back as it was opened once the real change is undone.
+    const QByteArray opened = cp("дом= \nдомDesc=здание;\nкот= ");
+    openWith(opened);
+    file.changeOnDisk(writeWord("дом", {"здание"}), QStringLiteral("ничего"));
+    EXPECT_FALSE(file.journal().canUndo());
+    file.changeLoaded(deleteWord("кот"), QStringLiteral("удаление слова «кот»"));
+    file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(opened));
+}
+
+TEST_F(Journal, AFailedChangeOrSaveIsNotNoted)
+{
+    openWith(kHouse);
+    file.changeLoaded(deleteWord("кот"), QStringLiteral("удаление слова «кот»"));
+    const auto saved = readFile(path);
+    const Change refused = [](LineList &lines) {
+        lines.append(cp("аист= "));
+        throw StoreError(QStringLiteral("отказ"));
+    };
+    EXPECT_THROW(file.changeOnDisk(refused, QStringLiteral("отказ")), StoreError);
+    EXPECT_THROW(file.changeLoaded(refused, QStringLiteral("отказ")), StoreError);
+    {
+        const FileReplace::InjectedFault full(FileReplace::Step::Write, 4, ENOSPC);
+        EXPECT_THROW(file.changeOnDisk(writeWord("аист", {"птица"}), QStringLiteral("диск")),
+                     StoreError);
+        EXPECT_THROW(file.changeLoaded(deleteWord("дом"), QStringLiteral("диск")), StoreError);
+        EXPECT_THROW(file.undo(), StoreError);
+        EXPECT_EQ(full.fired(), 3);
+    }
+    EXPECT_EQ(visible(readFile(path)), visible(saved));
+    EXPECT_EQ(file.journal().undoWhat(), QStringLiteral("удаление слова «кот»"));
+    EXPECT_FALSE(file.journal().canRedo());
+    file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(kHouse));
+}
+
+TEST_F(Journal, OpenAndNewEmptyTheJournal)
+{
+    openWith(kHouse);
+    file.changeLoaded(deleteWord("кот"), QStringLiteral("удаление"));
+    file.undo();
+    ASSERT_TRUE(file.journal().canRedo());
+    file.open(path);
+    EXPECT_FALSE(file.journal().canUndo());
+    EXPECT_FALSE(file.journal().canRedo());
+
+    file.changeLoaded(deleteWord("кот"), QStringLiteral("удаление"));
+    ASSERT_TRUE(file.createNew(dir.path(), QStringLiteral("второй")));
+    EXPECT_FALSE(file.journal().canUndo());
+    file.undo(); // nothing to undo in the new dictionary, and the old stays
+    EXPECT_EQ(visible(readFile(path)),
+              visible(cp("дом= \r\nдомDesc=здание;\r\nидтиVir=шагать;\r\n")));
+}
+
+} // namespace
