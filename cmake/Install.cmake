@@ -9,6 +9,12 @@
 #   DIR/share/man/man1/lexomir.1.gz and DIR/share/doc/lexomir (copyright, changelog) on Linux
 # Adding `--component portable` puts DIR/bin/Dict/main.dic beside the program as well: a copy
 # that runs where it lands, in a folder of one's own, and keeps its dictionaries there.
+#
+# On Windows the program, its DLLs and Qt's plugins sit at the top of DIR, as Windows programs
+# have them (so the portable Dict is DIR/Dict); see WindowsDeploy.cmake.
+if(WIN32)
+    set(CMAKE_INSTALL_BINDIR . CACHE PATH "The program and its DLLs")
+endif()
 include(GNUInstallDirs)
 
 # Nothing of ours is a shared library, and Qt from the distribution lives in the system library
@@ -108,6 +114,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         endif()
     ]=] strip_notes @ONLY)
     install(CODE "${strip_notes}")
+endif()
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsDeploy.cmake)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

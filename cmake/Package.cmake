@@ -21,12 +21,14 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Russian. Each user gets a dictionary folder of their own, which starts with"
     "a sample dictionary of Russian words, and any other dictionary file opens"
     "from the menu, from the command line or from a file manager.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The desktop entry names the program by its path under the packaged prefix, not under the
-# folder where CPack stages the files.
-set(CPACK_SET_DESTDIR ON)
+if(NOT WIN32)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_INSTALL_PREFIX /usr)
+    # The desktop entry names the program by its path under the packaged prefix, not under the
+    # folder where CPack stages the files.
+    set(CPACK_SET_DESTDIR ON)
+endif()
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -43,6 +45,10 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 # lays out the same tree that the package holds.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     include(${CMAKE_CURRENT_LIST_DIR}/DebianDocs.cmake)
+endif()
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
 endif()
 
 include(CPack)

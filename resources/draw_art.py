@@ -5,6 +5,7 @@ Needs ImageMagick's `convert`. Run from anywhere; it writes into the folder
 beside this script:
   icons/lexomir-<N>.png  for N in 16 32 48 64 128 256 (the freedesktop sizes);
                          the 32 by 32 one, in 16 colours, is also the window icon
+  lexomir.ico            the Windows program icon: the 16, 32, 48 and 256 ones
   about.jpg              the 124 by 74 About picture
 
 The two smallest icons are pixel art on the classic 16-colour palette, so they
@@ -164,6 +165,9 @@ def main():
     for size in (48, 64, 128, 256):
         convert("-size", f"{size}x{size}", "xc:none", "-draw", " ".join(vector_draw(size)),
                 "-depth", "8", *strip, os.path.join(icons, f"lexomir-{size}.png"))
+    # The Windows program icon (lexomir.rc): the same drawings in one .ico.
+    convert(*[os.path.join(icons, f"lexomir-{size}.png") for size in (16, 32, 48, 256)],
+            os.path.join(HERE, "lexomir.ico"))
 
     # The About picture: an open book on a pale ground, and the name.
     font = "/usr/share/fonts/opentype/urw-base35/P052-BoldItalic.otf"

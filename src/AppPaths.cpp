@@ -81,10 +81,13 @@ QString copySample(const QString &sample, const QString &folder, const QString &
     if (part.error() != QFileDevice::NoError)
         return failure(part.errorString());
     // Renaming never replaces an existing file: a copy that another start of
-    // the program finished first wins, and this one is dropped.
+    // the program finished first wins, and this one is dropped. The temporary
+    // file's own rename, because a QTemporaryFile stays open after close()
+    // and Windows renames no open file.
+    const QString partName = part.fileName();
     part.setAutoRemove(false);
-    if (!QFile::rename(part.fileName(), target)) {
-        QFile::remove(part.fileName());
+    if (!part.rename(target)) {
+        QFile::remove(partName);
         if (!QFileInfo::exists(target))
             return failure(QStringLiteral("не удалось переименовать временный файл"));
     }

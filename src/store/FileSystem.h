@@ -15,9 +15,10 @@ class QFile;
 /// system directly so that its result is seen: nothing is buffered on the
 /// way, and every call answers 0 or the system's error number (errno).
 ///
-/// POSIX systems get the real thing; elsewhere a portable version through Qt
-/// and the standard library stands in, which cannot sync and so reports
-/// syncing as unsupported.
+/// POSIX systems and Windows get the real thing (on Windows the error numbers
+/// are the system's errors mapped onto errno's names); elsewhere a portable
+/// version through Qt and the standard library stands in, which cannot sync
+/// and so reports syncing as unsupported.
 namespace filesys
 {
 

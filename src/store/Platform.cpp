@@ -45,7 +45,8 @@ void *allocate(std::size_t bytes)
     void *p = nullptr;
     if (bytes >= kWorthIt) {
         const std::size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-#if defined(_MSC_VER)
+#if defined(_WIN32)
+        // No C runtime on Windows has std::aligned_alloc (MinGW's neither).
         p = _aligned_malloc(rounded, kLargePage);
 #else
         p = std::aligned_alloc(kLargePage, rounded);
@@ -62,7 +63,7 @@ void *allocate(std::size_t bytes)
 
 void deallocate(void *p, std::size_t bytes) noexcept
 {
-#if defined(_MSC_VER)
+#if defined(_WIN32)
     if (bytes >= kWorthIt) {
         _aligned_free(p);
         return;

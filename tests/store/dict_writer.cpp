@@ -36,6 +36,11 @@
 #include <iostream>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace
 {
 
@@ -127,6 +132,10 @@ int edit(const QString &path, const QString &wordText, const QStringList &fields
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+#ifdef _WIN32
+    // "locked\n" exactly, as the tests read it, not the C library's "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     const QStringList args = QCoreApplication::arguments();
     try {
         if (args.size() == 5 && args[1] == QLatin1String("add"))

@@ -195,6 +195,8 @@ TEST(LineListFile, NotARegularFileFailsAtOnceAndLeavesTheListUnchanged)
     cases.push_back({"FIFO", fifo});
     // Endless: reading it to the end would never stop.
     cases.push_back({"device", QStringLiteral("/dev/zero")});
+#elif defined(Q_OS_WIN)
+    cases.push_back({"device", QStringLiteral("NUL")});
 #endif
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,14 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <thread>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 using storetest::readFile;
 using storetest::writeFile;
@@ -523,6 +531,77 @@ TEST(LineListSave, RootKeepsTheFilesOwnerAndGroup)
     EXPECT_EQ(saved.ownerId(), kNobody);
     EXPECT_EQ(saved.groupId(), kNobody);
     EXPECT_EQ(QFile::permissions(path), before);
+}
+
+#else
+
+// What the tests above check has no meaning on this system; each says why.
+
+TEST(LineListSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
+{
+    GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE, SIGXFSZ)";
+}
+
+TEST(LineListSave, OrdinaryUserInAReadOnlyFolderIsRefusedAndTheFileKeepsItsBytes)
+{
+    GTEST_SKIP() << "a read-only folder is a POSIX mode, and setpriv a Linux tool; the refusal "
+                    "is tested with an injected one above";
+}
+
+TEST(LineListSave, RootAndAnOrdinaryUserAddingAtOnceLoseNoAdd)
+{
+    GTEST_SKIP() << "root, another user and setpriv are POSIX's; two programs adding at once "
+                    "are tested in DictionaryFileTest";
+}
+
+TEST(LineListSave, RootKeepsTheFilesOwnerAndGroup)
+{
+    GTEST_SKIP() << "a POSIX owner and group, given away by root";
+}
+
+#endif
+
+#ifdef Q_OS_WIN
+
+namespace
+{
+
+/// Holds \a path open the way some other programs do (a virus scanner, an
+/// editor): without letting anyone delete or rename it meanwhile.
+HANDLE holdWithoutSharing(const QString &path)
+{
+    return ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ,
+                         FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+TEST(LineListSave, FileHeldOpenByAnotherProgramIsWaitedForThenReported)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("мой словарь.dic"));
+
+    // Held throughout: the save gives up after a while, and nothing is half written.
+    writeFile(path, kOldBytes);
+    HANDLE held = holdWithoutSharing(path);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(messageOfSave(newContents(), path), "Stream write error");
+    ::CloseHandle(held);
+    EXPECT_EQ(readFile(path), kOldBytes);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"мой словарь.dic"});
+
+    // Let go of a moment later: the save waits for it and goes through.
+    held = holdWithoutSharing(path);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([held] {
+        ::Sleep(300);
+        ::CloseHandle(held);
+    });
+    EXPECT_EQ(messageOfSave(newContents(), path), "saved");
+    release.join();
+    EXPECT_EQ(readFile(path), QByteArray("new=2\r\n"));
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"мой словарь.dic"});
 }
 
 #endif

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 int main(int argc, char **argv)
 {
@@ -23,6 +25,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: save_probe FILE APPEND_BYTES [FILE_SIZE_LIMIT]\n");
         return 2;
     }
+#ifdef Q_OS_UNIX
     // What the system does by default, whatever the test process had.
     std::signal(SIGXFSZ, SIG_DFL);
     if (argc == 4) {
@@ -33,6 +36,12 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+#else
+    if (argc == 4) {
+        std::fprintf(stderr, "save_probe: this system has no file size limit\n");
+        return 2;
+    }
+#endif
     const QString path = QString::fromLocal8Bit(argv[1]);
     try {
         LineList list;

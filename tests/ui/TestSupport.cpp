@@ -22,8 +22,69 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <QCoreApplication>
+
+#include <windows.h>
+#endif
+
 namespace testsupport
 {
+
+#ifdef Q_OS_WIN
+
+namespace
+{
+PrivateUserRegistry *g_currentRegistry = nullptr;
+
+// Points HKEY_CURRENT_USER of this process at \a key, or back at the real
+// one for nullptr.
+void overrideCurrentUser(void *key)
+{
+    const LSTATUS rc = ::RegOverridePredefKey(HKEY_CURRENT_USER, static_cast<HKEY>(key));
+    if (rc != ERROR_SUCCESS)
+        qFatal("RegOverridePredefKey failed (%ld): the tests could write the user's registry",
+               long(rc));
+}
+} // namespace
+
+PrivateUserRegistry::PrivateUserRegistry() : outer_(g_currentRegistry)
+{
+    static int serial = 0;
+    name_ = QStringLiteral("Software\\Veltrano Lexomir tests\\%1-%2")
+                .arg(QCoreApplication::applicationPid())
+                .arg(++serial);
+    // Made below the real HKEY_CURRENT_USER, whatever an outer one points at.
+    overrideCurrentUser(nullptr);
+    HKEY key = nullptr;
+    const LSTATUS rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, name_.toStdWString().c_str(), 0,
+                                         nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                         nullptr, &key, nullptr);
+    if (rc != ERROR_SUCCESS)
+        qFatal("cannot create the tests' own registry key (%ld)", long(rc));
+    key_ = key;
+    overrideCurrentUser(key_);
+    g_currentRegistry = this;
+}
+
+PrivateUserRegistry::~PrivateUserRegistry()
+{
+    g_currentRegistry = outer_;
+    overrideCurrentUser(nullptr);
+    ::RegCloseKey(static_cast<HKEY>(key_));
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, name_.toStdWString().c_str());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, name_.toStdWString().c_str());
+    // Gone once no other run of the tests uses it.
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Veltrano Lexomir tests");
+    overrideCurrentUser(outer_ ? outer_->key_ : nullptr);
+}
+
+#else
+
+PrivateUserRegistry::PrivateUserRegistry() = default;
+PrivateUserRegistry::~PrivateUserRegistry() = default;
+
+#endif
 
 namespace
 {

@@ -30,6 +30,28 @@ class QWidget;
 namespace testsupport
 {
 
+/// On Windows the per-user setting lives in the registry, which
+/// QSettings::setPath cannot move. While one of these lives, this process's
+/// HKEY_CURRENT_USER is a fresh, empty key of its own, deleted afterwards, so
+/// a test reads and writes "HKEY_CURRENT_USER\Software\Veltrano\Lexomir"
+/// exactly as the program does and the user's own setting is never touched.
+/// They nest: the innermost one is current. Elsewhere it does nothing.
+class PrivateUserRegistry
+{
+  public:
+    PrivateUserRegistry();
+    ~PrivateUserRegistry();
+    PrivateUserRegistry(const PrivateUserRegistry &) = delete;
+    PrivateUserRegistry &operator=(const PrivateUserRegistry &) = delete;
+
+  private:
+#ifdef Q_OS_WIN
+    void *key_ = nullptr; // HKEY
+    QString name_;
+    PrivateUserRegistry *outer_ = nullptr;
+#endif
+};
+
 /// A temporary program folder (so "Dict" beside the program is ours) and a
 /// temporary place for the per-user settings. Undone on destruction.
 class Sandbox
@@ -60,6 +82,7 @@ class Sandbox
 
   private:
     QTemporaryDir dir_;
+    PrivateUserRegistry registry_;
 };
 
 using testkit::cp;

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace testsupport;
 
 namespace
@@ -207,6 +211,40 @@ TEST(Close, FailureToRememberDoesNotKeepTheWindowOpen)
     EXPECT_TRUE(w.main.close());
     EXPECT_FALSE(w.main.isVisible());
     EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST(Close, RemembersTheDictionaryInTheRegistryValueThatTheUserAlreadyHas)
+{
+#ifndef Q_OS_WIN
+    GTEST_SKIP() << "the registry is Windows' own; elsewhere the setting is the file that the "
+                    "tests above read through QSettings";
+#else
+    Sandbox box; // HKEY_CURRENT_USER is the sandbox's own key
+    const wchar_t *const key = L"Software\\Veltrano\\Lexomir";
+    // As a user's registry holds it: a string value, backslashes, Cyrillic and spaces.
+    const QString mine =
+        QDir::toNativeSeparators(box.writeFile(QStringLiteral("мой словарь.dic"), kOther));
+    const std::wstring value = mine.toStdWString();
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key, L"LastDict", REG_SZ, value.c_str(),
+                                DWORD((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+
+    const QString other = box.writeFile(QStringLiteral("другой словарь.dic"), kMain);
+    {
+        ProgramWindows w;
+        EXPECT_EQ(QDir::fromNativeSeparators(w.main.DictFile), QDir::fromNativeSeparators(mine));
+        EXPECT_EQ(w.main.wordListModel()->rowCount(), 2);
+        w.main.DictFile = other;
+        w.main.show();
+        EXPECT_TRUE(w.main.close());
+    }
+    wchar_t stored[1024] = {};
+    DWORD size = sizeof stored;
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, key, L"LastDict", RRF_RT_REG_SZ, nullptr, stored,
+                             &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(QDir::fromNativeSeparators(QString::fromWCharArray(stored)), other);
+#endif
 }
 
 TEST(Layout, WindowControlsAndMenuAsDesigned)

@@ -1,4 +1,5 @@
 #include "QtTranslation.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -23,6 +24,9 @@ int main(int argc, char **argv)
     QTemporaryDir settingsDir;
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
+
+    // On Windows the settings are the registry: this run gets a key of its own.
+    const testsupport::PrivateUserRegistry registry;
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,64 @@
+# The Windows install: beside lexomir.exe, every DLL that it and its Qt plugins load apart from
+# the system's own (Qt's and the MinGW runtime's), the plugins themselves (the windows platform;
+# the image formats, for the JPEG About picture; the styles, for the native look) and Qt's
+# Russian texts for the standard dialogs. The DLLs are found at install time by reading the
+# import tables, so nothing is listed by hand and nothing the program needs is forgotten.
+
+# Qt's plugins are imported targets of the top directory once find_package(Qt6) has run.
+get_directory_property(lexomir_imported DIRECTORY ${PROJECT_SOURCE_DIR} IMPORTED_TARGETS)
+set(lexomir_plugin_files)
+foreach(target IN LISTS lexomir_imported)
+    get_target_property(type ${target} QT_PLUGIN_TYPE)
+    if(NOT type MATCHES "^(platforms|imageformats|styles)$")
+        continue()
+    endif()
+    # Of the platforms only the real one: offscreen and minimal serve tests.
+    if(type STREQUAL "platforms" AND NOT target STREQUAL "Qt6::QWindowsIntegrationPlugin")
+        continue()
+    endif()
+    install(FILES $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR}/${type})
+    list(APPEND lexomir_plugin_files "$<TARGET_FILE:${target}>")
+endforeach()
+if(NOT lexomir_plugin_files)
+    message(WARNING "No Qt plugins found to install: the program will not start")
+endif()
+
+# The MinGW runtime DLLs (libstdc++, libgcc, winpthread) lie beside the cross compiler's files.
+get_filename_component(lexomir_mingw_bin "${CMAKE_CXX_COMPILER}" DIRECTORY)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+    OUTPUT_VARIABLE lexomir_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
+    OUTPUT_VARIABLE lexomir_winpthread OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(lexomir_libstdcxx_dir "${lexomir_libstdcxx}" DIRECTORY)
+get_filename_component(lexomir_winpthread_dir "${lexomir_winpthread}" DIRECTORY)
+set(lexomir_dll_dirs "$<TARGET_FILE_DIR:Qt6::Core>" "${lexomir_libstdcxx_dir}"
+    "${lexomir_winpthread_dir}" "${lexomir_mingw_bin}")
+if(CMAKE_FIND_ROOT_PATH)
+    foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
+        list(APPEND lexomir_dll_dirs "${root}/bin" "${root}/lib")
+    endforeach()
+endif()
+
+install(CODE "
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${CMAKE_OBJDUMP}\")
+    file(GET_RUNTIME_DEPENDENCIES
+        EXECUTABLES \"$<TARGET_FILE:lexomir>\"
+        LIBRARIES ${lexomir_plugin_files}
+        DIRECTORIES ${lexomir_dll_dirs}
+        PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
+        RESOLVED_DEPENDENCIES_VAR resolved
+        UNRESOLVED_DEPENDENCIES_VAR unresolved)
+    # What no folder above holds is the system's own (kernel32.dll and the like).
+    file(INSTALL \${resolved} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+")
+
+find_file(LEXOMIR_QTBASE_RU qtbase_ru.qm
+    PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}" /usr/share/qt6/translations
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(LEXOMIR_QTBASE_RU)
+    install(FILES ${LEXOMIR_QTBASE_RU} DESTINATION ${CMAKE_INSTALL_BINDIR}/translations)
+else()
+    message(WARNING "qtbase_ru.qm not found: the standard dialogs will speak English")
+endif()
