@@ -80,8 +80,9 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: lexomir-bench open|paint|search|list|add|show|undo|threads|find|check FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: lexomir-bench open|paint|search|list|add|show|undo|threads|find|check FILE\n");
     return 2;
 }
 

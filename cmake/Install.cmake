@@ -28,13 +28,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic DESTINATION ${CMAKE_INSTALL_DA
 install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic DESTINATION ${CMAKE_INSTALL_BINDIR}/Dict
     COMPONENT portable EXCLUDE_FROM_ALL)
 
-# The program finds the sample from its own folder, so an installed tree works wherever it is
-# unpacked, whatever the prefix.
-file(RELATIVE_PATH sample_from_program ${CMAKE_INSTALL_FULL_BINDIR}
-    ${CMAKE_INSTALL_FULL_DATADIR}/lexomir/Dict/main.dic)
-set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/AppPaths.cpp APPEND PROPERTY
-    COMPILE_DEFINITIONS "LEXOMIR_SAMPLE_FROM_PROGRAM=\"${sample_from_program}\"")
-
 if(UNIX AND NOT APPLE)
     foreach(size 16 32 48 64 128 256)
         install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/lexomir-${size}.png
@@ -44,7 +37,10 @@ if(UNIX AND NOT APPLE)
 
     install(FILES ${PROJECT_SOURCE_DIR}/resources/lexomir.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/example.veltrano.lexomir.metainfo.xml
+    # The metainfo carries the version, filled in from project() by configure_file.
+    configure_file(${PROJECT_SOURCE_DIR}/resources/example.veltrano.lexomir.metainfo.xml.in
+        ${PROJECT_BINARY_DIR}/example.veltrano.lexomir.metainfo.xml @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/example.veltrano.lexomir.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/lexomir-mime.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME lexomir.xml)

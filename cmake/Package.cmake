@@ -2,6 +2,7 @@
 # (Install.cmake), for /usr. Its run-time dependencies come from dpkg-shlibdeps, which reads
 # them off the libraries the program links; dpkg-dev provides it.
 set(CPACK_PACKAGE_NAME lexomir)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Veltrano)
 set(CPACK_PACKAGE_CONTACT "Veltrano <lexomir@veltrano.example>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.veltrano.example/")

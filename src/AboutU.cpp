@@ -1,6 +1,7 @@
 #include "AboutU.h"
 
 #include "EntryDialog.h"
+#include "Version.h"
 #include "ui_AboutU.h"
 
 #include <QDesktopServices>
@@ -35,6 +36,7 @@ TAbout::TAbout(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAbou
     Q_INIT_RESOURCE(lexomir);
 
     ui->setupUi(this);
+    ui->Label3->setText(ui->Label3->text().arg(QStringLiteral(LEXOMIR_VERSION)));
     dialogs::fixDialogFrame(this, QPoint(342, 262));
 
     // The box is set in the small sans serif of its links; where that face

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Version.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>

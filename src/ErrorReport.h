@@ -20,8 +20,7 @@ void reportCurrentException(QWidget *parent) noexcept;
 
 /// Runs \a action; a failure stops it there and is shown in the error box,
 /// never unwinding into Qt. Returns whether the action completed.
-template <class Action>
-bool guarded(QWidget *parent, Action &&action) noexcept
+template <class Action> bool guarded(QWidget *parent, Action &&action) noexcept
 {
     try {
         std::forward<Action>(action)();

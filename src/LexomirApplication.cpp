@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "QtTranslation.h"
+#include "Version.h"
 
 #include <QDir>
 #include <QIcon>
@@ -28,7 +29,7 @@ LexomirApplication::LexomirApplication(int &argc, char **argv) : QApplication(ar
     // not made Qt's display name, which would be appended to every caption.
     setOrganizationName(QStringLiteral("Veltrano"));
     setApplicationName(QStringLiteral("Lexomir"));
-    setApplicationVersion(QStringLiteral("1.0"));
+    setApplicationVersion(QStringLiteral(LEXOMIR_VERSION));
     setWindowIcon(programIcon());
     // The name of the desktop entry, by which a Wayland compositor finds the
     // window's icon and groups it with the menu's launcher.

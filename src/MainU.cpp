@@ -11,6 +11,7 @@
 #include "LockWaitBox.h"
 #include "NameListModel.h"
 #include "Prompts.h"
+#include "Version.h"
 #include "store/Cp1251.h"
 #include "store/DictLock.h"
 #include "store/DictSnapshot.h"
@@ -105,6 +106,8 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     Main = this;
     previousWaiter_ = DictLock::setWaiter(lockWait_.get());
     ui->setupUi(this);
+    // The form holds the caption's wording, the build its version.
+    setWindowTitle(windowTitle().arg(QStringLiteral(LEXOMIR_VERSION)));
     // The close box only: no minimize, no maximize; the border still sizes.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

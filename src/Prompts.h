@@ -6,7 +6,8 @@ class QWidget;
 
 /// The common questions of the program, in one place so that every window and
 /// every test meets them the same way.
-namespace prompts {
+namespace prompts
+{
 
 /// The confirmation box: caption "Confirm", question icon, "&Yes" (default,
 /// Enter) and "&No" (Escape), centred on the screen. True only for Yes.

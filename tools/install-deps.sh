@@ -12,11 +12,12 @@ set -euo pipefail
 # checks it (lintian), validates its menu entry and AppStream metadata
 # (desktop-file-utils, appstream), reads its manual page (man-db), and registers
 # its file type and asks for the program that opens it (shared-mime-info,
-# xdg-utils).
+# xdg-utils). CI checks the sources against .clang-format with clang-format-14:
+# another version formats a few cases differently.
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
           libgtest-dev fonts-dejavu-core qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
-          lintian man-db shared-mime-info xdg-utils)
+          lintian man-db shared-mime-info xdg-utils clang-format-14)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -271,7 +271,6 @@ void keepRunningPastFileSizeLimit() noexcept
     (void)done;
 }
 
-
 #elif defined(LEXOMIR_WINDOWS_FILES)
 
 namespace
@@ -449,9 +448,9 @@ FileFacts factsOf(const QString &path)
 
 int createNew(const QString &path, File &out, std::uint32_t)
 {
-    const HANDLE h = ::CreateFileW(native(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr);
+    const HANDLE h =
+        ::CreateFileW(native(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return lastError();
     out = File();

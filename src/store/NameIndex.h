@@ -75,7 +75,8 @@ class NameIndex
         std::size_t start; // first slot to probe
         std::uint32_t tag; // hash bits kept above the line number
     };
-    static Probe probeFor(std::uint64_t hash, std::size_t slotCount, std::uint32_t lineMask) noexcept;
+    static Probe probeFor(std::uint64_t hash, std::size_t slotCount,
+                          std::uint32_t lineMask) noexcept;
     Probe probeFor(std::uint64_t hash) const noexcept
     {
         return probeFor(hash, slots_.size(), lineMask_);

@@ -51,8 +51,8 @@ class NameList
         if (start == kNoName)
             return QByteArrayView();
         const auto fileSize = std::uint32_t(file_.size());
-        const char *p = start < fileSize ? file_.constData() + start
-                                         : extra_.constData() + (start - fileSize);
+        const char *p =
+            start < fileSize ? file_.constData() + start : extra_.constData() + (start - fileSize);
         // Every line listed here holds an "=", which ends its name. Names
         // are short: a plain loop beats a call to memchr.
         const char *eq = p;

@@ -47,6 +47,13 @@ function(expect_system_layout prefix entry_program)
         endforeach()
     endif()
 
+    # The metainfo names the version the build was made as.
+    file(STRINGS "${prefix}/share/metainfo/example.veltrano.lexomir.metainfo.xml" releases
+        REGEX "<release ")
+    if(NOT releases MATCHES "version=\"${VERSION}\"")
+        fail("the metainfo should name release ${VERSION}, it says: ${releases}")
+    endif()
+
     # The menu entry starts the installed program wherever it landed, and a file manager hands
     # it the file to open.
     file(STRINGS "${entry}" exec_lines REGEX "^Exec=")

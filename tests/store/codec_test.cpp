@@ -1,6 +1,6 @@
+#include "StoreTestSupport.h"
 #include "store/Cp1251.h"
 #include "store/StoreError.h"
-#include "StoreTestSupport.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -57,9 +57,9 @@ PrivateUserRegistry::PrivateUserRegistry() : outer_(g_currentRegistry)
     // Made below the real HKEY_CURRENT_USER, whatever an outer one points at.
     overrideCurrentUser(nullptr);
     HKEY key = nullptr;
-    const LSTATUS rc = ::RegCreateKeyExW(HKEY_CURRENT_USER, name_.toStdWString().c_str(), 0,
-                                         nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                         nullptr, &key, nullptr);
+    const LSTATUS rc =
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, name_.toStdWString().c_str(), 0, nullptr,
+                          REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (rc != ERROR_SUCCESS)
         qFatal("cannot create the tests' own registry key (%ld)", long(rc));
     key_ = key;

@@ -41,6 +41,11 @@ TEST(AboutPicture, DecodesAsJpegTo124By74)
     EXPECT_EQ(image.size(), QSize(124, 74));
 }
 
+TEST_F(AboutBox, ShowsTheVersionOfTheBuild)
+{
+    EXPECT_EQ(ui->Label3->text(), QStringLiteral("v 1.0"));
+}
+
 TEST_F(AboutBox, ShowsThePictureAtItsOwnSize)
 {
     about.show();

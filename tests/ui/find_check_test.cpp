@@ -344,7 +344,8 @@ TEST_F(CheckWindow, BackLinksAfterTheQuestionInOneChangeOfTheFile)
     main().UndoItemClick();
     EXPECT_EQ(readFile(dictPath), cp(kFaulty));
     settle(check);
-    EXPECT_EQ(check.resultModel()->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+    EXPECT_EQ(check.resultModel()
+                  ->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
                   .toString(),
               QStringLiteral("Односторонние связи: 1"));
 }

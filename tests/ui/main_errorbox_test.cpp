@@ -2,8 +2,8 @@
 
 #include "ErrorReport.h"
 #include "Prompts.h"
-#include "store/StoreError.h"
 #include "TestSupport.h"
+#include "store/StoreError.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -240,9 +240,9 @@ TEST(Close, RemembersTheDictionaryInTheRegistryValueThatTheUserAlreadyHas)
     }
     wchar_t stored[1024] = {};
     DWORD size = sizeof stored;
-    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, key, L"LastDict", RRF_RT_REG_SZ, nullptr, stored,
-                             &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::RegGetValueW(HKEY_CURRENT_USER, key, L"LastDict", RRF_RT_REG_SZ, nullptr, stored, &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(QDir::fromNativeSeparators(QString::fromWCharArray(stored)), other);
 #endif
 }
