@@ -105,9 +105,11 @@ void NameList::sortInPlace()
         if (const int d = compareFolded(na, nb))
             return d < 0;
         // Equal but for case: capitals first, then file order, so the
-        // order never depends on the sort algorithm.
-        if (const int d = std::memcmp(na.data(), nb.data(), std::size_t(na.size())))
-            return d < 0;
+        // order never depends on the sort algorithm. An empty name may have
+        // no bytes behind it at all, which memcmp must not be given.
+        if (!na.isEmpty())
+            if (const int d = std::memcmp(na.data(), nb.data(), std::size_t(na.size())))
+                return d < 0;
         return ia < ib;
     };
     // Two halves on two threads, then one merge: start-up on a big
