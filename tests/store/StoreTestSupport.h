@@ -4,9 +4,13 @@
 // file and byte helpers every test shares.
 
 #include "store/LineList.h"
+#include "store/StoreError.h"
 #include "support/TestKit.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <vector>
@@ -46,6 +50,30 @@ inline LineList listOf(const QByteArray &text)
     LineList list;
     list.setText(text);
     return list;
+}
+
+/// A dictionary of \a words entries, two lines each: large enough that a
+/// save writes it in several pieces.
+inline QByteArray dictionaryOf(int words)
+{
+    QByteArray text;
+    for (int i = 0; i < words; ++i) {
+        const QByteArray word = cp("слово") + QByteArray::number(i);
+        text +=
+            word + "= \r\n" + word + cp("Desc=значение номер ") + QByteArray::number(i) + ";\r\n";
+    }
+    return text;
+}
+
+/// Runs \a call expecting a StoreError whose message contains \a needle.
+template <class Call> void expectRefused(Call &&call, const QString &needle)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no refusal";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.message().contains(needle)) << e.what();
+    }
 }
 
 } // namespace storetest

@@ -71,17 +71,6 @@ class Journal : public ::testing::Test
         file.open(path);
     }
 
-    /// Runs \a call expecting a StoreError containing \a needle.
-    template <class Call> static void expectRefused(Call &&call, const QString &needle)
-    {
-        try {
-            call();
-            ADD_FAILURE() << "no refusal";
-        } catch (const StoreError &e) {
-            EXPECT_TRUE(e.message().contains(needle)) << e.what();
-        }
-    }
-
     QTemporaryDir dir;
     QString path;
     DictionaryFile file;
@@ -192,8 +181,8 @@ TEST_P(OtherProgram, KeepsItsChangeAndRefusesToPutLinesBackOverIt)
     const std::size_t undoable = file.journal().undoable();
 
     if (!c.result) {
-        expectRefused([&] { c.redo ? file.redo() : file.undo(); },
-                      QStringLiteral("удаление слова «кот»"));
+        storetest::expectRefused([&] { c.redo ? file.redo() : file.undo(); },
+                                 QStringLiteral("удаление слова «кот»"));
         EXPECT_EQ(visible(readFile(path)), visible(c.other)) << "the file was touched";
         EXPECT_EQ(file.journal().undoable(), undoable) << "a refusal moved the journal";
         EXPECT_EQ(visible(file.lines().text()), visible(c.other)) << "the lines left the file";

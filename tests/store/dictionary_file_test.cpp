@@ -53,17 +53,6 @@ class DictionaryFileTest : public ::testing::Test
         return [word = cp(utf8)](LineList &lines) { dict::deleteWord(lines, word); };
     }
 
-    /// Runs \a call expecting a StoreError whose message contains \a needle.
-    template <class Call> static void expectRefused(Call &&call, const QString &needle)
-    {
-        try {
-            call();
-            ADD_FAILURE() << "no refusal";
-        } catch (const StoreError &e) {
-            EXPECT_TRUE(e.message().contains(needle)) << e.what();
-        }
-    }
-
     QTemporaryDir dir;
     QString path;
     DictionaryFile file;
@@ -114,8 +103,8 @@ TEST_F(DictionaryFileTest, ChangeLoadedRefusesLinesOfAnotherFile)
         c.arrange();
         const QByteArray lines = file.lines().text();
         bool changed = false;
-        expectRefused([&] { file.changeLoaded([&](LineList &) { changed = true; }); },
-                      QStringLiteral("не был загружен"));
+        storetest::expectRefused([&] { file.changeLoaded([&](LineList &) { changed = true; }); },
+                                 QStringLiteral("не был загружен"));
         EXPECT_FALSE(changed);
         EXPECT_EQ(file.lines().text(), lines);
         EXPECT_EQ(readFile(path), kHouse);
@@ -147,12 +136,12 @@ TEST_F(DictionaryFileTest, ChangeThatRefusesWritesNothingAndLeavesNoStaleLines)
         throw StoreError(QStringLiteral("refused"));
     };
     file.open(path);
-    expectRefused([&] { file.changeLoaded(refusing); }, QStringLiteral("refused"));
+    storetest::expectRefused([&] { file.changeLoaded(refusing); }, QStringLiteral("refused"));
     EXPECT_EQ(readFile(path), kHouse);
     EXPECT_TRUE(file.catchUp());
     EXPECT_EQ(file.lines().text(), kHouse);
 
-    expectRefused([&] { file.changeOnDisk(refusing); }, QStringLiteral("refused"));
+    storetest::expectRefused([&] { file.changeOnDisk(refusing); }, QStringLiteral("refused"));
     EXPECT_EQ(readFile(path), kHouse);
     EXPECT_EQ(file.lines().text(), kHouse);
     EXPECT_FALSE(file.catchUp());
@@ -200,8 +189,10 @@ TEST_F(DictionaryFileTest, HeldLockRefusesBothChangesAndWritesNothing)
     const DictLock other(path);
     bool changed = false;
     const DictionaryFile::Change change = [&](LineList &) { changed = true; };
-    expectRefused([&] { file.changeLoaded(change); }, QStringLiteral("другая программа"));
-    expectRefused([&] { file.changeOnDisk(change); }, QStringLiteral("другая программа"));
+    storetest::expectRefused([&] { file.changeLoaded(change); },
+                             QStringLiteral("другая программа"));
+    storetest::expectRefused([&] { file.changeOnDisk(change); },
+                             QStringLiteral("другая программа"));
     EXPECT_FALSE(changed);
     EXPECT_EQ(readFile(path), kHouse);
     EXPECT_EQ(file.lines().text(), kHouse);
@@ -218,7 +209,7 @@ TEST_F(DictionaryFileTest, CatchUpReloadsOnlyAfterAnotherWriter)
     EXPECT_FALSE(file.catchUp());
 
     ASSERT_TRUE(QFile::remove(path));
-    expectRefused([&] { file.catchUp(); }, QStringLiteral("Cannot open file ") + path);
+    storetest::expectRefused([&] { file.catchUp(); }, QStringLiteral("Cannot open file ") + path);
     EXPECT_EQ(file.lines().text(), kHouse + cp("новое= \r\n"));
 }
 
@@ -226,7 +217,8 @@ TEST_F(DictionaryFileTest, FailedOpenMakesThePathCurrentAndKeepsTheLines)
 {
     file.open(path);
     const QString missing = dir.filePath("missing.dic");
-    expectRefused([&] { file.open(missing); }, QStringLiteral("Cannot open file ") + missing);
+    storetest::expectRefused([&] { file.open(missing); },
+                             QStringLiteral("Cannot open file ") + missing);
     EXPECT_EQ(file.path(), missing);
     EXPECT_EQ(file.lines().text(), kHouse);
     EXPECT_FALSE(file.linesArePathsLines());
@@ -270,8 +262,8 @@ TEST_F(DictionaryFileTest, CreateNewRefusesANameThatLeavesTheFolder)
     file.open(path);
     for (const char *name : {"../вне", "sub/слова", "..\\вне", "/tmp/x", ".", ".."}) {
         SCOPED_TRACE(name);
-        expectRefused([&] { file.createNew(folder, QString::fromUtf8(name)); },
-                      QStringLiteral("Недопустимое имя словаря"));
+        storetest::expectRefused([&] { file.createNew(folder, QString::fromUtf8(name)); },
+                                 QStringLiteral("Недопустимое имя словаря"));
         EXPECT_EQ(file.path(), path);
         EXPECT_TRUE(file.linesArePathsLines());
     }
@@ -283,8 +275,8 @@ TEST_F(DictionaryFileTest, CreateNewThatTheSystemRefusesLeavesTheNewPathCurrent)
 {
     file.open(path);
     const QString folder = dir.filePath("nosuch");
-    expectRefused([&] { file.createNew(folder, QStringLiteral("слова")); },
-                  QStringLiteral("Invalid filename"));
+    storetest::expectRefused([&] { file.createNew(folder, QStringLiteral("слова")); },
+                             QStringLiteral("Invalid filename"));
     EXPECT_EQ(file.path(), QDir(folder).filePath(QStringLiteral("слова.dic")));
     EXPECT_EQ(file.lines().text(), kHouse);
     EXPECT_FALSE(file.linesArePathsLines());

@@ -38,17 +38,6 @@ QStringList copiesIn(const QString &folder)
     return entriesOf(folder).filter(copy);
 }
 
-QByteArray dictionaryOf(int words)
-{
-    QByteArray text;
-    for (int i = 0; i < words; ++i) {
-        const QByteArray word = storetest::cp("слово") + QByteArray::number(i);
-        text += word + "= \r\n" + word + storetest::cp("Desc=значение номер ") +
-                QByteArray::number(i) + ";\r\n";
-    }
-    return text;
-}
-
 /// What dict_writer's add writes for one word.
 QByteArray addedWord(const QByteArray &word)
 {
@@ -89,7 +78,7 @@ class KilledSave : public ::testing::Test
 
 TEST_F(KilledSave, KillAtEachStepKeepsTheOldBytesAndTheNextWriterRemovesTheCopy)
 {
-    const QByteArray old = dictionaryOf(3000);
+    const QByteArray old = storetest::dictionaryOf(3000);
     // Files of the user's that look like copies but are not this program's.
     const QStringList namesakes{"main.dic.backup.tmp", "main.dic.12345g.tmp",
                                 "main.dic.abcdef.tmp.keep", "other.dic.abcdef.tmp",
@@ -132,7 +121,7 @@ TEST_F(KilledSave, KillAtEachStepKeepsTheOldBytesAndTheNextWriterRemovesTheCopy)
 TEST_F(KilledSave, RandomKillsDuringSavesCorruptNothingAndLeaveNoCopyBehind)
 {
     // Large enough that a save takes a while and a kill often lands in it.
-    const QByteArray old = dictionaryOf(40000);
+    const QByteArray old = storetest::dictionaryOf(40000);
     writeFile(path, old);
     constexpr int kKills = 30;
     int corrupt = 0;

@@ -192,19 +192,6 @@ namespace
 
 using Step = FileReplace::Step;
 
-/// A dictionary of \a words entries, two lines each: large enough that a
-/// save writes it in several pieces and its last 16 KiB is a small part.
-QByteArray dictionaryOf(int words)
-{
-    QByteArray text;
-    for (int i = 0; i < words; ++i) {
-        const QByteArray word = storetest::cp("слово") + QByteArray::number(i);
-        text += word + "= \r\n" + word + storetest::cp("Desc=значение номер ") +
-                QByteArray::number(i) + ";\r\n";
-    }
-    return text;
-}
-
 struct Change {
     const char *name;
     void (*apply)(LineList &);
@@ -233,7 +220,7 @@ TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("main.dic");
-    const QByteArray old = dictionaryOf(1500);
+    const QByteArray old = storetest::dictionaryOf(1500);
     ASSERT_GT(old.size(), 64 * 1024);
 
     for (const Change &change : kChanges) {
@@ -411,7 +398,7 @@ TEST(LineListSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
     const ProbeFolder folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("main.dic");
-    const QByteArray old = dictionaryOf(100);
+    const QByteArray old = storetest::dictionaryOf(100);
     writeFile(path, old);
 
     EXPECT_EQ(folder.save(path, 100000, 16384), "Stream write error");
@@ -454,7 +441,7 @@ TEST(LineListSave, OrdinaryUserInAReadOnlyFolderIsRefusedAndTheFileKeepsItsBytes
         GTEST_SKIP() << "no setpriv to run the save as an ordinary user";
     const ProbeFolder top;
     ASSERT_TRUE(top.isValid());
-    const QByteArray old = dictionaryOf(100);
+    const QByteArray old = storetest::dictionaryOf(100);
     const QString path = readOnlyFolderWith(top, old, asNobody);
     const QString folder = top.filePath("Dict");
 
