@@ -5,6 +5,7 @@
 
 #include "SafeFile.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace
@@ -39,6 +41,24 @@ LockWaiter::Outcome sleepUntilLocked(const std::function<bool()> &tryLock,
         QThread::msleep(ulong(std::min(nextPauseMs(), deadline.remainingTime())));
     }
     return LockWaiter::Outcome::Locked;
+}
+
+// A program killed between creating its lock file and writing its name into
+// it leaves a lock whose owner nobody can ask about; only age would make it
+// stale, and the next writer would give up before that. The owner writes its
+// name at once, so such a file that has stood a moment is a dead one's.
+bool isHalfWrittenLock(const QLockFile &lock, const QString &lockPath)
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (lock.getLockInfo(&pid, &host, &app))
+        return false;
+    const QFileInfo file(lockPath);
+    if (!file.exists())
+        return false;
+    const qint64 age = file.lastModified().msecsTo(QDateTime::currentDateTime());
+    return std::abs(age) > DictLock::kHalfWrittenAfter.count();
 }
 
 } // namespace
@@ -87,6 +107,12 @@ DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
         if (lock->tryLock(0))
             return true;
         noLockFile = lock->error() != QLockFile::LockFailedError;
+        if (!noLockFile && isHalfWrittenLock(*lock, lockPathFor(dictPath))) {
+            // Removal takes the native lock of the file first, so it fails
+            // while a live owner holds it.
+            if (lock->removeStaleLockFile() && lock->tryLock(0))
+                return true;
+        }
         return noLockFile;
     };
     if (!tryLock()) {

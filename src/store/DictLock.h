@@ -70,6 +70,9 @@ class DictLock
     /// even when its owner cannot be checked (another host on a shared
     /// folder). Well above the longest load and save of a large dictionary.
     static constexpr std::chrono::milliseconds kStaleAfter{30000};
+    /// A lock file that names no owner (its program died before writing its
+    /// name) is taken over once it is this old.
+    static constexpr std::chrono::milliseconds kHalfWrittenAfter{2000};
 
     /// Takes the lock for \a dictPath, waiting up to waitLimit(). Throws
     /// StoreError naming the dictionary when the lock stays taken, naming

@@ -155,7 +155,8 @@ TEST_F(KilledSave, RandomKillsDuringSavesCorruptNothingAndLeaveNoCopyBehind)
         leftAfterKill += int(copiesIn(dir.path()).size());
     }
     // One more writer, left to finish: it sweeps what the last kill left.
-    ASSERT_EQ(runWriter({"add", path, "last", "1"}), 0);
+    QByteArray err;
+    ASSERT_EQ(runWriter({"add", path, "last", "1"}, &err), 0) << err.constData();
     leftAfterNextWriter = int(copiesIn(dir.path()).size());
     EXPECT_EQ(corrupt, 0);
     EXPECT_EQ(leftAfterNextWriter, 0);

@@ -116,6 +116,35 @@ TEST_F(DictLockTest, LockLeftBehindIsTakenOver)
     }
 }
 
+TEST_F(DictLockTest, LockNamingNoOwnerIsTakenOverOnceItHasStoodAMoment)
+{
+    // A program killed between creating its lock file and writing its name
+    // into it: nobody can ask whether it runs, and waiting for the long
+    // stale age would make the next save give up.
+    struct Case {
+        const char *name;
+        QByteArray contents;
+        std::chrono::seconds age;
+        bool takenOver;
+    };
+    const Case cases[] = {
+        {"empty, a few seconds old", "", 5s, true},
+        {"empty, just made: its owner may be writing it now", "", 0s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        leaveForeignLock(c.contents, c.age);
+        if (c.takenOver) {
+            EXPECT_NO_THROW(DictLock lock(path, 50ms));
+            EXPECT_FALSE(QFileInfo::exists(lockPath));
+        } else {
+            EXPECT_THROW(DictLock lock(path, 50ms), StoreError);
+            EXPECT_TRUE(QFileInfo::exists(lockPath));
+            QFile::remove(lockPath);
+        }
+    }
+}
+
 TEST_F(DictLockTest, AnotherProgramsWriteIsWaitedForNotRefused)
 {
     // Longer than a busy machine ever needs for one write, yet not stuck.
