@@ -1,13 +1,12 @@
 #pragma once
 
 // What the two entry dialogs share (the EntryDialog base: Escape, focus and
-// the locked read-change-save of one press of "Добавить") and the dialogs
-// helpers: reading the entry fields as dictionary bytes, filling them from a
-// stored entry, and the fixed frame that the About box uses as well.
+// one press of "Добавить") and the dialogs helpers: reading the entry fields
+// as the user typed them, filling them from a stored entry, and the fixed
+// frame that the About box uses as well. What a field may hold is the
+// store's to say (store/Entries.h).
 
-#include "store/Dictionary.h"
-#include "store/EntryEdit.h"
-#include "store/LineList.h"
+#include "store/Entries.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -15,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class DictionaryFile;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -34,37 +34,33 @@ class EntryDialog : public QDialog
 
     /// Empties the name and every list; the dialog then holds a new entry.
     void clearFields();
-    /// Remembers the entry \a name (dictionary bytes, as the file spells it)
-    /// with the fields as they show now, just filled from the file: the
-    /// base that "Добавить" merges against (see dict::writeEditedWord).
-    void rememberShown(const QByteArray &name);
-    /// What the dialog was filled with, if it holds an entry from the file.
-    const std::optional<dict::ShownEntry> &shown() const noexcept { return shown_; }
+    /// Remembers the entry \a name (as the file spells it) with the fields as
+    /// they show now, just filled from the file: the base that "Добавить"
+    /// merges against (see entries::writeWord).
+    void rememberShown(const QString &name);
+    /// What the dialog was filled with, if it holds an entry from the file;
+    /// a write refused as overtaken makes the file's entry the new base.
+    std::optional<entries::Shown> &shown() noexcept { return shown_; }
+    /// The lines of each list field, in form order.
+    entries::Fields fieldsTyped() const;
     /// One press of "Добавить". A blank name with nothing typed in the lists
     /// only empties the dialog; with something typed it is refused with
     /// \a noName and every field kept. Otherwise \a write runs, its failure
     /// shown in the error box with the fields kept, and the dialog is emptied
     /// once it succeeded.
     void addEntry(const QString &noName, const std::function<void()> &write);
-    /// Loads the current dictionary, applies \a change and saves it, all
-    /// under the dictionary's lock; Правка → Отменить then names it \a what.
-    /// When \a change refuses an edit that another program overtook, the
-    /// dialog takes the file's entry as its new base, so that the next press
-    /// writes the user's version.
-    void changeDictionary(const std::function<void(LineList &)> &change, const QString &what);
-    /// The dictionary's lines as the main window last saw them; empty
-    /// without one.
-    static const LineList &currentLines();
+    /// The current dictionary, which "Добавить" writes into; without the
+    /// main window none is open, and a write fails as for the empty path.
+    static DictionaryFile &dictionary();
 
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
   private:
-    std::optional<dict::ShownEntry> shown_;
+    std::optional<entries::Shown> shown_;
 };
 
-/// What the dialogs share: reading the entry fields and turning them into
-/// dictionary bytes, refusing what the file cannot hold, and the dialog frame.
+/// What the dialogs share: reading the entry fields and the dialog frame.
 namespace dialogs
 {
 
@@ -74,24 +70,7 @@ namespace dialogs
 QStringList fieldLines(const QPlainTextEdit &field);
 
 /// Fills \a field with \a items, one item a line.
-void setFieldItems(QPlainTextEdit &field, const dict::Items &items);
-
-/// \a text in Windows-1251, composed first (NFC). Throws StoreError naming the
-/// field \a fieldName and the first character that the code page cannot hold.
-QByteArray encodeField(const QString &text, const QString &fieldName);
-
-/// The lines of \a field as list items in Windows-1251; throws as encodeField.
-dict::Items fieldItems(const QPlainTextEdit &field, const QString &fieldName);
-
-/// The name of a word or an expression in Windows-1251. Throws StoreError
-/// when it holds "=", which would cut the name short in the file, or a
-/// character that the code page cannot hold. \a what is "Слово" or
-/// "Выражение", \a fieldName the field it was typed in.
-QByteArray encodeEntryName(const QString &name, const QString &what, const QString &fieldName);
-
-/// Whether a typed word or expression counts as none: empty, or blanks only,
-/// which would be stored as an invisible entry.
-bool isBlank(const QString &name);
+void setFieldItems(QPlainTextEdit &field, const QStringList &items);
 
 /// The fixed dialog frame of the entry and About dialogs: a title and a close
 /// box, no resizing, at the screen position \a topLeft.

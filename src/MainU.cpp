@@ -12,10 +12,9 @@
 #include "NameListModel.h"
 #include "Prompts.h"
 #include "Version.h"
-#include "store/Cp1251.h"
 #include "store/DictLock.h"
 #include "store/DictSnapshot.h"
-#include "store/Dictionary.h"
+#include "store/Entries.h"
 #include "store/NameList.h"
 #include "store/StoreError.h"
 #include "ui_FindU.h"
@@ -59,25 +58,22 @@ constexpr int kPanelIndent = 2;
 constexpr int kStatusBarLeftGap = 2;
 constexpr int kSmallestPanelFont = 8;
 
-QStringList decodeItems(const dict::Items &items)
-{
-    QStringList texts;
-    texts.reserve(items.size());
-    for (const QByteArray &item : items)
-        texts.append(cp1251::toUnicode(item));
-    return texts;
-}
-
 // The items as the lines of a multi-line field, one item a line.
-QString joinLines(const dict::Items &items)
+QString joinLines(const QStringList &items)
 {
-    return decodeItems(items).join(QLatin1Char('\n'));
+    return items.join(QLatin1Char('\n'));
 }
 
-void fillList(QListWidget *list, const dict::Items &items)
+void fillList(QListWidget *list, const QStringList &items)
 {
     list->clear();
-    list->addItems(decodeItems(items));
+    list->addItems(items);
+}
+
+// The name in \a row of a word or expression list, as the list shows it.
+QString nameAt(const NameListModel *model, int row)
+{
+    return model->index(row).data().toString();
 }
 
 // A menu item's text with the name of a change in it: an "&" there is no
@@ -387,7 +383,7 @@ void TMain::followWordEdit()
         return;
     WordEditChange();
     const int row = selectedRow(ui->WordList);
-    if (row >= 0 && cp1251::toUnicode(wordModel_->bytesAt(row)) == typed)
+    if (row >= 0 && nameAt(wordModel_, row) == typed)
         showWordEntry(row);
     else
         showWordEntry(-1);
@@ -416,11 +412,7 @@ void TMain::WordEditChange()
 {
     if (wordModel_->rowCount() == 0)
         return;
-    QByteArray prefix;
-    // A text the code page cannot hold begins no entry.
-    if (!cp1251::fromUnicode(ui->WordEdit->text(), prefix))
-        return;
-    const qsizetype row = wordModel_->names().findPrefix(prefix);
+    const qsizetype row = entries::findPrefix(wordModel_->names(), ui->WordEdit->text());
     if (row >= 0)
         selectWordRow(int(row));
 }
@@ -439,7 +431,7 @@ void TMain::WordListClick()
     const int clicked = selectedRow(ui->WordList);
     if (clicked < 0)
         return;
-    const QString chosen = cp1251::toUnicode(wordModel_->bytesAt(clicked));
+    const QString chosen = nameAt(wordModel_, clicked);
     // Raises WordEditChange when the text differs, which may move the
     // selection to an identical entry above.
     if (ui->WordEdit->text() != chosen)
@@ -454,23 +446,20 @@ void TMain::showWordEntry(int row)
     ui->AntList->clear();
     if (row < 0)
         return;
-    const dict::WordEntry entry = dict::findWord(DictLines, wordModel_->bytesAt(row));
-    ui->DescMemo->setPlainText(joinLines(entry.meaning));
-    fillLinkList(ui->SinList, entry.synonyms);
-    fillLinkList(ui->AntList, entry.antonyms);
+    const entries::Fields entry = entries::wordFields(DictLines, nameAt(wordModel_, row));
+    ui->DescMemo->setPlainText(joinLines(entry[0]));
+    fillLinkList(ui->SinList, entry[1]);
+    fillLinkList(ui->AntList, entry[2]);
 }
 
-void TMain::fillLinkList(QListWidget *list, const dict::Items &items)
+void TMain::fillLinkList(QListWidget *list, const QStringList &items)
 {
     fillList(list, items);
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem *item = list->item(row);
-        const QByteArray &name = items[row];
-        // Through the name index, as every lookup of a name: no scan.
-        if (dict::hasWord(DictLines, name)) {
-            // The word as the file spells it, which the list can select.
-            item->setData(LinkDelegate::LinkRole,
-                          cp1251::toUnicode(DictLines.nameAt(DictLines.indexOfName(name))));
+        // The word as the file spells it, which the list can select.
+        if (const std::optional<QString> word = entries::wordAsSpelled(DictLines, items[row])) {
+            item->setData(LinkDelegate::LinkRole, *word);
         } else {
             item->setToolTip(QStringLiteral("Такого слова в словаре нет"));
         }
@@ -580,20 +569,7 @@ void TMain::N9Click()
             return;
         // The word in the edit box, not the list's selection: after a search
         // that stopped at a longer word this is the typed prefix.
-        const QString typed = ui->WordEdit->text();
-        QByteArray word;
-        // A text the code page cannot hold names no word.
-        const bool encodable = cp1251::fromUnicode(typed, word);
-        Dictionary.changeLoaded(
-            [&](LineList &lines) {
-                // Asked of the file as it is now, so that a word another
-                // program added meanwhile can be deleted, and a prefix
-                // deletes nothing.
-                if (!encodable || !dict::hasWord(lines, word))
-                    throw StoreError(QStringLiteral("Слова «%1» в словаре нет").arg(typed));
-                dict::deleteWord(lines, word);
-            },
-            QStringLiteral("удаление слова «%1»").arg(typed));
+        entries::deleteWord(Dictionary, ui->WordEdit->text());
         FillWordList();
     });
 }
@@ -607,7 +583,7 @@ void TMain::VirListClick()
     const int row = selectedRow(ui->VirList);
     if (row < 0)
         return;
-    fillList(ui->ObList, dict::findExpression(DictLines, virModel_->bytesAt(row)));
+    fillList(ui->ObList, entries::explanation(DictLines, nameAt(virModel_, row)));
 }
 
 void TMain::N13Click()
@@ -622,10 +598,7 @@ void TMain::N13Click()
         }
         if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это выражение?")))
             return;
-        const QByteArray expression = virModel_->bytesAt(row).toByteArray();
-        Dictionary.changeLoaded(
-            [&](LineList &lines) { dict::deleteExpression(lines, expression); },
-            QStringLiteral("удаление выражения «%1»").arg(cp1251::toUnicode(expression)));
+        entries::deleteExpression(Dictionary, nameAt(virModel_, row));
         FillVirList();
         ui->ObList->clear();
     });
@@ -667,29 +640,30 @@ void TMain::N15Click()
         // The dialog shows the entry as the file holds it now: another program
         // may have changed it, and "Добавить" would otherwise undo that.
         if (ui->PageCnt->currentWidget() == ui->TabSheet1 && selectedRow(ui->WordList) >= 0) {
-            const QByteArray word = wordModel_->bytesAt(selectedRow(ui->WordList)).toByteArray();
+            const QString word = nameAt(wordModel_, selectedRow(ui->WordList));
             Dictionary.catchUp();
-            if (!dict::hasWord(DictLines, word)) {
+            const std::optional<entries::Shown> stored = entries::storedWord(DictLines, word);
+            if (!stored) {
                 FillWordList();
-                throw StoreError(
-                    QStringLiteral("Слова «%1» в словаре больше нет").arg(cp1251::toUnicode(word)));
+                throw StoreError(StoreError::Kind::NoSuchEntry,
+                                 QStringLiteral("Слова «%1» в словаре больше нет").arg(word));
             }
             Add->ClearBtnClick();
-            Add->showEntry(word, dict::findWord(DictLines, word));
+            Add->showEntry(*stored);
             showEntryDialog(Add, &TMain::FillWordList);
         } else if (ui->PageCnt->currentWidget() == ui->TabSheet2 && selectedRow(ui->VirList) >= 0) {
-            const QByteArray expression =
-                virModel_->bytesAt(selectedRow(ui->VirList)).toByteArray();
+            const QString expression = nameAt(virModel_, selectedRow(ui->VirList));
             Dictionary.catchUp();
-            const std::optional<dict::ExpressionEntry> stored =
-                dict::storedExpression(DictLines, expression);
+            const std::optional<entries::Shown> stored =
+                entries::storedExpression(DictLines, expression);
             if (!stored) {
                 FillVirList();
-                throw StoreError(QStringLiteral("Выражения «%1» в словаре больше нет")
-                                     .arg(cp1251::toUnicode(expression)));
+                throw StoreError(
+                    StoreError::Kind::NoSuchEntry,
+                    QStringLiteral("Выражения «%1» в словаре больше нет").arg(expression));
             }
             AddVir->Button1Click();
-            AddVir->showEntry(stored->expression, stored->explanation);
+            AddVir->showEntry(*stored);
             showEntryDialog(AddVir, &TMain::FillVirList);
         }
     });
@@ -786,25 +760,25 @@ void TMain::refreshLists()
     fillLists();
 }
 
-bool TMain::goToWord(QByteArrayView word)
+bool TMain::goToWord(const QString &word)
 {
-    if (!dict::hasWord(DictLines, word))
+    if (!entries::isWord(DictLines, word))
         return false;
     ui->PageCnt->setCurrentWidget(ui->TabSheet1);
     // As a link goes to its word: shown and remembered for Back.
-    typeAndShow(cp1251::toUnicode(word));
+    typeAndShow(word);
     rememberShownWord();
     return true;
 }
 
-bool TMain::goToExpression(QByteArrayView expression, qsizetype row)
+bool TMain::goToExpression(const QString &expression, qsizetype row)
 {
     int found = -1;
-    if (row >= 0 && row < virModel_->rowCount() && virModel_->bytesAt(int(row)) == expression) {
+    if (row >= 0 && row < virModel_->rowCount() && nameAt(virModel_, int(row)) == expression) {
         found = int(row);
     } else {
         for (int r = 0; r < virModel_->rowCount() && found < 0; ++r) {
-            if (virModel_->bytesAt(r) == expression)
+            if (nameAt(virModel_, r) == expression)
                 found = r;
         }
     }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "BrowseHistory.h"
-#include "store/Dictionary.h"
 #include "store/DictionaryFile.h"
-#include "store/LineList.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -14,6 +12,7 @@
 class LockWaitBox;
 class LockWaiter;
 class DictSnapshot;
+class LineList;
 class TCheck;
 class TFind;
 
@@ -123,11 +122,11 @@ class TMain : public QMainWindow
     void refreshLists();
     /// Shows word \a word on the word tab, as typing it into WordEdit and
     /// pressing Enter would. False, and nothing done, when there is no such word.
-    bool goToWord(QByteArrayView word);
+    bool goToWord(const QString &word);
     /// Shows expression \a expression on the expressions tab, selected, with
     /// its explanation: the entry in row \a row when it is that expression,
     /// else its first entry. False, and nothing done, when there is none.
-    bool goToExpression(QByteArrayView expression, qsizetype row);
+    bool goToExpression(const QString &expression, qsizetype row);
 
   signals:
     /// The lists were rebuilt: the lines may have changed.
@@ -169,7 +168,7 @@ class TMain : public QMainWindow
     /// What "Открыть словарь" does with the chosen file.
     void openDictionary(const QString &path);
     /// Fills SinList or AntList, marking the items that name a word as links.
-    void fillLinkList(QListWidget *list, const dict::Items &items);
+    void fillLinkList(QListWidget *list, const QStringList &items);
     /// Puts \a word into WordEdit as typing it would, and shows the word
     /// that the list then selects, as Enter would.
     void typeAndShow(const QString &word);

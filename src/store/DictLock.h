@@ -48,7 +48,7 @@ class LockWaiter
 class LockWaitCancelled : public StoreError
 {
   public:
-    using StoreError::StoreError;
+    explicit LockWaitCancelled(QString message) : StoreError(Kind::Locked, std::move(message)) {}
 };
 
 /// Holds the lock for a dictionary for as long as it lives.

@@ -76,4 +76,18 @@ template <class Call> void expectRefused(Call &&call, const QString &needle)
     }
 }
 
+/// Runs \a call expecting a StoreError of \a kind whose message contains
+/// \a needle (any message when empty).
+template <class Call>
+void expectRefused(Call &&call, StoreError::Kind kind, const QString &needle = {})
+{
+    try {
+        call();
+        ADD_FAILURE() << "no refusal";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.kind(), kind) << e.what();
+        EXPECT_TRUE(e.message().contains(needle)) << e.what();
+    }
+}
+
 } // namespace storetest

@@ -372,6 +372,7 @@ TEST(DictWriteWord, RefusesALineOfAnotherKindNamingBothEntriesAndChangesNothing)
                             items(c.antonyms));
             ADD_FAILURE() << "written";
         } catch (const StoreError &e) {
+            EXPECT_EQ(e.kind(), StoreError::Kind::NameTaken) << e.what();
             for (const char *needle : c.named)
                 EXPECT_TRUE(e.message().contains(QString::fromUtf8(needle)))
                     << e.message().toStdString() << " lacks " << needle;
@@ -443,6 +444,7 @@ TEST(DictWriteExpression, RefusesToOverwriteTheWordLineOfAWordEndingInVir)
         dict::writeExpression(list, cp("X"), items({"смысл"}));
         ADD_FAILURE() << "written";
     } catch (const StoreError &e) {
+        EXPECT_EQ(e.kind(), StoreError::Kind::NameTaken) << e.what();
         EXPECT_TRUE(e.message().contains(QStringLiteral("«X»"))) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("словом «xVir»")))
             << e.message().toStdString();

@@ -74,6 +74,7 @@ TEST_F(DictLockTest, SecondHolderIsRefusedWithTheDictionaryNamed)
             const DictLock second(path, 50ms);
             ADD_FAILURE() << "a second holder got the lock";
         } catch (const StoreError &e) {
+            EXPECT_EQ(e.kind(), StoreError::Kind::Locked) << e.what();
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
         }
         EXPECT_TRUE(QFileInfo::exists(lockPath))
@@ -219,7 +220,7 @@ TEST_F(DictLockTest, FolderRefusingTheLockFileRefusesTheChangeNamingTheFolder)
             ADD_FAILURE() << "locked in a folder that takes no files";
         } catch (const StoreError &e) {
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(dir.path()))) << e.what();
-            EXPECT_TRUE(e.message().contains("не позволяет создавать")) << e.what();
+            EXPECT_EQ(e.kind(), StoreError::Kind::FolderReadOnly) << e.what();
         }
     }
     QFile::remove(dir.filePath("probe"));
