@@ -2,10 +2,10 @@
 
 // What the two entry dialogs share (the EntryDialog base: Escape, focus and
 // one press of "Добавить") and the dialogs helpers: reading the entry fields
-// as the user typed them, filling them from a stored entry, and the fixed
-// frame that the About box uses as well. What a field may hold is the
-// store's to say (store/Entries.h).
+// as the user typed them and filling them from a stored entry. What a field
+// may hold is the store's to say (store/Entries.h).
 
+#include "DialogFrame.h"
 #include "store/Entries.h"
 
 #include <QDialog>
@@ -60,7 +60,7 @@ class EntryDialog : public QDialog
     std::optional<entries::Shown> shown_;
 };
 
-/// What the dialogs share: reading the entry fields and the dialog frame.
+/// What the entry dialogs share: reading and filling the entry fields.
 namespace dialogs
 {
 
@@ -71,9 +71,5 @@ QStringList fieldLines(const QPlainTextEdit &field);
 
 /// Fills \a field with \a items, one item a line.
 void setFieldItems(QPlainTextEdit &field, const QStringList &items);
-
-/// The fixed dialog frame of the entry and About dialogs: a title and a close
-/// box, no resizing, at the screen position \a topLeft.
-void fixDialogFrame(QDialog *dialog, QPoint topLeft);
 
 } // namespace dialogs

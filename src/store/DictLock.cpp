@@ -91,9 +91,7 @@ DictLock::ScopedWait::~ScopedWait()
     currentWait = previous_;
 }
 
-DictLock::DictLock(const QString &dictPath) : DictLock(dictPath, waitLimit()) {}
-
-DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
+DictLock::DictLock(const QString &dictPath)
 {
     if (dictPath.isEmpty())
         return;
@@ -116,7 +114,7 @@ DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
         return noLockFile;
     };
     if (!tryLock()) {
-        const QDeadlineTimer deadline(wait);
+        const QDeadlineTimer deadline(waitLimit());
         const LockWaiter::Outcome outcome = currentWaiter
                                                 ? currentWaiter->wait(dictPath, tryLock, deadline)
                                                 : sleepUntilLocked(tryLock, deadline);

@@ -79,8 +79,6 @@ class DictLock
     /// the folder when no lock file can be made there, and
     /// LockWaitCancelled when the user gave up the wait.
     explicit DictLock(const QString &dictPath);
-    /// The same with an explicit wait.
-    DictLock(const QString &dictPath, std::chrono::milliseconds wait);
     ~DictLock();
 
     DictLock(const DictLock &) = delete;

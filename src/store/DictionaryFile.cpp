@@ -3,21 +3,19 @@
 #include "DictionaryFile.h"
 
 #include "DictLock.h"
+#include "FileSystem.h"
 #include "StoreError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 namespace
 {
 
-// The C library's fopen, because QFile does not tell why an open failed and
-// the message of a failed New depends on the reason.
+// The message of a failed New depends on why the file could not be made.
 void createEmptyFile(const QString &path)
 {
     // The C library would end the name at a NUL and create a shorter one:
@@ -25,22 +23,11 @@ void createEmptyFile(const QString &path)
     if (path.contains(QChar(0)))
         throw StoreError(StoreError::Kind::CannotCreate,
                          DictionaryFile::createErrorText(int(std::errc::invalid_argument), true));
-    errno = 0;
-#ifdef _WIN32
-    std::FILE *file = _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wb");
-#else
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
-#endif
-    if (!file) {
-        const int error = errno;
-        throw StoreError(
-            StoreError::Kind::CannotCreate,
-            DictionaryFile::createErrorText(error, QFileInfo(path).absoluteDir().exists()));
-    }
-    if (std::fclose(file) != 0) {
-        const int error = errno;
+    bool madeIt = false;
+    if (const int error = filesys::createEmpty(path, madeIt)) {
         throw StoreError(StoreError::Kind::CannotCreate,
-                         DictionaryFile::createErrorText(error, true));
+                         DictionaryFile::createErrorText(
+                             error, madeIt || QFileInfo(path).absoluteDir().exists()));
     }
 }
 
