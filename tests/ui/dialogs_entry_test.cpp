@@ -5,12 +5,12 @@
 
 #include "TestSupport.h"
 
-#include "../SaveFaultPoints.h"
 #include "AddU.h"
 #include "AddVirU.h"
 #include "EntryDialog.h"
 #include "store/DictLock.h"
 #include "store/SafeFile.h"
+#include "support/SaveFaultPoints.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"
 
