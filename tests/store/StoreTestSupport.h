@@ -37,6 +37,12 @@ template <class Out = std::vector<QByteArray>> Out cpEach(std::initializer_list<
     return cpEach<Out, std::initializer_list<const char *>>(utf8);
 }
 
+/// The UTF-8 lines \a utf8 in Windows-1251.
+inline std::vector<QByteArray> cpLines(std::initializer_list<const char *> utf8)
+{
+    return cpEach(utf8);
+}
+
 inline std::vector<QByteArray> linesOf(const LineList &list)
 {
     std::vector<QByteArray> out;

@@ -21,10 +21,7 @@ dict::Items items(std::initializer_list<const char *> utf8)
     return storetest::cpEach<dict::Items>(utf8);
 }
 
-Lines cpLines(std::initializer_list<const char *> utf8)
-{
-    return storetest::cpEach<Lines>(utf8);
-}
+using storetest::cpLines;
 
 } // namespace
 
