@@ -1,12 +1,12 @@
 #pragma once
 
 #include "BrowseHistory.h"
+#include "ListKeys.h"
 #include "store/DictionaryFile.h"
 
 #include <QMainWindow>
 #include <QString>
 
-#include <array>
 #include <memory>
 
 class LockWaitBox;
@@ -21,12 +21,11 @@ class QCloseEvent;
 class QDialog;
 class QFileDialog;
 class QKeyEvent;
-class QLabel;
 class QListView;
 class QListWidget;
 class QListWidgetItem;
-class QSizeGrip;
 class NameListModel;
+class StatusPanels;
 
 namespace Ui
 {
@@ -147,7 +146,6 @@ class TMain : public QMainWindow
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    void setupStatusBar();
     void setupMenuKeys();
     void selectWordRow(int row);
     /// Shows word \a row's entry on the right-hand side; -1 empties it.
@@ -180,16 +178,11 @@ class TMain : public QMainWindow
     void undoOrRedo(bool undo);
     /// Forgets the history of the dictionary that was current.
     void forgetHistory();
-    /// Lets a list view handle a key itself and tells whether its selection
-    /// moved. While nothing is selected, a key that moves or chooses selects
-    /// the first entry (End the last).
-    static bool keyMovedIn(QListView *list, QKeyEvent *event);
 
     NameListModel *wordModel_ = nullptr;
     NameListModel *virModel_ = nullptr;
-    std::array<QLabel *, 3> panels_{};
-    QSizeGrip *sizeGrip_ = nullptr;
-    QList<QKeySequence> menuKeys_;
+    StatusPanels *statusPanels_ = nullptr;
+    listkeys::MenuShortcuts menuKeys_;
     QString lastOpenName_;
     BrowseHistory history_;
     // How every write waits for another program's lock while this window lives.
