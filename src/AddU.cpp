@@ -2,28 +2,16 @@
 
 #include "ui_AddU.h"
 
-#include <QStyle>
-
 TAdd *Add = nullptr;
 
 TAdd::TAdd(QWidget *parent) : EntryDialog(parent), ui(std::make_unique<Ui::TAdd>())
 {
     ui->setupUi(this);
-    dialogs::fixDialogFrame(this, QPoint(335, 206));
-    ui->OkBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
-
-    connect(ui->AddBtn, &QPushButton::clicked, this, &TAdd::AddBtnClick);
-    connect(ui->ClearBtn, &QPushButton::clicked, this, &TAdd::ClearBtnClick);
-    connect(ui->OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-
-    Add = this;
+    setUpEntryDialog(this, Add, QPoint(335, 206), ui->AddBtn, &TAdd::AddBtnClick, ui->ClearBtn,
+                     &TAdd::ClearBtnClick, ui->OkBtn);
 }
 
-TAdd::~TAdd()
-{
-    if (Add == this)
-        Add = nullptr;
-}
+TAdd::~TAdd() = default;
 
 void TAdd::AddBtnClick()
 {

@@ -2,28 +2,16 @@
 
 #include "ui_AddVirU.h"
 
-#include <QStyle>
-
 TAddVir *AddVir = nullptr;
 
 TAddVir::TAddVir(QWidget *parent) : EntryDialog(parent), ui(std::make_unique<Ui::TAddVir>())
 {
     ui->setupUi(this);
-    dialogs::fixDialogFrame(this, QPoint(284, 263));
-    ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
-
-    connect(ui->AddVirBtn, &QPushButton::clicked, this, &TAddVir::AddVirBtnClick);
-    connect(ui->Button1, &QPushButton::clicked, this, &TAddVir::Button1Click);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-
-    AddVir = this;
+    setUpEntryDialog(this, AddVir, QPoint(284, 263), ui->AddVirBtn, &TAddVir::AddVirBtnClick,
+                     ui->Button1, &TAddVir::Button1Click, ui->BitBtn1);
 }
 
-TAddVir::~TAddVir()
-{
-    if (AddVir == this)
-        AddVir = nullptr;
-}
+TAddVir::~TAddVir() = default;
 
 void TAddVir::AddVirBtnClick()
 {

@@ -34,6 +34,12 @@ void setFieldItems(QPlainTextEdit &field, const QStringList &items)
 
 } // namespace dialogs
 
+EntryDialog::~EntryDialog()
+{
+    if (forgetGlobal_)
+        forgetGlobal_();
+}
+
 void EntryDialog::clearFields()
 {
     nameField()->clear();

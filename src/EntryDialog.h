@@ -9,7 +9,9 @@
 #include "store/Entries.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <QStringList>
+#include <QStyle>
 
 #include <functional>
 #include <optional>
@@ -25,8 +27,31 @@ class EntryDialog : public QDialog
 {
   public:
     using QDialog::QDialog;
+    ~EntryDialog() override;
 
   protected:
+    /// What both dialogs do once their form is set up: the fixed frame at
+    /// \a topLeft, the OK icon on \a ok, \a add and \a clear calling
+    /// \a addClick and \a clearClick, \a ok closing the dialog, and the
+    /// program's global \a global (Add, AddVir) pointing at \a self while it
+    /// lives.
+    template <class Dialog>
+    void setUpEntryDialog(Dialog *self, Dialog *&global, QPoint topLeft, QPushButton *add,
+                          void (Dialog::*addClick)(), QPushButton *clear,
+                          void (Dialog::*clearClick)(), QPushButton *ok)
+    {
+        dialogs::fixDialogFrame(this, topLeft);
+        ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
+        connect(add, &QPushButton::clicked, self, addClick);
+        connect(clear, &QPushButton::clicked, self, clearClick);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        global = self;
+        forgetGlobal_ = [&global, self] {
+            if (global == self)
+                global = nullptr;
+        };
+    }
+
     /// The entry's name field, which takes the focus on every showing.
     virtual QLineEdit *nameField() const = 0;
     /// The multi-line fields in form order.
@@ -58,6 +83,7 @@ class EntryDialog : public QDialog
 
   private:
     std::optional<entries::Shown> shown_;
+    std::function<void()> forgetGlobal_;
 };
 
 /// What the entry dialogs share: reading and filling the entry fields.
