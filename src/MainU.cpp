@@ -64,7 +64,7 @@ void fillList(QListWidget *list, const QStringList &items)
 // The name in \a row of a word or expression list, as the list shows it.
 QString nameAt(const NameListModel *model, int row)
 {
-    return model->index(row).data().toString();
+    return model->textAt(row);
 }
 
 // A menu item's text with the name of a change in it: an "&" there is no

@@ -183,6 +183,19 @@ qsizetype findPrefix(const NameList &names, const QString &prefix)
     return bytes ? names.findPrefix(*bytes) : -1;
 }
 
+QString nameAt(const NameList &names, qsizetype i)
+{
+    return cp1251::toUnicode(names.at(i));
+}
+
+unsigned codePageOrder(QChar c)
+{
+    QByteArray encoded;
+    if (!c.isSurrogate() && cp1251::fromUnicode(QString(c), encoded) && encoded.size() == 1)
+        return static_cast<unsigned char>(encoded.front());
+    return c.unicode();
+}
+
 bool isBlank(const QString &name)
 {
     return name.trimmed().isEmpty();

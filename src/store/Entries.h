@@ -70,6 +70,13 @@ std::optional<Shown> storedExpression(const LineList &lines, const QString &expr
 /// without regard to case; -1 when none does or the code page cannot hold it.
 qsizetype findPrefix(const NameList &names, const QString &prefix);
 
+/// Name \a i of \a names as text.
+QString nameAt(const NameList &names, qsizetype i);
+
+/// Where \a c stands in the code page's order: its byte there, or its own
+/// value when the code page lacks it. The error box's "." rule compares so.
+unsigned codePageOrder(QChar c);
+
 /// Whether a typed word or expression counts as none: empty, or blanks only,
 /// which would be stored as an invisible entry.
 bool isBlank(const QString &name);
