@@ -314,6 +314,18 @@ std::vector<qsizetype> LineList::indexesOfNames(const std::vector<QByteArray> &n
     return found;
 }
 
+void LineList::indexesOfNames(const QByteArrayView *names, std::size_t count, qsizetype *out) const
+{
+    ensureIndexed();
+    index_.findMany(*this, names, count, out);
+}
+
+void LineList::markFirstOfNames(std::uint64_t *bits) const
+{
+    ensureIndexed();
+    index_.markFirstLines(bits);
+}
+
 void LineList::setValue(QByteArrayView name, QByteArrayView value)
 {
     const qsizetype i = indexOfName(name);

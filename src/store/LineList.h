@@ -60,15 +60,35 @@ class LineList
     /// Whether line \a i holds an "=".
     bool hasName(qsizetype i) const noexcept;
 
+    /// Asks the processor to fetch where line \a i lies, ahead of line(i):
+    /// for lookups that wait on memory a block at a time.
+    void prefetchSpan(qsizetype i) const noexcept
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(&spans_[std::size_t(i)]);
+#else
+        (void)i;
+#endif
+    }
+
     /// Where line \a i starts in the bytes that fileBytes() and
     /// changedBytes() hold, addressed as one range: below the file's size in
     /// the file, the rest in the changed lines.
-    std::uint32_t startOf(qsizetype i) const noexcept { return spans_[std::size_t(i)].offset; }
+    std::uint32_t startOf(qsizetype i) const noexcept
+    {
+        return spans_[std::size_t(i)].offset;
+    }
     /// The loaded file's bytes and the changed lines' bytes, each line whole
     /// in one of them. Shared, not copied: the list never changes a byte that
     /// a line uses, so a holder of these keeps its lines as they were.
-    const QByteArray &fileBytes() const noexcept { return file_; }
-    const QByteArray &changedBytes() const noexcept { return extra_; }
+    const QByteArray &fileBytes() const noexcept
+    {
+        return file_;
+    }
+    const QByteArray &changedBytes() const noexcept
+    {
+        return extra_;
+    }
 
     /// Index of the first line whose name equals \a name without regard to
     /// case; -1 when there is none. Lines without "=" never match.
@@ -78,6 +98,13 @@ class LineList
     /// indexOfName for each of \a names. A list without a name index finds
     /// them all in one pass instead of one pass each.
     std::vector<qsizetype> indexesOfNames(const std::vector<QByteArray> &names) const;
+    /// indexOfName for each of \a count names into \a out, through the name
+    /// index (built first unless it is), a block of lookups at a time.
+    void indexesOfNames(const QByteArrayView *names, std::size_t count, qsizetype *out) const;
+    /// Sets bit i % 64 of \a bits[i / 64] for every line i that indexOfName
+    /// of its name finds, building the name index first unless it is built;
+    /// \a bits holds count() bits, clear.
+    void markFirstOfNames(std::uint64_t *bits) const;
 
     /// A non-empty \a value replaces the first line named \a name with
     /// name "=" value (the name as given here), or appends that line when
@@ -118,7 +145,10 @@ class LineList
     /// While \a edits is set, every change to the lines is noted there, in
     /// order; null stops the noting. Loading, setText and clear note one edit
     /// at -1.
-    void recordInto(std::vector<Edit> *edits) noexcept { recording_ = edits; }
+    void recordInto(std::vector<Edit> *edits) noexcept
+    {
+        recording_ = edits;
+    }
 
     /// The bytes the lines were loaded (or set) from, when nothing changed
     /// since and a save would write other bytes (other line ends, no last
