@@ -314,6 +314,15 @@ std::vector<qsizetype> LineList::indexesOfNames(const std::vector<QByteArray> &n
     return found;
 }
 
+void LineList::prefetchSpan(qsizetype i) const noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&spans_[std::size_t(i)]);
+#else
+    (void)i;
+#endif
+}
+
 void LineList::indexesOfNames(const QByteArrayView *names, std::size_t count, qsizetype *out) const
 {
     ensureIndexed();

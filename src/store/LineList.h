@@ -62,33 +62,17 @@ class LineList
 
     /// Asks the processor to fetch where line \a i lies, ahead of line(i):
     /// for lookups that wait on memory a block at a time.
-    void prefetchSpan(qsizetype i) const noexcept
-    {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(&spans_[std::size_t(i)]);
-#else
-        (void)i;
-#endif
-    }
+    void prefetchSpan(qsizetype i) const noexcept;
 
     /// Where line \a i starts in the bytes that fileBytes() and
     /// changedBytes() hold, addressed as one range: below the file's size in
     /// the file, the rest in the changed lines.
-    std::uint32_t startOf(qsizetype i) const noexcept
-    {
-        return spans_[std::size_t(i)].offset;
-    }
+    std::uint32_t startOf(qsizetype i) const noexcept { return spans_[std::size_t(i)].offset; }
     /// The loaded file's bytes and the changed lines' bytes, each line whole
     /// in one of them. Shared, not copied: the list never changes a byte that
     /// a line uses, so a holder of these keeps its lines as they were.
-    const QByteArray &fileBytes() const noexcept
-    {
-        return file_;
-    }
-    const QByteArray &changedBytes() const noexcept
-    {
-        return extra_;
-    }
+    const QByteArray &fileBytes() const noexcept { return file_; }
+    const QByteArray &changedBytes() const noexcept { return extra_; }
 
     /// Index of the first line whose name equals \a name without regard to
     /// case; -1 when there is none. Lines without "=" never match.
@@ -145,10 +129,7 @@ class LineList
     /// While \a edits is set, every change to the lines is noted there, in
     /// order; null stops the noting. Loading, setText and clear note one edit
     /// at -1.
-    void recordInto(std::vector<Edit> *edits) noexcept
-    {
-        recording_ = edits;
-    }
+    void recordInto(std::vector<Edit> *edits) noexcept { recording_ = edits; }
 
     /// The bytes the lines were loaded (or set) from, when nothing changed
     /// since and a save would write other bytes (other line ends, no last
