@@ -97,14 +97,14 @@ struct Pending {
     List list;
     std::uint32_t items; // its first item in the block's items
     std::uint32_t itemCount;
-    std::uint32_t antonyms; // synonyms: the lookup of the word's antonym line; else kNone
+    std::uint32_t antonyms; // synonyms: the word's antonym line; else kNone
 };
 
 class LineChecker
 {
   public:
-    LineChecker(const DictSnapshot &snap, Half &half)
-        : snap_(snap), lines_(snap.lines()), half_(half)
+    LineChecker(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf, Half &half)
+        : snap_(snap), lines_(snap.lines()), antonymsOf_(antonymsOf), half_(half)
     {
     }
 
@@ -178,33 +178,13 @@ class LineChecker
         for (std::uint32_t k = first; k < first + count; ++k)
             asked_.push_back(text.sliced(items_[k].at, items_[k].length));
         Pending pending{line, w, list, first, count, kNone};
-        if (list == List::Synonyms && count > 0) {
-            // The word's antonym line, by its name: spelled into a buffer
-            // that outlives the block's lookups.
-            const QByteArrayView word = lines_.nameAt(w);
-            pending.antonyms = std::uint32_t(asked_.size());
-            antonymNames_.push_back(std::uint32_t(spelled_.size()));
-            spelled_.append(word.data(), word.size());
-            spelled_.append(dict::kAnt.data(), dict::kAnt.size());
-            asked_.push_back(QByteArrayView()); // filled in once spelled_ stops moving
-        }
+        if (list == List::Synonyms && count > 0)
+            pending.antonyms = antonymsOf_[w];
         pending_.push_back(pending);
     }
 
     void resolve()
     {
-        // The antonym names point into spelled_ only now that it is whole.
-        std::size_t spelledAt = 0;
-        for (const Pending &p : pending_) {
-            if (p.antonyms == kNone)
-                continue;
-            const std::uint32_t start = antonymNames_[spelledAt];
-            const std::uint32_t stop = spelledAt + 1 < antonymNames_.size()
-                                           ? antonymNames_[spelledAt + 1]
-                                           : std::uint32_t(spelled_.size());
-            asked_[p.antonyms] = QByteArrayView(spelled_.constData() + start, stop - start);
-            ++spelledAt;
-        }
         found_.resize(asked_.size());
         lines_.indexesOfNames(asked_.data(), asked_.size(), found_.data());
         std::size_t ask = 0;
@@ -230,14 +210,12 @@ class LineChecker
                     half_.pairs.push_back(Pair{p.word, std::uint32_t(b), p.list, f});
                 }
             }
-            if (p.antonyms == kNone)
-                continue;
-            const qsizetype ant = found_[ask++];
             // An item both a synonym and an antonym: the antonyms are the
             // line a lookup of the word's antonym name finds, when it is
             // theirs.
-            if (ant < 0 || snap_.field(ant) != Field::Antonyms || snap_.owner(ant) != p.word)
+            if (p.antonyms == kNone)
                 continue;
+            const qsizetype ant = p.antonyms;
             itemsOf(lines_, ant, others_);
             const QByteArrayView antText = lines_.line(ant);
             for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
@@ -264,26 +242,23 @@ class LineChecker
         pending_.clear();
         items_.clear();
         asked_.clear();
-        antonymNames_.clear();
-        spelled_.clear();
     }
 
     const DictSnapshot &snap_;
     const LineList &lines_;
+    const std::vector<std::uint32_t> &antonymsOf_;
     Half &half_;
     std::vector<Pending> pending_;
     std::vector<Item> items_;
     std::vector<Item> others_;
     std::vector<QByteArrayView> asked_;
     std::vector<qsizetype> found_;
-    std::vector<std::uint32_t> antonymNames_;
-    QByteArray spelled_;
 };
 
-void checkLines(const DictSnapshot &snap, std::size_t from, std::size_t to, Half &half,
-                Progress *progress, bool reports)
+void checkLines(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf,
+                std::size_t from, std::size_t to, Half &half, Progress *progress, bool reports)
 {
-    LineChecker(snap, half).check(from, to, progress, reports);
+    LineChecker(snap, antonymsOf, half).check(from, to, progress, reports);
 }
 
 } // namespace
@@ -296,11 +271,21 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     const LineList &lines = snapshot.lines();
     const auto n = std::size_t(lines.count());
 
+    // Each word's antonym line, the line a lookup of its name with the
+    // suffix finds when that line holds the word's antonyms: the one line
+    // whose role says so, as only the first line of a name has a role.
+    std::vector<std::uint32_t> antonymsOf(n, kNone);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (snapshot.field(qsizetype(i)) == Field::Antonyms)
+            antonymsOf[snapshot.owner(qsizetype(i))] = std::uint32_t(i);
+    }
+
     Half first;
     if (parallel::worthAThread(n)) {
         parallel::OnOwnCacheLine<Half> second;
-        parallel::both([&] { checkLines(snapshot, n / 2, n, second.value, progress, false); },
-                       [&] { checkLines(snapshot, 0, n / 2, first, progress, true); });
+        parallel::both(
+            [&] { checkLines(snapshot, antonymsOf, n / 2, n, second.value, progress, false); },
+            [&] { checkLines(snapshot, antonymsOf, 0, n / 2, first, progress, true); });
         for (int k = 0; k < kKinds; ++k) {
             auto &to = first.report.found[std::size_t(k)];
             auto &from = second.value.report.found[std::size_t(k)];
@@ -310,7 +295,7 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
         first.filled.insert(first.filled.end(), second.value.filled.begin(),
                             second.value.filled.end());
     } else {
-        checkLines(snapshot, 0, n, first, progress, true);
+        checkLines(snapshot, antonymsOf, 0, n, first, progress, true);
     }
     Report &report = first.report;
 
