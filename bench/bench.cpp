@@ -14,9 +14,11 @@
 //                              the list
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
 //   lexomir-bench add FILE     20 presses of "Добавить": add_ms_p50
-//   lexomir-bench find FILE    the search in every field, for short and long
-//                              texts found everywhere and nowhere, beside
-//                              LC_ALL=C grep -c -i -F of each text
+//   lexomir-bench find FILE    the search in every field, typed into the
+//                              search window, for short and long texts found
+//                              everywhere and nowhere: until the first
+//                              results are drawn and until all are in the
+//                              list, beside LC_ALL=C grep -c -i -F of each text
 //   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
 //   lexomir-bench threads FILE each store step that may take two threads,
 //                              timed with one and with two, paired, 7 rounds:
