@@ -200,7 +200,9 @@ class LineChecker
                 f.itemLength = item.length;
                 f.list = p.list;
                 const qsizetype b = found_[ask++];
-                if (b < 0 || lines_.valueAt(b) != dict::kWordValue) {
+                // A line a lookup finds is the first of its name: a word
+                // line exactly when its role says it is listed as a word.
+                if (b < 0 || !(snap_.flags(b) & Flag::WordEntry)) {
                     add(Kind::MissingWord, f);
                 } else if (std::uint32_t(b) == p.word) {
                     if (!self)
