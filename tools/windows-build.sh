@@ -171,7 +171,9 @@ results=$build/wine-results
 rm -rf "$results" && mkdir -p "$results"
 pids=()
 for t in store_tests ui_tests; do
-    ( cd "$build/tests" && "$wine" "$t.exe" --gtest_output="xml:$(winpath "$results/$t.xml")" \
+    # qt_standard_project_setup() puts every program of the build into its top folder on
+    # Windows, beside the DLLs they share.
+    ( cd "$build" && "$wine" "$t.exe" --gtest_output="xml:$(winpath "$results/$t.xml")" \
         >"$results/$t.log" 2>&1 ) &
     pids+=($!)
 done
