@@ -1,6 +1,6 @@
 #include "AboutU.h"
 
-#include "EntryDialog.h"
+#include "DialogFrame.h"
 #include "Version.h"
 #include "ui_AboutU.h"
 

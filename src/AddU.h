@@ -1,9 +1,6 @@
 #pragma once
 
 #include "EntryDialog.h"
-#include "store/Dictionary.h"
-
-#include <QByteArrayView>
 
 #include <memory>
 
@@ -31,17 +28,13 @@ class TAdd : public EntryDialog
     void AddBtnClick();
     /// Empties the word field and the three lists.
     void ClearBtnClick();
-    /// Fills the dialog with the word \a word (dictionary bytes) and its
-    /// stored lists, ready for editing.
-    void showEntry(QByteArrayView word, const dict::WordEntry &entry);
+    /// Fills the dialog with \a word (see entries::storedWord), ready for
+    /// editing.
+    void showEntry(const entries::Shown &word);
 
   protected:
     QLineEdit *nameField() const override;
     QList<QPlainTextEdit *> listFields() const override;
-
-  private:
-    // What Правка → Отменить calls a press of "Добавить" for \a word.
-    static QString changeName(QByteArrayView word);
 };
 
 extern TAdd *Add;

@@ -1,9 +1,6 @@
 #pragma once
 
 #include "EntryDialog.h"
-#include "store/Dictionary.h"
-
-#include <QByteArrayView>
 
 #include <memory>
 
@@ -32,17 +29,13 @@ class TAddVir : public EntryDialog
     void AddVirBtnClick();
     /// Empties the expression and its explanation.
     void Button1Click();
-    /// Fills the dialog with the expression \a expression (dictionary bytes)
-    /// and its stored explanation, ready for editing.
-    void showEntry(QByteArrayView expression, const dict::Items &explanation);
+    /// Fills the dialog with \a expression (see entries::storedExpression),
+    /// ready for editing.
+    void showEntry(const entries::Shown &expression);
 
   protected:
     QLineEdit *nameField() const override;
     QList<QPlainTextEdit *> listFields() const override;
-
-  private:
-    // What Правка → Отменить calls a press of "Добавить" for \a expression.
-    static QString changeName(QByteArrayView expression, const dict::Items &explanation);
 };
 
 extern TAddVir *AddVir;

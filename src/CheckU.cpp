@@ -374,10 +374,11 @@ void TCheck::ResultTreeOpen(const QModelIndex &index)
         return;
     }
     const QByteArrayView name = snapshot.lines().nameAt(f->entry);
-    const bool shown = isExpressionFinding(kind, *f)
-                           ? main_->goToExpression(name.chopped(dict::kVir.size()),
-                                                   snapshot.expressionRow(f->entry))
-                           : main_->goToWord(name);
+    const bool shown =
+        isExpressionFinding(kind, *f)
+            ? main_->goToExpression(cp1251::toUnicode(name.chopped(dict::kVir.size())),
+                                    snapshot.expressionRow(f->entry))
+            : main_->goToWord(cp1251::toUnicode(name));
     if (!shown)
         ui->StatusLabel->setText(
             QStringLiteral("Записи «%1» в словаре больше нет").arg(cp1251::toUnicode(name)));

@@ -1,20 +1,22 @@
 #pragma once
 
 // What the two entry dialogs share (the EntryDialog base: Escape, focus and
-// the locked read-change-save of one press of "Добавить") and the dialogs
-// helpers: reading the entry fields as dictionary bytes, filling them from a
-// stored entry, and the fixed frame that the About box uses as well.
+// one press of "Добавить") and the dialogs helpers: reading the entry fields
+// as the user typed them and filling them from a stored entry. What a field
+// may hold is the store's to say (store/Entries.h).
 
-#include "store/Dictionary.h"
-#include "store/EntryEdit.h"
-#include "store/LineList.h"
+#include "DialogFrame.h"
+#include "store/Entries.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <QStringList>
+#include <QStyle>
 
 #include <functional>
 #include <optional>
 
+class DictionaryFile;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -25,8 +27,31 @@ class EntryDialog : public QDialog
 {
   public:
     using QDialog::QDialog;
+    ~EntryDialog() override;
 
   protected:
+    /// What both dialogs do once their form is set up: the fixed frame at
+    /// \a topLeft, the OK icon on \a ok, \a add and \a clear calling
+    /// \a addClick and \a clearClick, \a ok closing the dialog, and the
+    /// program's global \a global (Add, AddVir) pointing at \a self while it
+    /// lives.
+    template <class Dialog>
+    void setUpEntryDialog(Dialog *self, Dialog *&global, QPoint topLeft, QPushButton *add,
+                          void (Dialog::*addClick)(), QPushButton *clear,
+                          void (Dialog::*clearClick)(), QPushButton *ok)
+    {
+        dialogs::fixDialogFrame(this, topLeft);
+        ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
+        connect(add, &QPushButton::clicked, self, addClick);
+        connect(clear, &QPushButton::clicked, self, clearClick);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        global = self;
+        forgetGlobal_ = [&global, self] {
+            if (global == self)
+                global = nullptr;
+        };
+    }
+
     /// The entry's name field, which takes the focus on every showing.
     virtual QLineEdit *nameField() const = 0;
     /// The multi-line fields in form order.
@@ -34,37 +59,34 @@ class EntryDialog : public QDialog
 
     /// Empties the name and every list; the dialog then holds a new entry.
     void clearFields();
-    /// Remembers the entry \a name (dictionary bytes, as the file spells it)
-    /// with the fields as they show now, just filled from the file: the
-    /// base that "Добавить" merges against (see dict::writeEditedWord).
-    void rememberShown(const QByteArray &name);
-    /// What the dialog was filled with, if it holds an entry from the file.
-    const std::optional<dict::ShownEntry> &shown() const noexcept { return shown_; }
+    /// Remembers the entry \a name (as the file spells it) with the fields as
+    /// they show now, just filled from the file: the base that "Добавить"
+    /// merges against (see entries::writeWord).
+    void rememberShown(const QString &name);
+    /// What the dialog was filled with, if it holds an entry from the file;
+    /// a write refused as overtaken makes the file's entry the new base.
+    std::optional<entries::Shown> &shown() noexcept { return shown_; }
+    /// The lines of each list field, in form order.
+    entries::Fields fieldsTyped() const;
     /// One press of "Добавить". A blank name with nothing typed in the lists
     /// only empties the dialog; with something typed it is refused with
     /// \a noName and every field kept. Otherwise \a write runs, its failure
     /// shown in the error box with the fields kept, and the dialog is emptied
     /// once it succeeded.
     void addEntry(const QString &noName, const std::function<void()> &write);
-    /// Loads the current dictionary, applies \a change and saves it, all
-    /// under the dictionary's lock; Правка → Отменить then names it \a what.
-    /// When \a change refuses an edit that another program overtook, the
-    /// dialog takes the file's entry as its new base, so that the next press
-    /// writes the user's version.
-    void changeDictionary(const std::function<void(LineList &)> &change, const QString &what);
-    /// The dictionary's lines as the main window last saw them; empty
-    /// without one.
-    static const LineList &currentLines();
+    /// The current dictionary, which "Добавить" writes into; without the
+    /// main window none is open, and a write fails as for the empty path.
+    static DictionaryFile &dictionary();
 
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
   private:
-    std::optional<dict::ShownEntry> shown_;
+    std::optional<entries::Shown> shown_;
+    std::function<void()> forgetGlobal_;
 };
 
-/// What the dialogs share: reading the entry fields and turning them into
-/// dictionary bytes, refusing what the file cannot hold, and the dialog frame.
+/// What the entry dialogs share: reading and filling the entry fields.
 namespace dialogs
 {
 
@@ -74,27 +96,6 @@ namespace dialogs
 QStringList fieldLines(const QPlainTextEdit &field);
 
 /// Fills \a field with \a items, one item a line.
-void setFieldItems(QPlainTextEdit &field, const dict::Items &items);
-
-/// \a text in Windows-1251, composed first (NFC). Throws StoreError naming the
-/// field \a fieldName and the first character that the code page cannot hold.
-QByteArray encodeField(const QString &text, const QString &fieldName);
-
-/// The lines of \a field as list items in Windows-1251; throws as encodeField.
-dict::Items fieldItems(const QPlainTextEdit &field, const QString &fieldName);
-
-/// The name of a word or an expression in Windows-1251. Throws StoreError
-/// when it holds "=", which would cut the name short in the file, or a
-/// character that the code page cannot hold. \a what is "Слово" or
-/// "Выражение", \a fieldName the field it was typed in.
-QByteArray encodeEntryName(const QString &name, const QString &what, const QString &fieldName);
-
-/// Whether a typed word or expression counts as none: empty, or blanks only,
-/// which would be stored as an invisible entry.
-bool isBlank(const QString &name);
-
-/// The fixed dialog frame of the entry and About dialogs: a title and a close
-/// box, no resizing, at the screen position \a topLeft.
-void fixDialogFrame(QDialog *dialog, QPoint topLeft);
+void setFieldItems(QPlainTextEdit &field, const QStringList &items);
 
 } // namespace dialogs

@@ -1,7 +1,7 @@
 #include "ErrorReport.h"
 
-#include "store/Cp1251.h"
 #include "store/DictLock.h"
+#include "store/Entries.h"
 #include "store/StoreError.h"
 
 #include <QMessageBox>
@@ -12,12 +12,9 @@ QString errorBoxText(const QString &message)
         return message;
     // The message is compared as it would stand in the dictionary's code page;
     // a character the code page cannot hold is compared by its own value.
-    const QChar last = message.back();
-    QByteArray encoded;
-    unsigned code = last.unicode();
-    if (!last.isSurrogate() && cp1251::fromUnicode(QString(last), encoded) && encoded.size() == 1)
-        code = static_cast<unsigned char>(encoded.front());
-    return code > static_cast<unsigned char>('.') ? message + QLatin1Char('.') : message;
+    return entries::codePageOrder(message.back()) > static_cast<unsigned char>('.')
+               ? message + QLatin1Char('.')
+               : message;
 }
 
 void showErrorBox(QWidget *parent, const QString &message)

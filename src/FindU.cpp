@@ -354,9 +354,10 @@ void TFind::ResultListOpen(int row)
     const fulltext::Hit hit = model_->hit(row);
     const DictSnapshot &snapshot = *model_->snapshot();
     const QByteArray name = fulltext::entryName(snapshot, hit).toByteArray();
-    const bool shown = fulltext::isExpressionField(hit.field)
-                           ? main_->goToExpression(name, snapshot.expressionRow(hit.entry))
-                           : main_->goToWord(name);
+    const bool shown =
+        fulltext::isExpressionField(hit.field)
+            ? main_->goToExpression(cp1251::toUnicode(name), snapshot.expressionRow(hit.entry))
+            : main_->goToWord(cp1251::toUnicode(name));
     if (!shown) {
         problem_ = QStringLiteral("Записи «%1» в словаре больше нет").arg(cp1251::toUnicode(name));
         showStatus();

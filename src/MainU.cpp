@@ -8,14 +8,15 @@
 #include "ErrorReport.h"
 #include "FindU.h"
 #include "LinkDelegate.h"
+#include "ListKeys.h"
 #include "LockWaitBox.h"
 #include "NameListModel.h"
 #include "Prompts.h"
+#include "StatusPanels.h"
 #include "Version.h"
-#include "store/Cp1251.h"
 #include "store/DictLock.h"
 #include "store/DictSnapshot.h"
-#include "store/Dictionary.h"
+#include "store/Entries.h"
 #include "store/NameList.h"
 #include "store/StoreError.h"
 #include "ui_FindU.h"
@@ -26,15 +27,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontInfo>
-#include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSettings>
-#include <QSizeGrip>
 
 #include <optional>
 #include <utility>
@@ -51,33 +48,23 @@ const QString kLastDict = QStringLiteral("LastDict");
 constexpr int kRowHeight = 13;
 constexpr int kClientWidth = 415;
 constexpr int kClientHeight = 425;
-constexpr int kStatusBarHeight = 19;
-constexpr int kFirstPanelWidth = 200;
-constexpr int kSecondPanelWidth = 90;
-constexpr int kPanelIndent = 2;
-// QStatusBar keeps this much room before its first item.
-constexpr int kStatusBarLeftGap = 2;
-constexpr int kSmallestPanelFont = 8;
-
-QStringList decodeItems(const dict::Items &items)
-{
-    QStringList texts;
-    texts.reserve(items.size());
-    for (const QByteArray &item : items)
-        texts.append(cp1251::toUnicode(item));
-    return texts;
-}
 
 // The items as the lines of a multi-line field, one item a line.
-QString joinLines(const dict::Items &items)
+QString joinLines(const QStringList &items)
 {
-    return decodeItems(items).join(QLatin1Char('\n'));
+    return items.join(QLatin1Char('\n'));
 }
 
-void fillList(QListWidget *list, const dict::Items &items)
+void fillList(QListWidget *list, const QStringList &items)
 {
     list->clear();
-    list->addItems(decodeItems(items));
+    list->addItems(items);
+}
+
+// The name in \a row of a word or expression list, as the list shows it.
+QString nameAt(const NameListModel *model, int row)
+{
+    return model->textAt(row);
 }
 
 // A menu item's text with the name of a change in it: an "&" there is no
@@ -88,13 +75,6 @@ QString menuText(const QString &command, const QString &what)
         return command;
     QString shown = what;
     return command + QStringLiteral(": ") + shown.replace(u'&', QStringLiteral("&&"));
-}
-
-// The keys of \a key as a shortcut would name them.
-QKeySequence sequenceOf(const QKeyEvent *key)
-{
-    return QKeySequence(
-        QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
 }
 
 } // namespace
@@ -123,7 +103,7 @@ TMain::TMain(QWidget *parent, const QString &startFile)
         connect(list, &QListWidget::itemDoubleClicked, this, &TMain::LinkActivate);
     }
 
-    setupStatusBar();
+    statusPanels_ = new StatusPanels(ui->StatusBar, kClientWidth);
     // Client area 415 by 425 below the menu bar, at the stated screen place.
     resize(kClientWidth, ui->MainMenu1->sizeHint().height() + kClientHeight);
     move(292, 180);
@@ -169,65 +149,11 @@ TMain::~TMain()
     DictLock::setWaiter(previousWaiter_);
 }
 
-void TMain::setupStatusBar()
-{
-    ui->StatusBar->setFixedHeight(kStatusBarHeight);
-    // The status bar's own grip would take its room from the last panel; this
-    // one lies over the panel's far corner instead, as the layout intends.
-    ui->StatusBar->setSizeGripEnabled(false);
-    // The panels sit side by side in one strip, so that the status bar's own
-    // gaps between items do not eat the last panel's room.
-    auto *strip = new QWidget(ui->StatusBar);
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    const std::array<QString, 3> initial = {QStringLiteral("Словарь: "), QStringLiteral("Слов: 0"),
-                                            QStringLiteral("Выражений: 0")};
-    for (int i = 0; i < 3; ++i) {
-        auto *panel = new QLabel(initial[i], strip);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        panel->setIndent(kPanelIndent);
-        // A panel never widens the window: a long text is cut at its edge.
-        panel->setMinimumWidth(1);
-        panels_[i] = panel;
-    }
-    panels_[0]->setFixedWidth(kFirstPanelWidth);
-    panels_[1]->setFixedWidth(kSecondPanelWidth);
-    row->addWidget(panels_[0]);
-    row->addWidget(panels_[1]);
-    row->addWidget(panels_[2], 1);
-    ui->StatusBar->addWidget(strip, 1);
-
-    // Desktop fonts run wider than the one the layout was drawn for: the
-    // panels step down a pixel at a time until a seven-digit count fits the
-    // last panel at the window's normal width.
-    const int lastPanelRoom = kClientWidth - kStatusBarLeftGap - kFirstPanelWidth -
-                              kSecondPanelWidth - 2 * panels_[2]->frameWidth() - kPanelIndent;
-    QFont font = panels_[2]->font();
-    const QString widest = QStringLiteral("Выражений: 1234567");
-    while (QFontMetrics(font).horizontalAdvance(widest) > lastPanelRoom &&
-           QFontInfo(font).pixelSize() > kSmallestPanelFont)
-        font.setPixelSize(QFontInfo(font).pixelSize() - 1);
-    for (QLabel *panel : panels_)
-        panel->setFont(font);
-
-    sizeGrip_ = new QSizeGrip(ui->StatusBar);
-    sizeGrip_->resize(sizeGrip_->sizeHint());
-    sizeGrip_->raise();
-    // Kept in the corner as the status bar resizes (see eventFilter).
-    ui->StatusBar->installEventFilter(this);
-}
-
 void TMain::setupMenuKeys()
 {
-    for (QAction *action : findChildren<QAction *>()) {
-        if (!action->shortcut().isEmpty())
-            menuKeys_.append(action->shortcut());
-    }
+    menuKeys_.collect(this);
     // The menu's shortcuts come before a control's own use of the same keys
-    // (a line edit's Ctrl+X cuts, Ctrl+E moves to the end on some desktops).
+    // (see ListKeys.h).
     for (QWidget *child : findChildren<QWidget *>()) {
         if (child->focusPolicy() != Qt::NoFocus && child->window() == this)
             child->installEventFilter(this);
@@ -257,13 +183,12 @@ QFileDialog *TMain::openDialog()
 
 QString TMain::panelText(int panel) const
 {
-    return panels_.at(panel)->text();
+    return statusPanels_->text(panel);
 }
 
 int TMain::selectedRow(const QListView *list)
 {
-    const QModelIndexList rows = list->selectionModel()->selectedIndexes();
-    return rows.isEmpty() ? -1 : rows.constFirst().row();
+    return listkeys::selectedRow(list);
 }
 
 // ---------------------------------------------------------------------------
@@ -339,7 +264,7 @@ void TMain::N7Click()
 
 void TMain::showDictName()
 {
-    panels_[0]->setText(QStringLiteral("Словарь: ") + QFileInfo(DictFile).fileName());
+    statusPanels_->setText(0, QStringLiteral("Словарь: ") + QFileInfo(DictFile).fileName());
 }
 
 void TMain::FillWordList()
@@ -363,7 +288,7 @@ void TMain::showWords(NameList words)
 {
     snapshot_.reset();
     wordModel_->setNamesSortedLater(std::move(words));
-    panels_[1]->setText(QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
+    statusPanels_->setText(1, QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at
     // the top: scrolling there needs no layout of a million rows now.
@@ -387,7 +312,7 @@ void TMain::followWordEdit()
         return;
     WordEditChange();
     const int row = selectedRow(ui->WordList);
-    if (row >= 0 && cp1251::toUnicode(wordModel_->bytesAt(row)) == typed)
+    if (row >= 0 && nameAt(wordModel_, row) == typed)
         showWordEntry(row);
     else
         showWordEntry(-1);
@@ -397,7 +322,7 @@ void TMain::showExpressions(NameList expressions)
 {
     snapshot_.reset();
     virModel_->setNames(std::move(expressions));
-    panels_[2]->setText(QStringLiteral("Выражений: %1").arg(virModel_->rowCount()));
+    statusPanels_->setText(2, QStringLiteral("Выражений: %1").arg(virModel_->rowCount()));
     updateEditMenu();
     emit dictionaryShown();
 }
@@ -416,11 +341,7 @@ void TMain::WordEditChange()
 {
     if (wordModel_->rowCount() == 0)
         return;
-    QByteArray prefix;
-    // A text the code page cannot hold begins no entry.
-    if (!cp1251::fromUnicode(ui->WordEdit->text(), prefix))
-        return;
-    const qsizetype row = wordModel_->names().findPrefix(prefix);
+    const qsizetype row = entries::findPrefix(wordModel_->names(), ui->WordEdit->text());
     if (row >= 0)
         selectWordRow(int(row));
 }
@@ -439,7 +360,7 @@ void TMain::WordListClick()
     const int clicked = selectedRow(ui->WordList);
     if (clicked < 0)
         return;
-    const QString chosen = cp1251::toUnicode(wordModel_->bytesAt(clicked));
+    const QString chosen = nameAt(wordModel_, clicked);
     // Raises WordEditChange when the text differs, which may move the
     // selection to an identical entry above.
     if (ui->WordEdit->text() != chosen)
@@ -454,23 +375,20 @@ void TMain::showWordEntry(int row)
     ui->AntList->clear();
     if (row < 0)
         return;
-    const dict::WordEntry entry = dict::findWord(DictLines, wordModel_->bytesAt(row));
-    ui->DescMemo->setPlainText(joinLines(entry.meaning));
-    fillLinkList(ui->SinList, entry.synonyms);
-    fillLinkList(ui->AntList, entry.antonyms);
+    const entries::Fields entry = entries::wordFields(DictLines, nameAt(wordModel_, row));
+    ui->DescMemo->setPlainText(joinLines(entry[0]));
+    fillLinkList(ui->SinList, entry[1]);
+    fillLinkList(ui->AntList, entry[2]);
 }
 
-void TMain::fillLinkList(QListWidget *list, const dict::Items &items)
+void TMain::fillLinkList(QListWidget *list, const QStringList &items)
 {
     fillList(list, items);
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem *item = list->item(row);
-        const QByteArray &name = items[row];
-        // Through the name index, as every lookup of a name: no scan.
-        if (dict::hasWord(DictLines, name)) {
-            // The word as the file spells it, which the list can select.
-            item->setData(LinkDelegate::LinkRole,
-                          cp1251::toUnicode(DictLines.nameAt(DictLines.indexOfName(name))));
+        // The word as the file spells it, which the list can select.
+        if (const std::optional<QString> word = entries::wordAsSpelled(DictLines, items[row])) {
+            item->setData(LinkDelegate::LinkRole, *word);
         } else {
             item->setToolTip(QStringLiteral("Такого слова в словаре нет"));
         }
@@ -580,20 +498,7 @@ void TMain::N9Click()
             return;
         // The word in the edit box, not the list's selection: after a search
         // that stopped at a longer word this is the typed prefix.
-        const QString typed = ui->WordEdit->text();
-        QByteArray word;
-        // A text the code page cannot hold names no word.
-        const bool encodable = cp1251::fromUnicode(typed, word);
-        Dictionary.changeLoaded(
-            [&](LineList &lines) {
-                // Asked of the file as it is now, so that a word another
-                // program added meanwhile can be deleted, and a prefix
-                // deletes nothing.
-                if (!encodable || !dict::hasWord(lines, word))
-                    throw StoreError(QStringLiteral("Слова «%1» в словаре нет").arg(typed));
-                dict::deleteWord(lines, word);
-            },
-            QStringLiteral("удаление слова «%1»").arg(typed));
+        entries::deleteWord(Dictionary, ui->WordEdit->text());
         FillWordList();
     });
 }
@@ -607,7 +512,7 @@ void TMain::VirListClick()
     const int row = selectedRow(ui->VirList);
     if (row < 0)
         return;
-    fillList(ui->ObList, dict::findExpression(DictLines, virModel_->bytesAt(row)));
+    fillList(ui->ObList, entries::explanation(DictLines, nameAt(virModel_, row)));
 }
 
 void TMain::N13Click()
@@ -622,10 +527,7 @@ void TMain::N13Click()
         }
         if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это выражение?")))
             return;
-        const QByteArray expression = virModel_->bytesAt(row).toByteArray();
-        Dictionary.changeLoaded(
-            [&](LineList &lines) { dict::deleteExpression(lines, expression); },
-            QStringLiteral("удаление выражения «%1»").arg(cp1251::toUnicode(expression)));
+        entries::deleteExpression(Dictionary, nameAt(virModel_, row));
         FillVirList();
         ui->ObList->clear();
     });
@@ -667,29 +569,30 @@ void TMain::N15Click()
         // The dialog shows the entry as the file holds it now: another program
         // may have changed it, and "Добавить" would otherwise undo that.
         if (ui->PageCnt->currentWidget() == ui->TabSheet1 && selectedRow(ui->WordList) >= 0) {
-            const QByteArray word = wordModel_->bytesAt(selectedRow(ui->WordList)).toByteArray();
+            const QString word = nameAt(wordModel_, selectedRow(ui->WordList));
             Dictionary.catchUp();
-            if (!dict::hasWord(DictLines, word)) {
+            const std::optional<entries::Shown> stored = entries::storedWord(DictLines, word);
+            if (!stored) {
                 FillWordList();
-                throw StoreError(
-                    QStringLiteral("Слова «%1» в словаре больше нет").arg(cp1251::toUnicode(word)));
+                throw StoreError(StoreError::Kind::NoSuchEntry,
+                                 QStringLiteral("Слова «%1» в словаре больше нет").arg(word));
             }
             Add->ClearBtnClick();
-            Add->showEntry(word, dict::findWord(DictLines, word));
+            Add->showEntry(*stored);
             showEntryDialog(Add, &TMain::FillWordList);
         } else if (ui->PageCnt->currentWidget() == ui->TabSheet2 && selectedRow(ui->VirList) >= 0) {
-            const QByteArray expression =
-                virModel_->bytesAt(selectedRow(ui->VirList)).toByteArray();
+            const QString expression = nameAt(virModel_, selectedRow(ui->VirList));
             Dictionary.catchUp();
-            const std::optional<dict::ExpressionEntry> stored =
-                dict::storedExpression(DictLines, expression);
+            const std::optional<entries::Shown> stored =
+                entries::storedExpression(DictLines, expression);
             if (!stored) {
                 FillVirList();
-                throw StoreError(QStringLiteral("Выражения «%1» в словаре больше нет")
-                                     .arg(cp1251::toUnicode(expression)));
+                throw StoreError(
+                    StoreError::Kind::NoSuchEntry,
+                    QStringLiteral("Выражения «%1» в словаре больше нет").arg(expression));
             }
             AddVir->Button1Click();
-            AddVir->showEntry(stored->expression, stored->explanation);
+            AddVir->showEntry(*stored);
             showEntryDialog(AddVir, &TMain::FillVirList);
         }
     });
@@ -786,25 +689,25 @@ void TMain::refreshLists()
     fillLists();
 }
 
-bool TMain::goToWord(QByteArrayView word)
+bool TMain::goToWord(const QString &word)
 {
-    if (!dict::hasWord(DictLines, word))
+    if (!entries::isWord(DictLines, word))
         return false;
     ui->PageCnt->setCurrentWidget(ui->TabSheet1);
     // As a link goes to its word: shown and remembered for Back.
-    typeAndShow(cp1251::toUnicode(word));
+    typeAndShow(word);
     rememberShownWord();
     return true;
 }
 
-bool TMain::goToExpression(QByteArrayView expression, qsizetype row)
+bool TMain::goToExpression(const QString &expression, qsizetype row)
 {
     int found = -1;
-    if (row >= 0 && row < virModel_->rowCount() && virModel_->bytesAt(int(row)) == expression) {
+    if (row >= 0 && row < virModel_->rowCount() && nameAt(virModel_, int(row)) == expression) {
         found = int(row);
     } else {
         for (int r = 0; r < virModel_->rowCount() && found < 0; ++r) {
-            if (virModel_->bytesAt(r) == expression)
+            if (nameAt(virModel_, r) == expression)
                 found = r;
         }
     }
@@ -842,50 +745,7 @@ void TMain::N22Click()
 }
 
 // ---------------------------------------------------------------------------
-// Keys
-
-namespace
-{
-
-// The keys that move in a list or choose its entry, unmodified.
-bool entersList(const QKeyEvent *key)
-{
-    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    switch (key->key()) {
-    case Qt::Key_Down:
-    case Qt::Key_Up:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Space:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-bool TMain::keyMovedIn(QListView *list, QKeyEvent *event)
-{
-    const int before = selectedRow(list);
-    const int rows = list->model()->rowCount();
-    if (before < 0 && rows > 0 && entersList(event)) {
-        // The focus frame sits on an entry nobody chose: the first key picks
-        // an end of the list instead of moving on from that entry.
-        const QModelIndex index =
-            list->model()->index(event->key() == Qt::Key_End ? rows - 1 : 0, 0);
-        list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        list->scrollTo(index);
-        return true;
-    }
-    // QObject::event is public; the view handles the key exactly as it would
-    // have, and the caller then stops the normal delivery.
-    static_cast<QObject *>(list)->event(event);
-    return selectedRow(list) != before;
-}
+// Keys (the lists' own rules are in ListKeys)
 
 bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
@@ -899,41 +759,24 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
             (button == Qt::BackButton ? ui->BackItem : ui->ForwardItem)->trigger();
         return true;
     }
-    if (watched == ui->StatusBar) {
-        if (event->type() == QEvent::Resize)
-            sizeGrip_->move(ui->StatusBar->width() - sizeGrip_->width(),
-                            ui->StatusBar->height() - sizeGrip_->height());
-        return false;
-    }
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (menuKeys_.contains(sequenceOf(key))) {
-            // Not overridden: the shortcut map passes the key to the menu.
-            event->ignore();
-            return true;
-        }
-        return false;
-    }
+    if (menuKeys_.filter(event))
+        return true;
     if (event->type() != QEvent::KeyPress)
         return false;
 
     auto *key = static_cast<QKeyEvent *>(event);
-    // A greyed menu item's keys reach the control: they do nothing there
-    // either (Ctrl+Z would undo typing in WordEdit).
-    if (menuKeys_.contains(sequenceOf(key)))
-        return true;
     if (watched == ui->WordEdit)
         return WordEditKeyPress(key);
     if ((watched == ui->SinList || watched == ui->AntList) &&
         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
         return LinkActivate(static_cast<QListWidget *>(watched)->currentItem());
     if (watched == ui->WordList) {
-        if (keyMovedIn(ui->WordList, key))
+        if (listkeys::keyMovedIn(ui->WordList, key))
             WordListClick();
         return true;
     }
     if (watched == ui->VirList) {
-        if (keyMovedIn(ui->VirList, key))
+        if (listkeys::keyMovedIn(ui->VirList, key))
             VirListClick();
         return true;
     }

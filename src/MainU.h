@@ -1,19 +1,18 @@
 #pragma once
 
 #include "BrowseHistory.h"
-#include "store/Dictionary.h"
+#include "ListKeys.h"
 #include "store/DictionaryFile.h"
-#include "store/LineList.h"
 
 #include <QMainWindow>
 #include <QString>
 
-#include <array>
 #include <memory>
 
 class LockWaitBox;
 class LockWaiter;
 class DictSnapshot;
+class LineList;
 class TCheck;
 class TFind;
 
@@ -22,12 +21,11 @@ class QCloseEvent;
 class QDialog;
 class QFileDialog;
 class QKeyEvent;
-class QLabel;
 class QListView;
 class QListWidget;
 class QListWidgetItem;
-class QSizeGrip;
 class NameListModel;
+class StatusPanels;
 
 namespace Ui
 {
@@ -123,11 +121,11 @@ class TMain : public QMainWindow
     void refreshLists();
     /// Shows word \a word on the word tab, as typing it into WordEdit and
     /// pressing Enter would. False, and nothing done, when there is no such word.
-    bool goToWord(QByteArrayView word);
+    bool goToWord(const QString &word);
     /// Shows expression \a expression on the expressions tab, selected, with
     /// its explanation: the entry in row \a row when it is that expression,
     /// else its first entry. False, and nothing done, when there is none.
-    bool goToExpression(QByteArrayView expression, qsizetype row);
+    bool goToExpression(const QString &expression, qsizetype row);
 
   signals:
     /// The lists were rebuilt: the lines may have changed.
@@ -148,7 +146,6 @@ class TMain : public QMainWindow
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    void setupStatusBar();
     void setupMenuKeys();
     void selectWordRow(int row);
     /// Shows word \a row's entry on the right-hand side; -1 empties it.
@@ -169,7 +166,7 @@ class TMain : public QMainWindow
     /// What "Открыть словарь" does with the chosen file.
     void openDictionary(const QString &path);
     /// Fills SinList or AntList, marking the items that name a word as links.
-    void fillLinkList(QListWidget *list, const dict::Items &items);
+    void fillLinkList(QListWidget *list, const QStringList &items);
     /// Puts \a word into WordEdit as typing it would, and shows the word
     /// that the list then selects, as Enter would.
     void typeAndShow(const QString &word);
@@ -181,16 +178,11 @@ class TMain : public QMainWindow
     void undoOrRedo(bool undo);
     /// Forgets the history of the dictionary that was current.
     void forgetHistory();
-    /// Lets a list view handle a key itself and tells whether its selection
-    /// moved. While nothing is selected, a key that moves or chooses selects
-    /// the first entry (End the last).
-    static bool keyMovedIn(QListView *list, QKeyEvent *event);
 
     NameListModel *wordModel_ = nullptr;
     NameListModel *virModel_ = nullptr;
-    std::array<QLabel *, 3> panels_{};
-    QSizeGrip *sizeGrip_ = nullptr;
-    QList<QKeySequence> menuKeys_;
+    StatusPanels *statusPanels_ = nullptr;
+    listkeys::MenuShortcuts menuKeys_;
     QString lastOpenName_;
     BrowseHistory history_;
     // How every write waits for another program's lock while this window lives.

@@ -1,6 +1,6 @@
 #include "NameListModel.h"
 
-#include "store/Cp1251.h"
+#include "store/Entries.h"
 
 #include <QSize>
 
@@ -65,6 +65,14 @@ QByteArrayView NameListModel::bytesAt(int row) const
     return names_.at(row);
 }
 
+QString NameListModel::textAt(int row) const
+{
+    if (sortPending_ && row < head_.count())
+        return entries::nameAt(head_, row);
+    finishSort();
+    return entries::nameAt(names_, row);
+}
+
 int NameListModel::rowCount(const QModelIndex &parent) const
 {
     // A view's row numbers are int; a dictionary never comes near that.
@@ -84,7 +92,7 @@ QVariant NameListModel::data(const QModelIndex &index, int role) const
             QMetaObject::invokeMethod(
                 const_cast<NameListModel *>(this), [this] { finishSort(); }, Qt::QueuedConnection);
         }
-        return cp1251::toUnicode(bytesAt(index.row()));
+        return textAt(index.row());
     case Qt::SizeHintRole:
         // Every row has the same height; with uniform item sizes the view asks
         // only once, whatever the number of rows.

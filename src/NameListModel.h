@@ -37,6 +37,8 @@ class NameListModel : public QAbstractListModel
     }
     /// The bytes of entry \a row as they stand in the dictionary.
     QByteArrayView bytesAt(int row) const;
+    /// Entry \a row as the list shows it.
+    QString textAt(int row) const;
     /// Whether the rows past the first few still wait to be sorted.
     bool sortPending() const noexcept { return sortPending_; }
 

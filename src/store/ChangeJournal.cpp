@@ -29,7 +29,8 @@ bool fitsBack(const LineList &lines, qsizetype at, const QByteArray &line, qsize
 
 [[noreturn]] void refuse(const QString &verb, const QString &what, const QString &which)
 {
-    throw StoreError(QStringLiteral("Нельзя %1 %2: другая программа изменила в словаре строки, %3. "
+    throw StoreError(StoreError::Kind::ChangedMeanwhile,
+                     QStringLiteral("Нельзя %1 %2: другая программа изменила в словаре строки, %3. "
                                     "Файл оставлен как был.")
                          .arg(verb, what, which));
 }

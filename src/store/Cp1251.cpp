@@ -151,7 +151,8 @@ QByteArray fromUnicodeOrThrow(const QString &text, const QString &fieldName)
         const QString hex = QString::number(uint(code), 16).toUpper().rightJustified(4, u'0');
         const QString where = fieldName.isEmpty() ? QStringLiteral("В тексте")
                                                   : QStringLiteral("В поле «%1»").arg(fieldName);
-        throw StoreError(QStringLiteral("%1 есть символ «%2» (U+%3), которого нет в кодировке "
+        throw StoreError(StoreError::Kind::NotInCodePage,
+                         QStringLiteral("%1 есть символ «%2» (U+%3), которого нет в кодировке "
                                         "словаря Windows-1251. Удалите или замените его.")
                              .arg(where, ch, hex));
     }

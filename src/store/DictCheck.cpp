@@ -400,7 +400,8 @@ bool listsName(const dict::Items &items, QByteArrayView name)
 
 [[noreturn]] void changedSinceCheck(QByteArrayView word)
 {
-    throw StoreError(QStringLiteral("Словарь изменился после проверки (слово «%1»), поэтому "
+    throw StoreError(StoreError::Kind::ChangedMeanwhile,
+                     QStringLiteral("Словарь изменился после проверки (слово «%1»), поэтому "
                                     "обратные связи не дополнены: файл оставлен как был. "
                                     "Проверьте словарь заново.")
                          .arg(cp1251::toUnicode(word)));
@@ -435,7 +436,8 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
         if (!target) {
             const qsizetype line = lines.indexOfName(listName);
             if (line >= 0 && lines.valueAt(line) == dict::kWordValue) {
-                throw StoreError(QStringLiteral("Обратные связи не дополнены: название «%1» "
+                throw StoreError(StoreError::Kind::NameTaken,
+                                 QStringLiteral("Обратные связи не дополнены: название «%1» "
                                                 "занято словом «%1». Словарь не изменён.")
                                      .arg(cp1251::toUnicode(lines.nameAt(line))));
             }

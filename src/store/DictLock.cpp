@@ -91,9 +91,7 @@ DictLock::ScopedWait::~ScopedWait()
     currentWait = previous_;
 }
 
-DictLock::DictLock(const QString &dictPath) : DictLock(dictPath, waitLimit()) {}
-
-DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
+DictLock::DictLock(const QString &dictPath)
 {
     if (dictPath.isEmpty())
         return;
@@ -116,7 +114,7 @@ DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
         return noLockFile;
     };
     if (!tryLock()) {
-        const QDeadlineTimer deadline(wait);
+        const QDeadlineTimer deadline(waitLimit());
         const LockWaiter::Outcome outcome = currentWaiter
                                                 ? currentWaiter->wait(dictPath, tryLock, deadline)
                                                 : sleepUntilLocked(tryLock, deadline);
@@ -127,7 +125,8 @@ DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
                     .arg(QDir::toNativeSeparators(dictPath)));
         }
         if (outcome == LockWaiter::Outcome::TimedOut) {
-            throw StoreError(QStringLiteral("Словарь «%1» сейчас изменяет другая программа "
+            throw StoreError(StoreError::Kind::Locked,
+                             QStringLiteral("Словарь «%1» сейчас изменяет другая программа "
                                             "(занят файл блокировки «%2»). Повторите попытку "
                                             "позже.")
                                  .arg(QDir::toNativeSeparators(dictPath),
@@ -140,6 +139,7 @@ DictLock::DictLock(const QString &dictPath, std::chrono::milliseconds wait)
         if (!QFileInfo(folder).isDir())
             return;
         throw StoreError(
+            StoreError::Kind::FolderReadOnly,
             QStringLiteral("Словарь «%1» нельзя изменить: папка «%2» не позволяет создавать в ней "
                            "файлы, а изменение сохраняется только через файл блокировки и новую "
                            "копию словаря рядом с ним. Изменение не сохранено, файл оставлен как "

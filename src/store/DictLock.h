@@ -48,7 +48,7 @@ class LockWaiter
 class LockWaitCancelled : public StoreError
 {
   public:
-    using StoreError::StoreError;
+    explicit LockWaitCancelled(QString message) : StoreError(Kind::Locked, std::move(message)) {}
 };
 
 /// Holds the lock for a dictionary for as long as it lives.
@@ -79,8 +79,6 @@ class DictLock
     /// the folder when no lock file can be made there, and
     /// LockWaitCancelled when the user gave up the wait.
     explicit DictLock(const QString &dictPath);
-    /// The same with an explicit wait.
-    DictLock(const QString &dictPath, std::chrono::milliseconds wait);
     ~DictLock();
 
     DictLock(const DictLock &) = delete;

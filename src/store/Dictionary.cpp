@@ -73,6 +73,7 @@ QString ownerOf(const LineList &lines, qsizetype i)
                                   QStringLiteral("его синонимов "),
                                   QStringLiteral("его антонимов "), QString()};
     throw StoreError(
+        StoreError::Kind::NameTaken,
         QStringLiteral("%1 «%2» не сохранено: название %3«%4» уже занято строкой «%5» — %6. "
                        "Словарь не изменён.")
             .arg(kind, text(entry), kOf[int(part)], text(name), text(lines.nameAt(i)),

@@ -3,41 +3,31 @@
 #include "DictionaryFile.h"
 
 #include "DictLock.h"
+#include "FileSystem.h"
 #include "StoreError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 namespace
 {
 
-// The C library's fopen, because QFile does not tell why an open failed and
-// the message of a failed New depends on the reason.
+// The message of a failed New depends on why the file could not be made.
 void createEmptyFile(const QString &path)
 {
     // The C library would end the name at a NUL and create a shorter one:
     // refuse it as the system refuses any name it cannot hold.
     if (path.contains(QChar(0)))
-        throw StoreError(DictionaryFile::createErrorText(int(std::errc::invalid_argument), true));
-    errno = 0;
-#ifdef _WIN32
-    std::FILE *file = _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wb");
-#else
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
-#endif
-    if (!file) {
-        const int error = errno;
-        throw StoreError(
-            DictionaryFile::createErrorText(error, QFileInfo(path).absoluteDir().exists()));
-    }
-    if (std::fclose(file) != 0) {
-        const int error = errno;
-        throw StoreError(DictionaryFile::createErrorText(error, true));
+        throw StoreError(StoreError::Kind::CannotCreate,
+                         DictionaryFile::createErrorText(int(std::errc::invalid_argument), true));
+    bool madeIt = false;
+    if (const int error = filesys::createEmpty(path, madeIt)) {
+        throw StoreError(StoreError::Kind::CannotCreate,
+                         DictionaryFile::createErrorText(
+                             error, madeIt || QFileInfo(path).absoluteDir().exists()));
     }
 }
 
@@ -96,7 +86,8 @@ bool DictionaryFile::catchUp()
 void DictionaryFile::requireLinesOfPath() const
 {
     if (!linesArePathsLines()) {
-        throw StoreError(QStringLiteral("Словарь «%1» не был загружен, поэтому изменение в нём не "
+        throw StoreError(StoreError::Kind::NotLoaded,
+                         QStringLiteral("Словарь «%1» не был загружен, поэтому изменение в нём не "
                                         "сохранено: файл оставлен как был. Откройте словарь "
                                         "заново и повторите.")
                              .arg(QDir::toNativeSeparators(path_)));
@@ -128,7 +119,8 @@ ChangeJournal::Edits DictionaryFile::recorded(LineList &lines, const Change &cha
 void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 {
     if (path_.isEmpty())
-        throw StoreError(QStringLiteral("Cannot create file ")); // what the save would say
+        throw StoreError(StoreError::Kind::CannotCreate,
+                         QStringLiteral("Cannot create file ")); // what the save would say
     const DictLock lock(path_);
     requireLinesOfPath();
     catchUp(); // another writer was here: keep what it wrote
@@ -211,7 +203,8 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
         return false;
     // The name is a file name inside the folder, never a way out of it.
     if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..") {
-        throw StoreError(QStringLiteral("Недопустимое имя словаря «%1»: имя не может содержать "
+        throw StoreError(StoreError::Kind::InvalidName,
+                         QStringLiteral("Недопустимое имя словаря «%1»: имя не может содержать "
                                         "знаки «/» и «\\» и не может быть «.» или «..». "
                                         "Словарь не создан.")
                              .arg(name));

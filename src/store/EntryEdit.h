@@ -57,7 +57,7 @@ class EditRefused : public StoreError
 {
   public:
     EditRefused(QString message, std::optional<Fields> now)
-        : StoreError(std::move(message)), now_(std::move(now))
+        : StoreError(Kind::ChangedMeanwhile, std::move(message)), now_(std::move(now))
     {
     }
     /// The entry's fields in the file now; nothing when it is gone. A dialog

@@ -1,10 +1,11 @@
-// The one place where a save and a load speak to the system's file calls.
+// The one place where the store speaks to the system's file calls.
 #include "FileSystem.h"
 
 #include <QByteArray>
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 
 #if defined(__unix__) || defined(__APPLE__)
 #define LEXOMIR_POSIX_FILES 1
@@ -243,6 +244,26 @@ int syncFolder(const QString &folder)
     }
     closeQuietly(fd);
     return error;
+}
+
+bool canReadAt(const QFile &file) noexcept
+{
+    return file.handle() >= 0;
+}
+
+long long readRangeAt(const QFile &file, char *buffer, long long from, long long to) noexcept
+{
+    const int fd = file.handle();
+    long long at = from;
+    while (at < to) {
+        const ssize_t got = ::pread(fd, buffer + at, std::size_t(to - at), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        at += got;
+    }
+    return at;
 }
 
 bool isSyncUnsupported(int error) noexcept
@@ -516,6 +537,17 @@ int syncFolder(const QString &)
     return 0; // the rename was written through
 }
 
+bool canReadAt(const QFile &) noexcept
+{
+    // Reading at an offset is left to POSIX systems; the rest read in order.
+    return false;
+}
+
+long long readRangeAt(const QFile &, char *, long long from, long long) noexcept
+{
+    return from;
+}
+
 bool isSyncUnsupported(int error) noexcept
 {
     return error == ENOTSUP || error == EINVAL;
@@ -625,6 +657,17 @@ int syncFolder(const QString &)
     return 0;
 }
 
+bool canReadAt(const QFile &) noexcept
+{
+    // Reading at an offset is left to POSIX systems; the rest read in order.
+    return false;
+}
+
+long long readRangeAt(const QFile &, char *, long long from, long long) noexcept
+{
+    return from;
+}
+
 bool isSyncUnsupported(int error) noexcept
 {
     return error == ENOTSUP || error == EINVAL;
@@ -638,5 +681,23 @@ bool isFolderRefusal(int error) noexcept
 void keepRunningPastFileSizeLimit() noexcept {}
 
 #endif
+
+// The C library's fopen on every system: its errno tells why an open failed,
+// which QFile does not, and a new dictionary's message depends on the reason.
+int createEmpty(const QString &path, bool &madeIt)
+{
+    madeIt = false;
+    errno = 0;
+#ifdef _WIN32
+    std::FILE *file = _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wb");
+#else
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+#endif
+    // A failure always answers an error number, even one the library left unset.
+    if (!file)
+        return errno ? errno : EIO;
+    madeIt = true;
+    return std::fclose(file) != 0 ? (errno ? errno : EIO) : 0;
+}
 
 } // namespace filesys

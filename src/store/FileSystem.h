@@ -1,8 +1,10 @@
 #pragma once
 
-// FileSystem: the file calls of a safe save and a safe load, each answering
+// FileSystem: the file calls of the store (a safe save, a safe load, the
+// read of a big file in two halves, a new empty dictionary), each answering
 // the system's error number so that no failure goes unseen. Everything above
-// it (SafeFile) is portable; only FileSystem.cpp speaks to the system.
+// it (SafeFile, DictionaryFile, Platform) is portable; only FileSystem.cpp
+// speaks to the system about files (Platform.cpp about memory).
 
 #include <QString>
 
@@ -71,6 +73,20 @@ int createNew(const QString &path, File &out, std::uint32_t mode);
 /// Opens \a path into \a file for reading when it is a regular file. Other
 /// kinds (a folder, a FIFO, a device) are refused without waiting on them.
 int openRegularForReading(const QString &path, QFile &file);
+
+/// Creates \a path as an empty file, emptying one that is there, and closes it
+/// (the C library's fopen "wb": its errno tells why, which QFile does not).
+/// \a madeIt tells whether the file was made, so that a failure after it (the
+/// close) can be told from one before.
+int createEmpty(const QString &path, bool &madeIt);
+
+/// Whether readRangeAt can read \a file: the system reads at an offset, so
+/// two threads may read two ranges of one open file at once.
+bool canReadAt(const QFile &file) noexcept;
+/// Reads bytes [\a from, \a to) of \a file into \a buffer + \a from at their
+/// offset, leaving the file position alone. Returns where the read stopped:
+/// \a to, or earlier at the end of the file or a failure.
+long long readRangeAt(const QFile &file, char *buffer, long long from, long long to) noexcept;
 
 /// Renames \a from over \a to, replacing it in one step.
 int rename(const QString &from, const QString &to);

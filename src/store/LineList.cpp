@@ -125,7 +125,7 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
 void LineList::setText(const QByteArray &bytes)
 {
     if (bytes.size() > kMaxBytes)
-        throw StoreError(QStringLiteral("The text is too large"));
+        throw StoreError(StoreError::Kind::TooLarge, QStringLiteral("The text is too large"));
     Spans spans;
     splitInto(bytes, spans);
     file_ = bytes;
@@ -223,7 +223,7 @@ LineList::Span LineList::spanOfCopy(QByteArrayView line)
 {
     const qsizetype offset = file_.size() + extra_.size();
     if (offset + line.size() > kMaxBytes)
-        throw StoreError(QStringLiteral("The dictionary is too large"));
+        throw StoreError(StoreError::Kind::TooLarge, QStringLiteral("The dictionary is too large"));
     const char *begin = extra_.constData();
     if (line.data() >= begin && line.data() < begin + extra_.size()) {
         // The line lives in extra_ itself, which the append may move.
@@ -416,14 +416,16 @@ void LineList::append(QByteArrayView line)
 void LineList::remove(qsizetype i)
 {
     if (i < 0 || i >= count())
-        throw StoreError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw StoreError(StoreError::Kind::OutOfBounds,
+                         QStringLiteral("List index out of bounds (%1)").arg(i));
     removeAt(i);
 }
 
 void LineList::insert(qsizetype i, QByteArrayView line)
 {
     if (i < 0 || i > count())
-        throw StoreError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw StoreError(StoreError::Kind::OutOfBounds,
+                         QStringLiteral("List index out of bounds (%1)").arg(i));
     const qsizetype namesake = recording_ ? namesakeOf(line) : -1;
     if (i == count()) {
         appendNew(line, namesake);
@@ -440,7 +442,8 @@ void LineList::insert(qsizetype i, QByteArrayView line)
 void LineList::replace(qsizetype i, QByteArrayView line)
 {
     if (i < 0 || i >= count())
-        throw StoreError(QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw StoreError(StoreError::Kind::OutOfBounds,
+                         QStringLiteral("List index out of bounds (%1)").arg(i));
     const auto nameOf = [](QByteArrayView text) -> std::optional<QByteArrayView> {
         const qsizetype eq = text.indexOf('=');
         return eq < 0 ? std::nullopt : std::optional(text.first(eq));
@@ -547,7 +550,8 @@ void LineList::removeMany(std::vector<qsizetype> indexes)
 {
     for (qsizetype i : indexes) {
         if (i < 0 || i >= count())
-            throw StoreError(QStringLiteral("List index out of bounds (%1)").arg(i));
+            throw StoreError(StoreError::Kind::OutOfBounds,
+                             QStringLiteral("List index out of bounds (%1)").arg(i));
     }
     std::sort(indexes.begin(), indexes.end(), std::greater<>());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());

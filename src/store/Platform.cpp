@@ -1,6 +1,8 @@
-// The one place that speaks to the operating system's memory calls.
+// The one place that speaks to the operating system's memory calls; the file
+// calls of the two-part read are FileSystem's.
 #include "Platform.h"
 
+#include "FileSystem.h"
 #include "Parallel.h"
 
 #include <cstdint>
@@ -10,11 +12,6 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#endif
-#if defined(__unix__) || defined(__APPLE__)
-#include <cerrno>
-#include <unistd.h>
-#define LEXOMIR_HAVE_PREAD 1
 #endif
 
 namespace platform
@@ -76,31 +73,16 @@ void deallocate(void *p, std::size_t bytes) noexcept
 
 long long readFromStart(QFile &file, char *buffer, long long size)
 {
-#if defined(LEXOMIR_HAVE_PREAD)
-    const int fd = file.handle();
-    if (fd >= 0 && parallel::worthAThreadForBytes(std::size_t(size))) {
-        auto readRange = [fd, buffer](long long from, long long to) {
-            long long at = from;
-            while (at < to) {
-                const ssize_t got = ::pread(fd, buffer + at, std::size_t(to - at), off_t(at));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    break;
-                at += got;
-            }
-            return at;
-        };
+    if (filesys::canReadAt(file) && parallel::worthAThreadForBytes(std::size_t(size))) {
         const long long half = size / 2;
         long long secondEnd = half;
         long long firstEnd = 0;
-        parallel::both([&] { secondEnd = readRange(half, size); },
-                       [&] { firstEnd = readRange(0, half); });
+        parallel::both([&] { secondEnd = filesys::readRangeAt(file, buffer, half, size); },
+                       [&] { firstEnd = filesys::readRangeAt(file, buffer, 0, half); });
         // A short first half (the file shrank meanwhile) ends the text there.
         const long long got = firstEnd < half ? firstEnd : secondEnd;
         return file.seek(got) ? got : 0;
     }
-#endif
     long long got = 0;
     while (got < size) {
         const qint64 r = file.read(buffer + got, size - got);

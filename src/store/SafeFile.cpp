@@ -22,22 +22,25 @@ FileReplace::InjectedFault *g_fault = nullptr;
 
 StoreError cannotOpen(const QString &path)
 {
-    return StoreError(QStringLiteral("Cannot open file %1").arg(path));
+    return StoreError(StoreError::Kind::CannotOpen,
+                      QStringLiteral("Cannot open file %1").arg(path));
 }
 
 StoreError cannotCreate(const QString &path)
 {
-    return StoreError(QStringLiteral("Cannot create file %1").arg(path));
+    return StoreError(StoreError::Kind::CannotCreate,
+                      QStringLiteral("Cannot create file %1").arg(path));
 }
 
 StoreError writeError()
 {
-    return StoreError(QStringLiteral("Stream write error"));
+    return StoreError(StoreError::Kind::WriteFailed, QStringLiteral("Stream write error"));
 }
 
 StoreError tooLarge(const QString &path, qsizetype limit)
 {
-    return StoreError(QStringLiteral("Файл «%1» слишком велик: словарь может занимать "
+    return StoreError(StoreError::Kind::TooLarge,
+                      QStringLiteral("Файл «%1» слишком велик: словарь может занимать "
                                      "не больше %2 байт")
                           .arg(QDir::toNativeSeparators(path),
                                QLocale(QLocale::Russian).toString(qlonglong(limit))));
@@ -178,6 +181,7 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
     // Rewriting the file in place would leave it mixed after a kill or a
     // failing disk: the save is refused, and the file keeps its old bytes.
     throw StoreError(
+        StoreError::Kind::FolderReadOnly,
         QStringLiteral("Cannot create file %1: папка «%2» не позволяет создавать в ней файлы, а "
                        "словарь сохраняется только через новую копию рядом с ним, чтобы при "
                        "сбое не остаться записанным наполовину. Изменение не сохранено, файл "

@@ -1,11 +1,13 @@
 #pragma once
 
+// The random test data of the store tests, from one seeded generator each.
 // Small random dictionaries for comparing the search and the check with a
 // plain reference: few short names from a few letters in both cases (so
 // names meet in other cases, «ё» beside «е»), with every odd line the
 // format allows: lines without "=", an empty name, a name twice, a list line
 // without its word, values without a last ";", empty items, a word named
-// like another's list line.
+// like another's list line. And random names and lines for comparing the
+// name index with a scan.
 
 #include "StoreTestSupport.h"
 
@@ -79,5 +81,36 @@ inline QByteArray randomDictionary(unsigned seed, int lines)
         text += "= \r\n";
     return text;
 }
+
+/// Random names and lines for comparing the name index with a scan.
+class RandomNames
+{
+  public:
+    explicit RandomNames(unsigned seed) : rng_(seed) {}
+
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+    /// A short name over a few letters in both cases (е, Е, ё, Ё among them),
+    /// so that names collide often, in differing case.
+    QByteArray name()
+    {
+        static const char letters[] = "aAbB\xE5\xC5\xB8\xA8\xA2\xA1";
+        QByteArray s;
+        const int len = below(4); // 0 to 3 letters: the empty name too
+        for (int i = 0; i < len; ++i)
+            s += letters[below(sizeof letters - 1)];
+        return s;
+    }
+    QByteArray line()
+    {
+        const int kind = below(10);
+        if (kind == 0)
+            return name(); // no "=": never found by name
+        return name() + '=' + QByteArray::number(below(1000));
+    }
+
+  private:
+    std::mt19937 rng_;
+};
 
 } // namespace storetest

@@ -37,6 +37,12 @@ template <class Out = std::vector<QByteArray>> Out cpEach(std::initializer_list<
     return cpEach<Out, std::initializer_list<const char *>>(utf8);
 }
 
+/// The UTF-8 lines \a utf8 in Windows-1251.
+inline std::vector<QByteArray> cpLines(std::initializer_list<const char *> utf8)
+{
+    return cpEach(utf8);
+}
+
 inline std::vector<QByteArray> linesOf(const LineList &list)
 {
     std::vector<QByteArray> out;
@@ -72,6 +78,20 @@ template <class Call> void expectRefused(Call &&call, const QString &needle)
         call();
         ADD_FAILURE() << "no refusal";
     } catch (const StoreError &e) {
+        EXPECT_TRUE(e.message().contains(needle)) << e.what();
+    }
+}
+
+/// Runs \a call expecting a StoreError of \a kind whose message contains
+/// \a needle (any message when empty).
+template <class Call>
+void expectRefused(Call &&call, StoreError::Kind kind, const QString &needle = {})
+{
+    try {
+        call();
+        ADD_FAILURE() << "no refusal";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.kind(), kind) << e.what();
         EXPECT_TRUE(e.message().contains(needle)) << e.what();
     }
 }

@@ -182,6 +182,7 @@ TEST_P(OtherProgram, KeepsItsChangeAndRefusesToPutLinesBackOverIt)
 
     if (!c.result) {
         storetest::expectRefused([&] { c.redo ? file.redo() : file.undo(); },
+                                 StoreError::Kind::ChangedMeanwhile,
                                  QStringLiteral("удаление слова «кот»"));
         EXPECT_EQ(visible(readFile(path)), visible(c.other)) << "the file was touched";
         EXPECT_EQ(file.journal().undoable(), undoable) << "a refusal moved the journal";

@@ -104,7 +104,7 @@ TEST_F(DictionaryFileTest, ChangeLoadedRefusesLinesOfAnotherFile)
         const QByteArray lines = file.lines().text();
         bool changed = false;
         storetest::expectRefused([&] { file.changeLoaded([&](LineList &) { changed = true; }); },
-                                 QStringLiteral("не был загружен"));
+                                 StoreError::Kind::NotLoaded);
         EXPECT_FALSE(changed);
         EXPECT_EQ(file.lines().text(), lines);
         EXPECT_EQ(readFile(path), kHouse);
@@ -122,6 +122,7 @@ TEST_F(DictionaryFileTest, ChangeLoadedWithNoDictionaryOpenFailsAsTheSaveWould)
         file.changeLoaded([&](LineList &) { changed = true; });
         ADD_FAILURE() << "no failure";
     } catch (const StoreError &e) {
+        EXPECT_EQ(e.kind(), StoreError::Kind::CannotCreate);
         EXPECT_EQ(e.message(), QStringLiteral("Cannot create file "));
     }
     EXPECT_FALSE(changed);
@@ -189,10 +190,8 @@ TEST_F(DictionaryFileTest, HeldLockRefusesBothChangesAndWritesNothing)
     const DictLock other(path);
     bool changed = false;
     const DictionaryFile::Change change = [&](LineList &) { changed = true; };
-    storetest::expectRefused([&] { file.changeLoaded(change); },
-                             QStringLiteral("другая программа"));
-    storetest::expectRefused([&] { file.changeOnDisk(change); },
-                             QStringLiteral("другая программа"));
+    storetest::expectRefused([&] { file.changeLoaded(change); }, StoreError::Kind::Locked);
+    storetest::expectRefused([&] { file.changeOnDisk(change); }, StoreError::Kind::Locked);
     EXPECT_FALSE(changed);
     EXPECT_EQ(readFile(path), kHouse);
     EXPECT_EQ(file.lines().text(), kHouse);
@@ -209,7 +208,8 @@ TEST_F(DictionaryFileTest, CatchUpReloadsOnlyAfterAnotherWriter)
     EXPECT_FALSE(file.catchUp());
 
     ASSERT_TRUE(QFile::remove(path));
-    storetest::expectRefused([&] { file.catchUp(); }, QStringLiteral("Cannot open file ") + path);
+    storetest::expectRefused([&] { file.catchUp(); }, StoreError::Kind::CannotOpen,
+                             QStringLiteral("Cannot open file ") + path);
     EXPECT_EQ(file.lines().text(), kHouse + cp("новое= \r\n"));
 }
 
@@ -217,7 +217,7 @@ TEST_F(DictionaryFileTest, FailedOpenMakesThePathCurrentAndKeepsTheLines)
 {
     file.open(path);
     const QString missing = dir.filePath("missing.dic");
-    storetest::expectRefused([&] { file.open(missing); },
+    storetest::expectRefused([&] { file.open(missing); }, StoreError::Kind::CannotOpen,
                              QStringLiteral("Cannot open file ") + missing);
     EXPECT_EQ(file.path(), missing);
     EXPECT_EQ(file.lines().text(), kHouse);
@@ -263,7 +263,7 @@ TEST_F(DictionaryFileTest, CreateNewRefusesANameThatLeavesTheFolder)
     for (const char *name : {"../вне", "sub/слова", "..\\вне", "/tmp/x", ".", ".."}) {
         SCOPED_TRACE(name);
         storetest::expectRefused([&] { file.createNew(folder, QString::fromUtf8(name)); },
-                                 QStringLiteral("Недопустимое имя словаря"));
+                                 StoreError::Kind::InvalidName);
         EXPECT_EQ(file.path(), path);
         EXPECT_TRUE(file.linesArePathsLines());
     }
@@ -276,7 +276,7 @@ TEST_F(DictionaryFileTest, CreateNewThatTheSystemRefusesLeavesTheNewPathCurrent)
     file.open(path);
     const QString folder = dir.filePath("nosuch");
     storetest::expectRefused([&] { file.createNew(folder, QStringLiteral("слова")); },
-                             QStringLiteral("Invalid filename"));
+                             StoreError::Kind::CannotCreate, QStringLiteral("Invalid filename"));
     EXPECT_EQ(file.path(), QDir(folder).filePath(QStringLiteral("слова.dic")));
     EXPECT_EQ(file.lines().text(), kHouse);
     EXPECT_FALSE(file.linesArePathsLines());

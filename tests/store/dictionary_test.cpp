@@ -21,10 +21,7 @@ dict::Items items(std::initializer_list<const char *> utf8)
     return storetest::cpEach<dict::Items>(utf8);
 }
 
-Lines cpLines(std::initializer_list<const char *> utf8)
-{
-    return storetest::cpEach<Lines>(utf8);
-}
+using storetest::cpLines;
 
 } // namespace
 
@@ -372,6 +369,7 @@ TEST(DictWriteWord, RefusesALineOfAnotherKindNamingBothEntriesAndChangesNothing)
                             items(c.antonyms));
             ADD_FAILURE() << "written";
         } catch (const StoreError &e) {
+            EXPECT_EQ(e.kind(), StoreError::Kind::NameTaken) << e.what();
             for (const char *needle : c.named)
                 EXPECT_TRUE(e.message().contains(QString::fromUtf8(needle)))
                     << e.message().toStdString() << " lacks " << needle;
@@ -443,6 +441,7 @@ TEST(DictWriteExpression, RefusesToOverwriteTheWordLineOfAWordEndingInVir)
         dict::writeExpression(list, cp("X"), items({"смысл"}));
         ADD_FAILURE() << "written";
     } catch (const StoreError &e) {
+        EXPECT_EQ(e.kind(), StoreError::Kind::NameTaken) << e.what();
         EXPECT_TRUE(e.message().contains(QStringLiteral("«X»"))) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("словом «xVir»")))
             << e.message().toStdString();

@@ -1,6 +1,7 @@
 // A list large enough that loading, indexing and listing take their
 // two-thread paths; the results must match a plain top-to-bottom reading.
 
+#include "ReferenceModels.h"
 #include "StoreTestSupport.h"
 #include "store/Dictionary.h"
 #include "store/LineList.h"
@@ -20,6 +21,8 @@ namespace
 {
 
 using storetest::cp;
+using storetest::naiveExpressions;
+using storetest::naiveWords;
 
 // Names repeat in other letter cases, some words are shadowed by an earlier
 // line with another value, and some lines have no "=" at all, so that every
@@ -53,31 +56,6 @@ QByteArray largeDictionary(int lines = 40000)
         text += endings[rng() % 3];
     }
     return text;
-}
-
-std::vector<std::uint32_t> naiveWords(const LineList &list)
-{
-    std::vector<std::uint32_t> out;
-    for (qsizetype i = 0; i < list.count(); ++i) {
-        qsizetype first = -1;
-        for (qsizetype j = 0; j < list.count() && first < 0; ++j) {
-            if (list.hasName(j) && cp1251::equalsFolded(list.nameAt(j), list.nameAt(i)))
-                first = j;
-        }
-        if (first >= 0 && list.valueAt(first) == " ")
-            out.push_back(std::uint32_t(i));
-    }
-    return out;
-}
-
-std::vector<std::uint32_t> naiveExpressions(const LineList &list)
-{
-    std::vector<std::uint32_t> out;
-    for (qsizetype i = 0; i < list.count(); ++i) {
-        if (list.hasName(i) && list.nameAt(i).endsWith("Vir"))
-            out.push_back(std::uint32_t(i));
-    }
-    return out;
 }
 
 std::vector<QByteArray> entriesOf(const NameList &names)

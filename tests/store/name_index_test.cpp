@@ -2,6 +2,7 @@
 // lines appended later until its table would grow too full: each must give
 // what a scan from the top gives.
 
+#include "ReferenceModels.h"
 #include "StoreTestSupport.h"
 #include "store/Cp1251.h"
 #include "store/LineList.h"
@@ -16,6 +17,8 @@
 
 namespace
 {
+
+using storetest::scanForName;
 
 /// Some 700 names in random case (more than half the table of the usual
 /// size holds), repeated in other cases, with the empty name and lines
@@ -35,15 +38,6 @@ QByteArray mixedLines(unsigned seed, int count)
         text += "\r\n";
     }
     return text;
-}
-
-qsizetype scanForName(const LineList &list, QByteArrayView name)
-{
-    for (qsizetype i = 0; i < list.count(); ++i) {
-        if (list.hasName(i) && cp1251::equalsFolded(list.nameAt(i), name))
-            return i;
-    }
-    return -1;
 }
 
 bool valueIsOne(QByteArrayView value)

@@ -153,25 +153,6 @@ TEST_F(AddWord, EditingAndAddingUnchangedLeavesTheFileByteForByte)
     EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
 }
 
-TEST_F(AddWord, NoWordWithTypedListsIsRefusedAndKeepsEveryField)
-{
-    const QByteArray dictionary = cp("кот= \r\n");
-    writeFile(dictPath, dictionary);
-    for (const char *word : {"", " ", "  \t "}) {
-        SCOPED_TRACE(std::string("word «") + word + "»");
-        type(word, "значение", "с", "а");
-        expectRefused({QStringLiteral("Не указано слово")});
-        type(word, "", "", "а");
-        expectRefused({QStringLiteral("Не указано слово")});
-
-        // Nothing typed at all: the press only empties the dialog.
-        type(word, "");
-        EXPECT_EQ(pressAdd(), QStringList());
-        EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
-        EXPECT_EQ(fields(), kEmptyFields);
-    }
-}
-
 TEST_F(AddWord, DecomposedLettersAreStoredComposedAndBlanksOfARealWordKept)
 {
     // «мой» with «й» as и + U+0306, «ёж» with «ё» as е + U+0308.

@@ -84,23 +84,6 @@ TEST_F(AddExpression, WritesOrRemovesTheExpressionLine)
     }
 }
 
-TEST_F(AddExpression, NoExpressionWithATypedExplanationIsRefusedAndKeepsBothFields)
-{
-    const QByteArray dictionary = cp("a= \r\n");
-    writeFile(dictPath, dictionary);
-    for (const char *expression : {"", "   "}) {
-        SCOPED_TRACE(std::string("expression «") + expression + "»");
-        type(expression, "разъяснение");
-        expectRefused({QStringLiteral("Не указано выражение")});
-
-        // Nothing typed at all: the press only empties the dialog.
-        type(expression, "");
-        EXPECT_EQ(pressAdd(), QStringList());
-        EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
-        EXPECT_EQ(fields(), kEmptyFields);
-    }
-}
-
 TEST_F(AddExpression, EditingTheExpressionOfAWordEndingInVirNeverTouchesTheWord)
 {
     // The word «xVir» is listed as the expression «x»; editing it shows the

@@ -5,12 +5,12 @@
 
 #include "TestSupport.h"
 
-#include "../SaveFaultPoints.h"
 #include "AddU.h"
 #include "AddVirU.h"
 #include "EntryDialog.h"
 #include "store/DictLock.h"
 #include "store/SafeFile.h"
+#include "support/SaveFaultPoints.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"
 
@@ -62,6 +62,8 @@ struct WordDialog {
     }
     /// An entry of this kind that largeDictionary() holds.
     static QString held() { return QStringLiteral("слово300"); }
+    /// What the refusal of a blank name with something typed says.
+    static QString noName() { return QStringLiteral("Не указано слово"); }
 };
 
 /// The expression dialog as the shared tests meet it.
@@ -85,6 +87,7 @@ struct ExpressionDialog {
         return QStringLiteral("%1Vir=%2;\r\n").arg(name, item);
     }
     static QString held() { return QStringLiteral("выражение20"); }
+    static QString noName() { return QStringLiteral("Не указано выражение"); }
 };
 
 template <typename Traits> class EntryDialogs : public DialogTest
@@ -272,6 +275,33 @@ TYPED_TEST(EntryDialogs, AMultiLineFieldScrollsWhenItsLinesDoNotFit)
     this->lastMemo()->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"));
     QApplication::processEvents();
     EXPECT_TRUE(this->lastMemo()->verticalScrollBar()->isVisible());
+}
+
+TYPED_TEST(EntryDialogs, BlankNameWithSomethingTypedIsRefusedAndKeepsEveryField)
+{
+    const QByteArray dictionary = cp("кот= \r\n");
+    writeFile(this->dictPath, dictionary);
+    this->dialog().show();
+    const QList<QPlainTextEdit *> memos = TypeParam::memos(this->dialog());
+    for (const char *name : {"", " ", "   ", "  \t "}) {
+        SCOPED_TRACE(std::string("name «") + name + "»");
+        this->edit()->setText(QString::fromUtf8(name));
+        // Every list filled, then only the last one.
+        for (QPlainTextEdit *memo : memos)
+            memo->setPlainText(QStringLiteral("значение"));
+        this->expectRefused({TypeParam::noName()});
+        for (QPlainTextEdit *memo : memos)
+            memo->clear();
+        this->lastMemo()->setPlainText(QStringLiteral("а"));
+        this->expectRefused({TypeParam::noName()});
+
+        // Nothing typed at all: the press only empties the dialog.
+        this->lastMemo()->clear();
+        EXPECT_EQ(this->pressAdd(), QStringList());
+        EXPECT_EQ(visible(readFile(this->dictPath)), visible(dictionary));
+        for (const QString &field : this->fields())
+            EXPECT_EQ(field, QString());
+    }
 }
 
 TYPED_TEST(EntryDialogs, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)

@@ -197,7 +197,7 @@ TEST_F(TwoCopies, ExpressionDialogMergesAsTheWordDialog)
     openInMain();
     addVir().show();
     addVir().Button1Click();
-    addVir().showEntry(cp("в путь"), {cp("пожелание")});
+    addVir().showEntry({QStringLiteral("в путь"), {{QStringLiteral("пожелание")}}});
     // Another program changes the explanation while the dialog shows it.
     DictionaryFile other;
     other.path() = dictPath;

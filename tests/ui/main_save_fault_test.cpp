@@ -3,10 +3,10 @@
 // and the same command succeeds once the fault is gone. (The entry dialogs'
 // saves fail the same way in their own shared tests.)
 
-#include "../SaveFaultPoints.h"
 #include "MainU.h"
 #include "TestSupport.h"
 #include "store/SafeFile.h"
+#include "support/SaveFaultPoints.h"
 #include "ui_MainU.h"
 
 #include <QDir>

@@ -105,45 +105,43 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"NeitherGivesEmptyLists", false, false, StartCase::None, "Словарь: ", {}}),
     [](const ::testing::TestParamInfo<StartCase> &info) { return info.param.name; });
 
-TEST(StartUpPanels, NoDictionaryShowsTheInitialPanelsAndNothingIsOpen)
+/// The windows as a start-up leaves them, before anything is done.
+class StartUpPanels : public MainWindowTest
 {
-    Sandbox box;
+};
+
+TEST_F(StartUpPanels, NoDictionaryShowsTheInitialPanelsAndNothingIsOpen)
+{
     ModalScript script;
-    ProgramWindows w;
+    start();
     EXPECT_EQ(script.unexpected(), 0);
-    EXPECT_TRUE(w.main.DictFile.isEmpty());
-    EXPECT_EQ(w.main.panelText(0), QStringLiteral("Словарь: "));
-    EXPECT_EQ(w.main.panelText(1), QStringLiteral("Слов: 0"));
-    EXPECT_EQ(w.main.panelText(2), QStringLiteral("Выражений: 0"));
-    EXPECT_EQ(w.main.ui->DescMemo->toPlainText(), QString());
-    EXPECT_EQ(w.main.ui->DescMemo->document()->blockCount(), 1);
+    EXPECT_TRUE(main().DictFile.isEmpty());
+    EXPECT_EQ(main().panelText(0), QStringLiteral("Словарь: "));
+    EXPECT_EQ(main().panelText(1), QStringLiteral("Слов: 0"));
+    EXPECT_EQ(main().panelText(2), QStringLiteral("Выражений: 0"));
+    EXPECT_EQ(ui().DescMemo->toPlainText(), QString());
+    EXPECT_EQ(ui().DescMemo->document()->blockCount(), 1);
 }
 
-TEST(StartUpPanels, ExpressionsListedInFileOrderWithNothingSelected)
+TEST_F(StartUpPanels, ExpressionsListedInFileOrderWithNothingSelected)
 {
-    Sandbox box;
-    box.writeDict(QStringLiteral("main.dic"),
-                  cp(QStringLiteral("яVir=1;\r\nаVir=2;\r\nслово= \r\nVir=3;\r\nxVIR=4;\r\n")));
-    ProgramWindows w;
-    EXPECT_EQ(virListTexts(w.main),
+    open(QStringLiteral("яVir=1;\r\nаVir=2;\r\nслово= \r\nVir=3;\r\nxVIR=4;\r\n"));
+    EXPECT_EQ(virListTexts(main()),
               (QStringList{QStringLiteral("я"), QStringLiteral("а"), QString()}));
-    EXPECT_EQ(w.main.panelText(2), QStringLiteral("Выражений: 3"));
-    EXPECT_EQ(TMain::selectedRow(w.main.ui->VirList), -1);
+    EXPECT_EQ(main().panelText(2), QStringLiteral("Выражений: 3"));
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), -1);
 }
 
-TEST(StartUpPanels, WordsSortedWithoutRegardToCaseAndFirstSelectedWithoutShowing)
+TEST_F(StartUpPanels, WordsSortedWithoutRegardToCaseAndFirstSelectedWithoutShowing)
 {
-    Sandbox box;
-    box.writeDict(QStringLiteral("main.dic"),
-                  cp(QStringLiteral("в= \r\nа= \r\nаDesc=буква;\r\nБ= \r\n")));
-    ProgramWindows w;
-    EXPECT_EQ(wordListTexts(w.main),
+    open(QStringLiteral("в= \r\nа= \r\nаDesc=буква;\r\nБ= \r\n"));
+    EXPECT_EQ(wordListTexts(main()),
               (QStringList{QStringLiteral("а"), QStringLiteral("Б"), QStringLiteral("в")}));
-    EXPECT_EQ(selectedWord(w.main), QStringLiteral("а"));
-    EXPECT_EQ(w.main.ui->WordList->sizeHintForRow(0), 13);
+    EXPECT_EQ(selectedWord(main()), QStringLiteral("а"));
+    EXPECT_EQ(ui().WordList->sizeHintForRow(0), 13);
     // Selecting by code shows nothing.
-    EXPECT_TRUE(w.main.ui->WordEdit->text().isEmpty());
-    EXPECT_TRUE(w.main.ui->DescMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(ui().WordEdit->text().isEmpty());
+    EXPECT_TRUE(ui().DescMemo->toPlainText().isEmpty());
 }
 
 TEST(StartUpFailure, FailedLoadShowsTheErrorBoxThenEmptyLists)

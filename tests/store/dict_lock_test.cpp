@@ -21,6 +21,13 @@ using namespace std::chrono_literals;
 namespace
 {
 
+// The lock of a writer that waits only briefly for another holder.
+struct BriefLock {
+    explicit BriefLock(const QString &path) : lock(path) {}
+    const DictLock::ScopedWait wait{50ms}; // made before the lock waits
+    const DictLock lock;
+};
+
 class DictLockTest : public ::testing::Test
 {
   protected:
@@ -71,15 +78,16 @@ TEST_F(DictLockTest, SecondHolderIsRefusedWithTheDictionaryNamed)
     {
         const DictLock first(path);
         try {
-            const DictLock second(path, 50ms);
+            const BriefLock second(path);
             ADD_FAILURE() << "a second holder got the lock";
         } catch (const StoreError &e) {
+            EXPECT_EQ(e.kind(), StoreError::Kind::Locked) << e.what();
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
         }
         EXPECT_TRUE(QFileInfo::exists(lockPath))
             << "the refused holder removed the first one's lock";
     }
-    EXPECT_NO_THROW(DictLock again(path, 50ms));
+    EXPECT_NO_THROW(BriefLock again(path));
 }
 
 TEST_F(DictLockTest, ALinkAndTheFileItNamesShareOneLock)
@@ -94,7 +102,7 @@ TEST_F(DictLockTest, ALinkAndTheFileItNamesShareOneLock)
     ASSERT_TRUE(QFile::link(path, link));
     const DictLock first(link);
     EXPECT_EQ(DictLock::lockPathFor(link), lockPath);
-    EXPECT_THROW(DictLock second(path, 50ms), StoreError);
+    EXPECT_THROW(BriefLock second(path), StoreError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere/linked.dic.lock")));
 }
 
@@ -112,7 +120,7 @@ TEST_F(DictLockTest, LockLeftBehindIsTakenOver)
         SCOPED_TRACE(c.name);
         leaveForeignLock(c.contents, std::chrono::hours(1));
         {
-            const DictLock lock(path, 50ms);
+            const BriefLock lock(path);
             EXPECT_TRUE(QFileInfo::exists(lockPath));
         }
         EXPECT_FALSE(QFileInfo::exists(lockPath));
@@ -138,10 +146,10 @@ TEST_F(DictLockTest, LockNamingNoOwnerIsTakenOverOnceItHasStoodAMoment)
         SCOPED_TRACE(c.name);
         leaveForeignLock(c.contents, c.age);
         if (c.takenOver) {
-            EXPECT_NO_THROW(DictLock lock(path, 50ms));
+            EXPECT_NO_THROW(BriefLock lock(path));
             EXPECT_FALSE(QFileInfo::exists(lockPath));
         } else {
-            EXPECT_THROW(DictLock lock(path, 50ms), StoreError);
+            EXPECT_THROW(BriefLock lock(path), StoreError);
             EXPECT_TRUE(QFileInfo::exists(lockPath));
             QFile::remove(lockPath);
         }
@@ -166,7 +174,7 @@ TEST_F(DictLockTest, LockOfAKilledProgramIsTakenOverAtOnce)
     ASSERT_TRUE(holder.waitForFinished(30000));
     ASSERT_TRUE(QFileInfo::exists(lockPath)) << "the killed program's lock is gone already";
     // A wait too short for anything but a take-over.
-    EXPECT_NO_THROW(DictLock lock(path, 50ms));
+    EXPECT_NO_THROW(BriefLock lock(path));
     EXPECT_FALSE(QFileInfo::exists(lockPath));
 }
 
@@ -186,7 +194,7 @@ TEST_F(DictLockTest, FreshLockOfAnotherHostIsRespected)
 {
     // Its owner cannot be asked whether it still runs, so only age makes it stale.
     leaveForeignLock("4242\nlexomir\nsome-other-host.example\n\n\n", std::chrono::seconds(1));
-    EXPECT_THROW(DictLock lock(path, 50ms), StoreError);
+    EXPECT_THROW(BriefLock lock(path), StoreError);
     EXPECT_TRUE(QFileInfo::exists(lockPath));
 }
 
@@ -202,7 +210,7 @@ TEST_F(DictLockTest, FolderThatCannotHoldALockIsLeftToTheLoadToReport)
     // Nobody can write there, so there is no write to protect; the load that
     // follows fails with its own "Cannot open file" message.
     const QString missing = QDir(dir.filePath("nosuch")).filePath("main.dic");
-    EXPECT_NO_THROW(DictLock lock(missing, 50ms));
+    EXPECT_NO_THROW(BriefLock lock(missing));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("nosuch")));
 }
 
@@ -218,11 +226,11 @@ TEST_F(DictLockTest, FolderRefusingTheLockFileRefusesTheChangeNamingTheFolder)
     const bool bindsUs = !QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
     if (bindsUs) {
         try {
-            const DictLock lock(path, 50ms);
+            const BriefLock lock(path);
             ADD_FAILURE() << "locked in a folder that takes no files";
         } catch (const StoreError &e) {
             EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(dir.path()))) << e.what();
-            EXPECT_TRUE(e.message().contains("не позволяет создавать")) << e.what();
+            EXPECT_EQ(e.kind(), StoreError::Kind::FolderReadOnly) << e.what();
         }
     }
     QFile::remove(dir.filePath("probe"));

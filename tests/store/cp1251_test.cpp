@@ -183,3 +183,30 @@ TEST(Cp1251Fold, EqualsFoldedComparesWithoutRegardToCase)
         EXPECT_EQ(cp1251::equalsFolded(cp(c.b), cp(c.a)), c.equal) << c.b << " vs " << c.a;
     }
 }
+
+TEST(Cp1251Collation, FoldsCaseAndFilesYoBetweenYeAndZhe)
+{
+    const auto &w = cp1251::collationTable();
+    const auto &f = cp1251::foldTable();
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+            if ((f[a] == f[b]) != (w[a] == w[b]))
+                ADD_FAILURE() << "bytes 0x" << std::hex << a << " and 0x" << b
+                              << (f[a] == f[b] ? " fold together but weigh differently"
+                                               : " fold apart but weigh the same");
+    const auto weight = [&](const char *letter) {
+        return w[static_cast<unsigned char>(cp(letter)[0])];
+    };
+    // а < б < ... < я, with ё after е and before ж
+    const char *const order[] = {"а", "б", "в", "г", "д", "е", "ё", "ж", "з", "и", "й",
+                                 "к", "л", "м", "н", "о", "п", "р", "с", "т", "у", "ф",
+                                 "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я"};
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(weight(order[i - 1]), weight(order[i])) << order[i - 1] << " < " << order[i];
+    // Nothing of the Russian alphabet sits between е and ё.
+    for (int b = 0; b < 256; ++b)
+        if (w[b] > weight("е") && w[b] < weight("ё"))
+            ADD_FAILURE() << "byte 0x" << std::hex << b << " sorts between е and ё";
+    EXPECT_LT(w['z'], weight("а"));
+    EXPECT_LT(w['a'], w['Z']);
+}

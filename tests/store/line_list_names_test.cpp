@@ -1,3 +1,5 @@
+#include "RandomDictionary.h"
+#include "ReferenceModels.h"
 #include "StoreTestSupport.h"
 #include "store/Cp1251.h"
 #include "store/LineList.h"
@@ -18,11 +20,7 @@ namespace
 {
 
 using Lines = std::vector<QByteArray>;
-
-Lines cpLines(std::initializer_list<const char *> utf8)
-{
-    return storetest::cpEach<Lines>(utf8);
-}
+using storetest::cpLines;
 
 struct LookupCase {
     const char *name;
@@ -204,79 +202,8 @@ TEST(LineListEdit, AppendAndClear)
 namespace
 {
 
-/// The obvious implementation the index must agree with.
-class NaiveList
-{
-  public:
-    Lines lines;
-
-    static QByteArray folded(QByteArrayView s)
-    {
-        QByteArray out(s.size(), '\0');
-        for (qsizetype i = 0; i < s.size(); ++i)
-            out[i] = char(cp1251::fold(static_cast<unsigned char>(s[i])));
-        return out;
-    }
-    qsizetype indexOfName(QByteArrayView name) const
-    {
-        const QByteArray key = folded(name);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const qsizetype eq = lines[i].indexOf('=');
-            if (eq >= 0 && folded(lines[i].left(eq)) == key)
-                return qsizetype(i);
-        }
-        return -1;
-    }
-    QByteArray valueOf(QByteArrayView name) const
-    {
-        const qsizetype i = indexOfName(name);
-        return i < 0 ? QByteArray() : lines[size_t(i)].mid(lines[size_t(i)].indexOf('=') + 1);
-    }
-    void setValue(const QByteArray &name, const QByteArray &value)
-    {
-        const qsizetype i = indexOfName(name);
-        if (value.isEmpty()) {
-            if (i >= 0)
-                lines.erase(lines.begin() + i);
-        } else if (i >= 0) {
-            lines[size_t(i)] = name + '=' + value;
-        } else {
-            lines.push_back(name + '=' + value);
-        }
-    }
-};
-
-class RandomNames
-{
-  public:
-    explicit RandomNames(unsigned seed) : rng_(seed) {}
-
-    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-
-    /// A short name over a few letters in both cases (е, Е, ё, Ё among them),
-    /// so that names collide often, in differing case.
-    QByteArray name()
-    {
-        static const char letters[] = "aAbB\xE5\xC5\xB8\xA8\xA2\xA1";
-        QByteArray s;
-        const int len = below(4); // 0 to 3 letters: the empty name too
-        for (int i = 0; i < len; ++i)
-            s += letters[below(sizeof letters - 1)];
-        return s;
-    }
-    QByteArray line()
-    {
-        const int kind = below(10);
-        if (kind == 0)
-            return name(); // no "=": never found by name
-        return name() + '=' + QByteArray::number(below(1000));
-    }
-
-  private:
-    std::mt19937 rng_;
-};
-
-void expectSameLookups(const LineList &list, const NaiveList &naive, RandomNames &gen, int times)
+void expectSameLookups(const LineList &list, const storetest::NaiveList &naive,
+                       storetest::RandomNames &gen, int times)
 {
     for (int k = 0; k < times; ++k) {
         const QByteArray q = gen.name();
@@ -289,8 +216,8 @@ void expectSameLookups(const LineList &list, const NaiveList &naive, RandomNames
 
 TEST(LineListIndex, StaysRightAcrossInterleavedChanges)
 {
-    RandomNames gen(20240601);
-    NaiveList naive;
+    storetest::RandomNames gen(20240601);
+    storetest::NaiveList naive;
     QByteArray text;
     for (int i = 0; i < 3000; ++i) {
         naive.lines.push_back(gen.line());
@@ -341,8 +268,8 @@ TEST(LineListIndex, StaysRightAcrossInterleavedChanges)
 TEST(LineListIndex, SingleLookupsBetweenChangesAgreeToo)
 {
     // One lookup after every change: the other side of a lazy index.
-    RandomNames gen(7);
-    NaiveList naive;
+    storetest::RandomNames gen(7);
+    storetest::NaiveList naive;
     LineList list;
     for (int i = 0; i < 2000; ++i) {
         const QByteArray n = gen.name();
@@ -357,8 +284,8 @@ TEST(LineListIndex, SingleLookupsBetweenChangesAgreeToo)
 
 TEST(LineListIndex, IndexNamesPicksByTheFirstLineOfEachName)
 {
-    RandomNames gen(99);
-    NaiveList naive;
+    storetest::RandomNames gen(99);
+    storetest::NaiveList naive;
     QByteArray text;
     for (int i = 0; i < 2000; ++i) {
         naive.lines.push_back(gen.line());
@@ -414,8 +341,8 @@ TEST(LineListIndex, AppendsAcrossTheIndexSizesStayFound)
     // append past them with the index in use all along.
     for (int start : {4085, 6545, 16370}) {
         SCOPED_TRACE(start);
-        RandomNames gen{unsigned(start)};
-        NaiveList naive;
+        storetest::RandomNames gen{unsigned(start)};
+        storetest::NaiveList naive;
         QByteArray text;
         for (int i = 0; i < start; ++i) {
             naive.lines.push_back("n" + QByteArray::number(i % 3000) + "=" + QByteArray::number(i));

@@ -1,8 +1,8 @@
-#include "../SaveFaultPoints.h"
 #include "StoreTestSupport.h"
 #include "store/LineList.h"
 #include "store/SafeFile.h"
 #include "store/StoreError.h"
+#include "support/SaveFaultPoints.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,22 @@
+#include "DialogFrame.h"
+
+#include "MainU.h"
+
+#include <QDialog>
+
+namespace dialogs
+{
+
+void fixDialogFrame(QDialog *dialog, QPoint topLeft)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setFixedSize(dialog->size());
+    dialog->move(topLeft);
+    // The dialogs share the main window's font, as the rest of the program.
+    if (Main)
+        dialog->setFont(Main->font());
+}
+
+} // namespace dialogs

@@ -1,0 +1,90 @@
+#include "StatusPanels.h"
+
+#include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSizeGrip>
+#include <QStatusBar>
+
+namespace
+{
+
+constexpr int kStatusBarHeight = 19;
+constexpr int kFirstPanelWidth = 200;
+constexpr int kSecondPanelWidth = 90;
+constexpr int kPanelIndent = 2;
+// QStatusBar keeps this much room before its first item.
+constexpr int kStatusBarLeftGap = 2;
+constexpr int kSmallestPanelFont = 8;
+
+} // namespace
+
+StatusPanels::StatusPanels(QStatusBar *bar, int clientWidth) : QObject(bar), bar_(bar)
+{
+    bar_->setFixedHeight(kStatusBarHeight);
+    // The status bar's own grip would take its room from the last panel; this
+    // one lies over the panel's far corner instead, as the layout intends.
+    bar_->setSizeGripEnabled(false);
+    // The panels sit side by side in one strip, so that the status bar's own
+    // gaps between items do not eat the last panel's room.
+    auto *strip = new QWidget(bar_);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const std::array<QString, 3> initial = {QStringLiteral("Словарь: "), QStringLiteral("Слов: 0"),
+                                            QStringLiteral("Выражений: 0")};
+    for (int i = 0; i < 3; ++i) {
+        auto *panel = new QLabel(initial[i], strip);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setIndent(kPanelIndent);
+        // A panel never widens the window: a long text is cut at its edge.
+        panel->setMinimumWidth(1);
+        panels_[i] = panel;
+    }
+    panels_[0]->setFixedWidth(kFirstPanelWidth);
+    panels_[1]->setFixedWidth(kSecondPanelWidth);
+    row->addWidget(panels_[0]);
+    row->addWidget(panels_[1]);
+    row->addWidget(panels_[2], 1);
+    bar_->addWidget(strip, 1);
+
+    // Desktop fonts run wider than the one the layout was drawn for: the
+    // panels step down a pixel at a time until a seven-digit count fits the
+    // last panel at the window's normal width.
+    const int lastPanelRoom = clientWidth - kStatusBarLeftGap - kFirstPanelWidth -
+                              kSecondPanelWidth - 2 * panels_[2]->frameWidth() - kPanelIndent;
+    QFont font = panels_[2]->font();
+    const QString widest = QStringLiteral("Выражений: 1234567");
+    while (QFontMetrics(font).horizontalAdvance(widest) > lastPanelRoom &&
+           QFontInfo(font).pixelSize() > kSmallestPanelFont)
+        font.setPixelSize(QFontInfo(font).pixelSize() - 1);
+    for (QLabel *panel : panels_)
+        panel->setFont(font);
+
+    sizeGrip_ = new QSizeGrip(bar_);
+    sizeGrip_->resize(sizeGrip_->sizeHint());
+    sizeGrip_->raise();
+    // Kept in the corner as the status bar resizes.
+    bar_->installEventFilter(this);
+}
+
+QString StatusPanels::text(int panel) const
+{
+    return panels_.at(panel)->text();
+}
+
+void StatusPanels::setText(int panel, const QString &text)
+{
+    panels_.at(panel)->setText(text);
+}
+
+bool StatusPanels::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == bar_ && event->type() == QEvent::Resize)
+        sizeGrip_->move(bar_->width() - sizeGrip_->width(), bar_->height() - sizeGrip_->height());
+    return false;
+}

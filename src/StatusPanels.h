@@ -1,0 +1,36 @@
+#pragma once
+
+// StatusPanels: the main window's status bar, three sunken panels side by
+// side in a font small enough for a seven-digit count, with a size grip over
+// the last panel's far corner.
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class QLabel;
+class QSizeGrip;
+class QStatusBar;
+
+/// Fills a status bar with the three panels (dictionary, word count,
+/// expression count) and keeps its size grip in the corner.
+class StatusPanels : public QObject
+{
+  public:
+    /// Lays the panels into \a bar, sized for a window whose client area is
+    /// \a clientWidth wide at its normal size.
+    StatusPanels(QStatusBar *bar, int clientWidth);
+
+    /// The text of panel \a panel (0 to 2).
+    QString text(int panel) const;
+    void setText(int panel, const QString &text);
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    QStatusBar *bar_;
+    std::array<QLabel *, 3> panels_{};
+    QSizeGrip *sizeGrip_ = nullptr;
+};

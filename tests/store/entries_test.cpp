@@ -1,0 +1,196 @@
+// The entry-level interface the windows use: Unicode text in, the file's
+// bytes out, with the field rules (no "=" in a name, no line break, composed
+// letters, the code page) checked before anything is written, and the
+// refusals told apart by their kind.
+
+#include "StoreTestSupport.h"
+#include "store/DictionaryFile.h"
+#include "store/Entries.h"
+#include "store/NameList.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using storetest::cp;
+using storetest::readFile;
+using storetest::visible;
+using storetest::writeFile;
+
+namespace
+{
+
+const QByteArray kHouse = cp("дом= \r\nдомDesc=жильё;\r\nдомSin=изба;хата;\r\nв путьVir=пожелание;"
+                             "\r\n");
+
+struct EntriesFile : ::testing::Test {
+    QTemporaryDir dir;
+    QString path = dir.filePath("d.dic");
+    DictionaryFile file;
+
+    void open(const QByteArray &bytes)
+    {
+        writeFile(path, bytes);
+        file.open(path);
+    }
+};
+
+// Runs \a call expecting a StoreError of \a kind, and returns its message.
+template <class Call> QString refusal(Call &&call, StoreError::Kind kind)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no refusal";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(int(e.kind()), int(kind)) << e.what();
+        return e.message();
+    }
+    return {};
+}
+
+TEST_F(EntriesFile, ReadsAWordAndAnExpressionAsText)
+{
+    open(kHouse);
+    const LineList &lines = file.lines();
+    EXPECT_TRUE(entries::isWord(lines, QStringLiteral("ДОМ")));
+    EXPECT_FALSE(entries::isWord(lines, QStringLiteral("до")));
+    EXPECT_FALSE(entries::isWord(lines, QStringLiteral("дом😀"))) << "outside the code page";
+    EXPECT_EQ(entries::wordAsSpelled(lines, QStringLiteral("ДоМ")), QStringLiteral("дом"));
+    EXPECT_EQ(entries::wordAsSpelled(lines, QStringLiteral("изба")), std::nullopt);
+    const entries::Fields fields = entries::wordFields(lines, QStringLiteral("дом"));
+    EXPECT_EQ(fields, (entries::Fields{{"жильё"}, {"изба", "хата"}, {}}));
+    EXPECT_EQ(entries::wordFields(lines, QStringLiteral("нет")), entries::Fields(3));
+    EXPECT_EQ(entries::explanation(lines, QStringLiteral("в путь")), QStringList{"пожелание"});
+
+    const std::optional<entries::Shown> word = entries::storedWord(lines, QStringLiteral("дом"));
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->name, QStringLiteral("дом"));
+    EXPECT_EQ(word->fields, fields);
+    EXPECT_FALSE(entries::storedWord(lines, QStringLiteral("в путь")));
+    const std::optional<entries::Shown> expression =
+        entries::storedExpression(lines, QStringLiteral("В ПУТЬ"));
+    ASSERT_TRUE(expression);
+    EXPECT_EQ(expression->name, QStringLiteral("в путь")) << "as the file spells it";
+    EXPECT_EQ(expression->fields, (entries::Fields{{"пожелание"}}));
+}
+
+TEST(Entries, FindPrefixEncodesTheTypedText)
+{
+    const LineList lines = storetest::listOf(cp("Ёж= \r\nель= \r\nель2= \r\n"));
+    NameList names = NameList::words(lines, NameList::Order::InFileOrder);
+    names.sortInPlace();
+    EXPECT_EQ(entries::findPrefix(names, QStringLiteral("ЕЛ")), 0);
+    EXPECT_EQ(entries::findPrefix(names, QStringLiteral("ё")), 2);
+    EXPECT_EQ(entries::findPrefix(names, QStringLiteral("€😀")), -1);
+}
+
+TEST_F(EntriesFile, WritesAndDeletesInTheFileBytes)
+{
+    open(kHouse);
+    std::optional<entries::Shown> none;
+    entries::writeWord(file, QStringLiteral("кот"), {{"зверь"}, {}, {"пёс"}}, none);
+    entries::writeExpression(file, QStringLiteral("в путь"), {}, none);
+    EXPECT_EQ(visible(readFile(path)),
+              visible(cp("дом= \r\nдомDesc=жильё;\r\nдомSin=изба;хата;\r\nкот= \r\n"
+                         "котDesc=зверь;\r\nкотAnt=пёс;\r\n")));
+    EXPECT_EQ(file.journal().undoWhat(), QStringLiteral("удаление выражения «в путь»"));
+
+    entries::deleteWord(file, QStringLiteral("КОТ"));
+    EXPECT_EQ(visible(readFile(path)),
+              visible(cp("дом= \r\nдомDesc=жильё;\r\nдомSin=изба;хата;\r\n")));
+    EXPECT_EQ(file.journal().undoWhat(), QStringLiteral("удаление слова «КОТ»"));
+    // A prefix or a text the code page cannot hold names no word.
+    for (const QString &typed : {QStringLiteral("до"), QStringLiteral("дом😀")}) {
+        const QString message =
+            refusal([&] { entries::deleteWord(file, typed); }, StoreError::Kind::NoSuchEntry);
+        EXPECT_EQ(message, QStringLiteral("Слова «%1» в словаре нет").arg(typed));
+    }
+    entries::deleteExpression(file, QStringLiteral("нет такого"));
+    EXPECT_EQ(visible(readFile(path)),
+              visible(cp("дом= \r\nдомDesc=жильё;\r\nдомSin=изба;хата;\r\n")));
+}
+
+TEST_F(EntriesFile, FieldRulesRefuseBeforeAnythingIsWritten)
+{
+    open(kHouse);
+    struct Case {
+        const char *name;
+        QString word;
+        entries::Fields fields;
+        StoreError::Kind kind;
+        QString named; // what the message names
+    };
+    const Case cases[] = {
+        {"equals sign in the name",
+         QStringLiteral("a=b"),
+         {{}, {}, {}},
+         StoreError::Kind::BrokenField,
+         QStringLiteral("Слово не может содержать знак «=»")},
+        {"line feed in a list",
+         QStringLiteral("кот"),
+         {{}, {"a\nb"}, {}},
+         StoreError::Kind::BrokenField,
+         QStringLiteral("«Синонимы»")},
+        {"carriage return in the name",
+         QStringLiteral("к\rот"),
+         {{}, {}, {}},
+         StoreError::Kind::BrokenField,
+         QStringLiteral("U+000D")},
+        {"a character the code page lacks",
+         QStringLiteral("кот"),
+         {{"日"}, {}, {}},
+         StoreError::Kind::NotInCodePage,
+         QStringLiteral("«Значение»")},
+        {"a word over an expression's line",
+         QStringLiteral("в путьVir"),
+         {{}, {}, {}},
+         StoreError::Kind::NameTaken,
+         QStringLiteral("«в путьVir»")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<entries::Shown> none;
+        const QString message =
+            refusal([&] { entries::writeWord(file, c.word, c.fields, none); }, c.kind);
+        EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+        EXPECT_EQ(readFile(path), kHouse);
+    }
+    std::optional<entries::Shown> none;
+    refusal([&] { entries::writeExpression(file, QStringLiteral("x=y"), {"z"}, none); },
+            StoreError::Kind::BrokenField);
+    EXPECT_EQ(readFile(path), kHouse);
+}
+
+TEST_F(EntriesFile, ComposesDecomposedLettersBeforeEncoding)
+{
+    open(kHouse);
+    std::optional<entries::Shown> none;
+    // «й» typed as «и» and a combining breve.
+    entries::writeWord(file, QStringLiteral("чаи\u0306"), {{}, {}, {}}, none);
+    EXPECT_TRUE(entries::isWord(file.lines(), QStringLiteral("чай")));
+}
+
+TEST_F(EntriesFile, AnOvertakenEditBecomesTheNewBase)
+{
+    open(kHouse);
+    std::optional<entries::Shown> shown = entries::storedWord(file.lines(), QStringLiteral("дом"));
+    // Another program changes the meaning while the dialog shows the word.
+    DictionaryFile other;
+    other.open(path);
+    std::optional<entries::Shown> otherBase = entries::storedWord(other.lines(), "дом");
+    entries::writeWord(other, QStringLiteral("дом"), {{"кров"}, {"изба", "хата"}, {}}, otherBase);
+
+    const entries::Fields mine{{"здание"}, {"изба", "хата"}, {}};
+    refusal([&] { entries::writeWord(file, QStringLiteral("дом"), mine, shown); },
+            StoreError::Kind::ChangedMeanwhile);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->fields, (entries::Fields{{"кров"}, {"изба", "хата"}, {}}));
+    // The second press writes the user's version.
+    entries::writeWord(file, QStringLiteral("дом"), mine, shown);
+    EXPECT_EQ(entries::wordFields(file.lines(), QStringLiteral("дом")), mine);
+}
+
+} // namespace
