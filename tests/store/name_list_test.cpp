@@ -165,6 +165,33 @@ TEST(NameListWords, SortedLaterOrHeadFirstGiveWhatASortAtOnceGives)
     EXPECT_EQ(entries(later), sorted);
 }
 
+TEST(NameListWords, FirstRowsOfAFileInFallingOrder)
+{
+    // Every name comes before all seen so far: each one is among the first
+    // rows when it comes, and most are left behind by later ones, many times
+    // over the rows asked for. Namesakes at the end keep their file order.
+    Names words;
+    for (int i = 9999; i >= 0; --i)
+        words.push_back(QByteArray("w") + QByteArray::number(i).rightJustified(5, '0'));
+    words.push_back("W00000");
+    words.push_back("w00000");
+    const LineList list = wordFile(words);
+    const Names sorted = entries(NameList::words(list));
+    const NameList later = NameList::words(list, NameList::Order::InFileOrder);
+    for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+        parallel::ScopedThreshold threads(threshold);
+        for (const qsizetype rows : {1, 3, 256}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, two threads from " << threshold);
+            const Names head = entries(later.sortedHead(rows));
+            ASSERT_GE(qsizetype(head.size()), rows);
+            EXPECT_TRUE(std::equal(head.begin(), head.end(), sorted.begin()));
+        }
+    }
+    EXPECT_EQ(sorted.front(), "W00000");
+    EXPECT_EQ(sorted[1], "w00000");
+    EXPECT_EQ(sorted[2], "w00000");
+}
+
 TEST(NameListWords, DefaultIsEmpty)
 {
     const NameList none;
