@@ -112,15 +112,13 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
     UninitVector<std::uint64_t> hashes(std::min(total, kBlock));
     auto hashRange = [&](std::size_t from, std::size_t to, std::uint64_t *out) {
         for (std::size_t i = from; i < to; ++i) {
-            const QByteArrayView line = lines.line(qsizetype(i));
-            const void *eq = std::memchr(line.data(), '=', std::size_t(line.size()));
-            if (!eq) {
+            QByteArrayView name;
+            QByteArrayView value;
+            if (!lines.split(qsizetype(i), name, value)) {
                 out[i - from] = kNoName;
                 continue;
             }
-            const auto nameLength = qsizetype(static_cast<const char *>(eq) - line.data());
-            const QByteArrayView name = line.first(nameLength);
-            const bool picked = pick && pick(line.sliced(nameLength + 1));
+            const bool picked = pick && pick(value);
             const bool namePicked = pickByName && pickByName(name);
             out[i - from] =
                 foldedHash(name) | (picked ? kPickedBit : 0) | (namePicked ? kNamePickedBit : 0);
