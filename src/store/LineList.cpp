@@ -40,29 +40,32 @@ bool endsLine(char c) noexcept
     return c == '\r' || c == '\n';
 }
 
-// The first CR or LF in [p, limit), or limit. Lines are short: a plain loop
-// for a few bytes, then sixteen at a time.
-const char *lineEnd(const char *p, const char *limit) noexcept
+// The first byte in [p, limit) that ends a line, or with \a orEquals also the
+// first "=", or limit. Sixteen bytes at a time while as many remain.
+template <bool orEquals> const char *firstStop(const char *p, const char *limit) noexcept
 {
     const char *q = p;
-    for (const char *stop = std::min(limit, p + 16); q < stop; ++q) {
-        if (endsLine(*q))
-            return q;
-    }
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i eq = _mm_set1_epi8('=');
     for (; limit - q >= 16; q += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-        const auto mask =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-        if (mask)
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+        if constexpr (orEquals)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, eq));
+        if (const auto mask = unsigned(_mm_movemask_epi8(hits)))
             return q + std::countr_zero(mask);
     }
 #endif
-    while (q < limit && !endsLine(*q))
+    while (q < limit && !endsLine(*q) && !(orEquals && *q == '='))
         ++q;
     return q;
+}
+
+const char *lineEnd(const char *p, const char *limit) noexcept
+{
+    return firstStop<false>(p, limit);
 }
 
 } // namespace
@@ -77,9 +80,7 @@ std::uint32_t LineList::nameLength(Span s) const noexcept
 {
     const char *p = data(s);
     const char *limit = limitOf(s);
-    const char *q = p;
-    while (q < limit && *q != '=' && !endsLine(*q))
-        ++q;
+    const char *q = firstStop<true>(p, limit);
     if (q < limit && *q == '=')
         return std::uint32_t(q - p);
     return std::uint32_t(lineEnd(q, limit) - p);
@@ -96,9 +97,7 @@ bool LineList::split(qsizetype i, QByteArrayView &name, QByteArrayView &value) c
     const Span s = spans_[std::size_t(i)];
     const char *p = data(s);
     const char *limit = limitOf(s);
-    const char *q = p;
-    while (q < limit && *q != '=' && !endsLine(*q))
-        ++q;
+    const char *q = firstStop<true>(p, limit);
     if (q == limit || *q != '=') {
         name = value = QByteArrayView();
         return false;
@@ -120,9 +119,7 @@ QByteArrayView LineList::nameAt(qsizetype i) const noexcept
     const Span s = spans_[std::size_t(i)];
     const char *p = data(s);
     const char *limit = limitOf(s);
-    const char *q = p;
-    while (q < limit && *q != '=' && !endsLine(*q))
-        ++q;
+    const char *q = firstStop<true>(p, limit);
     return q < limit && *q == '=' ? QByteArrayView(p, q - p) : QByteArrayView();
 }
 

@@ -72,12 +72,13 @@ NameIndex::Probe NameIndex::probeFor(std::uint64_t hash, std::size_t slotCount,
 void NameIndex::allocate(std::size_t lines)
 {
     // Up to four fifths full: the hash bits kept in each slot make a probe
-    // past another name cheap, and a smaller table misses the cache less.
-    // The size is no power of two, which would leave up to half the table
-    // empty, tens of megabytes on a big dictionary. A sixteenth more than
-    // the lines leaves room for the lines that edits append before the next
-    // build.
-    const std::size_t room = lines + lines / 16 + 16;
+    // past another name cheap, and a smaller table misses the cache less
+    // (85% measured a fifth slower to build). The size is no power of two,
+    // which would leave up to half the table empty, tens of megabytes on a
+    // big dictionary. A sixty-fourth more than the lines leaves room for the
+    // few lines that edits append before the next build: a delete drops the
+    // index anyway.
+    const std::size_t room = lines + lines / 64 + 16;
     slots_.assign(room + room / 4, kEmptySlot);
     const int lineBits = std::max(1, int(std::bit_width(std::uint64_t(room) + 1)));
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
