@@ -54,8 +54,13 @@ std::uint32_t capitalsOf(QByteArrayView name, qsizetype chars) noexcept
     return bits;
 }
 
-// Bits of one character's rank in a packed sort key.
-constexpr int kRankBits = 9;
+// Bits of one character's rank in a packed sort key. A capital and its small
+// letter share one weight, so there are fewer than 256 ranks, and one more
+// than the rank still fits a byte. Eight bits rather than nine pack a fifth
+// character into the key beside a few million entries' index: with four, a
+// big list of short random names ties so often that the sort spends most of
+// its time comparing names in full, all over the file's bytes.
+constexpr int kRankBits = 8;
 
 // The ranks of the first \a chars characters, one more than the rank each so
 // that a shorter name sorts first, packed into one number: a name that sorts

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -190,6 +191,48 @@ TEST(NameListWords, FirstRowsOfAFileInFallingOrder)
     EXPECT_EQ(sorted.front(), "W00000");
     EXPECT_EQ(sorted[1], "w00000");
     EXPECT_EQ(sorted[2], "w00000");
+}
+
+TEST(NameListWords, EveryByteSortsByItsWeightThenCapitalsFirstThenFileOrder)
+{
+    // Short names over every byte a name can hold, the highest weights
+    // included, so that the packed sort keys are tried at their edges:
+    // against a plain stable sort by the code page's weights.
+    std::mt19937 random(1251);
+    Names words;
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray w;
+        const int length = int(random() % 7);
+        for (int k = 0; k < length; ++k) {
+            char c;
+            do
+                c = char(random() % 256);
+            while (c == '=' || c == '\r' || c == '\n' || (k == 0 && c == 0));
+            w += c;
+        }
+        words.push_back(w);
+        if (i % 97 == 0)
+            words.push_back(w.toUpper());
+    }
+    const auto &weight = cp1251::collationTable();
+    Names expected = words;
+    std::stable_sort(
+        expected.begin(), expected.end(), [&](const QByteArray &a, const QByteArray &b) {
+            const auto wa = [&](char c) { return weight[static_cast<unsigned char>(c)]; };
+            const bool less =
+                std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                             [&](char x, char y) { return wa(x) < wa(y); });
+            const bool greater =
+                std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                             [&](char x, char y) { return wa(x) < wa(y); });
+            if (less || greater)
+                return less;
+            return std::memcmp(a.constData(), b.constData(), std::size_t(a.size())) < 0;
+        });
+    for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+        parallel::ScopedThreshold threads(threshold);
+        EXPECT_EQ(entries(sortedWords(words)), expected) << "two threads from " << threshold;
+    }
 }
 
 TEST(NameListWords, DefaultIsEmpty)
