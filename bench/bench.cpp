@@ -14,9 +14,11 @@
 //                              the list
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
 //   lexomir-bench add FILE     20 presses of "Добавить": add_ms_p50
-//   lexomir-bench find FILE    the search in every field, for short and long
-//                              texts found everywhere and nowhere, beside
-//                              LC_ALL=C grep -c -i -F of each text
+//   lexomir-bench find FILE    the search in every field, typed into the
+//                              search window, for short and long texts found
+//                              everywhere and nowhere: until the first
+//                              results are drawn and until all are in the
+//                              list, beside LC_ALL=C grep -c -i -F of each text
 //   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
 //   lexomir-bench threads FILE each store step that may take two threads,
 //                              timed with one and with two, paired, 7 rounds:
@@ -27,9 +29,11 @@
 
 #include "AddU.h"
 #include "AppPaths.h"
+#include "FindU.h"
 #include "LexomirApplication.h"
 #include "MainU.h"
 #include "ui_AddU.h"
+#include "ui_FindU.h"
 #include "ui_MainU.h"
 
 #include "NameListModel.h"
@@ -46,6 +50,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -644,14 +649,17 @@ int benchThreads(const QString &file)
 }
 
 // Milliseconds that the yardstick command \a program \a args takes on this
-// machine now, with LC_ALL=C; -1 when it cannot run.
-double yardstickMs(const QString &program, const QStringList &args)
+// machine now, with LC_ALL=C; -1 when it cannot run. Its output goes to
+// \a output, a file: grep stops at its first match when it sees that its
+// output is the null device, which would make the yardstick a different
+// command.
+double yardstickMs(const QString &program, const QStringList &args, const QString &output = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     process.setProcessEnvironment(env);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
     QElapsedTimer timer;
     timer.start();
     process.start(program, args);
@@ -660,41 +668,49 @@ double yardstickMs(const QString &program, const QStringList &args)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-std::unique_ptr<DictSnapshot> preparedSnapshot(const QString &file, double *ms)
-{
-    LineList lines;
-    lines.loadFromFile(file);
-    QElapsedTimer timer;
-    timer.start();
-    auto snapshot = std::make_unique<DictSnapshot>(lines);
-    snapshot->prepare();
-    if (ms)
-        *ms = double(timer.nsecsElapsed()) / 1e6;
-    return snapshot;
-}
-
 // A text of \a length characters from the middle of a meaning in the file:
 // found somewhere, as a long text the user remembers would be.
-QString textFromTheFile(const DictSnapshot &snapshot, int length)
+QString textFromTheFile(const LineList &lines, int length)
 {
-    const LineList &lines = snapshot.lines();
     for (qsizetype i = lines.count() / 2; i < lines.count(); ++i) {
         const QByteArrayView value = lines.valueAt(i);
-        if (snapshot.field(i) == DictSnapshot::Field::Meaning && value.size() > length + 2 &&
+        if (lines.nameAt(i).endsWith(dict::kDesc) && value.size() > length + 2 &&
             !value.first(length).contains(';'))
             return cp1251::toUnicode(value.first(length));
     }
     return QStringLiteral("а");
 }
 
-// The search in every field, against grep on the same file, paired round by
-// round: the store's complete search (find_ms) over a snapshot prepared once,
-// as the window keeps it between keystrokes.
-int benchFind(const QString &file)
+// The search in every field as the user meets it, against grep on the same
+// file, paired round by round: the text set in the search window, until its
+// first results are drawn (first_ms) and until the search has ended and all
+// its results are in the list (find_ms). Before each round the main window
+// rebuilds its lists, untimed, as after a change to the dictionary, so every
+// search pays for a fresh snapshot of the lines.
+int benchFind(const QString &file, const QString &settingsDir)
 {
-    double prepareMs = 0;
-    const auto snapshot = preparedSnapshot(file, &prepareMs);
-    std::printf("prepare_ms=%.1f lines=%lld\n", prepareMs, qlonglong(snapshot->count()));
+    auto main = openMain(file, settingsDir, nullptr);
+    main->show();
+    auto *find = new TFind(main.get(), main.get());
+    find->show();
+    QCoreApplication::processEvents();
+    // The main window answers the user again once its word list is sorted.
+    auto settle = [&] {
+        main->wordListModel()->names();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    {
+        // What a search pays before it reads a line, once, apart: the copy
+        // of the lines and the snapshot's preparation.
+        QElapsedTimer timer;
+        timer.start();
+        const auto snapshot = main->dictSnapshot();
+        const double copyMs = double(timer.nsecsElapsed()) / 1e6;
+        snapshot->prepare();
+        std::printf("snapshot_ms=%.1f prepare_ms=%.1f lines=%lld\n", copyMs,
+                    double(timer.nsecsElapsed()) / 1e6 - copyMs, qlonglong(snapshot->count()));
+    }
     struct Case {
         const char *name;
         QString text;
@@ -702,38 +718,89 @@ int benchFind(const QString &file)
     const Case cases[] = {
         {"short_everywhere", QStringLiteral("а")},
         {"short_nowhere", QStringLiteral("№")},
-        {"long_somewhere", textFromTheFile(*snapshot, 24)},
+        {"long_somewhere", textFromTheFile(main->DictLines, 24)},
         {"long_nowhere", QStringLiteral("такого текста нет нигде №")},
     };
     QTemporaryDir dir;
+    const QString patternFile = dir.filePath(QStringLiteral("pattern"));
+    const QString grepOutput = dir.filePath(QStringLiteral("count"));
+    BenchApplication *app = benchApp();
+    QWidget *results = find->ui->ResultList->viewport();
     for (const Case &c : cases) {
         // grep reads the text's bytes from a file: an argument would reach
         // it in the locale's encoding, not in the dictionary's.
-        const QString patternFile = dir.filePath(QStringLiteral("pattern"));
         QFile pattern(patternFile);
         if (!pattern.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 1;
         pattern.write(cp1251::fromUnicodeOrThrow(c.text));
         pattern.close();
-        const auto needle = fulltext::Needle::fromText(c.text);
-        std::vector<double> find, grep;
-        std::size_t hits = 0;
+        std::vector<double> first, all, grep, storeMs;
+        int hits = 0;
+        QByteArray counted;
         for (int round = 0; round < 7; ++round) {
+            find->ui->FindEdit->clear();
+            main->refreshLists();
+            settle();
             QElapsedTimer timer;
+            double firstMs = -1;
+            double finishedMs = -1;
+            app->watched = results;
+            app->painted = [&](const QPaintEvent &) {
+                if (firstMs < 0 && find->resultModel()->rowCount() > 0)
+                    firstMs = double(timer.nsecsElapsed()) / 1e6;
+            };
+            QEventLoop loop;
+            const QMetaObject::Connection done =
+                QObject::connect(find, &TFind::searchFinished, &loop, [&] {
+                    finishedMs = double(timer.nsecsElapsed()) / 1e6;
+                    loop.quit();
+                });
             timer.start();
-            hits = fulltext::findAll(*snapshot, *needle).size();
-            find.push_back(double(timer.nsecsElapsed()) / 1e6);
+            find->ui->FindEdit->setText(c.text);
+            if (find->searching())
+                loop.exec();
+            QObject::disconnect(done);
+            hits = find->resultModel()->rowCount();
+            // A search over in one go draws its results after it ended.
+            for (int wait = 0; hits > 0 && firstMs < 0 && wait < 100; ++wait) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            app->watched = nullptr;
+            app->painted = nullptr;
+            {
+                // The store's part of it: a fresh snapshot, prepared and
+                // searched whole.
+                QElapsedTimer store;
+                store.start();
+                DictSnapshot snapshot(main->DictLines);
+                snapshot.prepare();
+                const auto needle = fulltext::Needle::fromText(c.text);
+                const std::size_t found = fulltext::findAll(snapshot, *needle).size();
+                storeMs.push_back(double(store.nsecsElapsed()) / 1e6);
+                if (found != std::size_t(hits))
+                    std::fprintf(stderr, "the window shows %d results, the store finds %zu\n", hits,
+                                 found);
+            }
+            first.push_back(firstMs);
+            all.push_back(finishedMs);
             grep.push_back(
                 yardstickMs(QStringLiteral("grep"),
                             {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
-                             QStringLiteral("-f"), patternFile, file}));
+                             QStringLiteral("-f"), patternFile, file},
+                            grepOutput));
+            QFile count(grepOutput);
+            if (count.open(QIODevice::ReadOnly))
+                counted = count.readAll().trimmed();
         }
-        const double f = percentile(find, 0.5);
+        const double f = percentile(all, 0.5);
         const double g = percentile(grep, 0.5);
-        std::printf("case=%s chars=%lld hits=%zu find_ms=%.1f grep_ms=%.1f ratio=%.2f\n", c.name,
-                    qlonglong(c.text.size()), hits, f, g, g > 0 ? f / g : 0.0);
+        std::printf("case=%s chars=%lld hits=%d grep_lines=%s first_ms=%.1f find_ms=%.1f "
+                    "grep_ms=%.1f ratio=%.2f store_ms=%.1f\n",
+                    c.name, qlonglong(c.text.size()), hits, counted.constData(),
+                    percentile(first, 0.5), f, g, g > 0 ? f / g : 0.0, percentile(storeMs, 0.5));
         std::fflush(stdout);
     }
+    find->ui->FindEdit->clear();
     return 0;
 }
 
@@ -799,7 +866,7 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("threads"))
         return benchThreads(file);
     if (command == QLatin1String("find"))
-        return benchFind(file);
+        return benchFind(file, settingsDir.path());
     if (command == QLatin1String("check"))
         return benchCheck(file);
     return usage();

@@ -11,11 +11,8 @@
 # that runs where it lands, in a folder of one's own, and keeps its dictionaries there.
 #
 # On Windows the program, its DLLs and Qt's plugins sit at the top of DIR, as Windows programs
-# have them (so the portable Dict is DIR/Dict); see WindowsDeploy.cmake.
-if(WIN32)
-    set(CMAKE_INSTALL_BINDIR . CACHE PATH "The program and its DLLs")
-endif()
-include(GNUInstallDirs)
+# have them (so the portable Dict is DIR/Dict; the top CMakeLists.txt sets that before anything
+# reads the install folders); see WindowsDeploy.cmake.
 
 # Nothing of ours is a shared library, and Qt from the distribution lives in the system library
 # path, so the installed program needs no RPATH: drop the $ORIGIN entries that Qt's project setup

@@ -39,20 +39,15 @@ if(CMAKE_FIND_ROOT_PATH)
     endforeach()
 endif()
 
+# The generator expressions are known only here; the search itself is a script of its own.
 install(CODE "
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${CMAKE_OBJDUMP}\")
-    file(GET_RUNTIME_DEPENDENCIES
-        EXECUTABLES \"$<TARGET_FILE:lexomir>\"
-        LIBRARIES ${lexomir_plugin_files}
-        DIRECTORIES ${lexomir_dll_dirs}
-        PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
-        RESOLVED_DEPENDENCIES_VAR resolved
-        UNRESOLVED_DEPENDENCIES_VAR unresolved)
-    # What no folder above holds is the system's own (kernel32.dll and the like).
-    file(INSTALL \${resolved} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    set(lexomir_deploy_program \"$<TARGET_FILE:lexomir>\")
+    set(lexomir_deploy_plugins \"${lexomir_plugin_files}\")
+    set(lexomir_deploy_dirs \"${lexomir_dll_dirs}\")
+    set(lexomir_deploy_objdump \"${CMAKE_OBJDUMP}\")
+    set(lexomir_deploy_bindir \"${CMAKE_INSTALL_BINDIR}\")
 ")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/WindowsDeployDlls.cmake)
 
 find_file(LEXOMIR_QTBASE_RU qtbase_ru.qm
     PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}" /usr/share/qt6/translations

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 
 int TCheck::progressDelayMs = 500;
+std::function<void()> TCheck::beforeCheck;
 
 namespace
 {
@@ -253,6 +254,8 @@ void TCheck::RecheckBtnClick()
     ticker_.start();
     pool_.start([this, generation = generation_, snapshot, progress] {
         std::shared_ptr<const dictcheck::Report> report;
+        if (beforeCheck)
+            beforeCheck();
         try {
             report = std::make_shared<const dictcheck::Report>(
                 dictcheck::check(*snapshot, progress.get()));

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class TMain;
@@ -81,6 +82,9 @@ class TCheck : public QDialog
 
     /// How long a check may run before the window shows its progress.
     static int progressDelayMs;
+    /// For tests: called on the worker thread as each check starts, before
+    /// it reads a line; a test holds a check there as long as it wishes.
+    static std::function<void()> beforeCheck;
 
   signals:
     /// A check has ended (completed or cancelled) and the window shows it.

@@ -258,11 +258,14 @@ void TFind::run(const std::shared_ptr<Search> &search)
     QElapsedTimer sinceShown;
     sinceShown.start();
     bool shownAny = false;
-    for (qsizetype from = 0; from < n; from += linesPerPart) {
+    // The first part is small, so that its results come at once; the parts
+    // after it grow, up to a size that two threads share and that still
+    // lets a newer search stop this one soon.
+    qsizetype size = linesPerPart;
+    for (qsizetype from = 0; from < n; from += size, size = std::min(size * 2, linesPerPart * 8)) {
         if (search->cancel.load(std::memory_order_relaxed))
             return;
-        fulltext::findIn(*search->snapshot, search->needle, from, std::min(n, from + linesPerPart),
-                         part);
+        fulltext::findIn(*search->snapshot, search->needle, from, std::min(n, from + size), part);
         if (afterEachPart)
             afterEachPart();
         // The first results go at once; then a batch at most every 50 ms, so

@@ -171,7 +171,9 @@ results=$build/wine-results
 rm -rf "$results" && mkdir -p "$results"
 pids=()
 for t in store_tests ui_tests; do
-    ( cd "$build/tests" && "$wine" "$t.exe" --gtest_output="xml:$(winpath "$results/$t.xml")" \
+    # qt_standard_project_setup() puts every program of the build into its top folder on
+    # Windows, beside the DLLs they share.
+    ( cd "$build" && "$wine" "$t.exe" --gtest_output="xml:$(winpath "$results/$t.xml")" \
         >"$results/$t.log" 2>&1 ) &
     pids+=($!)
 done
@@ -214,24 +216,29 @@ program_dir="$WINEPREFIX/drive_c/Program Files/Veltrano Lexomir"
 user_dict="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Veltrano/Lexomir/Dict"
 rm -rf "$(dirname "$user_dict")"
 "$wine" "$installer" /S
-wineserver -w
+# Wine's own desktop process can outlive the installer; it has nothing to finish.
+timeout 60 wineserver -w || wineserver -k
 [ -f "$program_dir/lexomir.exe" ] || { echo "the installer put no lexomir.exe in $program_dir" >&2; exit 1; }
 
 # Started with the windows platform in a Wine desktop of its own (which draws the frames) on a
 # virtual X server; the main window must show the sample dictionary from the user's folder.
+# Without the build's WINEPATH, so that it runs on the DLLs the installer put beside it.
 shot=$build/main-window-windows.png
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    "$1" explorer /desktop=lexomir,640x560 "C:\\Program Files\\Veltrano Lexomir\\lexomir.exe" &
-    for i in $(seq 120); do
-        xdotool search --name "^Lexomir v" >/dev/null 2>&1 && break
-        sleep 1
-    done
-    sleep 5
-    import -window root -crop 640x560+0+0 "$2"
-    # Файл → Выход, so the close remembers the dictionary in the registry.
-    xdotool search --name "^Lexomir v" windowactivate --sync key ctrl+x >/dev/null 2>&1 || true
-    sleep 3
-    wineserver -w' _ "$wine" "$shot" || true
+(
+    unset WINEPATH
+    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+        "$1" explorer /desktop=lexomir,1024x768 "C:\\Program Files\\Veltrano Lexomir\\lexomir.exe" &
+        for i in $(seq 120); do
+            xdotool search --name "Wine desktop" >/dev/null 2>&1 && break
+            sleep 1
+        done
+        sleep 10
+        import -window root "$2"
+        # Файл → Выход, so the close remembers the dictionary in the registry.
+        xdotool search --name "Wine desktop" windowfocus --sync key ctrl+x >/dev/null 2>&1 || true
+        sleep 3
+        timeout 60 wineserver -w || wineserver -k' _ "$wine" "$shot"
+) || true
 echo "screenshot: $shot"
 cmp "$here/Dict/main.dic" "$user_dict/main.dic" ||
     { echo "the first start did not copy the sample into $user_dict" >&2; exit 1; }
@@ -241,7 +248,7 @@ ls "$user_dict"
 say "uninstalling under Wine"
 "$wine" "C:\\Program Files\\Veltrano Lexomir\\Uninstall.exe" /S
 sleep 2
-wineserver -w
+timeout 60 wineserver -w || wineserver -k
 if [ -e "$program_dir" ]; then
     echo "left behind under Program Files:" >&2; find "$program_dir" >&2; exit 1
 fi

@@ -30,11 +30,10 @@ struct Item {
     std::uint32_t length;
 };
 
-// The items of the value of line \a line, as dict::decodeList splits them,
-// with where each starts in the line.
-void itemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
+// Appends the items of the value of line \a line, as dict::decodeList splits
+// them, with where each starts in the line.
+void appendItemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
 {
-    out.clear();
     const QByteArrayView value = lines.valueAt(line);
     const auto base = std::uint32_t(lines.line(line).size() - value.size());
     qsizetype pos = 0;
@@ -49,6 +48,12 @@ void itemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
         out.push_back(Item{base + std::uint32_t(pos), std::uint32_t(at - pos)});
         pos = at + 1;
     }
+}
+
+void itemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
+{
+    out.clear();
+    appendItemsOf(lines, line, out);
 }
 
 List listOf(Field field)
@@ -81,128 +86,208 @@ bool isOrphanName(QByteArrayView name)
     return false;
 }
 
-void checkLines(const DictSnapshot &snap, std::size_t from, std::size_t to, Half &half,
-                Progress *progress, bool reports)
+// Lines whose item lookups are made together, so that their waits on
+// memory overlap.
+constexpr std::size_t kBlock = 256;
+
+// A list line of synonyms or antonyms whose items wait for their lookups.
+struct Pending {
+    std::uint32_t line;
+    std::uint32_t word;
+    List list;
+    std::uint32_t items; // its first item in the block's items
+    std::uint32_t itemCount;
+    std::uint32_t antonyms; // synonyms: the word's antonym line; else kNone
+};
+
+class LineChecker
 {
-    const LineList &lines = snap.lines();
-    auto &found = half.report.found;
-    auto add = [&](Kind kind, const Finding &f) { found[std::size_t(kind)].push_back(f); };
-    std::vector<Item> items;
-    std::vector<Item> others;
-    for (std::size_t i = from; i < to; ++i) {
-        if ((i - from) % kStride == 0 && progress) {
-            if (progress->cancel.load(std::memory_order_relaxed))
-                throw DictSnapshot::Cancelled{};
-            if (reports)
-                progress->permille.store(
-                    500 + int(500 * (i - from) / std::max<std::size_t>(1, to - from)),
-                    std::memory_order_relaxed);
+  public:
+    LineChecker(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf, Half &half)
+        : snap_(snap), lines_(snap.lines()), antonymsOf_(antonymsOf), half_(half)
+    {
+    }
+
+    void check(std::size_t from, std::size_t to, Progress *progress, bool reports)
+    {
+        for (std::size_t block = from; block < to; block += kBlock) {
+            if ((block - from) % kStride == 0 && progress) {
+                if (progress->cancel.load(std::memory_order_relaxed))
+                    throw DictSnapshot::Cancelled{};
+                if (reports)
+                    progress->permille.store(
+                        500 + int(500 * (block - from) / std::max<std::size_t>(1, to - from)),
+                        std::memory_order_relaxed);
+            }
+            const std::size_t end = std::min(to, block + kBlock);
+            for (std::size_t i = block; i < end; ++i)
+                look(i);
+            resolve();
         }
+    }
+
+  private:
+    void add(Kind kind, const Finding &f) { half_.report.found[std::size_t(kind)].push_back(f); }
+
+    // The findings that need no lookup, and the lookups that the others
+    // need, noted for resolve().
+    void look(std::size_t i)
+    {
         const auto line = std::uint32_t(i);
-        const std::uint8_t flags = snap.flags(qsizetype(i));
+        const std::uint8_t flags = snap_.flags(qsizetype(i));
         Finding here;
         here.line = line;
         if (flags & Flag::NoEquals) {
             add(Kind::NoEquals, here);
-            continue;
+            return;
         }
-        const QByteArrayView name = lines.nameAt(qsizetype(i));
+        const QByteArrayView name = lines_.nameAt(qsizetype(i));
         if (name.isEmpty()) {
             add(Kind::EmptyName, here);
-            continue;
+            return;
         }
         if (!(flags & Flag::FirstOfName)) {
-            here.other = snap.first(qsizetype(i));
+            here.other = snap_.first(qsizetype(i));
             if (flags & Flag::WordEntry)
-                here.entry = snap.first(qsizetype(i));
+                here.entry = snap_.first(qsizetype(i));
             else if (flags & Flag::ExpressionEntry)
                 here.entry = line;
             add(Kind::DuplicateName, here);
-            continue;
+            return;
         }
-        const Field field = snap.field(qsizetype(i));
+        const Field field = snap_.field(qsizetype(i));
         if (field == Field::None) {
-            if (lines.valueAt(qsizetype(i)) != dict::kWordValue && isOrphanName(name))
+            if (lines_.valueAt(qsizetype(i)) != dict::kWordValue && isOrphanName(name))
                 add(Kind::OrphanList, here);
-            continue;
+            return;
         }
         if (field == Field::Explanation)
-            continue;
-        const std::uint32_t w = snap.owner(qsizetype(i));
-        itemsOf(lines, qsizetype(i), items);
-        if (!items.empty())
-            half.filled.push_back(w);
+            return;
+        const std::uint32_t w = snap_.owner(qsizetype(i));
+        const auto first = std::uint32_t(items_.size());
+        appendItemsOf(lines_, qsizetype(i), items_);
+        const auto count = std::uint32_t(items_.size() - first);
+        if (count > 0)
+            half_.filled.push_back(w);
         const List list = listOf(field);
-        if (list == List::None)
-            continue;
-        const QByteArrayView text = lines.line(qsizetype(i));
-        bool self = false;
-        for (const Item &item : items) {
-            const QByteArrayView itemText = text.sliced(item.at, item.length);
-            Finding f;
-            f.entry = w;
-            f.line = line;
-            f.itemAt = item.at;
-            f.itemLength = item.length;
-            f.list = list;
-            const qsizetype b = lines.indexOfName(itemText);
-            if (b < 0 || lines.valueAt(b) != dict::kWordValue) {
-                add(Kind::MissingWord, f);
-            } else if (std::uint32_t(b) == w) {
-                if (!self)
-                    add(Kind::ListsItself, f);
-                self = true;
-            } else {
-                half.pairs.push_back(Pair{w, std::uint32_t(b), list, f});
-            }
+        if (list == List::None) {
+            items_.resize(first);
+            return;
         }
-        if (list != List::Synonyms || items.empty())
-            continue;
-        // An item both a synonym and an antonym: the antonyms are the line
-        // a lookup of the word's antonym name finds, when it is theirs.
-        const qsizetype ant = lines.indexOfName(dict::concat(lines.nameAt(w), dict::kAnt));
-        if (ant < 0 || snap.field(ant) != Field::Antonyms || snap.owner(ant) != w)
-            continue;
-        itemsOf(lines, ant, others);
-        const QByteArrayView antText = lines.line(ant);
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            const QByteArrayView a = text.sliced(items[k].at, items[k].length);
-            bool seen = false;
-            for (std::size_t e = 0; e < k && !seen; ++e)
-                seen = cp1251::equalsFolded(a, text.sliced(items[e].at, items[e].length));
-            if (seen)
+        const QByteArrayView text = lines_.line(qsizetype(i));
+        for (std::uint32_t k = first; k < first + count; ++k)
+            asked_.push_back(text.sliced(items_[k].at, items_[k].length));
+        Pending pending{line, w, list, first, count, kNone};
+        if (list == List::Synonyms && count > 0)
+            pending.antonyms = antonymsOf_[w];
+        pending_.push_back(pending);
+    }
+
+    void resolve()
+    {
+        found_.resize(asked_.size());
+        lines_.indexesOfNames(asked_.data(), asked_.size(), found_.data());
+        std::size_t ask = 0;
+        for (const Pending &p : pending_) {
+            const QByteArrayView text = lines_.line(p.line);
+            bool self = false;
+            for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
+                const Item &item = items_[k];
+                Finding f;
+                f.entry = p.word;
+                f.line = p.line;
+                f.itemAt = item.at;
+                f.itemLength = item.length;
+                f.list = p.list;
+                const qsizetype b = found_[ask++];
+                // A line a lookup finds is the first of its name: a word
+                // line exactly when its role says it is listed as a word.
+                if (b < 0 || !(snap_.flags(b) & Flag::WordEntry)) {
+                    add(Kind::MissingWord, f);
+                } else if (std::uint32_t(b) == p.word) {
+                    if (!self)
+                        add(Kind::ListsItself, f);
+                    self = true;
+                } else {
+                    half_.pairs.push_back(Pair{p.word, std::uint32_t(b), p.list, f});
+                }
+            }
+            // An item both a synonym and an antonym: the antonyms are the
+            // line a lookup of the word's antonym name finds, when it is
+            // theirs.
+            if (p.antonyms == kNone)
                 continue;
-            for (const Item &o : others) {
-                if (cp1251::equalsFolded(a, antText.sliced(o.at, o.length))) {
-                    Finding f;
-                    f.entry = w;
-                    f.line = line;
-                    f.itemAt = items[k].at;
-                    f.itemLength = items[k].length;
-                    f.list = List::Synonyms;
-                    add(Kind::SynonymAndAntonym, f);
-                    break;
+            const qsizetype ant = p.antonyms;
+            itemsOf(lines_, ant, others_);
+            const QByteArrayView antText = lines_.line(ant);
+            for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
+                const QByteArrayView a = text.sliced(items_[k].at, items_[k].length);
+                bool seen = false;
+                for (std::uint32_t e = p.items; e < k && !seen; ++e)
+                    seen = cp1251::equalsFolded(a, text.sliced(items_[e].at, items_[e].length));
+                if (seen)
+                    continue;
+                for (const Item &o : others_) {
+                    if (cp1251::equalsFolded(a, antText.sliced(o.at, o.length))) {
+                        Finding f;
+                        f.entry = p.word;
+                        f.line = p.line;
+                        f.itemAt = items_[k].at;
+                        f.itemLength = items_[k].length;
+                        f.list = List::Synonyms;
+                        add(Kind::SynonymAndAntonym, f);
+                        break;
+                    }
                 }
             }
         }
+        pending_.clear();
+        items_.clear();
+        asked_.clear();
     }
+
+    const DictSnapshot &snap_;
+    const LineList &lines_;
+    const std::vector<std::uint32_t> &antonymsOf_;
+    Half &half_;
+    std::vector<Pending> pending_;
+    std::vector<Item> items_;
+    std::vector<Item> others_;
+    std::vector<QByteArrayView> asked_;
+    std::vector<qsizetype> found_;
+};
+
+void checkLines(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf,
+                std::size_t from, std::size_t to, Half &half, Progress *progress, bool reports)
+{
+    LineChecker(snap, antonymsOf, half).check(from, to, progress, reports);
 }
 
 } // namespace
 
 Report check(const DictSnapshot &snapshot, Progress *progress)
 {
-    snapshot.prepare(progress ? &progress->cancel : nullptr);
+    snapshot.prepareRoles(progress ? &progress->cancel : nullptr);
     if (progress)
         progress->permille.store(500, std::memory_order_relaxed);
     const LineList &lines = snapshot.lines();
     const auto n = std::size_t(lines.count());
 
+    // Each word's antonym line, the line a lookup of its name with the
+    // suffix finds when that line holds the word's antonyms: the one line
+    // whose role says so, as only the first line of a name has a role.
+    std::vector<std::uint32_t> antonymsOf(n, kNone);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (snapshot.field(qsizetype(i)) == Field::Antonyms)
+            antonymsOf[snapshot.owner(qsizetype(i))] = std::uint32_t(i);
+    }
+
     Half first;
     if (parallel::worthAThread(n)) {
         parallel::OnOwnCacheLine<Half> second;
-        parallel::both([&] { checkLines(snapshot, n / 2, n, second.value, progress, false); },
-                       [&] { checkLines(snapshot, 0, n / 2, first, progress, true); });
+        parallel::both(
+            [&] { checkLines(snapshot, antonymsOf, n / 2, n, second.value, progress, false); },
+            [&] { checkLines(snapshot, antonymsOf, 0, n / 2, first, progress, true); });
         for (int k = 0; k < kKinds; ++k) {
             auto &to = first.report.found[std::size_t(k)];
             auto &from = second.value.report.found[std::size_t(k)];
@@ -212,7 +297,7 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
         first.filled.insert(first.filled.end(), second.value.filled.begin(),
                             second.value.filled.end());
     } else {
-        checkLines(snapshot, 0, n, first, progress, true);
+        checkLines(snapshot, antonymsOf, 0, n, first, progress, true);
     }
     Report &report = first.report;
 
@@ -223,16 +308,17 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     for (const Pair &p : first.pairs)
         keys.emplace_back(p.a, p.b, p.list);
     std::sort(keys.begin(), keys.end());
-    std::vector<Key> reported;
+    std::vector<bool> reported(keys.size(), false); // by the first place of a key
     auto &oneSided = report.found[std::size_t(Kind::OneSided)];
     for (const Pair &p : first.pairs) {
         if (std::binary_search(keys.begin(), keys.end(), Key{p.b, p.a, p.list}))
             continue;
         // A pair named twice (in two spellings) is one finding.
-        const Key key{p.a, p.b, p.list};
-        if (std::find(reported.begin(), reported.end(), key) != reported.end())
+        const auto at = std::size_t(
+            std::lower_bound(keys.begin(), keys.end(), Key{p.a, p.b, p.list}) - keys.begin());
+        if (reported[at])
             continue;
-        reported.push_back(key);
+        reported[at] = true;
         Finding f = p.finding;
         f.other = p.b;
         oneSided.push_back(f);

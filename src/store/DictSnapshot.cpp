@@ -1,16 +1,35 @@
-// DictSnapshot: the roles of the lines, found on two threads for a big
-// dictionary once the name index is built.
+// DictSnapshot: the first-of-name marks read off the name index's table, the
+// roles of lines worked out a block at a time with their lookups made
+// together, and the roles of every line on two threads for a big dictionary.
 #include "DictSnapshot.h"
 
 #include "Cp1251.h"
 #include "Dictionary.h"
 #include "Parallel.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 
-// How often a long pass looks whether it was cancelled.
+// Lines whose roles are worked out together, and how often a long pass looks
+// whether it was cancelled.
+constexpr std::size_t kBlock = 256;
 constexpr std::size_t kCancelStride = 1 << 14;
+
+struct Suffix {
+    QByteArrayView text;
+    DictSnapshot::Field field;
+};
+constexpr Suffix kSuffixes[] = {{dict::kDesc, DictSnapshot::Field::Meaning},
+                                {dict::kSin, DictSnapshot::Field::Synonyms},
+                                {dict::kAnt, DictSnapshot::Field::Antonyms}};
+
+bool endsWithFolded(QByteArrayView name, QByteArrayView suffix) noexcept
+{
+    return name.size() >= suffix.size() && cp1251::equalsFolded(name.last(suffix.size()), suffix);
+}
 
 } // namespace
 
@@ -23,85 +42,182 @@ void DictSnapshot::prepare(const std::atomic<bool> *cancel) const
     const std::lock_guard lock(mutex_);
     if (prepared_.load(std::memory_order_relaxed))
         return;
-    // The one change a snapshot ever sees, made once under the lock before
-    // anyone reads it.
-    const_cast<DictSnapshot *>(this)->build(cancel);
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        throw Cancelled{};
+    // The changes a snapshot ever sees, made once under the lock before
+    // anyone reads them.
+    const_cast<DictSnapshot *>(this)->buildMarks();
     prepared_.store(true, std::memory_order_release);
 }
 
-void DictSnapshot::build(const std::atomic<bool> *cancel)
+void DictSnapshot::prepareRoles(const std::atomic<bool> *cancel) const
 {
+    prepare(cancel);
+    if (rolesPrepared_.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard lock(mutex_);
+    if (rolesPrepared_.load(std::memory_order_relaxed))
+        return;
+    const_cast<DictSnapshot *>(this)->buildRoles(cancel);
+    rolesPrepared_.store(true, std::memory_order_release);
+}
+
+void DictSnapshot::buildMarks()
+{
+    // The lines normally bring their index from the main window; a name
+    // index holds each name's first line and no other, so the marks cost
+    // one walk over its table.
     lines_.ensureIndexed();
+    firstBits_.assign((std::size_t(lines_.count()) + 63) / 64, 0);
+    lines_.markFirstOfNames(firstBits_.data());
+    emptyIsWord_ = lines_.valueOf(QByteArrayView("")) == dict::kWordValue;
+}
+
+void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *out,
+                           const std::uint8_t *withField) const
+{
+    // Each line needs at most one lookup: of its own name when a line above
+    // bears it, else of the word a list line's name names.
+    QByteArrayView asked[kBlock];
+    std::uint32_t askedBy[kBlock];
+    Field askedFor[kBlock]; // None: the line's own name
+    qsizetype found[kBlock];
+    for (std::size_t from = 0; from < count; from += kBlock) {
+        const std::size_t n = std::min(kBlock, count - from);
+        std::size_t asks = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t i = which[from + k];
+            Role &role = out[from + k];
+            role = Role{};
+            const QByteArrayView line = lines_.line(i);
+            const void *eq = std::memchr(line.data(), '=', std::size_t(line.size()));
+            if (!eq) {
+                // Its name is the empty one, a word when the empty word is.
+                role.flags = NoEquals | (emptyIsWord_ ? WordEntry : 0);
+                continue;
+            }
+            const QByteArrayView name = line.first(static_cast<const char *>(eq) - line.data());
+            const QByteArrayView value = line.sliced(name.size() + 1);
+            if (name.endsWith(dict::kVir))
+                role.flags |= ExpressionEntry;
+            if (!isFirstOfName(i)) {
+                asked[asks] = name;
+                askedBy[asks] = std::uint32_t(k);
+                askedFor[asks++] = Field::None;
+                continue;
+            }
+            role.first = i;
+            role.flags |= FirstOfName;
+            if (value == dict::kWordValue) {
+                role.flags |= WordEntry;
+                continue;
+            }
+            if (withField && !withField[from + k])
+                continue;
+            // A list line: the meaning, synonyms or antonyms of a word, found
+            // as every lookup finds names, the suffix too without regard to
+            // case.
+            const Suffix *suffix =
+                std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
+                             [&](const Suffix &s) { return endsWithFolded(name, s.text); });
+            if (suffix != std::end(kSuffixes)) {
+                asked[asks] = name.chopped(suffix->text.size());
+                askedBy[asks] = std::uint32_t(k);
+                askedFor[asks++] = suffix->field;
+                continue;
+            }
+            // An explanation is shown by every expression whose name finds
+            // its line; the first of them owns it. Such names end in the
+            // suffix in some case; the line is its own owner when in this one.
+            if (endsWithFolded(name, dict::kVir)) {
+                const std::uint32_t owner =
+                    (role.flags & ExpressionEntry) ? i : laterExpressionOf(i);
+                if (owner != kNone) {
+                    role.field = Field::Explanation;
+                    role.owner = owner;
+                }
+            }
+        }
+        lines_.indexesOfNames(asked, asks, found);
+        for (std::size_t a = 0; a < asks; ++a) {
+            Role &role = out[from + askedBy[a]];
+            const qsizetype f = found[a];
+            if (askedFor[a] == Field::None) {
+                // Listed as a word when the first line of its name is a word
+                // line, whatever its own value.
+                role.first = std::uint32_t(f);
+                if (lines_.valueAt(f) == dict::kWordValue)
+                    role.flags |= WordEntry;
+            } else if (f >= 0 && lines_.valueAt(f) == dict::kWordValue) {
+                role.field = askedFor[a];
+                role.owner = std::uint32_t(f);
+            }
+        }
+    }
+}
+
+std::uint32_t DictSnapshot::laterExpressionOf(std::uint32_t first) const
+{
+    std::call_once(laterExpressionsOnce_, [this] {
+        std::vector<std::uint32_t> expressions;
+        std::vector<QByteArrayView> names;
+        const auto n = std::size_t(lines_.count());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (isFirstOfName(qsizetype(i))) {
+                // Most lines are: skip a word of marks at once.
+                if ((i & 63) == 0 && i + 64 <= n && ~firstBits_[i / 64] == 0)
+                    i += 63;
+                continue;
+            }
+            const QByteArrayView name = lines_.nameAt(qsizetype(i));
+            if (lines_.hasName(qsizetype(i)) && name.endsWith(dict::kVir)) {
+                expressions.push_back(std::uint32_t(i));
+                names.push_back(name);
+            }
+        }
+        std::vector<qsizetype> firsts(names.size());
+        lines_.indexesOfNames(names.data(), names.size(), firsts.data());
+        for (std::size_t k = 0; k < names.size(); ++k)
+            laterExpressions_.emplace_back(std::uint32_t(firsts[k]), expressions[k]);
+        // By first line, then line: the first of each is its owner.
+        std::sort(laterExpressions_.begin(), laterExpressions_.end());
+    });
+    const auto it = std::lower_bound(laterExpressions_.begin(), laterExpressions_.end(),
+                                     std::pair<std::uint32_t, std::uint32_t>(first, 0));
+    return it != laterExpressions_.end() && it->first == first ? it->second : kNone;
+}
+
+void DictSnapshot::buildRoles(const std::atomic<bool> *cancel)
+{
     const auto n = std::size_t(lines_.count());
     flags_.resize(n);
     field_.resize(n);
     first_.resize(n);
     owner_.resize(n);
     if (parallel::worthAThread(n)) {
-        parallel::both([&] { classify(n / 2, n, cancel); }, [&] { classify(0, n / 2, cancel); });
+        parallel::both([&] { rolesInRange(n / 2, n, cancel); },
+                       [&] { rolesInRange(0, n / 2, cancel); });
     } else {
-        classify(0, n, cancel);
-    }
-    // An explanation is shown by every expression whose name finds its line;
-    // the first of them owns it.
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!(flags_[i] & ExpressionEntry))
-            continue;
-        const std::uint32_t f = first_[i];
-        if (field_[f] == Field::None && lines_.valueAt(f) != dict::kWordValue) {
-            field_[f] = Field::Explanation;
-            owner_[f] = std::uint32_t(i);
-        }
+        rolesInRange(0, n, cancel);
     }
 }
 
-void DictSnapshot::classify(std::size_t from, std::size_t to, const std::atomic<bool> *cancel)
+void DictSnapshot::rolesInRange(std::size_t from, std::size_t to, const std::atomic<bool> *cancel)
 {
-    struct Suffix {
-        QByteArrayView text;
-        Field field;
-    };
-    static constexpr Suffix kSuffixes[] = {{dict::kDesc, Field::Meaning},
-                                           {dict::kSin, Field::Synonyms},
-                                           {dict::kAnt, Field::Antonyms}};
-    const bool emptyIsWord = lines_.valueOf(QByteArrayView("")) == dict::kWordValue;
-    for (std::size_t i = from; i < to; ++i) {
+    std::uint32_t which[kBlock];
+    Role roles[kBlock];
+    for (std::size_t i = from; i < to; i += kBlock) {
         if (cancel && (i - from) % kCancelStride == 0 && cancel->load(std::memory_order_relaxed))
             throw Cancelled{};
-        field_[i] = Field::None;
-        owner_[i] = kNone;
-        if (!lines_.hasName(qsizetype(i))) {
-            // Its name is the empty one, a word when the empty word is.
-            flags_[i] = NoEquals | (emptyIsWord ? WordEntry : 0);
-            first_[i] = kNone;
-            continue;
-        }
-        const QByteArrayView name = lines_.nameAt(qsizetype(i));
-        const auto f = std::uint32_t(lines_.indexOfName(name));
-        first_[i] = f;
-        std::uint8_t flags = f == i ? FirstOfName : 0;
-        const bool wordValue = lines_.valueAt(qsizetype(i)) == dict::kWordValue;
-        // Listed as a word when the first line of its name is a word line,
-        // whatever its own value.
-        if (f == i ? wordValue : lines_.valueAt(f) == dict::kWordValue)
-            flags |= WordEntry;
-        if (name.endsWith(dict::kVir))
-            flags |= ExpressionEntry;
-        flags_[i] = flags;
-        if (f != i || wordValue)
-            continue;
-        // A list line: the meaning, synonyms or antonyms of a word, found as
-        // every lookup finds names, the suffix too without regard to case.
-        for (const Suffix &suffix : kSuffixes) {
-            const qsizetype k = suffix.text.size();
-            if (name.size() < k || !cp1251::equalsFolded(name.last(k), suffix.text))
-                continue;
-            const qsizetype w = lines_.indexOfName(name.chopped(k));
-            if (w >= 0 && lines_.valueAt(w) == dict::kWordValue) {
-                field_[i] = suffix.field;
-                owner_[i] = std::uint32_t(w);
-            }
-            break;
+        const std::size_t n = std::min(kBlock, to - i);
+        for (std::size_t k = 0; k < n; ++k)
+            which[k] = std::uint32_t(i + k);
+        rolesOf(which, n, roles);
+        for (std::size_t k = 0; k < n; ++k) {
+            flags_[i + k] = roles[k].flags;
+            field_[i + k] = roles[k].field;
+            first_[i + k] = roles[k].first;
+            owner_[i + k] = roles[k].owner;
         }
     }
 }
@@ -109,8 +225,15 @@ void DictSnapshot::classify(std::size_t from, std::size_t to, const std::atomic<
 qsizetype DictSnapshot::expressionRow(qsizetype i) const noexcept
 {
     qsizetype row = 0;
+    if (rolesPrepared_.load(std::memory_order_acquire)) {
+        for (qsizetype k = 0; k < i; ++k) {
+            if (flags_[std::size_t(k)] & ExpressionEntry)
+                ++row;
+        }
+        return row;
+    }
     for (qsizetype k = 0; k < i; ++k) {
-        if (flags_[std::size_t(k)] & ExpressionEntry)
+        if (lines_.hasName(k) && lines_.nameAt(k).endsWith(dict::kVir))
             ++row;
     }
     return row;

@@ -2,8 +2,7 @@
 
 // DictSnapshot: a copy of the dictionary's lines that no one changes any more,
 // for work that runs beside the windows (the full-text search, the dictionary
-// check), and what each of its lines is to the dictionary, worked out once
-// and shared by both.
+// check), and what each of its lines is to the dictionary.
 //
 // The calling sequence:
 //
@@ -11,10 +10,19 @@
 //                         (the file's bytes are shared, not copied; a later
 //                         change of the original copies on write).
 //   prepare(cancel)       on any thread, any number of times, from several
-//                         threads at once: builds the name index and the
-//                         roles the first time; later calls return at once.
-//   lines(), first() ...  only after prepare() has returned; read only, so
-//                         any number of threads may read at once.
+//                         threads at once: builds the name index unless the
+//                         lines brought one, and marks the lines that are the
+//                         first of their name, read off the index's table;
+//                         later calls return at once.
+//   isFirstOfName(), rolesOf()
+//                         only after prepare() has returned: what a few
+//                         lines are, worked out when asked (a search asks
+//                         about the lines it found the text in).
+//   prepareRoles(cancel)  as prepare(), then works out what every line is,
+//                         once, for flags(), first(), field(), owner().
+//
+// After the preparing, everything is read only, so any number of threads may
+// read at once.
 
 #include "LineList.h"
 #include "UninitVector.h"
@@ -22,6 +30,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class DictSnapshot
 {
@@ -39,18 +49,44 @@ class DictSnapshot
         ExpressionEntry = 8, ///< listed as an expression (see dict::expressionOf)
     };
 
+    /// What one line is to the dictionary (see the accessors below).
+    struct Role {
+        std::uint32_t first = kNone;
+        std::uint32_t owner = kNone;
+        std::uint8_t flags = 0;
+        Field field = Field::None;
+        bool operator==(const Role &) const = default;
+    };
+
     explicit DictSnapshot(LineList lines);
 
-    /// Thrown by prepare() when \a cancel became true.
+    /// Thrown by prepare() and prepareRoles() when \a cancel became true.
     struct Cancelled {
     };
-    /// Builds the index and the roles unless built. Throws Cancelled when
-    /// \a cancel turns true on the way; a later call starts again.
+    /// Builds the index and the first-of-name marks unless built. Throws
+    /// Cancelled when \a cancel turns true on the way; a later call starts
+    /// again.
     void prepare(const std::atomic<bool> *cancel = nullptr) const;
+    /// prepare(), then the role of every line unless worked out.
+    void prepareRoles(const std::atomic<bool> *cancel = nullptr) const;
 
     const LineList &lines() const noexcept { return lines_; }
     qsizetype count() const noexcept { return lines_.count(); }
 
+    /// Whether line \a i bears a name that no line above it bears (in any
+    /// case). Only after prepare().
+    bool isFirstOfName(qsizetype i) const noexcept
+    {
+        return firstBits_[std::size_t(i) / 64] >> (std::size_t(i) % 64) & 1;
+    }
+    /// The roles of lines \a lines[0] ... \a lines[count - 1] into \a out, the
+    /// lookups they need made a block at a time. Where \a withField is given
+    /// and false for a line, its field is not worked out (None, no owner),
+    /// which spares a list line its lookup. Only after prepare().
+    void rolesOf(const std::uint32_t *lines, std::size_t count, Role *out,
+                 const std::uint8_t *withField = nullptr) const;
+
+    // Only after prepareRoles():
     std::uint8_t flags(qsizetype i) const noexcept { return flags_[std::size_t(i)]; }
     /// The first line with the name of line \a i (i itself when it is the
     /// first); kNone for a line without "=".
@@ -60,17 +96,29 @@ class DictSnapshot
     /// Whose value line \a i holds: the word line (the first of the word's
     /// name) or the expression line that shows it; kNone when field() is None.
     std::uint32_t owner(qsizetype i) const noexcept { return owner_[std::size_t(i)]; }
+
     /// The row of expression line \a i in the expression list: how many
-    /// expression lines stand above it.
+    /// expression lines stand above it. Any time.
     qsizetype expressionRow(qsizetype i) const noexcept;
 
   private:
-    void build(const std::atomic<bool> *cancel);
-    void classify(std::size_t from, std::size_t to, const std::atomic<bool> *cancel);
+    void buildMarks();
+    void buildRoles(const std::atomic<bool> *cancel);
+    void rolesInRange(std::size_t from, std::size_t to, const std::atomic<bool> *cancel);
+    // The first expression line below \a first whose name finds \a first,
+    // for a name that is an expression's only in another case; kNone.
+    std::uint32_t laterExpressionOf(std::uint32_t first) const;
 
     LineList lines_;
     mutable std::mutex mutex_;
     mutable std::atomic<bool> prepared_{false};
+    mutable std::atomic<bool> rolesPrepared_{false};
+    bool emptyIsWord_ = false;
+    std::vector<std::uint64_t> firstBits_;
+    // Expression lines that are not the first of their name, by the first
+    // line of their name: worked out on first need, as they are rare.
+    mutable std::once_flag laterExpressionsOnce_;
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> laterExpressions_;
     UninitVector<std::uint8_t> flags_;
     UninitVector<Field> field_;
     UninitVector<std::uint32_t> first_;

@@ -55,6 +55,20 @@ Field fieldOf(DictSnapshot::Field field)
     }
 }
 
+// A line the text was found in, before what the line is to the dictionary
+// is known: where in its name and where in its value.
+struct Found {
+    std::uint32_t line;
+    std::uint32_t nameLength;
+    std::uint32_t inName;  // kNone: not in the name
+    std::uint32_t inValue; // kNone: not in the value, inside an item
+};
+constexpr std::uint32_t kNone = DictSnapshot::kNone;
+
+// Lines scanned before the lines found in them are looked up: few enough
+// that what was found stays in the cache.
+constexpr qsizetype kChunk = 4096;
+
 class Scanner
 {
   public:
@@ -70,6 +84,15 @@ class Scanner
     }
 
     void scan(qsizetype from, qsizetype to)
+    {
+        for (qsizetype chunk = from; chunk < to; chunk += kChunk) {
+            scanLines(chunk, std::min(to, chunk + kChunk));
+            resolve();
+        }
+    }
+
+  private:
+    void scanLines(qsizetype from, qsizetype to)
     {
         qsizetype i = from;
         while (i < to) {
@@ -92,7 +115,6 @@ class Scanner
         }
     }
 
-  private:
     bool matchesAt(const char *p) const noexcept
     {
         const auto &f = cp1251::foldTable();
@@ -134,14 +156,18 @@ class Scanner
         return nullptr;
     }
 
+    // Notes the first place in each line's name where the text stands whole
+    // inside the name, and the first in its value where it stands inside an
+    // item. Which of them an entry shows is decided afterwards, for the
+    // lines noted only.
     void scanRun(qsizetype line, qsizetype lineEnd, const char *p, const char *end)
     {
         QByteArrayView current = lines_.line(line);
-        qsizetype nameLength = -1; // of the current line, once asked for
+        qsizetype nameLength = -2; // of the current line once asked for; -1: no "="
         while ((p = candidate(p, end)) != nullptr) {
             while (p >= current.data() + current.size() && line + 1 < lineEnd) {
                 current = lines_.line(++line);
-                nameLength = -1;
+                nameLength = -2;
             }
             const char *start = current.data();
             const char *stop = start + current.size();
@@ -153,27 +179,18 @@ class Scanner
                 p = stop;
                 continue;
             }
-            const std::uint8_t flags = snap_.flags(line);
-            if (flags & Flag::NoEquals) {
+            if (nameLength == -2) {
+                const void *eq = std::memchr(start, '=', std::size_t(current.size()));
+                nameLength = eq ? static_cast<const char *>(eq) - start : -1;
+            }
+            if (nameLength < 0) { // no entry shows a line without "="
                 p = stop;
                 continue;
             }
-            if (nameLength < 0) {
-                const void *eq = std::memchr(start, '=', std::size_t(current.size()));
-                nameLength = static_cast<const char *>(eq) - start;
-            }
             const char *valueStart = start + nameLength + 1;
-            const DictSnapshot::Field field = snap_.field(line);
-            const bool valueCounts = valuesCount_ && field != DictSnapshot::Field::None;
-            const char *afterName = valueCounts ? valueStart : stop;
+            const char *afterName = valuesCount_ ? valueStart : stop;
             if (p < start + nameLength) {
-                const bool word = flags & Flag::WordEntry;
-                const qsizetype exprLength =
-                    (flags & Flag::ExpressionEntry) ? nameLength - dict::kVir.size() : -1;
-                // What of the name an entry shows: a word all of it, an
-                // expression all but its suffix.
-                const qsizetype shown = word ? nameLength : std::max<qsizetype>(exprLength, 0);
-                if (p + m_ > start + shown) {
+                if (p + m_ > start + nameLength) {
                     // Any later start would run further past it.
                     p = afterName;
                     continue;
@@ -182,27 +199,58 @@ class Scanner
                     ++p;
                     continue;
                 }
-                const auto at = std::uint32_t(p - start);
-                if (word)
-                    out_.push_back(Hit{std::uint32_t(line), std::uint32_t(line), at, Field::Word});
-                if (exprLength >= 0 && p + m_ <= start + exprLength)
-                    out_.push_back(
-                        Hit{std::uint32_t(line), std::uint32_t(line), at, Field::Expression});
+                found_.push_back(Found{std::uint32_t(line), std::uint32_t(nameLength),
+                                       std::uint32_t(p - start), kNone});
                 p = afterName;
                 continue;
             }
-            if (p < valueStart || !valueCounts) { // the "=" itself, or a value no one shows
-                p = p < valueStart && valueCounts ? valueStart : stop;
+            if (p < valueStart || !valuesCount_) { // the "=" itself, or values count not
+                p = afterName;
                 continue;
             }
             if (!matchesAt(p) || !insideItem(p, valueStart, stop)) {
                 ++p;
                 continue;
             }
-            out_.push_back(Hit{snap_.owner(line), std::uint32_t(line), std::uint32_t(p - start),
-                               fieldOf(field)});
+            const auto at = std::uint32_t(p - start);
+            if (!found_.empty() && found_.back().line == std::uint32_t(line))
+                found_.back().inValue = at;
+            else
+                found_.push_back(Found{std::uint32_t(line), std::uint32_t(nameLength), kNone, at});
             p = stop;
         }
+    }
+
+    // Turns the lines noted into hits, by what each line is to the
+    // dictionary, asked of the snapshot for these lines only.
+    void resolve()
+    {
+        const std::size_t n = found_.size();
+        which_.resize(n);
+        roles_.resize(n);
+        withField_.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            which_[k] = found_[k].line;
+            // Only a text found in a value needs to know whose value it is.
+            withField_[k] = found_[k].inValue != kNone ? 1 : 0;
+        }
+        snap_.rolesOf(which_.data(), n, roles_.data(), withField_.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            const Found &f = found_[k];
+            const DictSnapshot::Role &role = roles_[k];
+            if (f.inName != kNone) {
+                // What of the name an entry shows: a word all of it, an
+                // expression all but its suffix.
+                if (role.flags & Flag::WordEntry)
+                    out_.push_back(Hit{f.line, f.line, f.inName, Field::Word});
+                if ((role.flags & Flag::ExpressionEntry) &&
+                    f.inName + m_ + dict::kVir.size() <= f.nameLength)
+                    out_.push_back(Hit{f.line, f.line, f.inName, Field::Expression});
+            }
+            if (f.inValue != kNone && role.field != DictSnapshot::Field::None)
+                out_.push_back(Hit{role.owner, f.line, f.inValue, fieldOf(role.field)});
+        }
+        found_.clear();
     }
 
     // Whether the text at \a p is inside an item as the list decodes it: a
@@ -222,6 +270,10 @@ class Scanner
     Variants first_{};
     Variants last_{};
     std::vector<Hit> &out_;
+    std::vector<Found> found_;
+    std::vector<std::uint32_t> which_;
+    std::vector<DictSnapshot::Role> roles_;
+    std::vector<std::uint8_t> withField_;
 };
 
 } // namespace
@@ -249,21 +301,21 @@ void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, 
 {
     if (from >= to)
         return;
-    Scanner(snapshot, needle, out).scan(from, to);
+    if (!parallel::worthAThread(std::size_t(to - from))) {
+        Scanner(snapshot, needle, out).scan(from, to);
+        return;
+    }
+    const qsizetype mid = from + (to - from) / 2;
+    parallel::OnOwnCacheLine<std::vector<Hit>> second;
+    parallel::both([&] { Scanner(snapshot, needle, second.value).scan(mid, to); },
+                   [&] { Scanner(snapshot, needle, out).scan(from, mid); });
+    out.insert(out.end(), second.value.begin(), second.value.end());
 }
 
 std::vector<Hit> findAll(const DictSnapshot &snapshot, const Needle &needle)
 {
     std::vector<Hit> hits;
-    const qsizetype n = snapshot.count();
-    if (!parallel::worthAThread(std::size_t(n))) {
-        findIn(snapshot, needle, 0, n, hits);
-        return hits;
-    }
-    parallel::OnOwnCacheLine<std::vector<Hit>> second;
-    parallel::both([&] { findIn(snapshot, needle, n / 2, n, second.value); },
-                   [&] { findIn(snapshot, needle, 0, n / 2, hits); });
-    hits.insert(hits.end(), second.value.begin(), second.value.end());
+    findIn(snapshot, needle, 0, snapshot.count(), hits);
     return hits;
 }
 

@@ -13,7 +13,9 @@
 // The scan runs over the lines' bytes as they lie in memory, sixteen places a
 // step, testing the first and the last letter of the text in both cases
 // before it compares the whole: a text found nowhere costs about one read of
-// the file.
+// the file. What a line is to the dictionary (whose field it holds, if any)
+// is asked of the snapshot only for the lines the text was found in, a few
+// thousand lines at a time, so a search needs no pass over every line first.
 
 #include "DictSnapshot.h"
 
@@ -65,7 +67,7 @@ class Needle
 };
 
 /// Appends to \a out the hits in lines [\a from, \a to) of \a snapshot,
-/// which must be prepared, in line order.
+/// which must be prepared, in line order; on two threads for many lines.
 void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, qsizetype to,
             std::vector<Hit> &out);
 

@@ -389,6 +389,27 @@ std::vector<qsizetype> LineList::indexesOfNames(const std::vector<QByteArray> &n
     return found;
 }
 
+void LineList::prefetchSpan(qsizetype i) const noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&spans_[std::size_t(i)]);
+#else
+    (void)i;
+#endif
+}
+
+void LineList::indexesOfNames(const QByteArrayView *names, std::size_t count, qsizetype *out) const
+{
+    ensureIndexed();
+    index_.findMany(*this, names, count, out);
+}
+
+void LineList::markFirstOfNames(std::uint64_t *bits) const
+{
+    ensureIndexed();
+    index_.markFirstLines(bits);
+}
+
 void LineList::setValue(QByteArrayView name, QByteArrayView value)
 {
     const qsizetype i = indexOfName(name);

@@ -63,6 +63,10 @@ class LineList
     /// empty for a line without "=".
     bool split(qsizetype i, QByteArrayView &name, QByteArrayView &value) const noexcept;
 
+    /// Asks the processor to fetch where line \a i lies, ahead of line(i):
+    /// for lookups that wait on memory a block at a time.
+    void prefetchSpan(qsizetype i) const noexcept;
+
     /// Where line \a i starts in the bytes that fileBytes() and
     /// changedBytes() hold, addressed as one range: below the file's size in
     /// the file, the rest in the changed lines.
@@ -81,6 +85,13 @@ class LineList
     /// indexOfName for each of \a names. A list without a name index finds
     /// them all in one pass instead of one pass each.
     std::vector<qsizetype> indexesOfNames(const std::vector<QByteArray> &names) const;
+    /// indexOfName for each of \a count names into \a out, through the name
+    /// index (built first unless it is), a block of lookups at a time.
+    void indexesOfNames(const QByteArrayView *names, std::size_t count, qsizetype *out) const;
+    /// Sets bit i % 64 of \a bits[i / 64] for every line i that indexOfName
+    /// of its name finds, building the name index first unless it is built;
+    /// \a bits holds count() bits, clear.
+    void markFirstOfNames(std::uint64_t *bits) const;
 
     /// A non-empty \a value replaces the first line named \a name with
     /// name "=" value (the name as given here), or appends that line when

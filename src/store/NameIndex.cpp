@@ -185,6 +185,64 @@ qsizetype NameIndex::find(const LineList &lines, QByteArrayView name) const
     }
 }
 
+void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std::size_t count,
+                         qsizetype *out) const
+{
+    // Each lookup waits on three reads far apart: its slot, the span of the
+    // line there, that line's bytes. A block of lookups asks for each in
+    // turn for the whole block, so the waits overlap, then answers them as
+    // find() does, from the cache.
+    constexpr std::size_t kBlock = 64;
+    Probe probes[kBlock];
+    std::uint32_t met[kBlock]; // the line the first probe meets, or kEmptySlot
+    const std::size_t size = slots_.size();
+    for (std::size_t from = 0; from < count; from += kBlock) {
+        const std::size_t n = std::min(kBlock, count - from);
+        for (std::size_t k = 0; k < n; ++k) {
+            probes[k] = probeFor(foldedHash(names[from + k]));
+            LEXOMIR_PREFETCH(&slots_[probes[k].start]);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t slot = slots_[probes[k].start];
+            met[k] = slot != kEmptySlot && (slot & ~lineMask_) == probes[k].tag ? slot & lineMask_
+                                                                                : kEmptySlot;
+            if (met[k] != kEmptySlot)
+                lines.prefetchSpan(met[k]);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (met[k] != kEmptySlot)
+                LEXOMIR_PREFETCH(lines.line(met[k]).data());
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const QByteArrayView name = names[from + k];
+            qsizetype found = -1;
+            for (std::size_t s = probes[k].start;; s = s + 1 == size ? 0 : s + 1) {
+                const std::uint32_t slot = slots_[s];
+                if (slot == kEmptySlot)
+                    break;
+                if ((slot & ~lineMask_) == probes[k].tag &&
+                    cp1251::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
+                    found = slot & lineMask_;
+                    break;
+                }
+            }
+            out[from + k] = found;
+        }
+    }
+}
+
+void NameIndex::markFirstLines(std::uint64_t *bits) const noexcept
+{
+    // The table holds exactly one slot for each name, the first line that
+    // bears it: a build and add() keep a later namesake out.
+    for (const std::uint32_t slot : slots_) {
+        if (slot != kEmptySlot) {
+            const std::uint32_t line = slot & lineMask_;
+            bits[line / 64] |= std::uint64_t(1) << (line % 64);
+        }
+    }
+}
+
 void NameIndex::add(const LineList &lines, qsizetype line)
 {
     if (!built_)

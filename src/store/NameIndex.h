@@ -62,6 +62,17 @@ class NameIndex
     /// Only on a built index.
     qsizetype find(const LineList &lines, QByteArrayView name) const;
 
+    /// find() for each of \a count names, the answers in \a out: the same
+    /// answers, with the memory reads of a block of names overlapped, as
+    /// each lookup waits on the table and on the line it meets there.
+    void findMany(const LineList &lines, const QByteArrayView *names, std::size_t count,
+                  qsizetype *out) const;
+
+    /// Sets bit i % 64 of \a bits[i / 64] for every line i that is the first
+    /// of its name, from the table alone: no name is hashed or read. \a bits
+    /// holds a bit for every line and starts clear. Only on a built index.
+    void markFirstLines(std::uint64_t *bits) const noexcept;
+
     /// Takes in line \a line, which has just been appended to \a lines. When
     /// the table would grow too full the index is invalidated instead, and the
     /// next build makes a bigger one.

@@ -217,3 +217,37 @@ TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
 }
 
 } // namespace
+
+namespace
+{
+
+// The snapshot's marks come off the name index's table and its lookups go a
+// block at a time: both must say what one lookup at a time says.
+TEST(DictSnapshot, FirstOfNameMarksAndBlockLookupsAgreeWithSingleLookups)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        LineList lines = listOf(randomDictionary(seed, 400));
+        // Lines appended after the index was built are in it as well.
+        lines.ensureIndexed();
+        lines.append(cp("ЁЖ= "));
+        lines.append(cp("ёжSin=а;"));
+        DictSnapshot snapshot(lines);
+        snapshot.prepare();
+        std::vector<QByteArrayView> names;
+        std::vector<QByteArray> absent;
+        for (qsizetype i = 0; i < lines.count(); ++i) {
+            const bool first = lines.hasName(i) && lines.indexOfName(lines.nameAt(i)) == i;
+            ASSERT_EQ(snapshot.isFirstOfName(i), first) << "seed " << seed << " line " << i;
+            names.push_back(lines.nameAt(i));
+            absent.push_back(lines.nameAt(i).toByteArray() + "?");
+        }
+        for (const QByteArray &name : absent)
+            names.push_back(name);
+        std::vector<qsizetype> found(names.size());
+        lines.indexesOfNames(names.data(), names.size(), found.data());
+        for (std::size_t k = 0; k < names.size(); ++k)
+            ASSERT_EQ(found[k], lines.indexOfName(names[k])) << "seed " << seed << " name " << k;
+    }
+}
+
+} // namespace

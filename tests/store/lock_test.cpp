@@ -86,6 +86,9 @@ TEST_F(DictLockTest, ALinkAndTheFileItNamesShareOneLock)
 {
     // One copy opened the dictionary through a link, another by its own
     // path: both write the same file, so the lock must keep them apart.
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "QFile::link makes shortcuts here, not symbolic links";
+#endif
     QDir(dir.path()).mkdir("elsewhere");
     const QString link = dir.filePath("elsewhere/linked.dic");
     ASSERT_TRUE(QFile::link(path, link));

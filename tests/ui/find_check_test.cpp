@@ -12,8 +12,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,24 @@ QStringList results(TFind &find)
     }
     return rows;
 }
+
+// Holds the work of a window on its worker thread until released, as long
+// as a huge dictionary would take, on a machine of any speed; never longer
+// than a while, so that a fault cannot hang the suite.
+class Hold
+{
+  public:
+    void wait() const
+    {
+        QDeadlineTimer deadline(20000);
+        while (!released_.load() && !deadline.hasExpired())
+            QThread::msleep(2);
+    }
+    void release() { released_ = true; }
+
+  private:
+    std::atomic<bool> released_{false};
+};
 
 class FindWindow : public MainWindowTest
 {
@@ -165,6 +186,40 @@ TEST_F(FindWindow, TextTheCodePageCannotHoldFindsNothingAndSaysSoInTheWindow)
     EXPECT_TRUE(find.ui->StatusLabel->text().contains(QStringLiteral("ничего не найдено")));
     EXPECT_EQ(script.boxes().size(), 0);
     EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST_F(FindWindow, FirstResultsShowWhileTheSearchRunsAndTheMainWindowAnswers)
+{
+    open(kDictionary);
+    TFind &find = openFind();
+    // A line a part; the search is held after its second part, once the
+    // first part's results have gone to the window.
+    TFind::linesPerPart = 1;
+    Hold hold;
+    std::atomic<int> parts{0};
+    TFind::afterEachPart = [&] {
+        if (++parts >= 2)
+            hold.wait();
+    };
+    const auto unhook = qScopeGuard([&] { hold.release(); });
+    find.ui->FindEdit->setText(QStringLiteral("дом"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find.resultModel()->rowCount() > 0; }));
+    EXPECT_TRUE(find.searching());
+    EXPECT_EQ(results(find), QStringList{QStringLiteral("дом|слово|название|[дом]")});
+    EXPECT_EQ(find.ui->StatusLabel->text(), QStringLiteral("Идёт поиск… найдено: 1"));
+    find.ui->ResultList->doItemsLayout();
+    EXPECT_TRUE(find.ui->ResultList->visualRect(find.resultModel()->index(0, 0)).isValid());
+
+    // The main window answers while the search runs.
+    ui().WordEdit->clear();
+    typeText(ui().WordEdit, QStringLiteral("изба"));
+    EXPECT_EQ(selectedWord(main()), QStringLiteral("изба"));
+    EXPECT_TRUE(find.searching());
+
+    hold.release();
+    settle(find);
+    EXPECT_EQ(find.resultModel()->rowCount(), 5);
+    EXPECT_EQ(find.ui->StatusLabel->text(), QStringLiteral("Найдено: 5"));
 }
 
 TEST_F(FindWindow, AChangeByAnotherProgramMidSearchShowsInTheResults)
@@ -310,6 +365,53 @@ TEST_F(CheckWindow, ListsEachKindWithItsCountAndGoesToTheEntry)
     QTest::keyClick(check.ui->ResultTree, Qt::Key_Return);
     EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet2);
     EXPECT_EQ(TMain::selectedRow(ui().VirList), 0);
+    EXPECT_EQ(readFile(dictPath), cp(kFaulty));
+}
+
+TEST_F(CheckWindow, ALongCheckShowsItsProgressAndCancelStopsItWhileTheMainWindowAnswers)
+{
+    open(kFaulty);
+    Hold hold;
+    TCheck::beforeCheck = [&] { hold.wait(); };
+    const auto unhook = qScopeGuard([&] {
+        hold.release();
+        TCheck::beforeCheck = nullptr;
+    });
+    EXPECT_TRUE(showActive(main()));
+    QTest::keyClick(ui().WordEdit, Qt::Key_F7);
+    ASSERT_NE(main().Check, nullptr);
+    TCheck &check = *main().Check;
+    ASSERT_TRUE(check.checking());
+    // A check that ends within half a second never shows a bar.
+    EXPECT_TRUE(check.ui->ProgressBar->isHidden());
+    EXPECT_TRUE(check.ui->CancelBtn->isHidden());
+    QTest::qWait(TCheck::progressDelayMs + 300);
+    ASSERT_TRUE(check.checking());
+    EXPECT_TRUE(check.ui->ProgressBar->isVisible());
+    EXPECT_TRUE(check.ui->CancelBtn->isVisible());
+    EXPECT_EQ(check.ui->StatusLabel->text(), QStringLiteral("Идёт проверка…"));
+
+    // The main window answers while the check runs.
+    ui().WordEdit->clear();
+    typeText(ui().WordEdit, QStringLiteral("хата"));
+    EXPECT_EQ(selectedWord(main()), QStringLiteral("хата"));
+
+    QTest::mouseClick(check.ui->CancelBtn, Qt::LeftButton);
+    hold.release();
+    settle(check);
+    EXPECT_FALSE(check.checking());
+    EXPECT_TRUE(check.ui->ProgressBar->isHidden());
+    EXPECT_TRUE(check.ui->CancelBtn->isHidden());
+    EXPECT_EQ(check.ui->StatusLabel->text(), QStringLiteral("Проверка прервана"));
+    EXPECT_EQ(check.resultModel()->rowCount(), 0);
+    EXPECT_FALSE(check.ui->FixBtn->isEnabled());
+
+    // The next check runs whole.
+    TCheck::beforeCheck = nullptr;
+    QTest::mouseClick(check.ui->RecheckBtn, Qt::LeftButton);
+    settle(check);
+    EXPECT_EQ(check.resultModel()->rowCount(), dictcheck::kKinds);
+    EXPECT_TRUE(check.ui->ProgressBar->isHidden());
     EXPECT_EQ(readFile(dictPath), cp(kFaulty));
 }
 

@@ -7,6 +7,7 @@
 #include "store/LineList.h"
 #include "ui_MainU.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -317,7 +318,8 @@ TEST_F(WordTab, DeleteAfterAFailedOpenWritesNothingAndSaysWhy)
 
     ASSERT_EQ(script.boxes().size(), 3);
     EXPECT_EQ(script.boxes()[2].title, QStringLiteral("Veltrano Lexomir"));
-    EXPECT_TRUE(script.boxes()[2].text.contains(missing)) << script.boxes()[2].text.toStdString();
+    EXPECT_TRUE(script.boxes()[2].text.contains(QDir::toNativeSeparators(missing)))
+        << script.boxes()[2].text.toStdString();
     EXPECT_TRUE(script.boxes()[2].text.contains(QStringLiteral("не был загружен")));
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_EQ(readFile(dictPath), cp(kHouse));
