@@ -398,6 +398,15 @@ void LineList::prefetchSpan(qsizetype i) const noexcept
 #endif
 }
 
+void LineList::prefetchLine(qsizetype i) const noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(data(spans_[std::size_t(i)]));
+#else
+    (void)i;
+#endif
+}
+
 void LineList::indexesOfNames(const QByteArrayView *names, std::size_t count, qsizetype *out) const
 {
     ensureIndexed();

@@ -66,6 +66,9 @@ class LineList
     /// Asks the processor to fetch where line \a i lies, ahead of line(i):
     /// for lookups that wait on memory a block at a time.
     void prefetchSpan(qsizetype i) const noexcept;
+    /// Asks the processor to fetch the bytes of line \a i, without reading
+    /// them to find where the line ends.
+    void prefetchLine(qsizetype i) const noexcept;
 
     /// Where line \a i starts in the bytes that fileBytes() and
     /// changedBytes() hold, addressed as one range: below the file's size in

@@ -211,7 +211,7 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
         }
         for (std::size_t k = 0; k < n; ++k) {
             if (met[k] != kEmptySlot)
-                LEXOMIR_PREFETCH(lines.line(met[k]).data());
+                lines.prefetchLine(met[k]);
         }
         for (std::size_t k = 0; k < n; ++k) {
             const QByteArrayView name = names[from + k];
