@@ -4,15 +4,20 @@
 # so both meet the same load on a shared machine. Prints every pair and then,
 # per file and platform, the medians: the main window mapped, the word list's
 # first paint and the window settled, each also as a share of the paired
-# sort, and the peak memory as a share of the file. Run it under xvfb-run to
-# add the X platform:
+# sort, and the peak memory as a share of the file. With a display it adds
+# the X platform; without one it runs itself under `xvfb-run -a` when that is
+# installed, so one command gives both platforms:
 #
-#   xvfb-run -a bench/startup.sh build/lexomir-bench 5 /tmp/big1m.dic /tmp/big3m.dic
+#   bench/startup.sh build/lexomir-bench 5 /tmp/big1m.dic /tmp/big3m.dic /tmp/big10m.dic
 #
 # The older form with one file before the number of runs still works:
 #
 #   bench/startup.sh build/lexomir-bench big.dic 5
 set -eu
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${LEXOMIR_STARTUP_NO_XVFB:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+    LEXOMIR_STARTUP_NO_XVFB=1 exec xvfb-run -a sh "$0" "$@"
+fi
 
 usage="usage: startup.sh LEXOMIR-BENCH RUNS FILE... | startup.sh LEXOMIR-BENCH FILE [RUNS]"
 bench=${1:?$usage}

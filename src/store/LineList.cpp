@@ -32,30 +32,103 @@ constexpr int kLookupsBeforeIndex = 16;
 
 } // namespace
 
+namespace
+{
+
+bool endsLine(char c) noexcept
+{
+    return c == '\r' || c == '\n';
+}
+
+// The first byte in [p, limit) that ends a line, or with \a orEquals also the
+// first "=", or limit. Sixteen bytes at a time while as many remain.
+template <bool orEquals> const char *firstStop(const char *p, const char *limit) noexcept
+{
+    const char *q = p;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i eq = _mm_set1_epi8('=');
+    for (; limit - q >= 16; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+        if constexpr (orEquals)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, eq));
+        if (const auto mask = unsigned(_mm_movemask_epi8(hits)))
+            return q + std::countr_zero(mask);
+    }
+#endif
+    while (q < limit && !endsLine(*q) && !(orEquals && *q == '='))
+        ++q;
+    return q;
+}
+
+const char *lineEnd(const char *p, const char *limit) noexcept
+{
+    return firstStop<false>(p, limit);
+}
+
+} // namespace
+
+std::uint32_t LineList::lengthOf(Span s) const noexcept
+{
+    const char *p = data(s);
+    return std::uint32_t(lineEnd(p, limitOf(s)) - p);
+}
+
+std::uint32_t LineList::nameLength(Span s) const noexcept
+{
+    const char *p = data(s);
+    const char *limit = limitOf(s);
+    const char *q = firstStop<true>(p, limit);
+    if (q < limit && *q == '=')
+        return std::uint32_t(q - p);
+    return std::uint32_t(lineEnd(q, limit) - p);
+}
+
 QByteArrayView LineList::line(qsizetype i) const noexcept
 {
-    const Span &s = spans_[std::size_t(i)];
-    return QByteArrayView(data(s), s.length);
+    const Span s = spans_[std::size_t(i)];
+    return QByteArrayView(data(s), lengthOf(s));
+}
+
+bool LineList::split(qsizetype i, QByteArrayView &name, QByteArrayView &value) const noexcept
+{
+    const Span s = spans_[std::size_t(i)];
+    const char *p = data(s);
+    const char *limit = limitOf(s);
+    const char *q = firstStop<true>(p, limit);
+    if (q == limit || *q != '=') {
+        name = value = QByteArrayView();
+        return false;
+    }
+    name = QByteArrayView(p, q - p);
+    value = QByteArrayView(q + 1, lineEnd(q + 1, limit) - (q + 1));
+    return true;
 }
 
 bool LineList::hasName(qsizetype i) const noexcept
 {
-    const Span &s = spans_[std::size_t(i)];
-    return nameLength(s) < s.length;
+    QByteArrayView name;
+    QByteArrayView value;
+    return split(i, name, value);
 }
 
 QByteArrayView LineList::nameAt(qsizetype i) const noexcept
 {
-    const Span &s = spans_[std::size_t(i)];
-    const std::uint32_t k = nameLength(s);
-    return k < s.length ? QByteArrayView(data(s), k) : QByteArrayView();
+    const Span s = spans_[std::size_t(i)];
+    const char *p = data(s);
+    const char *limit = limitOf(s);
+    const char *q = firstStop<true>(p, limit);
+    return q < limit && *q == '=' ? QByteArrayView(p, q - p) : QByteArrayView();
 }
 
 QByteArrayView LineList::valueAt(qsizetype i) const noexcept
 {
-    const Span &s = spans_[std::size_t(i)];
-    const std::uint32_t k = nameLength(s);
-    return k < s.length ? QByteArrayView(data(s) + k + 1, s.length - k - 1) : QByteArrayView();
+    QByteArrayView name;
+    QByteArrayView value;
+    split(i, name, value);
+    return value;
 }
 
 void LineList::splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans)
@@ -74,7 +147,7 @@ void LineList::splitRange(const char *p, qsizetype from, qsizetype to, Spans &sp
         }
         if (p[t] == '\r')
             lastCr = t;
-        spans.push_back(Span{std::uint32_t(lineStart), std::uint32_t(t - lineStart)});
+        spans.push_back(Span(lineStart));
         lineStart = t + 1;
     };
     qsizetype i = from;
@@ -96,7 +169,7 @@ void LineList::splitRange(const char *p, qsizetype from, qsizetype to, Spans &sp
             terminator(i);
     }
     if (lineStart < n)
-        spans.push_back(Span{std::uint32_t(lineStart), std::uint32_t(n - lineStart)});
+        spans.push_back(Span(lineStart));
 }
 
 void LineList::splitInto(const QByteArray &bytes, Spans &spans)
@@ -151,12 +224,12 @@ void LineList::loadFromFile(const QString &path)
 QByteArray LineList::text() const
 {
     qsizetype total = 0;
-    for (const Span &s : spans_)
-        total += s.length + 2;
+    for (const Span s : spans_)
+        total += lengthOf(s) + 2;
     QByteArray out;
     out.reserve(total);
-    for (const Span &s : spans_) {
-        out.append(data(s), s.length);
+    for (const Span s : spans_) {
+        out.append(data(s), lengthOf(s));
         out.append("\r\n", 2);
     }
     return out;
@@ -187,29 +260,30 @@ void LineList::saveToFile(const QString &path) const
         write(chunk.data(), qsizetype(chunk.size()));
         chunk.clear();
     };
-    for (const Span &s : spans_) {
-        const qsizetype end = qsizetype(s.offset) + s.length;
-        const bool inFile = s.offset < fileSize;
+    for (const Span s : spans_) {
+        const std::uint32_t length = lengthOf(s);
+        const qsizetype end = qsizetype(s) + length;
+        const bool inFile = s < fileSize;
         const bool crlf =
             inFile && end + 2 <= file_.size() && base[end] == '\r' && base[end + 1] == '\n';
         if (crlf) {
-            if (runEnd == runStart || qsizetype(s.offset) != runEnd) {
+            if (runEnd == runStart || qsizetype(s) != runEnd) {
                 flushRun();
                 flushChunk();
-                runStart = s.offset;
+                runStart = s;
             }
             runEnd = end + 2;
             continue;
         }
         flushRun();
-        if (chunk.size() + s.length + 2 > kChunk)
+        if (chunk.size() + length + 2 > kChunk)
             flushChunk();
-        if (s.length + 2 > kChunk) {
-            write(data(s), s.length);
+        if (length + 2 > kChunk) {
+            write(data(s), length);
             write("\r\n", 2);
         } else {
             const char *p = data(s);
-            chunk.insert(chunk.end(), p, p + s.length);
+            chunk.insert(chunk.end(), p, p + length);
             chunk.push_back('\r');
             chunk.push_back('\n');
         }
@@ -222,7 +296,7 @@ void LineList::saveToFile(const QString &path) const
 LineList::Span LineList::spanOfCopy(QByteArrayView line)
 {
     const qsizetype offset = file_.size() + extra_.size();
-    if (offset + line.size() > kMaxBytes)
+    if (offset + line.size() + 1 > kMaxBytes)
         throw StoreError(StoreError::Kind::TooLarge, QStringLiteral("The dictionary is too large"));
     const char *begin = extra_.constData();
     if (line.data() >= begin && line.data() < begin + extra_.size()) {
@@ -232,25 +306,26 @@ LineList::Span LineList::spanOfCopy(QByteArrayView line)
     } else {
         extra_.append(line.data(), line.size());
     }
-    return Span{std::uint32_t(offset), std::uint32_t(line.size())};
+    // The LF ends the line, as a terminator ends each line of the file.
+    extra_.append('\n');
+    return Span(offset);
 }
 
-bool LineList::lineHasName(const Span &s, QByteArrayView name) const noexcept
+bool LineList::lineHasName(Span s, QByteArrayView name) const noexcept
 {
-    // A line bears the name when "=" stands right after it and nowhere in it;
-    // testing that position first rejects almost every line at once.
-    const auto len = std::uint32_t(name.size());
-    if (s.length <= len)
-        return false;
+    // A line bears the name when "=" stands right after it and nowhere in it,
+    // nor a line end before it; testing that position first rejects almost
+    // every line at once.
+    const auto len = std::size_t(name.size());
     const char *p = data(s);
-    if (p[len] != '=')
+    if (std::size_t(limitOf(s) - p) <= len || p[len] != '=')
         return false;
     const auto &f = cp1251::foldTable();
-    for (std::uint32_t k = 0; k < len; ++k) {
+    for (std::size_t k = 0; k < len; ++k) {
         if (f[static_cast<unsigned char>(p[k])] != f[static_cast<unsigned char>(name[k])])
             return false;
     }
-    return std::memchr(p, '=', len) == nullptr;
+    return !std::memchr(p, '=', len) && !std::memchr(p, '\r', len) && !std::memchr(p, '\n', len);
 }
 
 qsizetype LineList::scanForName(QByteArrayView name, qsizetype from) const
@@ -318,6 +393,15 @@ void LineList::prefetchSpan(qsizetype i) const noexcept
 {
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(&spans_[std::size_t(i)]);
+#else
+    (void)i;
+#endif
+}
+
+void LineList::prefetchLine(qsizetype i) const noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(data(spans_[std::size_t(i)]));
 #else
     (void)i;
 #endif
@@ -518,9 +602,9 @@ QByteArray LineList::loadedBytesUnlikeSave() const
     // as they are exactly when each is followed there by its own CR LF.
     const char *const base = file_.constData();
     qsizetype expected = 0;
-    for (const Span &s : spans_) {
-        const qsizetype end = qsizetype(s.offset) + s.length;
-        if (qsizetype(s.offset) != expected || end + 2 > file_.size() || base[end] != '\r' ||
+    for (const Span s : spans_) {
+        const qsizetype end = qsizetype(s) + lengthOf(s);
+        if (qsizetype(s) != expected || end + 2 > file_.size() || base[end] != '\r' ||
             base[end + 1] != '\n')
             return file_;
         expected = end + 2;

@@ -5,8 +5,8 @@
 // without regard to case.
 //
 // Lines are held as Windows-1251 bytes: the loaded file in one buffer, lines
-// changed since in a second, and a compact span per line into either, so a
-// million-word file costs little more than its bytes. Lookups go to a
+// changed since in a second, and where each line starts in either, four bytes
+// a line, so a million-word file costs little more than its bytes. Lookups go to a
 // NameIndex once they are frequent enough to pay for building it; what the
 // names and values mean is Dictionary's business, not this list's.
 
@@ -59,15 +59,21 @@ class LineList
     QByteArrayView valueAt(qsizetype i) const noexcept;
     /// Whether line \a i holds an "=".
     bool hasName(qsizetype i) const noexcept;
+    /// nameAt and valueAt at once, in one pass over the line; false and both
+    /// empty for a line without "=".
+    bool split(qsizetype i, QByteArrayView &name, QByteArrayView &value) const noexcept;
 
     /// Asks the processor to fetch where line \a i lies, ahead of line(i):
     /// for lookups that wait on memory a block at a time.
     void prefetchSpan(qsizetype i) const noexcept;
+    /// Asks the processor to fetch the bytes of line \a i, without reading
+    /// them to find where the line ends.
+    void prefetchLine(qsizetype i) const noexcept;
 
     /// Where line \a i starts in the bytes that fileBytes() and
     /// changedBytes() hold, addressed as one range: below the file's size in
     /// the file, the rest in the changed lines.
-    std::uint32_t startOf(qsizetype i) const noexcept { return spans_[std::size_t(i)].offset; }
+    std::uint32_t startOf(qsizetype i) const noexcept { return spans_[std::size_t(i)]; }
     /// The loaded file's bytes and the changed lines' bytes, each line whole
     /// in one of them. Shared, not copied: the list never changes a byte that
     /// a line uses, so a holder of these keeps its lines as they were.
@@ -150,26 +156,26 @@ class LineList
     void ensureIndexed() const;
 
   private:
-    struct Span {
-        std::uint32_t offset; // into file_, or into extra_ past file_.size()
-        std::uint32_t length;
-    };
+    // A line is where it starts: in file_, or in extra_ past file_.size(). It
+    // ends at the first CR or LF from there, or at the end of file_ for a
+    // last line without terminator; every changed line in extra_ is followed
+    // by an LF. Four bytes a line, where a start and a length took eight.
+    using Span = std::uint32_t;
 
-    const char *data(const Span &s) const noexcept
+    const char *data(Span s) const noexcept
     {
         const auto base = std::uint32_t(file_.size());
-        return s.offset < base ? file_.constData() + s.offset
-                               : extra_.constData() + (s.offset - base);
+        return s < base ? file_.constData() + s : extra_.constData() + (s - base);
     }
-    // Position of the first "=" in line \a s, or its length when there is none.
-    std::uint32_t nameLength(const Span &s) const noexcept
+    // Where the bytes holding line \a s end: no line reaches past this.
+    const char *limitOf(Span s) const noexcept
     {
-        const char *p = data(s);
-        std::uint32_t k = 0;
-        while (k < s.length && p[k] != '=')
-            ++k;
-        return k;
+        return s < std::uint32_t(file_.size()) ? file_.constData() + file_.size()
+                                               : extra_.constData() + extra_.size();
     }
+    std::uint32_t lengthOf(Span s) const noexcept;
+    // Position of the first "=" in line \a s, or its length when there is none.
+    std::uint32_t nameLength(Span s) const noexcept;
     // Copies \a line behind the changed lines and returns its span.
     Span spanOfCopy(QByteArrayView line);
     using Spans = UninitVector<Span>;
@@ -177,7 +183,7 @@ class LineList
     // Splits bytes [from, to) of p, which must start a line, onto spans.
     static void splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans);
     qsizetype scanForName(QByteArrayView name, qsizetype from) const;
-    bool lineHasName(const Span &s, QByteArrayView name) const noexcept;
+    bool lineHasName(Span s, QByteArrayView name) const noexcept;
     void invalidateIndex() const noexcept;
     // The only ways lines change one at a time, so that they can be noted.
     void replaceAt(qsizetype i, QByteArrayView line);
@@ -189,7 +195,7 @@ class LineList
 
     QByteArray file_;
     QByteArray extra_;
-    UninitVector<Span> spans_;
+    Spans spans_;
 
     // Lookups since the last change count towards building the index.
     mutable NameIndex index_;

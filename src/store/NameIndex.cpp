@@ -72,12 +72,13 @@ NameIndex::Probe NameIndex::probeFor(std::uint64_t hash, std::size_t slotCount,
 void NameIndex::allocate(std::size_t lines)
 {
     // Up to four fifths full: the hash bits kept in each slot make a probe
-    // past another name cheap, and a smaller table misses the cache less.
-    // The size is no power of two, which would leave up to half the table
-    // empty, tens of megabytes on a big dictionary. A sixteenth more than
-    // the lines leaves room for the lines that edits append before the next
-    // build.
-    const std::size_t room = lines + lines / 16 + 16;
+    // past another name cheap, and a smaller table misses the cache less
+    // (85% measured a fifth slower to build). The size is no power of two,
+    // which would leave up to half the table empty, tens of megabytes on a
+    // big dictionary. A sixty-fourth more than the lines leaves room for the
+    // few lines that edits append before the next build: a delete drops the
+    // index anyway.
+    const std::size_t room = lines + lines / 64 + 16;
     slots_.assign(room + room / 4, kEmptySlot);
     const int lineBits = std::max(1, int(std::bit_width(std::uint64_t(room) + 1)));
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
@@ -112,15 +113,13 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
     UninitVector<std::uint64_t> hashes(std::min(total, kBlock));
     auto hashRange = [&](std::size_t from, std::size_t to, std::uint64_t *out) {
         for (std::size_t i = from; i < to; ++i) {
-            const QByteArrayView line = lines.line(qsizetype(i));
-            const void *eq = std::memchr(line.data(), '=', std::size_t(line.size()));
-            if (!eq) {
+            QByteArrayView name;
+            QByteArrayView value;
+            if (!lines.split(qsizetype(i), name, value)) {
                 out[i - from] = kNoName;
                 continue;
             }
-            const auto nameLength = qsizetype(static_cast<const char *>(eq) - line.data());
-            const QByteArrayView name = line.first(nameLength);
-            const bool picked = pick && pick(line.sliced(nameLength + 1));
+            const bool picked = pick && pick(value);
             const bool namePicked = pickByName && pickByName(name);
             out[i - from] =
                 foldedHash(name) | (picked ? kPickedBit : 0) | (namePicked ? kNamePickedBit : 0);
@@ -212,7 +211,7 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
         }
         for (std::size_t k = 0; k < n; ++k) {
             if (met[k] != kEmptySlot)
-                LEXOMIR_PREFETCH(lines.line(met[k]).data());
+                lines.prefetchLine(met[k]);
         }
         for (std::size_t k = 0; k < n; ++k) {
             const QByteArrayView name = names[from + k];

@@ -54,8 +54,13 @@ std::uint32_t capitalsOf(QByteArrayView name, qsizetype chars) noexcept
     return bits;
 }
 
-// Bits of one character's rank in a packed sort key.
-constexpr int kRankBits = 9;
+// Bits of one character's rank in a packed sort key. A capital and its small
+// letter share one weight, so there are fewer than 256 ranks, and one more
+// than the rank still fits a byte. Eight bits rather than nine pack a fifth
+// character into the key beside a few million entries' index: with four, a
+// big list of short random names ties so often that the sort spends most of
+// its time comparing names in full, all over the file's bytes.
+constexpr int kRankBits = 8;
 
 // The ranks of the first \a chars characters, one more than the rank each so
 // that a shorter name sorts first, packed into one number: a name that sorts
@@ -74,8 +79,7 @@ std::uint64_t leadingRanks(QByteArrayView name, int chars) noexcept
 
 void NameList::sortInPlace()
 {
-    // The bytes stay in file order; only the order of entries is kept.
-    order_.clear();
+    // The bytes stay where they are; only the starts change places.
     grouped_ = false;
     const NameList &unsorted = *this;
     const std::size_t n = std::size_t(unsorted.count());
@@ -131,9 +135,12 @@ void NameList::sortInPlace()
         makeKeys(0, n);
         std::sort(entries.begin(), entries.end(), less);
     }
-    order_.resize(n);
+    // The starts themselves go into display order: no second array of
+    // positions beside them.
     for (std::size_t i = 0; i < n; ++i)
-        order_[i] = std::uint32_t(entries[i] & indexMask);
+        entries[i] = starts_[std::size_t(entries[i] & indexMask)];
+    for (std::size_t i = 0; i < n; ++i)
+        starts_[i] = std::uint32_t(entries[i]);
 }
 
 NameList NameList::words(const LineList &lines, Order order)
@@ -163,26 +170,66 @@ NameList NameList::sortedHead(qsizetype rows) const
     head.suffix_ = suffix_;
     if (n <= rows) {
         head.starts_ = starts_;
-    } else {
-        // Every name whose leading characters pack to no more than the
-        // rows-th smallest number: all that sort before any of them are in.
-        const auto all = std::size_t(n);
-        UninitVector<std::uint64_t> keys(all);
-        auto makeKeys = [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i)
-                keys[i] = leadingRanks(at(qsizetype(i)), chars);
-        };
-        if (parallel::worthAThread(all))
-            parallel::both([&] { makeKeys(all / 2, all); }, [&] { makeKeys(0, all / 2); });
-        else
-            makeKeys(0, all);
-        UninitVector<std::uint64_t> picked(keys.begin(), keys.end());
-        std::nth_element(picked.begin(), picked.begin() + (rows - 1), picked.end());
-        const std::uint64_t bound = picked[std::size_t(rows - 1)];
-        for (std::size_t i = 0; i < all; ++i) {
-            // In file order, so that namesakes keep their order in the sort.
-            if (keys[i] <= bound)
-                head.starts_.push_back(starts_[i]);
+        head.sortInPlace();
+        return head;
+    }
+    // Every name whose leading characters pack to no more than the rows-th
+    // smallest number: all that sort before any of them are in. One pass
+    // keeps the rows smallest numbers seen in a heap, and beside them every
+    // entry that was among them when it came: whatever came later and was
+    // not can never be in. No array as long as the list is made: its peak
+    // memory would be the list's twice over.
+    struct Candidate {
+        std::uint64_t key;
+        std::uint32_t entry;
+    };
+    struct Half {
+        std::vector<std::uint64_t> heap; // a max-heap of the smallest keys
+        std::vector<Candidate> candidates;
+    };
+    const auto wanted = std::size_t(rows);
+    auto scan = [&](std::size_t from, std::size_t to, Half &half) {
+        half.heap.reserve(wanted);
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint64_t key = leadingRanks(at(qsizetype(i)), chars);
+            if (half.heap.size() < wanted) {
+                half.heap.push_back(key);
+                std::push_heap(half.heap.begin(), half.heap.end());
+            } else if (key < half.heap.front()) {
+                std::pop_heap(half.heap.begin(), half.heap.end());
+                half.heap.back() = key;
+                std::push_heap(half.heap.begin(), half.heap.end());
+            } else if (key > half.heap.front()) {
+                continue;
+            }
+            half.candidates.push_back(Candidate{key, std::uint32_t(i)});
+            // A list in falling order makes every entry a candidate for a
+            // while: drop those that the heap has since left behind.
+            if (half.candidates.size() >= 8 * wanted + 4096) {
+                const std::uint64_t bound = half.heap.front();
+                std::erase_if(half.candidates, [&](const Candidate &c) { return c.key > bound; });
+            }
+        }
+    };
+    const auto all = std::size_t(n);
+    Half first;
+    parallel::OnOwnCacheLine<Half> second;
+    if (parallel::worthAThread(all))
+        parallel::both([&] { scan(all / 2, all, second.value); }, [&] { scan(0, all / 2, first); });
+    else
+        scan(0, all, first);
+    // The rows-th smallest of both halves' smallest.
+    std::vector<std::uint64_t> smallest = first.heap;
+    smallest.insert(smallest.end(), second.value.heap.begin(), second.value.heap.end());
+    std::nth_element(smallest.begin(), smallest.begin() + std::ptrdiff_t(wanted - 1),
+                     smallest.end());
+    const std::uint64_t bound = smallest[wanted - 1];
+    // In file order (the first half's candidates come before the second's),
+    // so that namesakes keep their order in the sort.
+    for (const std::vector<Candidate> *list : {&first.candidates, &second.value.candidates}) {
+        for (const Candidate &c : *list) {
+            if (c.key <= bound)
+                head.starts_.push_back(starts_[c.entry]);
         }
     }
     head.sortInPlace();

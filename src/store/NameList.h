@@ -46,8 +46,7 @@ class NameList
     qsizetype count() const noexcept { return qsizetype(starts_.size()); }
     QByteArrayView at(qsizetype i) const noexcept
     {
-        const std::uint32_t start =
-            starts_[order_.empty() ? std::size_t(i) : std::size_t(order_[std::size_t(i)])];
+        const std::uint32_t start = starts_[std::size_t(i)];
         if (start == kNoName)
             return QByteArrayView();
         const auto fileSize = std::uint32_t(file_.size());
@@ -103,8 +102,9 @@ class NameList
     // The line list's bytes, addressed as one range as LineList does.
     QByteArray file_;
     QByteArray extra_;
-    UninitVector<std::uint32_t> starts_; // each entry's line, as taken
-    UninitVector<std::uint32_t> order_;  // display order, or empty
+    // Where each entry's line starts, in display order: file order until
+    // sortInPlace().
+    UninitVector<std::uint32_t> starts_;
     qsizetype suffix_ = 0;
 };
 

@@ -94,6 +94,47 @@ TEST(LineListLines, NameAndValueSplitAtTheFirstEquals)
     }
 }
 
+TEST(LineListLines, EachLineEndsWhereItsTerminatorOrTheBytesEnd)
+{
+    // A line is kept as where it starts: its end is the next CR or LF, the
+    // end of the file for a last line without one, and for a changed line
+    // the end the list gave it. Every kind side by side, with lookups that
+    // would match if a line ran on into the next or past the bytes.
+    LineList list = listOf("a=1\r\nb=2\rc=3\nd=\r\r\n\n=e\r\nlast=9");
+    list.replace(1, "b=22");
+    list.insert(0, "x=0");
+    list.append("tail=");
+    list.append("");
+    const Lines expected = {"x=0", "a=1", "b=22", "c=3", "d=", "", "", "=e", "last=9", "tail=", ""};
+    ASSERT_EQ(list.count(), qsizetype(expected.size()));
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray &line = expected[std::size_t(i)];
+        const qsizetype eq = line.indexOf('=');
+        EXPECT_EQ(list.line(i).toByteArray(), line);
+        EXPECT_EQ(list.hasName(i), eq >= 0);
+        EXPECT_EQ(list.nameAt(i).toByteArray(), eq < 0 ? QByteArray() : line.first(eq));
+        EXPECT_EQ(list.valueAt(i).toByteArray(), eq < 0 ? QByteArray() : line.sliced(eq + 1));
+    }
+    EXPECT_EQ(list.text(),
+              "x=0\r\na=1\r\nb=22\r\nc=3\r\nd=\r\n\r\n\r\n=e\r\nlast=9\r\ntail=\r\n\r\n");
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed);
+        if (indexed)
+            list.ensureIndexed();
+        EXPECT_EQ(list.indexOfName("last"), 8);
+        EXPECT_EQ(list.indexOfName("LAST"), 8);
+        EXPECT_EQ(list.indexOfName("last=9"), -1);
+        EXPECT_EQ(list.indexOfName("last=9x"), -1);
+        EXPECT_EQ(list.indexOfName("d=\r"), -1);
+        EXPECT_EQ(list.indexOfName(QByteArrayView("b=22\na", 6)), -1);
+        EXPECT_EQ(list.indexOfName("b"), 2);
+        EXPECT_EQ(list.indexOfName("tail"), 9);
+        EXPECT_EQ(list.indexOfName(""), 7);
+        EXPECT_EQ(list.valueOf("c").toByteArray(), "3");
+    }
+}
+
 struct SetValueCase {
     const char *name;
     const char *before;

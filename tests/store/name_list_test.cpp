@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -163,6 +164,75 @@ TEST(NameListWords, SortedLaterOrHeadFirstGiveWhatASortAtOnceGives)
     EXPECT_EQ(entries(later), words);
     later.sortInPlace();
     EXPECT_EQ(entries(later), sorted);
+}
+
+TEST(NameListWords, FirstRowsOfAFileInFallingOrder)
+{
+    // Every name comes before all seen so far: each one is among the first
+    // rows when it comes, and most are left behind by later ones, many times
+    // over the rows asked for. Namesakes at the end keep their file order.
+    Names words;
+    for (int i = 9999; i >= 0; --i)
+        words.push_back(QByteArray("w") + QByteArray::number(i).rightJustified(5, '0'));
+    words.push_back("W00000");
+    words.push_back("w00000");
+    const LineList list = wordFile(words);
+    const Names sorted = entries(NameList::words(list));
+    const NameList later = NameList::words(list, NameList::Order::InFileOrder);
+    for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+        parallel::ScopedThreshold threads(threshold);
+        for (const qsizetype rows : {1, 3, 256}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, two threads from " << threshold);
+            const Names head = entries(later.sortedHead(rows));
+            ASSERT_GE(qsizetype(head.size()), rows);
+            EXPECT_TRUE(std::equal(head.begin(), head.end(), sorted.begin()));
+        }
+    }
+    EXPECT_EQ(sorted.front(), "W00000");
+    EXPECT_EQ(sorted[1], "w00000");
+    EXPECT_EQ(sorted[2], "w00000");
+}
+
+TEST(NameListWords, EveryByteSortsByItsWeightThenCapitalsFirstThenFileOrder)
+{
+    // Short names over every byte a name can hold, the highest weights
+    // included, so that the packed sort keys are tried at their edges:
+    // against a plain stable sort by the code page's weights.
+    std::mt19937 random(1251);
+    Names words;
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray w;
+        const int length = int(random() % 7);
+        for (int k = 0; k < length; ++k) {
+            char c;
+            do
+                c = char(random() % 256);
+            while (c == '=' || c == '\r' || c == '\n' || (k == 0 && c == 0));
+            w += c;
+        }
+        words.push_back(w);
+        if (i % 97 == 0)
+            words.push_back(w.toUpper());
+    }
+    const auto &weight = cp1251::collationTable();
+    Names expected = words;
+    std::stable_sort(
+        expected.begin(), expected.end(), [&](const QByteArray &a, const QByteArray &b) {
+            const auto wa = [&](char c) { return weight[static_cast<unsigned char>(c)]; };
+            const bool less =
+                std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                             [&](char x, char y) { return wa(x) < wa(y); });
+            const bool greater =
+                std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                             [&](char x, char y) { return wa(x) < wa(y); });
+            if (less || greater)
+                return less;
+            return std::memcmp(a.constData(), b.constData(), std::size_t(a.size())) < 0;
+        });
+    for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+        parallel::ScopedThreshold threads(threshold);
+        EXPECT_EQ(entries(sortedWords(words)), expected) << "two threads from " << threshold;
+    }
 }
 
 TEST(NameListWords, DefaultIsEmpty)
