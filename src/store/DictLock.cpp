@@ -47,14 +47,14 @@ LockWaiter::Outcome sleepUntilLocked(const std::function<bool()> &tryLock,
 // it leaves a lock whose owner nobody can ask about; only age would make it
 // stale, and the next writer would give up before that. The owner writes its
 // name at once, so such a file that has stood a moment is a dead one's.
-bool isHalfWrittenLock(const QLockFile &lock, const QString &lockPath)
+bool isHalfWrittenLock(const QLockFile &lock)
 {
     qint64 pid = 0;
     QString host;
     QString app;
     if (lock.getLockInfo(&pid, &host, &app))
         return false;
-    const QFileInfo file(lockPath);
+    const QFileInfo file(lock.fileName());
     if (!file.exists())
         return false;
     const qint64 age = file.lastModified().msecsTo(QDateTime::currentDateTime());
@@ -105,7 +105,7 @@ DictLock::DictLock(const QString &dictPath)
         if (lock->tryLock(0))
             return true;
         noLockFile = lock->error() != QLockFile::LockFailedError;
-        if (!noLockFile && isHalfWrittenLock(*lock, lockPathFor(dictPath))) {
+        if (!noLockFile && isHalfWrittenLock(*lock)) {
             // Removal takes the native lock of the file first, so it fails
             // while a live owner holds it.
             if (lock->removeStaleLockFile() && lock->tryLock(0))
