@@ -3,6 +3,7 @@
 // dictionary's own lookups, on one thread and on two.
 
 #include "RandomDictionary.h"
+#include "ReferenceModels.h"
 #include "StoreTestSupport.h"
 #include "store/Cp1251.h"
 #include "store/DictSnapshot.h"
@@ -139,54 +140,6 @@ TEST(FullTextSearch, ChangedLinesAreSearchedWhereverTheyLie)
               texts({"кот/значение/домашний [звер]ь"}));
 }
 
-// What the dictionary's own lookups say an entry shows, field by field.
-std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> reference(const LineList &lines,
-                                                                     QByteArrayView needle)
-{
-    auto contains = [&](QByteArrayView text) {
-        for (qsizetype at = 0; at + needle.size() <= text.size(); ++at) {
-            if (cp1251::equalsFolded(text.sliced(at, needle.size()), needle))
-                return true;
-        }
-        return false;
-    };
-    auto anyItem = [&](qsizetype line) {
-        const dict::Items items = dict::decodeList(lines.valueAt(line));
-        return std::any_of(items.begin(), items.end(), contains);
-    };
-    std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> out;
-    const dict::EntryLines entries = dict::entryLines(lines);
-    for (std::uint32_t w : entries.words) {
-        if (contains(lines.nameAt(w)))
-            out.emplace_back(w, w, int(Field::Word));
-        if (!lines.hasName(w) || lines.indexOfName(lines.nameAt(w)) != w)
-            continue;
-        const QByteArrayView suffixes[] = {dict::kDesc, dict::kSin, dict::kAnt};
-        for (int k = 0; k < 3; ++k) {
-            const qsizetype l = lines.indexOfName(dict::concat(lines.nameAt(w), suffixes[k]));
-            if (l >= 0 && lines.valueAt(l) != dict::kWordValue && anyItem(l))
-                out.emplace_back(w, std::uint32_t(l), int(Field::Meaning) + k);
-        }
-    }
-    std::vector<qsizetype> shown;
-    for (std::uint32_t e : entries.expressions) {
-        const QByteArrayView name = lines.nameAt(e);
-        if (contains(name.chopped(3)))
-            out.emplace_back(e, e, int(Field::Expression));
-        const qsizetype l = lines.indexOfName(name);
-        // The first expression that shows an explanation owns it.
-        if (std::find(shown.begin(), shown.end(), l) != shown.end())
-            continue;
-        shown.push_back(l);
-        if (lines.valueAt(l) != dict::kWordValue && anyItem(l))
-            out.emplace_back(e, std::uint32_t(l), int(Field::Explanation));
-    }
-    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
-        return std::tie(std::get<1>(a), std::get<2>(a)) < std::tie(std::get<1>(b), std::get<2>(b));
-    });
-    return out;
-}
-
 TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
 {
     const char *const needles[] = {"а", "Б", "ё", "е", "x", "аб", "ЁЕ", "xа", "бёx", "аааа"};
@@ -208,7 +161,7 @@ TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
                     const QByteArrayView at = lines.line(hit.line).sliced(hit.at, needle.size());
                     EXPECT_TRUE(cp1251::equalsFolded(at, needle));
                 }
-                ASSERT_EQ(got, reference(lines, needle))
+                ASSERT_EQ(got, naiveSearch(lines, needle))
                     << "seed " << seed << " needle " << utf8 << " threshold " << threshold << "\n"
                     << visible(text);
             }
