@@ -98,6 +98,52 @@ TEST(DictCheck, TwoSidedPairsAndLinksInOtherCaseAreFine)
                                   finding(Kind::OneSided, "б", 3, "а", List::Antonyms, 0)}));
 }
 
+TEST(DictCheck, FindingsReadAsTextWithLettersBeyondAscii)
+{
+    const QByteArray text = cp("Ёлка= \r\n"             // 0
+                               "ЁлкаSin=Ёжик;Ўрал;\r\n" // 1: Ёжик one-sided, Ўрал missing
+                               "Ёжик= \r\n"             // 2: empty word
+                               "Ёлочка горитVir=;\r\n"  // 3: empty explanation
+                               "ЁЛОЧКА ГОРИТVir=огни;\r\n"          // 4: its name twice
+                               "№ строки без знака равенства\r\n"); // 5
+    DictSnapshot snapshot(listOf(text));
+    const dictcheck::Report report = dictcheck::check(snapshot);
+    struct Row {
+        Kind kind;
+        const char *entry;
+        const char *item;
+        bool aboutExpression;
+    };
+    const Row rows[] = {
+        {Kind::MissingWord, "Ёлка", "Ўрал", false},
+        {Kind::OneSided, "Ёлка", "Ёжик", false},
+        {Kind::EmptyWord, "Ёжик", "", false},
+        {Kind::EmptyExpression, "Ёлочка горит", "", true},
+        {Kind::DuplicateName, "ЁЛОЧКА ГОРИТ", "", true},
+        {Kind::NoEquals, "", "", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(int(row.kind));
+        ASSERT_FALSE(report.of(row.kind).empty());
+        const Finding &f = report.of(row.kind).front();
+        EXPECT_EQ(dictcheck::isAboutExpression(row.kind, f), row.aboutExpression);
+        EXPECT_EQ(dictcheck::entryText(snapshot, row.kind, f), QString::fromUtf8(row.entry));
+        EXPECT_EQ(dictcheck::itemText(snapshot, f), QString::fromUtf8(row.item));
+    }
+    // The names and lines a finding quotes: the suffix stays on a line's
+    // name, and a text is cut at a number of characters.
+    const Finding &oneSided = report.of(Kind::OneSided).front();
+    EXPECT_EQ(dictcheck::nameText(snapshot, oneSided.other), QStringLiteral("Ёжик"));
+    EXPECT_EQ(dictcheck::lineText(snapshot, oneSided.line), QStringLiteral("ЁлкаSin=Ёжик;Ўрал;"));
+    EXPECT_EQ(dictcheck::nameText(snapshot, 3), QStringLiteral("Ёлочка горитVir"));
+    EXPECT_EQ(dictcheck::nameText(snapshot, 3, 6), QStringLiteral("Ёлочка"));
+    EXPECT_EQ(dictcheck::itemText(snapshot, report.of(Kind::MissingWord).front(), 2),
+              QStringLiteral("Ўр"));
+    EXPECT_EQ(dictcheck::lineText(snapshot, 5, 9), QStringLiteral("№ строки "));
+    EXPECT_EQ(dictcheck::lineText(snapshot, 5, 100),
+              QStringLiteral("№ строки без знака равенства"));
+}
+
 TEST(DictCheck, AgreesWithAReferenceModelOnRandomDictionaries)
 {
     std::set<int> kindsSeen;

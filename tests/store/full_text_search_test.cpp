@@ -39,7 +39,7 @@ std::vector<Hit> find(const DictSnapshot &snapshot, const char *utf8)
 }
 
 // "entry/field/shown text with the match in brackets", the way a reader
-// checks a result.
+// checks a result, from the text the window shows.
 std::vector<QString> described(const DictSnapshot &snapshot, const std::vector<Hit> &hits,
                                int length)
 {
@@ -47,10 +47,10 @@ std::vector<QString> described(const DictSnapshot &snapshot, const std::vector<H
                                          "антонимы", "выражение", "разъяснение"};
     std::vector<QString> out;
     for (const Hit &hit : hits) {
-        const fulltext::Shown shown = fulltext::shownText(snapshot, hit);
-        const QString text = cp1251::toUnicode(shown.text);
+        const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit);
+        const QString &text = shown.text;
         out.push_back(QStringLiteral("%1/%2/%3[%4]%5")
-                          .arg(cp1251::toUnicode(fulltext::entryName(snapshot, hit)),
+                          .arg(fulltext::entryNameText(snapshot, hit),
                                QString::fromUtf8(fields[int(hit.field)]), text.left(shown.at),
                                text.mid(shown.at, length), text.mid(shown.at + length)));
     }
@@ -98,6 +98,28 @@ TEST(FullTextSearch, YoAndYeStayDistinctAsInNames)
     EXPECT_EQ(described(snapshot, find(snapshot, "Ёл"), 2), texts({"ёлка/слово/[ёл]ка"}));
     EXPECT_EQ(described(snapshot, find(snapshot, "ёж"), 2), texts({"ЁЖ/слово/[ЁЖ]"}));
     EXPECT_EQ(described(snapshot, find(snapshot, "ел"), 2), texts({"елка/слово/[ел]ка"}));
+}
+
+TEST(FullTextSearch, ShownTextAndNamesDecodeLettersBeyondAscii)
+{
+    // Letters of the code page's upper half before the match, in the name,
+    // the item and the expression, so that a place counted wrong shows.
+    const auto owned = snapshotOf(cp("Ёжик= \r\n"
+                                     "ЁжикDesc=№5 Ўзкий ЁЖИК;\r\n"
+                                     "Ёжик в туманеVir=сказка «Ёжик»;\r\n"));
+    const DictSnapshot &snapshot = *owned;
+    const std::vector<Hit> hits = find(snapshot, "ёжик");
+    EXPECT_EQ(described(snapshot, hits, 4),
+              texts({"Ёжик/слово/[Ёжик]", "Ёжик/значение/№5 Ўзкий [ЁЖИК]",
+                     "Ёжик в тумане/выражение/[Ёжик] в тумане",
+                     "Ёжик в тумане/разъяснение/сказка «[Ёжик]»"}));
+    ASSERT_EQ(hits.size(), 4u);
+    const fulltext::ShownText item = fulltext::shownTextOf(snapshot, hits[1]);
+    EXPECT_EQ(item.text, QStringLiteral("№5 Ўзкий ЁЖИК"));
+    EXPECT_EQ(item.at, 9);
+    // An expression is named without its suffix, whichever field the text is in.
+    for (const Hit &hit : {hits[2], hits[3]})
+        EXPECT_EQ(fulltext::entryNameText(snapshot, hit), QStringLiteral("Ёжик в тумане"));
 }
 
 TEST(FullTextSearch, LinesNoEntryShowsFindNothing)
@@ -160,6 +182,10 @@ TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
                     // The text stands where the hit says.
                     const QByteArrayView at = lines.line(hit.line).sliced(hit.at, needle.size());
                     EXPECT_TRUE(cp1251::equalsFolded(at, needle));
+                    // And the text a window shows marks it where it stands.
+                    const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit);
+                    EXPECT_TRUE(
+                        cp1251::equalsFolded(cp(shown.text.mid(shown.at, needle.size())), needle));
                 }
                 ASSERT_EQ(got, naiveSearch(lines, needle))
                     << "seed " << seed << " needle " << utf8 << " threshold " << threshold << "\n"
