@@ -121,7 +121,16 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
                 std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
                              [&](const Suffix &s) { return endsWithFolded(name, s.text); });
             if (suffix != std::end(kSuffixes)) {
-                asked[asks] = name.chopped(suffix->text.size());
+                const QByteArrayView word = name.chopped(suffix->text.size());
+                const qsizetype near = nearbyFirstOf(i, word);
+                if (near >= 0) {
+                    if (lines_.valueAt(near) == dict::kWordValue) {
+                        role.field = suffix->field;
+                        role.owner = std::uint32_t(near);
+                    }
+                    continue;
+                }
+                asked[asks] = word;
                 askedBy[asks] = std::uint32_t(k);
                 askedFor[asks++] = suffix->field;
                 continue;
@@ -154,6 +163,26 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
             }
         }
     }
+}
+
+qsizetype DictSnapshot::nearbyFirstOf(std::uint32_t line, QByteArrayView name) const noexcept
+{
+    // A word's lists usually follow its line: the lines just above are
+    // looked at before the index, whose lookup waits on memory far away. A
+    // line there that bears the name and is the first to is the line a
+    // lookup of the name finds.
+    constexpr std::uint32_t kNear = 3;
+    for (std::uint32_t w = line; w > 0 && line - w < kNear;) {
+        --w;
+        if (!isFirstOfName(w))
+            continue;
+        QByteArrayView wName;
+        QByteArrayView wValue;
+        if (lines_.split(w, wName, wValue) && wName.size() == name.size() &&
+            cp1251::equalsFolded(wName, name))
+            return w;
+    }
+    return -1;
 }
 
 std::uint32_t DictSnapshot::laterExpressionOf(std::uint32_t first) const
