@@ -25,6 +25,12 @@ using Flag = DictSnapshot::Flag;
 constexpr std::uint32_t kNone = DictSnapshot::kNone;
 constexpr std::size_t kStride = 1 << 14;
 
+#if defined(__GNUC__) || defined(__clang__)
+#define LEXOMIR_PREFETCH(p) __builtin_prefetch(p)
+#else
+#define LEXOMIR_PREFETCH(p) ((void)0)
+#endif
+
 struct Item {
     std::uint32_t at;
     std::uint32_t length;
@@ -97,7 +103,8 @@ struct Pending {
     List list;
     std::uint32_t items; // its first item in the block's items
     std::uint32_t itemCount;
-    std::uint32_t antonyms; // synonyms: the word's antonym line; else kNone
+    // Synonyms: the word, then in resolve() its antonym line; else kNone.
+    std::uint32_t antonyms;
 };
 
 class LineChecker
@@ -177,16 +184,31 @@ class LineChecker
         const QByteArrayView text = lines_.line(qsizetype(i));
         for (std::uint32_t k = first; k < first + count; ++k)
             asked_.push_back(text.sliced(items_[k].at, items_[k].length));
-        Pending pending{line, w, list, first, count, kNone};
-        if (list == List::Synonyms && count > 0)
-            pending.antonyms = antonymsOf_[w];
-        pending_.push_back(pending);
+        // Whose antonyms the synonyms are compared with is read in resolve():
+        // the word's entry lies anywhere, and its fetch overlaps the block's.
+        const bool withAntonyms = list == List::Synonyms && count > 0;
+        if (withAntonyms)
+            LEXOMIR_PREFETCH(&antonymsOf_[w]);
+        pending_.push_back(Pending{line, w, list, first, count, withAntonyms ? w : kNone});
     }
 
     void resolve()
     {
+        // The antonym lines, found while the lookups run: each wait on
+        // memory is begun for the whole block before it is needed.
+        for (Pending &p : pending_) {
+            if (p.antonyms != kNone) {
+                p.antonyms = antonymsOf_[p.antonyms];
+                if (p.antonyms != kNone)
+                    lines_.prefetchSpan(p.antonyms);
+            }
+        }
         found_.resize(asked_.size());
         lines_.indexesOfNames(asked_.data(), asked_.size(), found_.data());
+        for (const Pending &p : pending_) {
+            if (p.antonyms != kNone)
+                lines_.prefetchLine(p.antonyms);
+        }
         std::size_t ask = 0;
         for (const Pending &p : pending_) {
             const QByteArrayView text = lines_.line(p.line);
