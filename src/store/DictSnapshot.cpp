@@ -172,14 +172,21 @@ qsizetype DictSnapshot::nearbyFirstOf(std::uint32_t line, QByteArrayView name) c
     // line there that bears the name and is the first to is the line a
     // lookup of the name finds.
     constexpr std::uint32_t kNear = 3;
+    const QByteArray &file = lines_.fileBytes();
+    const QByteArray &changed = lines_.changedBytes();
+    const auto fileSize = std::uint32_t(file.size());
     for (std::uint32_t w = line; w > 0 && line - w < kNear;) {
         --w;
         if (!isFirstOfName(w))
             continue;
-        QByteArrayView wName;
-        QByteArrayView wValue;
-        if (lines_.split(w, wName, wValue) && wName.size() == name.size() &&
-            cp1251::equalsFolded(wName, name))
+        // Its name is \a name when an "=" follows that many bytes that
+        // equal it: a name holds no "=" and no line break, nor any byte
+        // that folds to one. Most lines are told apart by that "=" alone.
+        const std::uint32_t s = lines_.startOf(w);
+        const QByteArray &bytes = s < fileSize ? file : changed;
+        const qsizetype at = s < fileSize ? qsizetype(s) : qsizetype(s - fileSize);
+        if (at + name.size() < bytes.size() && bytes[at + name.size()] == '=' &&
+            cp1251::equalsFolded(QByteArrayView(bytes.constData() + at, name.size()), name))
             return w;
     }
     return -1;
