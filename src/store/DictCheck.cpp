@@ -38,10 +38,9 @@ struct Item {
 
 // Appends the items of the value of line \a line, as dict::decodeList splits
 // them, with where each starts in the line.
-void appendItemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
+void appendItems(const char *line, QByteArrayView value, std::vector<Item> &out)
 {
-    const QByteArrayView value = lines.valueAt(line);
-    const auto base = std::uint32_t(lines.line(line).size() - value.size());
+    const auto base = std::uint32_t(value.data() - line);
     qsizetype pos = 0;
     const qsizetype n = value.size();
     while (n - pos > 1) {
@@ -54,6 +53,14 @@ void appendItemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out
         out.push_back(Item{base + std::uint32_t(pos), std::uint32_t(at - pos)});
         pos = at + 1;
     }
+}
+
+void appendItemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
+{
+    QByteArrayView name;
+    QByteArrayView value;
+    if (lines.split(line, name, value))
+        appendItems(name.data(), value, out);
 }
 
 void itemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
@@ -105,6 +112,8 @@ struct Pending {
     std::uint32_t itemCount;
     // Synonyms: the word, then in resolve() its antonym line; else kNone.
     std::uint32_t antonyms;
+    const char *text; // the line's bytes
+    qsizetype length;
 };
 
 class LineChecker
@@ -148,7 +157,10 @@ class LineChecker
             add(Kind::NoEquals, here);
             return;
         }
-        const QByteArrayView name = lines_.nameAt(qsizetype(i));
+        // One pass over the line for its name and value.
+        QByteArrayView name;
+        QByteArrayView value;
+        lines_.split(qsizetype(i), name, value);
         if (name.isEmpty()) {
             add(Kind::EmptyName, here);
             return;
@@ -164,7 +176,7 @@ class LineChecker
         }
         const Field field = snap_.field(qsizetype(i));
         if (field == Field::None) {
-            if (lines_.valueAt(qsizetype(i)) != dict::kWordValue && isOrphanName(name))
+            if (value != dict::kWordValue && isOrphanName(name))
                 add(Kind::OrphanList, here);
             return;
         }
@@ -172,7 +184,7 @@ class LineChecker
             return;
         const std::uint32_t w = snap_.owner(qsizetype(i));
         const auto first = std::uint32_t(items_.size());
-        appendItemsOf(lines_, qsizetype(i), items_);
+        appendItems(name.data(), value, items_);
         const auto count = std::uint32_t(items_.size() - first);
         if (count > 0)
             half_.filled.push_back(w);
@@ -181,15 +193,16 @@ class LineChecker
             items_.resize(first);
             return;
         }
-        const QByteArrayView text = lines_.line(qsizetype(i));
+        const char *text = name.data();
         for (std::uint32_t k = first; k < first + count; ++k)
-            asked_.push_back(text.sliced(items_[k].at, items_[k].length));
+            asked_.push_back(QByteArrayView(text + items_[k].at, items_[k].length));
         // Whose antonyms the synonyms are compared with is read in resolve():
         // the word's entry lies anywhere, and its fetch overlaps the block's.
         const bool withAntonyms = list == List::Synonyms && count > 0;
         if (withAntonyms)
             LEXOMIR_PREFETCH(&antonymsOf_[w]);
-        pending_.push_back(Pending{line, w, list, first, count, withAntonyms ? w : kNone});
+        pending_.push_back(Pending{line, w, list, first, count, withAntonyms ? w : kNone, text,
+                                   value.data() + value.size() - text});
     }
 
     void resolve()
@@ -211,7 +224,7 @@ class LineChecker
         }
         std::size_t ask = 0;
         for (const Pending &p : pending_) {
-            const QByteArrayView text = lines_.line(p.line);
+            const QByteArrayView text(p.text, p.length);
             bool self = false;
             for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
                 const Item &item = items_[k];

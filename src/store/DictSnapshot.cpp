@@ -89,15 +89,13 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
             const std::uint32_t i = which[from + k];
             Role &role = out[from + k];
             role = Role{};
-            const QByteArrayView line = lines_.line(i);
-            const void *eq = std::memchr(line.data(), '=', std::size_t(line.size()));
-            if (!eq) {
+            QByteArrayView name;
+            QByteArrayView value;
+            if (!lines_.split(i, name, value)) {
                 // Its name is the empty one, a word when the empty word is.
                 role.flags = NoEquals | (emptyIsWord_ ? WordEntry : 0);
                 continue;
             }
-            const QByteArrayView name = line.first(static_cast<const char *>(eq) - line.data());
-            const QByteArrayView value = line.sliced(name.size() + 1);
             if (name.endsWith(dict::kVir))
                 role.flags |= ExpressionEntry;
             if (!isFirstOfName(i)) {
