@@ -7,6 +7,7 @@
 #include "Dictionary.h"
 #include "Parallel.h"
 #include "StoreError.h"
+#include "UninitVector.h"
 
 #include <QHash>
 
@@ -84,10 +85,13 @@ struct Pair {
     Finding finding;
 };
 
+// What one thread finds. Its arrays grow in the store's large pages: on a
+// big dictionary with many findings, growing them page by page cost more
+// page faults than the findings cost to find.
 struct Half {
-    Report report;
-    std::vector<Pair> pairs;
-    std::vector<std::uint32_t> filled; // words with a non-empty list
+    std::array<UninitVector<Finding>, kKinds> found;
+    UninitVector<Pair> pairs;
+    UninitVector<std::uint32_t> filled; // words with a non-empty list
 };
 
 bool isOrphanName(QByteArrayView name)
@@ -143,7 +147,7 @@ class LineChecker
     }
 
   private:
-    void add(Kind kind, const Finding &f) { half_.report.found[std::size_t(kind)].push_back(f); }
+    void add(Kind kind, const Finding &f) { half_.found[std::size_t(kind)].push_back(f); }
 
     // The findings that need no lookup, and the lookups that the others
     // need, noted for resolve().
@@ -318,23 +322,28 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     }
 
     Half first;
+    parallel::OnOwnCacheLine<Half> second;
     if (parallel::worthAThread(n)) {
-        parallel::OnOwnCacheLine<Half> second;
         parallel::both(
             [&] { checkLines(snapshot, antonymsOf, n / 2, n, second.value, progress, false); },
             [&] { checkLines(snapshot, antonymsOf, 0, n / 2, first, progress, true); });
-        for (int k = 0; k < kKinds; ++k) {
-            auto &to = first.report.found[std::size_t(k)];
-            auto &from = second.value.report.found[std::size_t(k)];
-            to.insert(to.end(), from.begin(), from.end());
-        }
         first.pairs.insert(first.pairs.end(), second.value.pairs.begin(), second.value.pairs.end());
         first.filled.insert(first.filled.end(), second.value.filled.begin(),
                             second.value.filled.end());
     } else {
         checkLines(snapshot, antonymsOf, 0, n, first, progress, true);
     }
-    Report &report = first.report;
+    // The report's lists, each allocated once at its size.
+    Report report;
+    for (std::size_t k = 0; k < std::size_t(kKinds); ++k) {
+        const auto &a = first.found[k];
+        const auto &b = second.value.found[k];
+        report.found[k].reserve(a.size() + b.size());
+        report.found[k].insert(report.found[k].end(), a.begin(), a.end());
+        report.found[k].insert(report.found[k].end(), b.begin(), b.end());
+        UninitVector<Finding>().swap(first.found[k]);
+        UninitVector<Finding>().swap(second.value.found[k]);
+    }
 
     // One-sided pairs: A lists B but B does not list A, in the same list.
     using Key = std::tuple<std::uint32_t, std::uint32_t, List>;
