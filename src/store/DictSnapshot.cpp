@@ -31,9 +31,30 @@ bool endsWithFolded(QByteArrayView name, QByteArrayView suffix) noexcept
     return name.size() >= suffix.size() && cp1251::equalsFolded(name.last(suffix.size()), suffix);
 }
 
+bool isWordValue(QByteArrayView value) noexcept
+{
+    static_assert(dict::kWordValue.size() == 1);
+    return value.size() == 1 && value[0] == dict::kWordValue[0];
+}
+
 } // namespace
 
-DictSnapshot::DictSnapshot(LineList lines) : lines_(std::move(lines)) {}
+bool DictSnapshot::valueIsWord(std::uint32_t line, qsizetype nameLength) const noexcept
+{
+    // The value follows the name's "=": the word value when a line end, or
+    // the end of the bytes, follows its one byte.
+    const std::uint32_t s = lines_.startOf(line);
+    const QByteArray &bytes = s < fileSize_ ? lines_.fileBytes() : lines_.changedBytes();
+    const qsizetype at = (s < fileSize_ ? qsizetype(s) : qsizetype(s - fileSize_)) + nameLength + 1;
+    if (at >= bytes.size() || bytes[at] != dict::kWordValue[0])
+        return false;
+    return at + 1 == bytes.size() || bytes[at + 1] == '\r' || bytes[at + 1] == '\n';
+}
+
+DictSnapshot::DictSnapshot(LineList lines)
+    : lines_(std::move(lines)), fileSize_(std::uint32_t(lines_.fileBytes().size()))
+{
+}
 
 void DictSnapshot::prepare(const std::atomic<bool> *cancel) const
 {
@@ -106,7 +127,7 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
             }
             role.first = i;
             role.flags |= FirstOfName;
-            if (value == dict::kWordValue) {
+            if (isWordValue(value)) {
                 role.flags |= WordEntry;
                 continue;
             }
@@ -122,7 +143,7 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
                 const QByteArrayView word = name.chopped(suffix->text.size());
                 const qsizetype near = nearbyFirstOf(i, word);
                 if (near >= 0) {
-                    if (lines_.valueAt(near) == dict::kWordValue) {
+                    if (valueIsWord(std::uint32_t(near), word.size())) {
                         role.field = suffix->field;
                         role.owner = std::uint32_t(near);
                     }
@@ -153,9 +174,9 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
                 // Listed as a word when the first line of its name is a word
                 // line, whatever its own value.
                 role.first = std::uint32_t(f);
-                if (lines_.valueAt(f) == dict::kWordValue)
+                if (valueIsWord(std::uint32_t(f), asked[a].size()))
                     role.flags |= WordEntry;
-            } else if (f >= 0 && lines_.valueAt(f) == dict::kWordValue) {
+            } else if (f >= 0 && valueIsWord(std::uint32_t(f), asked[a].size())) {
                 role.field = askedFor[a];
                 role.owner = std::uint32_t(f);
             }
@@ -172,7 +193,7 @@ qsizetype DictSnapshot::nearbyFirstOf(std::uint32_t line, QByteArrayView name) c
     constexpr std::uint32_t kNear = 3;
     const QByteArray &file = lines_.fileBytes();
     const QByteArray &changed = lines_.changedBytes();
-    const auto fileSize = std::uint32_t(file.size());
+    const std::uint32_t fileSize = fileSize_;
     for (std::uint32_t w = line; w > 0 && line - w < kNear;) {
         --w;
         if (!isFirstOfName(w))

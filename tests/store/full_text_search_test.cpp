@@ -139,6 +139,22 @@ TEST(FullTextSearch, ChangedLinesAreSearchedWhereverTheyLie)
               texts({"кот/значение/домашний [звер]ь"}));
 }
 
+TEST(FullTextSearch, AWordIsToldByItsValueWhereverItsLineEnds)
+{
+    // «кот» is a word on the last line, with no line end; «пёс» holds two
+    // spaces, no word; «ёж» and «уж» are words among the changed lines, one
+    // above its list and one below.
+    LineList lines =
+        listOf(cp("котDesc=зверь;\r\nпёсDesc=зверёк;\r\nпёс=  \r\nужDesc=зверок;\r\nкот= "));
+    lines.append(cp("ёж= "));
+    lines.append(cp("ёжDesc=зверюга;"));
+    lines.append(cp("уж= "));
+    DictSnapshot snapshot(lines);
+    snapshot.prepare();
+    EXPECT_EQ(described(snapshot, find(snapshot, "звер"), 4),
+              texts({"кот/значение/[звер]ь", "уж/значение/[звер]ок", "ёж/значение/[звер]юга"}));
+}
+
 // What the dictionary's own lookups say an entry shows, field by field.
 std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> reference(const LineList &lines,
                                                                      QByteArrayView needle)
