@@ -3,8 +3,7 @@
 #include "ErrorReport.h"
 #include "MainU.h"
 #include "Prompts.h"
-#include "store/Cp1251.h"
-#include "store/Dictionary.h"
+#include "store/Entries.h"
 #include "ui_CheckU.h"
 
 #include <QHeaderView>
@@ -20,18 +19,16 @@ using dictcheck::Finding;
 using dictcheck::Kind;
 using dictcheck::List;
 
-QString quoted(QByteArrayView bytes)
-{
-    constexpr qsizetype kLongest = 80;
-    QString text = cp1251::toUnicode(bytes.first(std::min(bytes.size(), kLongest)));
-    if (bytes.size() > kLongest)
-        text += QChar(0x2026);
-    return QStringLiteral("«%1»").arg(text);
-}
+// A name, an item or a line is quoted by its first characters; one more is
+// read to tell whether it goes on.
+constexpr qsizetype kLongest = 80;
+constexpr qsizetype kRead = kLongest + 1;
 
-bool isExpressionFinding(Kind kind, const Finding &f)
+QString quoted(const QString &text)
 {
-    return kind == Kind::EmptyExpression || (kind == Kind::DuplicateName && f.entry == f.line);
+    if (text.size() > kLongest)
+        return QStringLiteral("«%1»").arg(text.first(kLongest) + QChar(0x2026));
+    return QStringLiteral("«%1»").arg(text);
 }
 
 } // namespace
@@ -119,21 +116,18 @@ QVariant CheckResultModel::headerData(int section, Qt::Orientation orientation, 
     return section == 0 ? QStringLiteral("Запись") : QStringLiteral("Замечание");
 }
 
-QString CheckResultModel::entryText(const Finding &f) const
+QString CheckResultModel::entryText(Kind kind, const Finding &f) const
 {
-    const LineList &lines = snapshot_->lines();
     if (f.entry == DictSnapshot::kNone)
         return QStringLiteral("строка %1").arg(qulonglong(f.line) + 1);
-    const QByteArrayView name = lines.nameAt(f.entry);
-    return cp1251::toUnicode(name);
+    return dictcheck::entryText(*snapshot_, kind, f);
 }
 
 QString CheckResultModel::detailText(Kind kind, const Finding &f) const
 {
-    const LineList &lines = snapshot_->lines();
-    const QString item = quoted(dictcheck::itemOf(*snapshot_, f));
+    const QString item = quoted(dictcheck::itemText(*snapshot_, f, kRead));
     const bool synonyms = f.list == List::Synonyms;
-    const QString line = quoted(lines.line(f.line));
+    const QString line = quoted(dictcheck::lineText(*snapshot_, f.line, kRead));
     switch (kind) {
     case Kind::MissingWord:
         return QStringLiteral("%1 %2: такого слова в словаре нет")
@@ -141,9 +135,9 @@ QString CheckResultModel::detailText(Kind kind, const Finding &f) const
     case Kind::OneSided:
         return QStringLiteral("%1 %2, но у слова %2 нет %3 %4")
             .arg(synonyms ? QStringLiteral("синоним") : QStringLiteral("антоним"),
-                 quoted(lines.nameAt(f.other)),
+                 quoted(dictcheck::nameText(*snapshot_, f.other, kRead)),
                  synonyms ? QStringLiteral("синонима") : QStringLiteral("антонима"),
-                 quoted(lines.nameAt(f.entry)));
+                 quoted(dictcheck::nameText(*snapshot_, f.entry, kRead)));
     case Kind::SynonymAndAntonym:
         return QStringLiteral("%1 — и синоним, и антоним").arg(item);
     case Kind::ListsItself:
@@ -187,9 +181,7 @@ QVariant CheckResultModel::data(const QModelIndex &index, int role) const
     const auto kind = Kind(index.internalId() - 1);
     if (index.column() == 1)
         return detailText(kind, *f);
-    if (isExpressionFinding(kind, *f))
-        return cp1251::toUnicode(snapshot_->lines().nameAt(f->entry).chopped(dict::kVir.size()));
-    return entryText(*f);
+    return entryText(kind, *f);
 }
 
 // ---------------------------------------------------------------------------
@@ -354,9 +346,7 @@ void TCheck::FixBtnClick()
                                                    "синонимов и антонимов у слов: %1.")
                                         .arg(dictcheck::wordsChanged(links))))
             return;
-        main_->Dictionary.changeOnDisk(
-            [&](LineList &lines) { dictcheck::addBackLinks(lines, links); },
-            QStringLiteral("дополнение обратных связей"));
+        entries::addBackLinks(main_->Dictionary, links);
         main_->refreshLists();
     });
 }
@@ -373,15 +363,13 @@ void TCheck::ResultTreeOpen(const QModelIndex &index)
                                      .arg(qulonglong(f->line) + 1));
         return;
     }
-    const QByteArrayView name = snapshot.lines().nameAt(f->entry);
-    const bool shown =
-        isExpressionFinding(kind, *f)
-            ? main_->goToExpression(cp1251::toUnicode(name.chopped(dict::kVir.size())),
-                                    snapshot.expressionRow(f->entry))
-            : main_->goToWord(cp1251::toUnicode(name));
+    const QString entry = dictcheck::entryText(snapshot, kind, *f);
+    const bool shown = dictcheck::isAboutExpression(kind, *f)
+                           ? main_->goToExpression(entry, snapshot.expressionRow(f->entry))
+                           : main_->goToWord(entry);
     if (!shown)
-        ui->StatusLabel->setText(
-            QStringLiteral("Записи «%1» в словаре больше нет").arg(cp1251::toUnicode(name)));
+        ui->StatusLabel->setText(QStringLiteral("Записи «%1» в словаре больше нет")
+                                     .arg(dictcheck::nameText(snapshot, f->entry)));
 }
 
 bool TCheck::eventFilter(QObject *watched, QEvent *event)

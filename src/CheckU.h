@@ -48,7 +48,7 @@ class CheckResultModel : public QAbstractItemModel
                         int role = Qt::DisplayRole) const override;
 
   private:
-    QString entryText(const dictcheck::Finding &f) const;
+    QString entryText(dictcheck::Kind kind, const dictcheck::Finding &f) const;
     QString detailText(dictcheck::Kind kind, const dictcheck::Finding &f) const;
 
     std::shared_ptr<const DictSnapshot> snapshot_;

@@ -1,7 +1,6 @@
 #include "FindU.h"
 
 #include "MainU.h"
-#include "store/Cp1251.h"
 #include "ui_FindU.h"
 
 #include <QApplication>
@@ -135,15 +134,15 @@ QVariant FindResultModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
         case 0:
-            return cp1251::toUnicode(fulltext::entryName(*snapshot_, hit));
+            return fulltext::entryNameText(*snapshot_, hit);
         case 1:
             return fulltext::isExpressionField(hit.field) ? QStringLiteral("выражение")
                                                           : QStringLiteral("слово");
         case 2:
             return fieldName(hit.field);
         default: {
-            const fulltext::Shown shown = fulltext::shownText(*snapshot_, hit);
-            const QString text = cp1251::toUnicode(shown.text);
+            const fulltext::ShownText shown = fulltext::shownTextOf(*snapshot_, hit);
+            const QString &text = shown.text;
             if (role == Qt::DisplayRole)
                 return text;
             // Read aloud and in the tooltip, the match is set off in brackets.
@@ -153,7 +152,7 @@ QVariant FindResultModel::data(const QModelIndex &index, int role) const
         }
     }
     if (role == MatchRole && index.column() == 3) {
-        const fulltext::Shown shown = fulltext::shownText(*snapshot_, hit);
+        const fulltext::ShownText shown = fulltext::shownTextOf(*snapshot_, hit);
         return QPoint(int(shown.at), int(length_));
     }
     return {};
@@ -353,13 +352,12 @@ void TFind::ResultListOpen(int row)
         return;
     const fulltext::Hit hit = model_->hit(row);
     const DictSnapshot &snapshot = *model_->snapshot();
-    const QByteArray name = fulltext::entryName(snapshot, hit).toByteArray();
-    const bool shown =
-        fulltext::isExpressionField(hit.field)
-            ? main_->goToExpression(cp1251::toUnicode(name), snapshot.expressionRow(hit.entry))
-            : main_->goToWord(cp1251::toUnicode(name));
+    const QString name = fulltext::entryNameText(snapshot, hit);
+    const bool shown = fulltext::isExpressionField(hit.field)
+                           ? main_->goToExpression(name, snapshot.expressionRow(hit.entry))
+                           : main_->goToWord(name);
     if (!shown) {
-        problem_ = QStringLiteral("Записи «%1» в словаре больше нет").arg(cp1251::toUnicode(name));
+        problem_ = QStringLiteral("Записи «%1» в словаре больше нет").arg(name);
         showStatus();
     }
 }

@@ -498,4 +498,44 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
         lines.setValue(target.name, dict::encodeList(target.items));
 }
 
+namespace
+{
+
+QString textOf(QByteArrayView bytes, qsizetype longest)
+{
+    return cp1251::toUnicode(longest >= 0 && bytes.size() > longest ? bytes.first(longest) : bytes);
+}
+
+} // namespace
+
+bool isAboutExpression(Kind kind, const Finding &finding)
+{
+    return kind == Kind::EmptyExpression ||
+           (kind == Kind::DuplicateName && finding.entry == finding.line);
+}
+
+QString entryText(const DictSnapshot &snapshot, Kind kind, const Finding &finding)
+{
+    if (finding.entry == kNone)
+        return {};
+    const QByteArrayView name = snapshot.lines().nameAt(finding.entry);
+    return cp1251::toUnicode(isAboutExpression(kind, finding) ? name.chopped(dict::kVir.size())
+                                                              : name);
+}
+
+QString itemText(const DictSnapshot &snapshot, const Finding &finding, qsizetype longest)
+{
+    return textOf(itemOf(snapshot, finding), longest);
+}
+
+QString nameText(const DictSnapshot &snapshot, std::uint32_t line, qsizetype longest)
+{
+    return textOf(snapshot.lines().nameAt(line), longest);
+}
+
+QString lineText(const DictSnapshot &snapshot, std::uint32_t line, qsizetype longest)
+{
+    return textOf(snapshot.lines().line(line), longest);
+}
+
 } // namespace dictcheck

@@ -13,7 +13,11 @@
 //                              on the file as it is at the moment of writing.
 //   addBackLinks(lines, links) makes them on a fresh copy of the file; throws
 //                              StoreError and changes nothing when the file no
-//                              longer holds what the check saw.
+//                              longer holds what the check saw. The windows
+//                              call entries::addBackLinks, which does so on
+//                              the file through DictionaryFile::changeOnDisk.
+//   entryText, itemText, nameText, lineText
+//                              what a finding shows, as text, for the windows.
 //
 // Items and names compare as names do, without regard to case; an item names
 // a word when a lookup of it finds a word line.
@@ -22,6 +26,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <array>
 #include <atomic>
@@ -104,5 +109,25 @@ int wordsChanged(const std::vector<BackLink> &links);
 /// longer lists the other, already has the back link, or its list's name is
 /// another word's line, throws StoreError and leaves \a lines as they were.
 void addBackLinks(LineList &lines, const std::vector<BackLink> &links);
+
+// For the windows, in Unicode text, decoded only when asked (a list decodes
+// the rows it draws). Every byte of the code page decodes to exactly one
+// UTF-16 unit, so the first n characters of a text are its first n bytes:
+// \a longest, when not negative, cuts the text there, so that a huge line
+// is not decoded whole to show its start.
+
+/// Whether \a finding, of kind \a kind, is about an expression: the lists
+/// show it by the expression's name less its suffix.
+bool isAboutExpression(Kind kind, const Finding &finding);
+/// The name of the entry \a finding (of kind \a kind) concerns: an
+/// expression's less its suffix (see isAboutExpression), else the name as
+/// the entry's line spells it; empty for a finding about no entry.
+QString entryText(const DictSnapshot &snapshot, Kind kind, const Finding &finding);
+/// itemOf() as text.
+QString itemText(const DictSnapshot &snapshot, const Finding &finding, qsizetype longest = -1);
+/// The name of line \a line as text, suffix and all.
+QString nameText(const DictSnapshot &snapshot, std::uint32_t line, qsizetype longest = -1);
+/// Line \a line as text, as the file holds it.
+QString lineText(const DictSnapshot &snapshot, std::uint32_t line, qsizetype longest = -1);
 
 } // namespace dictcheck

@@ -1,6 +1,7 @@
 #include "Entries.h"
 
 #include "Cp1251.h"
+#include "DictCheck.h"
 #include "Dictionary.h"
 #include "DictionaryFile.h"
 #include "EntryEdit.h"
@@ -259,6 +260,12 @@ void deleteExpression(DictionaryFile &file, const QString &expression)
                 dict::deleteExpression(lines, *e);
         },
         QStringLiteral("удаление выражения «%1»").arg(expression));
+}
+
+void addBackLinks(DictionaryFile &file, const std::vector<dictcheck::BackLink> &links)
+{
+    file.changeOnDisk([&](LineList &lines) { dictcheck::addBackLinks(lines, links); },
+                      QStringLiteral("дополнение обратных связей"));
 }
 
 } // namespace entries

@@ -19,6 +19,9 @@
 //             through DictionaryFile::changeOnDisk.
 //   delete    deleteWord / deleteExpression, through
 //             DictionaryFile::changeLoaded.
+//   repair    addBackLinks: the back links a check offers (see DictCheck.h),
+//             made on the file as it is now through
+//             DictionaryFile::changeOnDisk.
 //
 // Error contract: every refusal and failure throws StoreError, its kind saying
 // which (BrokenField, NotInCodePage, NameTaken, NoSuchEntry,
@@ -34,6 +37,11 @@
 class DictionaryFile;
 class LineList;
 class NameList;
+
+namespace dictcheck
+{
+struct BackLink;
+}
 
 namespace entries
 {
@@ -100,5 +108,13 @@ void writeExpression(DictionaryFile &file, const QString &expression,
 void deleteWord(DictionaryFile &file, const QString &word);
 /// Deletes expression \a expression from the file as it is now.
 void deleteExpression(DictionaryFile &file, const QString &expression);
+
+/// Adds the back links \a links (dictcheck::backLinks of a check) to the
+/// file as it is now, in one change that undo names «дополнение обратных
+/// связей». Throws ChangedMeanwhile when a word is gone, no longer lists the
+/// other or already has the back link, NameTaken when a list's name is
+/// another word's line, and what the file's lock, load and save throw;
+/// nothing is written then.
+void addBackLinks(DictionaryFile &file, const std::vector<dictcheck::BackLink> &links);
 
 } // namespace entries

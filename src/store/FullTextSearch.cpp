@@ -385,4 +385,15 @@ QByteArrayView entryName(const DictSnapshot &snapshot, const Hit &hit)
     return isExpressionField(hit.field) ? name.chopped(dict::kVir.size()) : name;
 }
 
+ShownText shownTextOf(const DictSnapshot &snapshot, const Hit &hit)
+{
+    const Shown shown = shownText(snapshot, hit);
+    return ShownText{cp1251::toUnicode(shown.text), shown.at};
+}
+
+QString entryNameText(const DictSnapshot &snapshot, const Hit &hit)
+{
+    return cp1251::toUnicode(entryName(snapshot, hit));
+}
+
 } // namespace fulltext

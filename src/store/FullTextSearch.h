@@ -86,4 +86,18 @@ Shown shownText(const DictSnapshot &snapshot, const Hit &hit);
 /// its suffix).
 QByteArrayView entryName(const DictSnapshot &snapshot, const Hit &hit);
 
+// For the windows, in Unicode text, decoded only when asked (a list decodes
+// the rows it draws). Every byte of the code page decodes to exactly one
+// UTF-16 unit, so a place or a length in the bytes is the same in the text.
+
+/// shownText() as text: \a at and the needle's size() count UTF-16 units.
+struct ShownText {
+    QString text;
+    qsizetype at = 0;
+};
+ShownText shownTextOf(const DictSnapshot &snapshot, const Hit &hit);
+
+/// entryName() as text: a word's name, an expression's less its suffix.
+QString entryNameText(const DictSnapshot &snapshot, const Hit &hit);
+
 } // namespace fulltext

@@ -38,6 +38,8 @@ TEST(Cp1251Codec, EveryByteRoundTripsThroughUnicode)
 
     const QByteArray bytes = allBytes();
     const QString text = cp1251::toUnicode(bytes);
+    // One UTF-16 unit a byte: a place in the bytes is the same place in the
+    // text, which the search window's marked match relies on.
     ASSERT_EQ(text.size(), 256);
     for (int b = 0; b < 256; ++b)
         EXPECT_EQ(text[b].unicode(), cp1251::toUnicode(static_cast<unsigned char>(b)));

@@ -4,6 +4,7 @@
 // every other line of the file byte for byte.
 
 #include "RandomDictionary.h"
+#include "ReferenceModels.h"
 #include "StoreTestSupport.h"
 #include "store/Cp1251.h"
 #include "store/DictCheck.h"
@@ -27,8 +28,7 @@ using dictcheck::List;
 namespace
 {
 
-// One finding as a reader names it: kind, entry, line, item, list, other.
-using Named = std::tuple<int, QByteArray, std::uint32_t, QByteArray, int, std::uint32_t>;
+using Named = NamedFinding;
 
 std::vector<Named> named(const DictSnapshot &snapshot, const dictcheck::Report &report)
 {
@@ -98,117 +98,50 @@ TEST(DictCheck, TwoSidedPairsAndLinksInOtherCaseAreFine)
                                   finding(Kind::OneSided, "б", 3, "а", List::Antonyms, 0)}));
 }
 
-// The reference: the dictionary's own lookups, entry by entry.
-std::vector<Named> reference(const LineList &lines)
+TEST(DictCheck, FindingsReadAsTextWithLettersBeyondAscii)
 {
-    std::vector<Named> out;
-    const auto none = DictSnapshot::kNone;
-    auto first = [&](qsizetype i) { return lines.indexOfName(lines.nameAt(i)) == i; };
-    const dict::EntryLines entries = dict::entryLines(lines);
-    std::vector<std::uint32_t> words;
-    for (std::uint32_t w : entries.words) {
-        if (lines.hasName(w) && first(w))
-            words.push_back(w);
-    }
-    struct ListOf {
-        qsizetype line = -1;
-        dict::Items items;
+    const QByteArray text = cp("Ёлка= \r\n"             // 0
+                               "ЁлкаSin=Ёжик;Ўрал;\r\n" // 1: Ёжик one-sided, Ўрал missing
+                               "Ёжик= \r\n"             // 2: empty word
+                               "Ёлочка горитVir=;\r\n"  // 3: empty explanation
+                               "ЁЛОЧКА ГОРИТVir=огни;\r\n"          // 4: its name twice
+                               "№ строки без знака равенства\r\n"); // 5
+    DictSnapshot snapshot(listOf(text));
+    const dictcheck::Report report = dictcheck::check(snapshot);
+    struct Row {
+        Kind kind;
+        const char *entry;
+        const char *item;
+        bool aboutExpression;
     };
-    auto listOfWord = [&](std::uint32_t w, List list) {
-        const qsizetype l = lines.indexOfName(
-            dict::concat(lines.nameAt(w), list == List::Synonyms ? dict::kSin : dict::kAnt));
-        if (l < 0 || lines.valueAt(l) == dict::kWordValue)
-            return ListOf{};
-        return ListOf{l, dict::decodeList(lines.valueAt(l))};
+    const Row rows[] = {
+        {Kind::MissingWord, "Ёлка", "Ўрал", false},
+        {Kind::OneSided, "Ёлка", "Ёжик", false},
+        {Kind::EmptyWord, "Ёжик", "", false},
+        {Kind::EmptyExpression, "Ёлочка горит", "", true},
+        {Kind::DuplicateName, "ЁЛОЧКА ГОРИТ", "", true},
+        {Kind::NoEquals, "", "", false},
     };
-    auto wordOf = [&](QByteArrayView item) {
-        const qsizetype b = lines.indexOfName(item);
-        return b >= 0 && lines.valueAt(b) == dict::kWordValue ? b : -1;
-    };
-    std::vector<Named> missing, oneSided, both, self, emptyWords;
-    for (std::uint32_t w : words) {
-        const QByteArray a = lines.nameAt(w).toByteArray();
-        for (List list : {List::Synonyms, List::Antonyms}) {
-            const ListOf mine = listOfWord(w, list);
-            bool selfSeen = false;
-            std::set<qsizetype> pairs;
-            for (const QByteArray &item : mine.items) {
-                const qsizetype b = wordOf(item);
-                const auto line = std::uint32_t(mine.line);
-                if (b < 0) {
-                    missing.emplace_back(int(Kind::MissingWord), a, line, item, int(list), none);
-                } else if (b == w) {
-                    if (!selfSeen)
-                        self.emplace_back(int(Kind::ListsItself), a, line, item, int(list), none);
-                    selfSeen = true;
-                } else if (pairs.insert(b).second) {
-                    const ListOf theirs = listOfWord(std::uint32_t(b), list);
-                    const bool back =
-                        std::any_of(theirs.items.begin(), theirs.items.end(),
-                                    [&](const QByteArray &x) { return wordOf(x) == w; });
-                    if (!back)
-                        oneSided.emplace_back(int(Kind::OneSided), a, line, item, int(list),
-                                              std::uint32_t(b));
-                }
-            }
-        }
-        const ListOf sin = listOfWord(w, List::Synonyms);
-        const ListOf ant = listOfWord(w, List::Antonyms);
-        std::vector<QByteArray> seen;
-        for (const QByteArray &item : sin.items) {
-            auto same = [&](const QByteArray &x) { return cp1251::equalsFolded(x, item); };
-            if (std::any_of(seen.begin(), seen.end(), same))
-                continue;
-            seen.push_back(item);
-            if (std::any_of(ant.items.begin(), ant.items.end(), same))
-                both.emplace_back(int(Kind::SynonymAndAntonym), a, std::uint32_t(sin.line), item,
-                                  int(List::Synonyms), none);
-        }
-        const dict::WordEntry entry = dict::findWord(lines, a);
-        if (entry.meaning.isEmpty() && entry.synonyms.isEmpty() && entry.antonyms.isEmpty())
-            emptyWords.emplace_back(int(Kind::EmptyWord), a, w, QByteArray(), 0, none);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(int(row.kind));
+        ASSERT_FALSE(report.of(row.kind).empty());
+        const Finding &f = report.of(row.kind).front();
+        EXPECT_EQ(dictcheck::isAboutExpression(row.kind, f), row.aboutExpression);
+        EXPECT_EQ(dictcheck::entryText(snapshot, row.kind, f), QString::fromUtf8(row.entry));
+        EXPECT_EQ(dictcheck::itemText(snapshot, f), QString::fromUtf8(row.item));
     }
-    std::vector<Named> orphans, noEquals, duplicates, emptyNames, emptyExpressions;
-    for (qsizetype i = 0; i < lines.count(); ++i) {
-        const auto line = std::uint32_t(i);
-        const QByteArrayView name = lines.nameAt(i);
-        if (!lines.hasName(i)) {
-            noEquals.emplace_back(int(Kind::NoEquals), "-", line, QByteArray(), 0, none);
-        } else if (name.isEmpty()) {
-            emptyNames.emplace_back(int(Kind::EmptyName), "-", line, QByteArray(), 0, none);
-        } else if (!first(i)) {
-            const auto f = std::uint32_t(lines.indexOfName(name));
-            QByteArray entry = "-";
-            if (lines.valueAt(f) == dict::kWordValue)
-                entry = lines.nameAt(f).toByteArray();
-            else if (dict::expressionOf(lines, i))
-                entry = name.toByteArray();
-            duplicates.emplace_back(int(Kind::DuplicateName), entry, line, QByteArray(), 0, f);
-        } else if (lines.valueAt(i) != dict::kWordValue) {
-            for (QByteArrayView suffix : {dict::kDesc, dict::kSin, dict::kAnt}) {
-                if (name.size() >= suffix.size() &&
-                    cp1251::equalsFolded(name.last(suffix.size()), suffix)) {
-                    if (!dict::hasWord(lines, name.chopped(suffix.size())))
-                        orphans.emplace_back(int(Kind::OrphanList), "-", line, QByteArray(), 0,
-                                             none);
-                    break;
-                }
-            }
-        }
-    }
-    for (std::uint32_t e : entries.expressions) {
-        if (dict::decodeList(lines.valueOf(lines.nameAt(e))).isEmpty())
-            emptyExpressions.emplace_back(int(Kind::EmptyExpression), lines.nameAt(e).toByteArray(),
-                                          e, QByteArray(), 0, none);
-    }
-    for (auto *group : {&missing, &oneSided, &both, &self, &orphans, &noEquals, &duplicates,
-                        &emptyNames, &emptyWords, &emptyExpressions}) {
-        std::stable_sort(group->begin(), group->end(), [](const Named &x, const Named &y) {
-            return std::get<2>(x) < std::get<2>(y);
-        });
-        out.insert(out.end(), group->begin(), group->end());
-    }
-    return out;
+    // The names and lines a finding quotes: the suffix stays on a line's
+    // name, and a text is cut at a number of characters.
+    const Finding &oneSided = report.of(Kind::OneSided).front();
+    EXPECT_EQ(dictcheck::nameText(snapshot, oneSided.other), QStringLiteral("Ёжик"));
+    EXPECT_EQ(dictcheck::lineText(snapshot, oneSided.line), QStringLiteral("ЁлкаSin=Ёжик;Ўрал;"));
+    EXPECT_EQ(dictcheck::nameText(snapshot, 3), QStringLiteral("Ёлочка горитVir"));
+    EXPECT_EQ(dictcheck::nameText(snapshot, 3, 6), QStringLiteral("Ёлочка"));
+    EXPECT_EQ(dictcheck::itemText(snapshot, report.of(Kind::MissingWord).front(), 2),
+              QStringLiteral("Ўр"));
+    EXPECT_EQ(dictcheck::lineText(snapshot, 5, 9), QStringLiteral("№ строки "));
+    EXPECT_EQ(dictcheck::lineText(snapshot, 5, 100),
+              QStringLiteral("№ строки без знака равенства"));
 }
 
 TEST(DictCheck, AgreesWithAReferenceModelOnRandomDictionaries)
@@ -224,7 +157,7 @@ TEST(DictCheck, AgreesWithAReferenceModelOnRandomDictionaries)
             if (variant >= 2)
                 editAtRandom(lines, seed);
             const QByteArray text = lines.text();
-            const std::vector<Named> expected = reference(lines);
+            const std::vector<Named> expected = naiveCheck(lines);
             for (const Named &n : expected)
                 kindsSeen.insert(std::get<0>(n));
             for (const std::size_t threshold :

@@ -4,6 +4,9 @@
 // refusals told apart by their kind.
 
 #include "StoreTestSupport.h"
+#include "store/DictCheck.h"
+#include "store/DictLock.h"
+#include "store/DictSnapshot.h"
 #include "store/DictionaryFile.h"
 #include "store/Entries.h"
 #include "store/NameList.h"
@@ -13,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 using storetest::cp;
 using storetest::readFile;
 using storetest::visible;
 using storetest::writeFile;
+using namespace std::chrono_literals;
 
 namespace
 {
@@ -191,6 +196,55 @@ TEST_F(EntriesFile, AnOvertakenEditBecomesTheNewBase)
     // The second press writes the user's version.
     entries::writeWord(file, QStringLiteral("дом"), mine, shown);
     EXPECT_EQ(entries::wordFields(file.lines(), QStringLiteral("дом")), mine);
+}
+
+TEST_F(EntriesFile, BackLinksGoOnTheFileAsItIsNowOrAreRefusedByKind)
+{
+    const QByteArray checked = cp("дом= \r\nдомSin=хата;\r\nхата= \r\n");
+    DictSnapshot snapshot(storetest::listOf(checked));
+    const std::vector<dictcheck::BackLink> links =
+        dictcheck::backLinks(snapshot, dictcheck::check(snapshot));
+    ASSERT_EQ(links.size(), 1u);
+
+    struct Case {
+        const char *name;
+        QByteArray now; // the file when the links are added
+        StoreError::Kind kind;
+    };
+    const Case cases[] = {
+        {"no longer listed", cp("дом= \r\nдомSin=изба;\r\nхата= \r\n"),
+         StoreError::Kind::ChangedMeanwhile},
+        {"the word went", cp("дом= \r\nдомSin=хата;\r\n"), StoreError::Kind::ChangedMeanwhile},
+        {"added meanwhile", checked + cp("хатаSin=Дом;\r\n"), StoreError::Kind::ChangedMeanwhile},
+        {"a word holds the list's name", checked + cp("хатаSin= \r\n"),
+         StoreError::Kind::NameTaken},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(checked);
+        writeFile(path, c.now);
+        refusal([&] { entries::addBackLinks(file, links); }, c.kind);
+        EXPECT_EQ(visible(readFile(path)), visible(c.now));
+        EXPECT_EQ(file.journal().undoable(), 0u);
+    }
+    open(checked);
+    {
+        const DictLock::ScopedWait shortWait(50ms);
+        const DictLock other(path);
+        refusal([&] { entries::addBackLinks(file, links); }, StoreError::Kind::Locked);
+        EXPECT_EQ(readFile(path), checked);
+    }
+
+    // Another program added a word meanwhile: it stays, and undo takes back
+    // the back link alone.
+    const QByteArray now = checked + cp("кот= \r\n");
+    writeFile(path, now);
+    entries::addBackLinks(file, links);
+    EXPECT_EQ(visible(readFile(path)), visible(now + cp("хатаSin=дом;\r\n")));
+    EXPECT_EQ(file.lines().text(), readFile(path));
+    EXPECT_EQ(file.journal().undoWhat(), QStringLiteral("дополнение обратных связей"));
+    file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(now));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // dictionary's own lookups, on one thread and on two.
 
 #include "RandomDictionary.h"
+#include "ReferenceModels.h"
 #include "StoreTestSupport.h"
 #include "store/Cp1251.h"
 #include "store/DictSnapshot.h"
@@ -38,7 +39,7 @@ std::vector<Hit> find(const DictSnapshot &snapshot, const char *utf8)
 }
 
 // "entry/field/shown text with the match in brackets", the way a reader
-// checks a result.
+// checks a result, from the text the window shows.
 std::vector<QString> described(const DictSnapshot &snapshot, const std::vector<Hit> &hits,
                                int length)
 {
@@ -46,10 +47,10 @@ std::vector<QString> described(const DictSnapshot &snapshot, const std::vector<H
                                          "антонимы", "выражение", "разъяснение"};
     std::vector<QString> out;
     for (const Hit &hit : hits) {
-        const fulltext::Shown shown = fulltext::shownText(snapshot, hit);
-        const QString text = cp1251::toUnicode(shown.text);
+        const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit);
+        const QString &text = shown.text;
         out.push_back(QStringLiteral("%1/%2/%3[%4]%5")
-                          .arg(cp1251::toUnicode(fulltext::entryName(snapshot, hit)),
+                          .arg(fulltext::entryNameText(snapshot, hit),
                                QString::fromUtf8(fields[int(hit.field)]), text.left(shown.at),
                                text.mid(shown.at, length), text.mid(shown.at + length)));
     }
@@ -97,6 +98,28 @@ TEST(FullTextSearch, YoAndYeStayDistinctAsInNames)
     EXPECT_EQ(described(snapshot, find(snapshot, "Ёл"), 2), texts({"ёлка/слово/[ёл]ка"}));
     EXPECT_EQ(described(snapshot, find(snapshot, "ёж"), 2), texts({"ЁЖ/слово/[ЁЖ]"}));
     EXPECT_EQ(described(snapshot, find(snapshot, "ел"), 2), texts({"елка/слово/[ел]ка"}));
+}
+
+TEST(FullTextSearch, ShownTextAndNamesDecodeLettersBeyondAscii)
+{
+    // Letters of the code page's upper half before the match, in the name,
+    // the item and the expression, so that a place counted wrong shows.
+    const auto owned = snapshotOf(cp("Ёжик= \r\n"
+                                     "ЁжикDesc=№5 Ўзкий ЁЖИК;\r\n"
+                                     "Ёжик в туманеVir=сказка «Ёжик»;\r\n"));
+    const DictSnapshot &snapshot = *owned;
+    const std::vector<Hit> hits = find(snapshot, "ёжик");
+    EXPECT_EQ(described(snapshot, hits, 4),
+              texts({"Ёжик/слово/[Ёжик]", "Ёжик/значение/№5 Ўзкий [ЁЖИК]",
+                     "Ёжик в тумане/выражение/[Ёжик] в тумане",
+                     "Ёжик в тумане/разъяснение/сказка «[Ёжик]»"}));
+    ASSERT_EQ(hits.size(), 4u);
+    const fulltext::ShownText item = fulltext::shownTextOf(snapshot, hits[1]);
+    EXPECT_EQ(item.text, QStringLiteral("№5 Ўзкий ЁЖИК"));
+    EXPECT_EQ(item.at, 9);
+    // An expression is named without its suffix, whichever field the text is in.
+    for (const Hit &hit : {hits[2], hits[3]})
+        EXPECT_EQ(fulltext::entryNameText(snapshot, hit), QStringLiteral("Ёжик в тумане"));
 }
 
 TEST(FullTextSearch, LinesNoEntryShowsFindNothing)
@@ -155,54 +178,6 @@ TEST(FullTextSearch, AWordIsToldByItsValueWhereverItsLineEnds)
               texts({"кот/значение/[звер]ь", "уж/значение/[звер]ок", "ёж/значение/[звер]юга"}));
 }
 
-// What the dictionary's own lookups say an entry shows, field by field.
-std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> reference(const LineList &lines,
-                                                                     QByteArrayView needle)
-{
-    auto contains = [&](QByteArrayView text) {
-        for (qsizetype at = 0; at + needle.size() <= text.size(); ++at) {
-            if (cp1251::equalsFolded(text.sliced(at, needle.size()), needle))
-                return true;
-        }
-        return false;
-    };
-    auto anyItem = [&](qsizetype line) {
-        const dict::Items items = dict::decodeList(lines.valueAt(line));
-        return std::any_of(items.begin(), items.end(), contains);
-    };
-    std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> out;
-    const dict::EntryLines entries = dict::entryLines(lines);
-    for (std::uint32_t w : entries.words) {
-        if (contains(lines.nameAt(w)))
-            out.emplace_back(w, w, int(Field::Word));
-        if (!lines.hasName(w) || lines.indexOfName(lines.nameAt(w)) != w)
-            continue;
-        const QByteArrayView suffixes[] = {dict::kDesc, dict::kSin, dict::kAnt};
-        for (int k = 0; k < 3; ++k) {
-            const qsizetype l = lines.indexOfName(dict::concat(lines.nameAt(w), suffixes[k]));
-            if (l >= 0 && lines.valueAt(l) != dict::kWordValue && anyItem(l))
-                out.emplace_back(w, std::uint32_t(l), int(Field::Meaning) + k);
-        }
-    }
-    std::vector<qsizetype> shown;
-    for (std::uint32_t e : entries.expressions) {
-        const QByteArrayView name = lines.nameAt(e);
-        if (contains(name.chopped(3)))
-            out.emplace_back(e, e, int(Field::Expression));
-        const qsizetype l = lines.indexOfName(name);
-        // The first expression that shows an explanation owns it.
-        if (std::find(shown.begin(), shown.end(), l) != shown.end())
-            continue;
-        shown.push_back(l);
-        if (lines.valueAt(l) != dict::kWordValue && anyItem(l))
-            out.emplace_back(e, std::uint32_t(l), int(Field::Explanation));
-    }
-    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
-        return std::tie(std::get<1>(a), std::get<2>(a)) < std::tie(std::get<1>(b), std::get<2>(b));
-    });
-    return out;
-}
-
 TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
 {
     const char *const needles[] = {"а", "Б", "ё", "е", "x", "аб", "ЁЕ", "xа", "бёx", "аааа"};
@@ -231,8 +206,12 @@ TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
                         const QByteArrayView at =
                             lines.line(hit.line).sliced(hit.at, needle.size());
                         EXPECT_TRUE(cp1251::equalsFolded(at, needle));
+                        // And the text a window shows marks it where it stands.
+                        const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit);
+                        EXPECT_TRUE(cp1251::equalsFolded(
+                            cp(shown.text.mid(shown.at, needle.size())), needle));
                     }
-                    ASSERT_EQ(got, reference(lines, needle))
+                    ASSERT_EQ(got, naiveSearch(lines, needle))
                         << "variant " << variant << " seed " << seed << " needle " << utf8
                         << " threshold " << threshold << "\n"
                         << visible(text);

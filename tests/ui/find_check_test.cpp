@@ -368,6 +368,23 @@ TEST_F(CheckWindow, ListsEachKindWithItsCountAndGoesToTheEntry)
     EXPECT_EQ(readFile(dictPath), cp(kFaulty));
 }
 
+TEST_F(CheckWindow, QuotesCutAtEightyCharactersAndExpressionsLoseTheirSuffix)
+{
+    const QString item = QString(81, QChar(u'Ё'));
+    const QString line = QStringLiteral("№") + QString(79, QChar(u'ж'));
+    open(
+        QStringLiteral("Ёж= \r\nЁжSin=%1;\r\n%2\r\nпустоVir=;\r\nПУСТОVir=x;\r\n").arg(item, line));
+    const QStringList rows = shown(openCheck());
+    EXPECT_TRUE(rows.contains(
+        QStringLiteral("  Ёж|синоним «%1…»: такого слова в словаре нет").arg(item.first(80))))
+        << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("  строка 3|строка 3 «%1» без «=»").arg(line)))
+        << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(
+        QStringLiteral("  ПУСТО|строка 5 «ПУСТОVir=x;»: это имя уже есть в строке 4")))
+        << rows.join(u'\n').toStdString();
+}
+
 TEST_F(CheckWindow, ALongCheckShowsItsProgressAndCancelStopsItWhileTheMainWindowAnswers)
 {
     open(kFaulty);
