@@ -6,6 +6,7 @@
 #include "Cp1251.h"
 #include "Dictionary.h"
 #include "Parallel.h"
+#include "UninitVector.h"
 
 #include <algorithm>
 #include <array>
@@ -72,7 +73,7 @@ constexpr qsizetype kChunk = 4096;
 class Scanner
 {
   public:
-    Scanner(const DictSnapshot &snapshot, const Needle &needle, std::vector<Hit> &out)
+    Scanner(const DictSnapshot &snapshot, const Needle &needle, UninitVector<Hit> &out)
         : snap_(snapshot), lines_(snapshot.lines()),
           n_(reinterpret_cast<const unsigned char *>(needle.folded().constData())),
           m_(needle.size()), valuesCount_(!needle.holdsSemicolon()), out_(out),
@@ -307,7 +308,7 @@ class Scanner
     bool valuesCount_;
     Variants first_{};
     Variants last_{};
-    std::vector<Hit> &out_;
+    UninitVector<Hit> &out_;
     const char *fileData_;
     const char *changedData_;
     std::uint32_t fileSize_;
@@ -342,14 +343,21 @@ void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, 
 {
     if (from >= to)
         return;
+    // The hits grow in the store's large pages, and go to \a out in one
+    // copy: a text found on most lines of a big dictionary finds millions.
     if (!parallel::worthAThread(std::size_t(to - from))) {
-        Scanner(snapshot, needle, out).scan(from, to);
+        UninitVector<Hit> hits;
+        Scanner(snapshot, needle, hits).scan(from, to);
+        out.insert(out.end(), hits.begin(), hits.end());
         return;
     }
     const qsizetype mid = from + (to - from) / 2;
-    parallel::OnOwnCacheLine<std::vector<Hit>> second;
+    UninitVector<Hit> first;
+    parallel::OnOwnCacheLine<UninitVector<Hit>> second;
     parallel::both([&] { Scanner(snapshot, needle, second.value).scan(mid, to); },
-                   [&] { Scanner(snapshot, needle, out).scan(from, mid); });
+                   [&] { Scanner(snapshot, needle, first).scan(from, mid); });
+    out.reserve(out.size() + first.size() + second.value.size());
+    out.insert(out.end(), first.begin(), first.end());
     out.insert(out.end(), second.value.begin(), second.value.end());
 }
 
