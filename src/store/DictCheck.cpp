@@ -7,6 +7,7 @@
 #include "Dictionary.h"
 #include "Parallel.h"
 #include "StoreError.h"
+#include "UninitVector.h"
 
 #include <QHash>
 
@@ -25,6 +26,12 @@ using Flag = DictSnapshot::Flag;
 constexpr std::uint32_t kNone = DictSnapshot::kNone;
 constexpr std::size_t kStride = 1 << 14;
 
+#if defined(__GNUC__) || defined(__clang__)
+#define LEXOMIR_PREFETCH(p) __builtin_prefetch(p)
+#else
+#define LEXOMIR_PREFETCH(p) ((void)0)
+#endif
+
 struct Item {
     std::uint32_t at;
     std::uint32_t length;
@@ -32,10 +39,9 @@ struct Item {
 
 // Appends the items of the value of line \a line, as dict::decodeList splits
 // them, with where each starts in the line.
-void appendItemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
+void appendItems(const char *line, QByteArrayView value, std::vector<Item> &out)
 {
-    const QByteArrayView value = lines.valueAt(line);
-    const auto base = std::uint32_t(lines.line(line).size() - value.size());
+    const auto base = std::uint32_t(value.data() - line);
     qsizetype pos = 0;
     const qsizetype n = value.size();
     while (n - pos > 1) {
@@ -48,6 +54,14 @@ void appendItemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out
         out.push_back(Item{base + std::uint32_t(pos), std::uint32_t(at - pos)});
         pos = at + 1;
     }
+}
+
+void appendItemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
+{
+    QByteArrayView name;
+    QByteArrayView value;
+    if (lines.split(line, name, value))
+        appendItems(name.data(), value, out);
 }
 
 void itemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
@@ -71,10 +85,13 @@ struct Pair {
     Finding finding;
 };
 
+// What one thread finds. Its arrays grow in the store's large pages: on a
+// big dictionary with many findings, growing them page by page cost more
+// page faults than the findings cost to find.
 struct Half {
-    Report report;
-    std::vector<Pair> pairs;
-    std::vector<std::uint32_t> filled; // words with a non-empty list
+    std::array<UninitVector<Finding>, kKinds> found;
+    UninitVector<Pair> pairs;
+    UninitVector<std::uint32_t> filled; // words with a non-empty list
 };
 
 bool isOrphanName(QByteArrayView name)
@@ -97,7 +114,10 @@ struct Pending {
     List list;
     std::uint32_t items; // its first item in the block's items
     std::uint32_t itemCount;
-    std::uint32_t antonyms; // synonyms: the word's antonym line; else kNone
+    // Synonyms: the word, then in resolve() its antonym line; else kNone.
+    std::uint32_t antonyms;
+    const char *text; // the line's bytes
+    qsizetype length;
 };
 
 class LineChecker
@@ -127,7 +147,7 @@ class LineChecker
     }
 
   private:
-    void add(Kind kind, const Finding &f) { half_.report.found[std::size_t(kind)].push_back(f); }
+    void add(Kind kind, const Finding &f) { half_.found[std::size_t(kind)].push_back(f); }
 
     // The findings that need no lookup, and the lookups that the others
     // need, noted for resolve().
@@ -141,7 +161,10 @@ class LineChecker
             add(Kind::NoEquals, here);
             return;
         }
-        const QByteArrayView name = lines_.nameAt(qsizetype(i));
+        // One pass over the line for its name and value.
+        QByteArrayView name;
+        QByteArrayView value;
+        lines_.split(qsizetype(i), name, value);
         if (name.isEmpty()) {
             add(Kind::EmptyName, here);
             return;
@@ -157,7 +180,7 @@ class LineChecker
         }
         const Field field = snap_.field(qsizetype(i));
         if (field == Field::None) {
-            if (lines_.valueAt(qsizetype(i)) != dict::kWordValue && isOrphanName(name))
+            if (value != dict::kWordValue && isOrphanName(name))
                 add(Kind::OrphanList, here);
             return;
         }
@@ -165,7 +188,7 @@ class LineChecker
             return;
         const std::uint32_t w = snap_.owner(qsizetype(i));
         const auto first = std::uint32_t(items_.size());
-        appendItemsOf(lines_, qsizetype(i), items_);
+        appendItems(name.data(), value, items_);
         const auto count = std::uint32_t(items_.size() - first);
         if (count > 0)
             half_.filled.push_back(w);
@@ -174,22 +197,38 @@ class LineChecker
             items_.resize(first);
             return;
         }
-        const QByteArrayView text = lines_.line(qsizetype(i));
+        const char *text = name.data();
         for (std::uint32_t k = first; k < first + count; ++k)
-            asked_.push_back(text.sliced(items_[k].at, items_[k].length));
-        Pending pending{line, w, list, first, count, kNone};
-        if (list == List::Synonyms && count > 0)
-            pending.antonyms = antonymsOf_[w];
-        pending_.push_back(pending);
+            asked_.push_back(QByteArrayView(text + items_[k].at, items_[k].length));
+        // Whose antonyms the synonyms are compared with is read in resolve():
+        // the word's entry lies anywhere, and its fetch overlaps the block's.
+        const bool withAntonyms = list == List::Synonyms && count > 0;
+        if (withAntonyms)
+            LEXOMIR_PREFETCH(&antonymsOf_[w]);
+        pending_.push_back(Pending{line, w, list, first, count, withAntonyms ? w : kNone, text,
+                                   value.data() + value.size() - text});
     }
 
     void resolve()
     {
+        // The antonym lines, found while the lookups run: each wait on
+        // memory is begun for the whole block before it is needed.
+        for (Pending &p : pending_) {
+            if (p.antonyms != kNone) {
+                p.antonyms = antonymsOf_[p.antonyms];
+                if (p.antonyms != kNone)
+                    lines_.prefetchSpan(p.antonyms);
+            }
+        }
         found_.resize(asked_.size());
         lines_.indexesOfNames(asked_.data(), asked_.size(), found_.data());
+        for (const Pending &p : pending_) {
+            if (p.antonyms != kNone)
+                lines_.prefetchLine(p.antonyms);
+        }
         std::size_t ask = 0;
         for (const Pending &p : pending_) {
-            const QByteArrayView text = lines_.line(p.line);
+            const QByteArrayView text(p.text, p.length);
             bool self = false;
             for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
                 const Item &item = items_[k];
@@ -283,23 +322,28 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     }
 
     Half first;
+    parallel::OnOwnCacheLine<Half> second;
     if (parallel::worthAThread(n)) {
-        parallel::OnOwnCacheLine<Half> second;
         parallel::both(
             [&] { checkLines(snapshot, antonymsOf, n / 2, n, second.value, progress, false); },
             [&] { checkLines(snapshot, antonymsOf, 0, n / 2, first, progress, true); });
-        for (int k = 0; k < kKinds; ++k) {
-            auto &to = first.report.found[std::size_t(k)];
-            auto &from = second.value.report.found[std::size_t(k)];
-            to.insert(to.end(), from.begin(), from.end());
-        }
         first.pairs.insert(first.pairs.end(), second.value.pairs.begin(), second.value.pairs.end());
         first.filled.insert(first.filled.end(), second.value.filled.begin(),
                             second.value.filled.end());
     } else {
         checkLines(snapshot, antonymsOf, 0, n, first, progress, true);
     }
-    Report &report = first.report;
+    // The report's lists, each allocated once at its size.
+    Report report;
+    for (std::size_t k = 0; k < std::size_t(kKinds); ++k) {
+        const auto &a = first.found[k];
+        const auto &b = second.value.found[k];
+        report.found[k].reserve(a.size() + b.size());
+        report.found[k].insert(report.found[k].end(), a.begin(), a.end());
+        report.found[k].insert(report.found[k].end(), b.begin(), b.end());
+        UninitVector<Finding>().swap(first.found[k]);
+        UninitVector<Finding>().swap(second.value.found[k]);
+    }
 
     // One-sided pairs: A lists B but B does not list A, in the same list.
     using Key = std::tuple<std::uint32_t, std::uint32_t, List>;

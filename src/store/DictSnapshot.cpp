@@ -31,9 +31,30 @@ bool endsWithFolded(QByteArrayView name, QByteArrayView suffix) noexcept
     return name.size() >= suffix.size() && cp1251::equalsFolded(name.last(suffix.size()), suffix);
 }
 
+bool isWordValue(QByteArrayView value) noexcept
+{
+    static_assert(dict::kWordValue.size() == 1);
+    return value.size() == 1 && value[0] == dict::kWordValue[0];
+}
+
 } // namespace
 
-DictSnapshot::DictSnapshot(LineList lines) : lines_(std::move(lines)) {}
+bool DictSnapshot::valueIsWord(std::uint32_t line, qsizetype nameLength) const noexcept
+{
+    // The value follows the name's "=": the word value when a line end, or
+    // the end of the bytes, follows its one byte.
+    const std::uint32_t s = lines_.startOf(line);
+    const QByteArray &bytes = s < fileSize_ ? lines_.fileBytes() : lines_.changedBytes();
+    const qsizetype at = (s < fileSize_ ? qsizetype(s) : qsizetype(s - fileSize_)) + nameLength + 1;
+    if (at >= bytes.size() || bytes[at] != dict::kWordValue[0])
+        return false;
+    return at + 1 == bytes.size() || bytes[at + 1] == '\r' || bytes[at + 1] == '\n';
+}
+
+DictSnapshot::DictSnapshot(LineList lines)
+    : lines_(std::move(lines)), fileSize_(std::uint32_t(lines_.fileBytes().size()))
+{
+}
 
 void DictSnapshot::prepare(const std::atomic<bool> *cancel) const
 {
@@ -89,15 +110,13 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
             const std::uint32_t i = which[from + k];
             Role &role = out[from + k];
             role = Role{};
-            const QByteArrayView line = lines_.line(i);
-            const void *eq = std::memchr(line.data(), '=', std::size_t(line.size()));
-            if (!eq) {
+            QByteArrayView name;
+            QByteArrayView value;
+            if (!lines_.split(i, name, value)) {
                 // Its name is the empty one, a word when the empty word is.
                 role.flags = NoEquals | (emptyIsWord_ ? WordEntry : 0);
                 continue;
             }
-            const QByteArrayView name = line.first(static_cast<const char *>(eq) - line.data());
-            const QByteArrayView value = line.sliced(name.size() + 1);
             if (name.endsWith(dict::kVir))
                 role.flags |= ExpressionEntry;
             if (!isFirstOfName(i)) {
@@ -108,7 +127,7 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
             }
             role.first = i;
             role.flags |= FirstOfName;
-            if (value == dict::kWordValue) {
+            if (isWordValue(value)) {
                 role.flags |= WordEntry;
                 continue;
             }
@@ -121,7 +140,16 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
                 std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
                              [&](const Suffix &s) { return endsWithFolded(name, s.text); });
             if (suffix != std::end(kSuffixes)) {
-                asked[asks] = name.chopped(suffix->text.size());
+                const QByteArrayView word = name.chopped(suffix->text.size());
+                const qsizetype near = nearbyFirstOf(i, word);
+                if (near >= 0) {
+                    if (valueIsWord(std::uint32_t(near), word.size())) {
+                        role.field = suffix->field;
+                        role.owner = std::uint32_t(near);
+                    }
+                    continue;
+                }
+                asked[asks] = word;
                 askedBy[asks] = std::uint32_t(k);
                 askedFor[asks++] = suffix->field;
                 continue;
@@ -146,14 +174,41 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
                 // Listed as a word when the first line of its name is a word
                 // line, whatever its own value.
                 role.first = std::uint32_t(f);
-                if (lines_.valueAt(f) == dict::kWordValue)
+                if (valueIsWord(std::uint32_t(f), asked[a].size()))
                     role.flags |= WordEntry;
-            } else if (f >= 0 && lines_.valueAt(f) == dict::kWordValue) {
+            } else if (f >= 0 && valueIsWord(std::uint32_t(f), asked[a].size())) {
                 role.field = askedFor[a];
                 role.owner = std::uint32_t(f);
             }
         }
     }
+}
+
+qsizetype DictSnapshot::nearbyFirstOf(std::uint32_t line, QByteArrayView name) const noexcept
+{
+    // A word's lists usually follow its line: the lines just above are
+    // looked at before the index, whose lookup waits on memory far away. A
+    // line there that bears the name and is the first to is the line a
+    // lookup of the name finds.
+    constexpr std::uint32_t kNear = 3;
+    const QByteArray &file = lines_.fileBytes();
+    const QByteArray &changed = lines_.changedBytes();
+    const std::uint32_t fileSize = fileSize_;
+    for (std::uint32_t w = line; w > 0 && line - w < kNear;) {
+        --w;
+        if (!isFirstOfName(w))
+            continue;
+        // Its name is \a name when an "=" follows that many bytes that
+        // equal it: a name holds no "=" and no line break, nor any byte
+        // that folds to one. Most lines are told apart by that "=" alone.
+        const std::uint32_t s = lines_.startOf(w);
+        const QByteArray &bytes = s < fileSize ? file : changed;
+        const qsizetype at = s < fileSize ? qsizetype(s) : qsizetype(s - fileSize);
+        if (at + name.size() < bytes.size() && bytes[at + name.size()] == '=' &&
+            cp1251::equalsFolded(QByteArrayView(bytes.constData() + at, name.size()), name))
+            return w;
+    }
+    return -1;
 }
 
 std::uint32_t DictSnapshot::laterExpressionOf(std::uint32_t first) const

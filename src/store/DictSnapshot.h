@@ -105,11 +105,18 @@ class DictSnapshot
     void buildMarks();
     void buildRoles(const std::atomic<bool> *cancel);
     void rolesInRange(std::size_t from, std::size_t to, const std::atomic<bool> *cancel);
+    // Whether line \a line, whose name is \a nameLength bytes, holds the
+    // word value, read without looking for where the line ends.
+    bool valueIsWord(std::uint32_t line, qsizetype nameLength) const noexcept;
+    // The line a lookup of \a name finds when it is one of the few lines
+    // just above \a line, without the lookup; else -1.
+    qsizetype nearbyFirstOf(std::uint32_t line, QByteArrayView name) const noexcept;
     // The first expression line below \a first whose name finds \a first,
     // for a name that is an expression's only in another case; kNone.
     std::uint32_t laterExpressionOf(std::uint32_t first) const;
 
     LineList lines_;
+    std::uint32_t fileSize_ = 0; // where the changed lines' bytes start
     mutable std::mutex mutex_;
     mutable std::atomic<bool> prepared_{false};
     mutable std::atomic<bool> rolesPrepared_{false};

@@ -6,6 +6,7 @@
 #include "Cp1251.h"
 #include "Dictionary.h"
 #include "Parallel.h"
+#include "UninitVector.h"
 
 #include <algorithm>
 #include <array>
@@ -72,10 +73,13 @@ constexpr qsizetype kChunk = 4096;
 class Scanner
 {
   public:
-    Scanner(const DictSnapshot &snapshot, const Needle &needle, std::vector<Hit> &out)
+    Scanner(const DictSnapshot &snapshot, const Needle &needle, UninitVector<Hit> &out)
         : snap_(snapshot), lines_(snapshot.lines()),
           n_(reinterpret_cast<const unsigned char *>(needle.folded().constData())),
-          m_(needle.size()), valuesCount_(!needle.holdsSemicolon()), out_(out)
+          m_(needle.size()), valuesCount_(!needle.holdsSemicolon()), out_(out),
+          fileData_(snapshot.lines().fileBytes().constData()),
+          changedData_(snapshot.lines().changedBytes().constData()),
+          fileSize_(std::uint32_t(snapshot.lines().fileBytes().size()))
     {
         const Variants first = variantsOf(n_[0]);
         const Variants last = variantsOf(n_[m_ - 1]);
@@ -92,25 +96,35 @@ class Scanner
     }
 
   private:
+    // Where line \a i starts in memory, from its start alone: a line's end
+    // is found only where the text may stand in it.
+    const char *startPointer(qsizetype i) const noexcept
+    {
+        const std::uint32_t s = lines_.startOf(i);
+        return s < fileSize_ ? fileData_ + s : changedData_ + (s - fileSize_);
+    }
+
     void scanLines(qsizetype from, qsizetype to)
     {
         qsizetype i = from;
         while (i < to) {
-            // A run: lines that follow one another in memory with no more
-            // than a line break between them, as a file just loaded holds
-            // them. A text without line breaks cannot match across two.
-            const QByteArrayView head = lines_.line(i);
-            const char *end = head.data() + head.size();
+            // A run: lines that start one after another in one buffer, as a
+            // file just loaded holds them. Bytes between two of them that
+            // no line of the run holds (a terminator, a line taken out since)
+            // are read too, but the text found there is skipped, and a text
+            // without line breaks cannot match across two lines.
+            const std::uint32_t head = lines_.startOf(i);
+            const bool inFile = head < fileSize_;
+            std::uint32_t previous = head;
             qsizetype j = i + 1;
             for (; j < to; ++j) {
-                const QByteArrayView next = lines_.line(j);
-                const auto gap = reinterpret_cast<std::uintptr_t>(next.data()) -
-                                 reinterpret_cast<std::uintptr_t>(end);
-                if (next.data() < end || gap > 2)
+                const std::uint32_t next = lines_.startOf(j);
+                if (next <= previous || (next < fileSize_) != inFile)
                     break;
-                end = next.data() + next.size();
+                previous = next;
             }
-            scanRun(i, j, head.data(), end);
+            const QByteArrayView last = lines_.line(j - 1);
+            scanRun(i, j, startPointer(i), last.data() + last.size());
             i = j;
         }
     }
@@ -129,20 +143,38 @@ class Scanner
     // first and last letters; null when there is none.
     const char *candidate(const char *p, const char *end) const noexcept
     {
+        return m_ == 1 ? candidateOf<true>(p, end) : candidateOf<false>(p, end);
+    }
+
+    template <bool oneLetter> const char *candidateOf(const char *p, const char *end) const noexcept
+    {
         const qsizetype tail = m_ - 1;
 #if defined(__SSE2__)
         const __m128i fa = _mm_set1_epi8(char(first_.a));
         const __m128i fb = _mm_set1_epi8(char(first_.b));
         const __m128i la = _mm_set1_epi8(char(last_.a));
         const __m128i lb = _mm_set1_epi8(char(last_.b));
-        while (end - p >= 16 + tail) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + tail));
-            const __m128i hit =
-                _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(v, fa), _mm_cmpeq_epi8(v, fb)),
-                              _mm_or_si128(_mm_cmpeq_epi8(w, la), _mm_cmpeq_epi8(w, lb)));
-            const auto mask = unsigned(_mm_movemask_epi8(hit));
+        // The places among sixteen from q where the text may start.
+        const auto test = [&](const char *q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, fa), _mm_cmpeq_epi8(v, fb));
+            if constexpr (!oneLetter) {
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + tail));
+                hit =
+                    _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(w, la), _mm_cmpeq_epi8(w, lb)));
+            }
+            return unsigned(_mm_movemask_epi8(hit));
+        };
+        // Thirty-two places a step while the text is found nowhere, as
+        // most of a file is for most texts.
+        while (end - p >= 32 + tail) {
+            const unsigned mask = test(p) | test(p + 16) << 16;
             if (mask)
+                return p + std::countr_zero(mask);
+            p += 32;
+        }
+        while (end - p >= 16 + tail) {
+            if (const unsigned mask = test(p))
                 return p + std::countr_zero(mask);
             p += 16;
         }
@@ -163,16 +195,23 @@ class Scanner
     void scanRun(qsizetype line, qsizetype lineEnd, const char *p, const char *end)
     {
         QByteArrayView current = lines_.line(line);
+        const char *nextStart = line + 1 < lineEnd ? startPointer(line + 1) : end;
         qsizetype nameLength = -2; // of the current line once asked for; -1: no "="
         while ((p = candidate(p, end)) != nullptr) {
-            while (p >= current.data() + current.size() && line + 1 < lineEnd) {
-                current = lines_.line(++line);
+            if (p >= nextStart) {
+                // Only the starts are read on the way: the line's end is
+                // found once the text may stand in it.
+                do {
+                    ++line;
+                    nextStart = line + 1 < lineEnd ? startPointer(line + 1) : end;
+                } while (p >= nextStart);
+                current = lines_.line(line);
                 nameLength = -2;
             }
             const char *start = current.data();
             const char *stop = start + current.size();
-            if (p < start) { // between two lines
-                p = start;
+            if (p >= stop) { // after the line's end, before the next line
+                p = nextStart;
                 continue;
             }
             if (p + m_ > stop) { // runs past the line's end
@@ -269,7 +308,10 @@ class Scanner
     bool valuesCount_;
     Variants first_{};
     Variants last_{};
-    std::vector<Hit> &out_;
+    UninitVector<Hit> &out_;
+    const char *fileData_;
+    const char *changedData_;
+    std::uint32_t fileSize_;
     std::vector<Found> found_;
     std::vector<std::uint32_t> which_;
     std::vector<DictSnapshot::Role> roles_;
@@ -301,14 +343,21 @@ void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, 
 {
     if (from >= to)
         return;
+    // The hits grow in the store's large pages, and go to \a out in one
+    // copy: a text found on most lines of a big dictionary finds millions.
     if (!parallel::worthAThread(std::size_t(to - from))) {
-        Scanner(snapshot, needle, out).scan(from, to);
+        UninitVector<Hit> hits;
+        Scanner(snapshot, needle, hits).scan(from, to);
+        out.insert(out.end(), hits.begin(), hits.end());
         return;
     }
     const qsizetype mid = from + (to - from) / 2;
-    parallel::OnOwnCacheLine<std::vector<Hit>> second;
+    UninitVector<Hit> first;
+    parallel::OnOwnCacheLine<UninitVector<Hit>> second;
     parallel::both([&] { Scanner(snapshot, needle, second.value).scan(mid, to); },
-                   [&] { Scanner(snapshot, needle, out).scan(from, mid); });
+                   [&] { Scanner(snapshot, needle, first).scan(from, mid); });
+    out.reserve(out.size() + first.size() + second.value.size());
+    out.insert(out.end(), first.begin(), first.end());
     out.insert(out.end(), second.value.begin(), second.value.end());
 }
 

@@ -198,29 +198,61 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
     // find() does, from the cache.
     constexpr std::size_t kBlock = 64;
     Probe probes[kBlock];
-    std::uint32_t met[kBlock]; // the line the first probe meets, or kEmptySlot
+    std::uint32_t met[kBlock]; // the line of the first slot whose hash bits match, or kEmptySlot
+    std::size_t metAt[kBlock]; // that slot, or the empty one that ends the probe
     const std::size_t size = slots_.size();
+    if (lines.count() == 0) {
+        std::fill(out, out + count, qsizetype(-1));
+        return;
+    }
     for (std::size_t from = 0; from < count; from += kBlock) {
         const std::size_t n = std::min(kBlock, count - from);
         for (std::size_t k = 0; k < n; ++k) {
             probes[k] = probeFor(foldedHash(names[from + k]));
             LEXOMIR_PREFETCH(&slots_[probes[k].start]);
         }
+        // The first slot whose hash bits match, past slots of other names:
+        // in a table four fifths full a name is often a few slots on, and
+        // its line is the one to fetch.
         for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t slot = slots_[probes[k].start];
-            met[k] = slot != kEmptySlot && (slot & ~lineMask_) == probes[k].tag ? slot & lineMask_
-                                                                                : kEmptySlot;
-            if (met[k] != kEmptySlot)
-                lines.prefetchSpan(met[k]);
+            std::size_t s = probes[k].start;
+            std::uint32_t line = kEmptySlot;
+            for (;; s = s + 1 == size ? 0 : s + 1) {
+                const std::uint32_t slot = slots_[s];
+                if (slot == kEmptySlot)
+                    break;
+                if ((slot & ~lineMask_) == probes[k].tag) {
+                    line = slot & lineMask_;
+                    break;
+                }
+            }
+            met[k] = line;
+            metAt[k] = s;
         }
+        // Plain loads rather than prefetches, each independent of the others
+        // and with no branch between them, so that the processor has many
+        // under way at once; a lookup that met no line reads line 0.
+        std::uint32_t starts[kBlock];
+        for (std::size_t k = 0; k < n; ++k)
+            starts[k] = lines.startOf(met[k] != kEmptySlot ? met[k] : 0);
+        const char *file = lines.fileBytes().constData();
+        const char *changed = lines.changedBytes().constData();
+        const auto fileSize = std::uint32_t(lines.fileBytes().size());
+        unsigned char touched = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            if (met[k] != kEmptySlot)
-                lines.prefetchLine(met[k]);
+            const std::uint32_t s = starts[k];
+            const char *p = s < fileSize ? file + s : changed + (s - fileSize);
+            touched |= static_cast<unsigned char>(*p);
         }
+        [[maybe_unused]] volatile unsigned char sink = touched;
         for (std::size_t k = 0; k < n; ++k) {
             const QByteArrayView name = names[from + k];
             qsizetype found = -1;
-            for (std::size_t s = probes[k].start;; s = s + 1 == size ? 0 : s + 1) {
+            if (met[k] == kEmptySlot) {
+                out[from + k] = found;
+                continue;
+            }
+            for (std::size_t s = metAt[k];; s = s + 1 == size ? 0 : s + 1) {
                 const std::uint32_t slot = slots_[s];
                 if (slot == kEmptySlot)
                     break;

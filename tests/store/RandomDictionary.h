@@ -82,6 +82,108 @@ inline QByteArray randomDictionary(unsigned seed, int lines)
     return text;
 }
 
+/// A small random dictionary in the layout a file usually has, each word's
+/// line followed by its lists, with the odd layouts mixed in: lists before
+/// their word, lists with no word, names twice, a list named in another
+/// case than its word, a "word" line that holds no word, a stray line
+/// between a word and its lists.
+inline QByteArray orderedDictionary(unsigned seed, int words)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    static const char *const letters[] = {"\xE0", "\xC0", "\xE1", "\xC1", "\xE5",
+                                          "\xC5", "\xB8", "\xA8", "x",    "X"};
+    auto name = [&] {
+        QByteArray n;
+        const int length = 1 + pick(3);
+        for (int k = 0; k < length; ++k)
+            n += letters[pick(10)];
+        return n;
+    };
+    auto items = [&] {
+        QByteArray v;
+        const int count = 1 + pick(3);
+        for (int k = 0; k < count; ++k)
+            v += name() + ";";
+        return v;
+    };
+    // The name in another case: the same name to every lookup.
+    auto otherCase = [&](const QByteArray &n) {
+        QByteArray o = n;
+        for (char &c : o) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u == 0xE0 || u == 0xE1 || u == 0xE5)
+                c = char(u - 0x20);
+            else if (u == 0xB8)
+                c = char(0xA8);
+            else if (c == 'x')
+                c = 'X';
+        }
+        return o;
+    };
+    static const char *const suffixes[] = {"Desc", "Sin", "Ant", "DESC", "sin", "aNT"};
+    QByteArray text;
+    for (int w = 0; w < words; ++w) {
+        const QByteArray word = name();
+        std::vector<QByteArray> lists;
+        for (int k = 0; k < 3; ++k) {
+            if (pick(3) != 0)
+                lists.push_back((pick(8) == 0 ? otherCase(word) : word) +
+                                suffixes[k + 3 * (pick(6) == 0)] + "=" + items());
+        }
+        const int layout = pick(12);
+        QByteArray wordLine = word + (layout == 0 ? "=" + items() : QByteArray("= "));
+        if (layout == 1) {
+            for (const QByteArray &l : lists)
+                text += l + "\r\n";
+            text += wordLine + "\r\n";
+            continue;
+        }
+        if (layout != 2) // 2: lists with no word line
+            text += wordLine + "\r\n";
+        if (layout == 3)
+            text += name() + (pick(2) ? "= \r\n" : "Vir=" + items() + "\r\n");
+        for (const QByteArray &l : lists) {
+            text += l + "\r\n";
+            if (layout == 4)
+                text += l + "\r\n"; // twice
+        }
+    }
+    return text;
+}
+
+/// Changes \a lines at random as a session of edits does: lines taken out,
+/// replaced, put in and appended, so that the lines no longer lie in the
+/// order the file held them, and some lie apart from the file's bytes.
+inline void editAtRandom(LineList &lines, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](qsizetype n) { return qsizetype(rng() % std::size_t(n)); };
+    const QList<QByteArray> pool = randomDictionary(seed + 7919, 40).split('\n');
+    auto anyLine = [&] {
+        QByteArray l = pool[pick(pool.size())];
+        l.replace('\r', "");
+        return l;
+    };
+    const qsizetype edits = lines.count() / 6 + 1;
+    for (qsizetype e = 0; e < edits && lines.count() > 2; ++e) {
+        switch (pick(4)) {
+        case 0:
+            lines.remove(pick(lines.count()));
+            break;
+        case 1:
+            lines.replace(pick(lines.count()), anyLine());
+            break;
+        case 2:
+            lines.insert(pick(lines.count() + 1), anyLine());
+            break;
+        default:
+            lines.append(anyLine());
+            break;
+        }
+    }
+}
+
 /// Random names and lines for comparing the name index with a scan.
 class RandomNames
 {

@@ -162,34 +162,60 @@ TEST(FullTextSearch, ChangedLinesAreSearchedWhereverTheyLie)
               texts({"кот/значение/домашний [звер]ь"}));
 }
 
+TEST(FullTextSearch, AWordIsToldByItsValueWhereverItsLineEnds)
+{
+    // «кот» is a word on the last line, with no line end; «пёс» holds two
+    // spaces, no word; «ёж» and «уж» are words among the changed lines, one
+    // above its list and one below.
+    LineList lines =
+        listOf(cp("котDesc=зверь;\r\nпёсDesc=зверёк;\r\nпёс=  \r\nужDesc=зверок;\r\nкот= "));
+    lines.append(cp("ёж= "));
+    lines.append(cp("ёжDesc=зверюга;"));
+    lines.append(cp("уж= "));
+    DictSnapshot snapshot(lines);
+    snapshot.prepare();
+    EXPECT_EQ(described(snapshot, find(snapshot, "звер"), 4),
+              texts({"кот/значение/[звер]ь", "уж/значение/[звер]ок", "ёж/значение/[звер]юга"}));
+}
+
 TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
 {
     const char *const needles[] = {"а", "Б", "ё", "е", "x", "аб", "ЁЕ", "xа", "бёx", "аааа"};
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        const QByteArray text = randomDictionary(seed, 300);
-        const LineList lines = listOf(text);
-        for (const std::size_t threshold :
-             {std::numeric_limits<std::size_t>::max(), std::size_t(1)}) {
-            parallel::ScopedThreshold threads(threshold);
-            DictSnapshot snapshot(lines);
-            snapshot.prepare();
-            for (const char *utf8 : needles) {
-                const QByteArray needle = cp(utf8);
-                const std::vector<Hit> hits = find(snapshot, utf8);
-                std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> got;
-                for (const Hit &hit : hits) {
-                    got.emplace_back(hit.entry, hit.line, int(hit.field));
-                    // The text stands where the hit says.
-                    const QByteArrayView at = lines.line(hit.line).sliced(hit.at, needle.size());
-                    EXPECT_TRUE(cp1251::equalsFolded(at, needle));
-                    // And the text a window shows marks it where it stands.
-                    const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit);
-                    EXPECT_TRUE(
-                        cp1251::equalsFolded(cp(shown.text.mid(shown.at, needle.size())), needle));
+    // Lines in random order, and in the usual layout with the odd ones mixed
+    // in; each as loaded and after a session of edits.
+    for (int variant = 0; variant < 4; ++variant) {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            const QByteArray loaded =
+                variant % 2 == 0 ? randomDictionary(seed, 300) : orderedDictionary(seed, 80);
+            LineList lines = listOf(loaded);
+            if (variant >= 2)
+                editAtRandom(lines, seed);
+            const QByteArray text = lines.text();
+            for (const std::size_t threshold :
+                 {std::numeric_limits<std::size_t>::max(), std::size_t(1)}) {
+                parallel::ScopedThreshold threads(threshold);
+                DictSnapshot snapshot(lines);
+                snapshot.prepare();
+                for (const char *utf8 : needles) {
+                    const QByteArray needle = cp(utf8);
+                    const std::vector<Hit> hits = find(snapshot, utf8);
+                    std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> got;
+                    for (const Hit &hit : hits) {
+                        got.emplace_back(hit.entry, hit.line, int(hit.field));
+                        // The text stands where the hit says.
+                        const QByteArrayView at =
+                            lines.line(hit.line).sliced(hit.at, needle.size());
+                        EXPECT_TRUE(cp1251::equalsFolded(at, needle));
+                        // And the text a window shows marks it where it stands.
+                        const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit);
+                        EXPECT_TRUE(cp1251::equalsFolded(
+                            cp(shown.text.mid(shown.at, needle.size())), needle));
+                    }
+                    ASSERT_EQ(got, naiveSearch(lines, needle))
+                        << "variant " << variant << " seed " << seed << " needle " << utf8
+                        << " threshold " << threshold << "\n"
+                        << visible(text);
                 }
-                ASSERT_EQ(got, naiveSearch(lines, needle))
-                    << "seed " << seed << " needle " << utf8 << " threshold " << threshold << "\n"
-                    << visible(text);
             }
         }
     }
