@@ -63,10 +63,12 @@ for file in $files; do
                 for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
                 return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
             }
-            { n++; sorted[n] = field("sort_ms")
-              mapped[n] = field("mapped_ms"); paint[n] = field("paint_ms"); settled[n] = field("settled_ms")
+            # "+ 0" makes each a number: fields are strings, which compare
+            # as text ("1001" < "703") in the median.
+            { n++; sorted[n] = field("sort_ms") + 0
+              mapped[n] = field("mapped_ms") + 0; paint[n] = field("paint_ms") + 0; settled[n] = field("settled_ms") + 0
               mappedr[n] = mapped[n] / sorted[n]; paintr[n] = paint[n] / sorted[n]; settledr[n] = settled[n] / sorted[n]
-              peak[n] = field("peak_per_file"); words = field("words") }
+              peak[n] = field("peak_per_file") + 0; words = field("words") }
             END { printf "median file=%s platform=%s words=%s runs=%d sort_ms=%.0f mapped_ms=%.0f paint_ms=%.0f settled_ms=%.0f mapped_per_sort=%.3f paint_per_sort=%.3f settled_per_sort=%.3f peak_per_file=%.2f\n",
                          f, p, words, n, median(sorted, n), median(mapped, n), median(paint, n), median(settled, n),
                          median(mappedr, n), median(paintr, n), median(settledr, n), median(peak, n) }'

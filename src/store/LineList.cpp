@@ -203,7 +203,7 @@ void LineList::setText(const QByteArray &bytes)
     splitInto(bytes, spans);
     file_ = bytes;
     extra_.clear();
-    spans_ = std::move(spans);
+    spans_ = SharedArray<Spans>(std::move(spans));
     invalidateIndex();
     noteWholeChange();
 }
@@ -216,7 +216,7 @@ void LineList::loadFromFile(const QString &path)
     // Only now that the whole file is read does the list change.
     file_ = std::move(bytes);
     extra_.clear();
-    spans_ = std::move(spans);
+    spans_ = SharedArray<Spans>(std::move(spans));
     invalidateIndex();
     noteWholeChange();
 }
@@ -516,7 +516,9 @@ void LineList::insert(qsizetype i, QByteArrayView line)
         return;
     }
     const QByteArray copy = recording_ ? line.toByteArray() : QByteArray();
-    spans_.insert(spans_.begin() + i, spanOfCopy(line));
+    const Span span = spanOfCopy(line);
+    Spans &spans = spans_.own();
+    spans.insert(spans.begin() + i, span);
     invalidateIndex();
     changed_ = true;
     if (recording_)
@@ -549,7 +551,8 @@ void LineList::replaceAt(qsizetype i, QByteArrayView line)
         before = this->line(i).toByteArray();
         after = line.toByteArray();
     }
-    spans_[std::size_t(i)] = spanOfCopy(line);
+    const Span span = spanOfCopy(line);
+    spans_.own()[std::size_t(i)] = span;
     changed_ = true;
     if (recording_)
         recording_->push_back(Edit{i, std::move(before), std::move(after), -1});
@@ -560,7 +563,8 @@ void LineList::removeAt(qsizetype i)
     std::optional<QByteArray> before;
     if (recording_)
         before = line(i).toByteArray();
-    spans_.erase(spans_.begin() + i);
+    Spans &spans = spans_.own();
+    spans.erase(spans.begin() + i);
     invalidateIndex();
     changed_ = true;
     if (recording_)
@@ -570,7 +574,8 @@ void LineList::removeAt(qsizetype i)
 void LineList::appendNew(QByteArrayView line, qsizetype namesake)
 {
     const QByteArray copy = recording_ ? line.toByteArray() : QByteArray();
-    spans_.push_back(spanOfCopy(line));
+    const Span span = spanOfCopy(line);
+    spans_.own().push_back(span);
     index_.add(*this, count() - 1);
     changed_ = true;
     if (recording_)

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "NameIndex.h"
+#include "SharedArray.h"
 #include "UninitVector.h"
 
 #include <cstdint>
@@ -195,7 +196,9 @@ class LineList
 
     QByteArray file_;
     QByteArray extra_;
-    Spans spans_;
+    // Shared with copies of this list (a snapshot for the search or the
+    // check) until either changes.
+    SharedArray<Spans> spans_;
 
     // Lookups since the last change count towards building the index.
     mutable NameIndex index_;

@@ -79,16 +79,19 @@ void NameIndex::allocate(std::size_t lines)
     // few lines that edits append before the next build: a delete drops the
     // index anyway.
     const std::size_t room = lines + lines / 64 + 16;
-    slots_.assign(room + room / 4, kEmptySlot);
+    UninitVector<std::uint32_t> table;
+    table.assign(room + room / 4, kEmptySlot);
+    slots_ = decltype(slots_)(std::move(table));
     const int lineBits = std::max(1, int(std::bit_width(std::uint64_t(room) + 1)));
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
 }
 
-std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t line, const Probe &probe)
+std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t *table,
+                                      std::uint32_t line, const Probe &probe)
 {
     const std::size_t size = slots_.size();
     for (std::size_t k = probe.start;; k = k + 1 == size ? 0 : k + 1) {
-        std::uint32_t &slot = slots_[k];
+        std::uint32_t &slot = table[k];
         if (slot == kEmptySlot) {
             slot = probe.tag | line;
             return line;
@@ -137,6 +140,7 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
     // lines ahead, so that the misses overlap instead of queueing.
     constexpr std::size_t kAhead = 48;
     const std::size_t size = slots_.size();
+    std::uint32_t *const table = slots_.own().data();
     for (std::size_t from = 0; from < total; from += kBlock) {
         const std::size_t to = std::min(total, from + kBlock);
         std::uint64_t *const block = hashes.data();
@@ -160,7 +164,7 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
             }
             if (h & kPickedBit)
                 valuePicked[i / 64] |= std::uint64_t(1) << (i % 64);
-            const std::uint32_t first = insertOrFind(lines, std::uint32_t(i), probeFor(h));
+            const std::uint32_t first = insertOrFind(lines, table, std::uint32_t(i), probeFor(h));
             if (pick && (valuePicked[first / 64] >> (first % 64) & 1))
                 picked.named.push_back(std::uint32_t(i));
             if (h & kNamePickedBit)
@@ -287,11 +291,12 @@ void NameIndex::add(const LineList &lines, qsizetype line)
     }
     if (!lines.hasName(line))
         return;
-    insertOrFind(lines, std::uint32_t(line), probeFor(foldedHash(lines.nameAt(line))));
+    insertOrFind(lines, slots_.own().data(), std::uint32_t(line),
+                 probeFor(foldedHash(lines.nameAt(line))));
 }
 
 void NameIndex::invalidate() noexcept
 {
     built_ = false;
-    decltype(slots_)().swap(slots_);
+    slots_.clear();
 }

@@ -28,6 +28,7 @@
 
 #include <QByteArrayView>
 
+#include "SharedArray.h"
 #include "UninitVector.h"
 
 #include <cstddef>
@@ -94,13 +95,15 @@ class NameIndex
     }
     void allocate(std::size_t lines);
     // The first line of the name of \a line: \a line itself when it is new.
-    std::uint32_t insertOrFind(const LineList &lines, std::uint32_t line, const Probe &probe);
+    std::uint32_t insertOrFind(const LineList &lines, std::uint32_t *table, std::uint32_t line,
+                               const Probe &probe);
 
     // Each slot holds a line number in its low bits (lineMask_) and, above
     // them, bits of the name's hash: most probes that meet another name are
     // told apart there, without reading that line. The table is never more
     // than four fifths full, so every probe meets an empty slot.
-    UninitVector<std::uint32_t> slots_;
+    // Shared with copies of the index (a snapshot's) until either changes.
+    SharedArray<UninitVector<std::uint32_t>> slots_;
     std::uint32_t lineMask_ = 0;
     bool built_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -77,25 +78,52 @@ std::uint64_t leadingRanks(QByteArrayView name, int chars) noexcept
 
 } // namespace
 
-void NameList::sortInPlace()
+namespace
 {
-    // The bytes stay where they are; only the starts change places.
-    grouped_ = false;
-    const NameList &unsorted = *this;
-    const std::size_t n = std::size_t(unsorted.count());
 
-    // Each entry is one integer: the leading characters' ranks (plus one, so a
-    // shorter name sorts first) above the entry's index. Most pairs differ
-    // there, and sorting plain integers is quick; the rest compare in full.
+// Entries are first dealt into buckets by their first character's rank, one
+// more than it so that the empty name has a bucket of its own before all: a
+// byte, as there are fewer ranks than bytes (see kRankBits).
+constexpr std::size_t kBuckets = 256;
+
+// Entries ahead of the one at hand whose bytes are asked for early: they lie
+// all over the file, and a wait on memory for each in turn would take most
+// of the time.
+constexpr std::size_t kAhead = 16;
+
+std::size_t bucketOf(QByteArrayView name) noexcept
+{
+    return name.isEmpty()
+               ? 0
+               : std::size_t(cp1251::collationRanks()[static_cast<unsigned char>(name[0])]) + 1;
+}
+
+} // namespace
+
+void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bool byStart,
+                         UninitVector<std::uint64_t> &entries)
+{
+    // Each entry is one integer: the ranks of its characters past the first,
+    // which every entry of a bucket shares (plus one, so a shorter name sorts
+    // first), above the entry's place in the range: file order, or with
+    // \a byStart where the line starts. Most
+    // pairs differ there, and sorting plain integers is quick; the rest
+    // compare in full.
+    const std::size_t n = end - begin;
+    if (n < 2)
+        return;
     const int indexBits = std::max(1, int(std::bit_width(n)));
     const int keyBits = 64 - indexBits;
     const int keyChars = keyBits / kRankBits;
-    UninitVector<std::uint64_t> entries(n);
+    entries.resize(n);
     auto makeKeys = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            const QByteArrayView name = unsorted.at(qsizetype(i));
-            entries[i] =
-                (leadingRanks(name, keyChars) << (keyBits - keyChars * kRankBits) << indexBits) | i;
+            if (i + kAhead < to)
+                prefetchEntry(begin + i + kAhead);
+            const QByteArrayView name = at(qsizetype(begin + i));
+            entries[i] = (leadingRanks(name.isEmpty() ? name : name.sliced(1), keyChars)
+                          << (keyBits - keyChars * kRankBits) << indexBits) |
+                         i;
         }
     };
     const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1;
@@ -104,8 +132,8 @@ void NameList::sortInPlace()
             return a < b;
         const std::uint32_t ia = std::uint32_t(a & indexMask);
         const std::uint32_t ib = std::uint32_t(b & indexMask);
-        const QByteArrayView na = unsorted.at(ia);
-        const QByteArrayView nb = unsorted.at(ib);
+        const QByteArrayView na = at(qsizetype(begin + ia));
+        const QByteArrayView nb = at(qsizetype(begin + ib));
         if (const int d = compareFolded(na, nb))
             return d < 0;
         // Equal but for case: capitals first, then file order, so the
@@ -114,33 +142,141 @@ void NameList::sortInPlace()
         if (!na.isEmpty())
             if (const int d = std::memcmp(na.data(), nb.data(), std::size_t(na.size())))
                 return d < 0;
-        return ia < ib;
+        return byStart ? starts_[begin + ia] < starts_[begin + ib] : ia < ib;
     };
-    // Two halves on two threads, then one merge: start-up on a big
-    // dictionary waits for this sort.
-    if (parallel::worthAThread(n)) {
+    const auto first = entries.begin();
+    const auto last = first + std::ptrdiff_t(n);
+    if (twoThreads) {
         const std::size_t half = n / 2;
-        const auto mid = entries.begin() + std::ptrdiff_t(half);
+        const auto mid = first + std::ptrdiff_t(half);
         parallel::both(
             [&] {
                 makeKeys(half, n);
-                std::sort(mid, entries.end(), less);
+                std::sort(mid, last, less);
             },
             [&] {
                 makeKeys(0, half);
-                std::sort(entries.begin(), mid, less);
+                std::sort(first, mid, less);
             });
-        std::inplace_merge(entries.begin(), mid, entries.end(), less);
+        std::inplace_merge(first, mid, last, less);
     } else {
         makeKeys(0, n);
-        std::sort(entries.begin(), entries.end(), less);
+        std::sort(first, last, less);
     }
     // The starts themselves go into display order: no second array of
     // positions beside them.
     for (std::size_t i = 0; i < n; ++i)
-        entries[i] = starts_[std::size_t(entries[i] & indexMask)];
+        entries[i] = starts_[begin + std::size_t(entries[i] & indexMask)];
     for (std::size_t i = 0; i < n; ++i)
-        starts_[i] = std::uint32_t(entries[i]);
+        starts_[begin + i] = std::uint32_t(entries[i]);
+}
+
+void NameList::sortInPlace()
+{
+    // The bytes stay where they are; only the starts change places.
+    grouped_ = false;
+    const std::size_t n = std::size_t(count());
+    if (n < 2)
+        return;
+
+    // The entries are dealt into buckets by their first character, and then
+    // each bucket is sorted alone: the sort
+    // keys are then needed for one bucket at a time, not for the whole list
+    // at once, which would add twice the memory the list itself takes while
+    // a big dictionary opens. A bucket's keys also pack one character more.
+    const bool twoThreads = parallel::worthAThread(n);
+    UninitVector<std::uint8_t> buckets(n);
+    using Counts = std::array<std::size_t, kBuckets>;
+    Counts firstCounts{};
+    parallel::OnOwnCacheLine<Counts> secondCounts{};
+    auto deal = [&](std::size_t from, std::size_t to, Counts &counts) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + kAhead < to)
+                prefetchEntry(i + kAhead);
+            const std::size_t b = bucketOf(at(qsizetype(i)));
+            buckets[i] = std::uint8_t(b);
+            ++counts[b];
+        }
+    };
+    const std::size_t half = twoThreads ? n / 2 : n;
+    if (twoThreads)
+        parallel::both([&] { deal(half, n, secondCounts.value); },
+                       [&] { deal(0, half, firstCounts); });
+    else
+        deal(0, n, firstCounts);
+
+    // Where each half's entries of each bucket go: the first half's before
+    // the second's, so that file order holds within a bucket.
+    Counts firstNext{};
+    Counts secondNext{};
+    std::array<std::size_t, kBuckets + 1> bucketBegin{};
+    for (std::size_t b = 0, at = 0; b < kBuckets; ++b) {
+        bucketBegin[b] = at;
+        firstNext[b] = at;
+        secondNext[b] = at + firstCounts[b];
+        at += firstCounts[b] + secondCounts.value[b];
+        bucketBegin[b + 1] = at;
+    }
+    // A list whose lines all start further on than those before them, as a
+    // list taken from a file just loaded does, tells file order by where the
+    // lines start: its entries can be dealt in place, in any order within a
+    // bucket, saving a copy of the list. Another list (changed lines, lines
+    // without "=") is dealt into a copy, in order.
+    bool rising = starts_[0] != kNoName;
+    for (std::size_t i = 1; i < n && rising; ++i)
+        rising = starts_[i] != kNoName && starts_[i] > starts_[i - 1];
+    if (rising) {
+        // Each entry goes straight to the next free place of its bucket,
+        // taking the entry there in its stead, until every place holds one
+        // of its own bucket.
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            for (std::size_t &i = firstNext[b]; i < bucketBegin[b + 1];) {
+                const std::size_t c = buckets[i];
+                if (c == b) {
+                    ++i;
+                    continue;
+                }
+                const std::size_t j = firstNext[c]++;
+                std::swap(starts_[i], starts_[j]);
+                std::swap(buckets[i], buckets[j]);
+            }
+        }
+    } else {
+        UninitVector<std::uint32_t> dealt(n);
+        auto place = [&](std::size_t from, std::size_t to, Counts &next) {
+            for (std::size_t i = from; i < to; ++i)
+                dealt[next[buckets[i]]++] = starts_[i];
+        };
+        if (twoThreads)
+            parallel::both([&] { place(half, n, secondNext); }, [&] { place(0, half, firstNext); });
+        else
+            place(0, n, firstNext);
+        starts_.swap(dealt);
+    }
+    decltype(buckets)().swap(buckets);
+
+    // A bucket that holds a good part of the list is sorted on both threads
+    // in halves; the others are shared out between the threads, a bucket at
+    // a time.
+    const std::size_t big = twoThreads ? std::max<std::size_t>(n / 8, 2) : n + 1;
+    UninitVector<std::uint64_t> entries;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        if (bucketBegin[b + 1] - bucketBegin[b] >= big)
+            sortRange(bucketBegin[b], bucketBegin[b + 1], true, rising, entries);
+    }
+    std::atomic<std::size_t> nextBucket{0};
+    auto sortSmall = [&](UninitVector<std::uint64_t> &scratch) {
+        for (std::size_t b; (b = nextBucket.fetch_add(1, std::memory_order_relaxed)) < kBuckets;) {
+            if (bucketBegin[b + 1] - bucketBegin[b] < big)
+                sortRange(bucketBegin[b], bucketBegin[b + 1], false, rising, scratch);
+        }
+    };
+    if (twoThreads) {
+        parallel::OnOwnCacheLine<UninitVector<std::uint64_t>> other;
+        parallel::both([&] { sortSmall(other.value); }, [&] { sortSmall(entries); });
+    } else {
+        sortSmall(entries);
+    }
 }
 
 NameList NameList::words(const LineList &lines, Order order)

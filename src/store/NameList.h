@@ -49,9 +49,7 @@ class NameList
         const std::uint32_t start = starts_[std::size_t(i)];
         if (start == kNoName)
             return QByteArrayView();
-        const auto fileSize = std::uint32_t(file_.size());
-        const char *p =
-            start < fileSize ? file_.constData() + start : extra_.constData() + (start - fileSize);
+        const char *p = bytesFrom(start);
         // Every line listed here holds an "=", which ends its name. Names
         // are short: a plain loop beats a call to memchr.
         const char *eq = p;
@@ -79,11 +77,33 @@ class NameList
   private:
     // The start of a line without "=", listed as the empty word.
     static constexpr std::uint32_t kNoName = ~std::uint32_t(0);
+    const char *bytesFrom(std::uint32_t start) const noexcept
+    {
+        const auto fileSize = std::uint32_t(file_.size());
+        return start < fileSize ? file_.constData() + start
+                                : extra_.constData() + (start - fileSize);
+    }
+    // Asks the processor to fetch entry \a i's bytes, ahead of at(i).
+    void prefetchEntry(std::size_t i) const noexcept
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (starts_[i] != kNoName)
+            __builtin_prefetch(bytesFrom(starts_[i]));
+#else
+        (void)i;
+#endif
+    }
     // The entries of \a which, lines of \a lines; \a suffix bytes before the
     // "=" are not part of an entry.
     static NameList of(const LineList &lines, const std::vector<std::uint32_t> &which,
                        qsizetype suffix);
     void groupByCase() const;
+    // Sorts entries [begin, end), all alike in their first character, with
+    // \a entries as scratch, on two threads when \a twoThreads. Namesakes
+    // keep their order in the range, or with \a byStart their lines' order
+    // in the bytes.
+    void sortRange(std::size_t begin, std::size_t end, bool twoThreads, bool byStart,
+                   UninitVector<std::uint64_t> &entries);
 
     // Display positions grouped by which of their first few characters are
     // capitals, each group in display order: the entries that begin with a

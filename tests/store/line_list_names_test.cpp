@@ -306,6 +306,76 @@ TEST(LineListIndex, StaysRightAcrossInterleavedChanges)
     expectSameLookups(list, naive, gen, 200);
 }
 
+TEST(LineListIndex, CopiesShareNothingThatEitherChanges)
+{
+    // A copy (as a snapshot takes) shares the line starts and the index
+    // with its original until one changes: every kind of change, on either
+    // side, with the index built or not, leaves the other as it was.
+    storetest::RandomNames gen(4711);
+    storetest::NaiveList naive;
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i) {
+        naive.lines.push_back(gen.line());
+        text += naive.lines.back() + "\r\n";
+    }
+    LineList list;
+    list.setText(text);
+    auto change = [&](LineList &l, storetest::NaiveList &model, int kind) {
+        switch (kind) {
+        case 0: { // replaced or appended through setValue
+            const QByteArray n = gen.name();
+            l.setValue(n, "v");
+            model.setValue(n, "v");
+            break;
+        }
+        case 1: { // removed
+            const int i = gen.below(int(model.lines.size()));
+            l.remove(i);
+            model.lines.erase(model.lines.begin() + i);
+            break;
+        }
+        case 2: { // appended as it stands, which the index takes in
+            const QByteArray line = gen.line();
+            l.append(line);
+            model.lines.push_back(line);
+            break;
+        }
+        case 3: { // put in
+            const int i = gen.below(int(model.lines.size()) + 1);
+            const QByteArray line = gen.line();
+            l.insert(i, line);
+            model.lines.insert(model.lines.begin() + i, line);
+            break;
+        }
+        case 4: { // replaced under another name
+            const int i = gen.below(int(model.lines.size()));
+            const QByteArray line = gen.line();
+            l.replace(i, line);
+            model.lines[std::size_t(i)] = line;
+            break;
+        }
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        if (round % 2 == 0)
+            expectSameLookups(list, naive, gen, 40); // the copy shares a built index
+        LineList copy = list;
+        storetest::NaiveList copyModel = naive;
+        const int kind = round % 5;
+        if (round % 4 < 2)
+            change(list, naive, kind);
+        else
+            change(copy, copyModel, kind);
+        ASSERT_EQ(linesOf(list), naive.lines) << "round " << round;
+        ASSERT_EQ(linesOf(copy), copyModel.lines) << "round " << round;
+        expectSameLookups(copy, copyModel, gen, 40);
+        expectSameLookups(list, naive, gen, 40);
+        change(copy, copyModel, (kind + 2) % 5);
+        ASSERT_EQ(linesOf(list), naive.lines) << "round " << round;
+        expectSameLookups(list, naive, gen, 20);
+    }
+}
+
 TEST(LineListIndex, SingleLookupsBetweenChangesAgreeToo)
 {
     // One lookup after every change: the other side of a lazy index.

@@ -235,6 +235,47 @@ TEST(NameListWords, EveryByteSortsByItsWeightThenCapitalsFirstThenFileOrder)
     }
 }
 
+TEST(NameListWords, NamesakesKeepFileOrderWhereverTheirBytesLie)
+{
+    // Namesakes sort in file order: so too after the first of them was
+    // rewritten, its bytes now behind the other's, and beside a line without
+    // "=", which has no bytes of its own in the list.
+    struct Case {
+        const char *name;
+        bool rewriteFirst;
+        bool lineWithoutName;
+    };
+    const Case cases[] = {{"as loaded", false, false},
+                          {"first namesake rewritten", true, false},
+                          {"a line without a name", false, true}};
+    for (const Case &c : cases) {
+        QByteArray text = "= \r\n";
+        for (int i = 0; i < 300; ++i)
+            text += "w" + QByteArray::number(i * 7919 % 300) + "= \r\n";
+        text += "cat= \r\nCat= \r\ncat= \r\n";
+        if (c.lineWithoutName)
+            text += "no name\r\n";
+        LineList list;
+        list.setText(text);
+        const qsizetype first = 301;
+        if (c.rewriteFirst)
+            list.replace(first, "cat= ");
+        for (const std::size_t threshold :
+             {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", two threads from " << threshold);
+            parallel::ScopedThreshold threads(threshold);
+            const NameList words = NameList::words(list);
+            qsizetype at = 0;
+            while (at < words.count() && words.at(at) != "Cat")
+                ++at;
+            ASSERT_LT(at + 2, words.count());
+            EXPECT_EQ(words.at(at + 1).data(), list.line(first).data());
+            EXPECT_EQ(words.at(at + 2).data(), list.line(first + 2).data());
+            EXPECT_EQ(words.at(c.lineWithoutName ? 1 : 0), "");
+        }
+    }
+}
+
 TEST(NameListWords, DefaultIsEmpty)
 {
     const NameList none;
