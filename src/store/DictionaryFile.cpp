@@ -35,9 +35,10 @@ void createEmptyFile(const QString &path)
 
 DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
 {
+    Stamp stamp;
+    stamp.takenAt = QDateTime::currentDateTimeUtc();
     QFileInfo info(path);
     info.setCaching(false);
-    Stamp stamp;
     if (path.isEmpty() || !info.exists())
         return stamp;
     stamp.exists = true;
@@ -46,6 +47,14 @@ DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
     stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
     stamp.born = info.fileTime(QFileDevice::FileBirthTime);
     return stamp;
+}
+
+bool DictionaryFile::Stamp::provesSameFile() const
+{
+    // The widest grain of the file systems a dictionary may sit on (FAT).
+    constexpr qint64 kCoarsestGrainMs = 2000;
+    return !exists || (modified.isValid() && takenAt.isValid() &&
+                       modified.toUTC().msecsTo(takenAt) >= kCoarsestGrainMs);
 }
 
 void DictionaryFile::clear()
@@ -81,6 +90,18 @@ bool DictionaryFile::catchUp()
         return false;
     load();
     return true;
+}
+
+void DictionaryFile::catchUpBeforeWrite()
+{
+    // What is written here replaces the whole file, so a stamp that cannot
+    // tell a write in its own grain of time is not trusted: the lines are
+    // read again, or another program's change of the same size made just
+    // after ours would be written over.
+    if (linesArePathsLines() && loadedStamp_ && loadedStamp_->provesSameFile() &&
+        loadedStamp_ == stampOf(path_))
+        return;
+    load();
 }
 
 void DictionaryFile::requireLinesOfPath() const
@@ -123,7 +144,7 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
                          QStringLiteral("Cannot create file ")); // what the save would say
     const DictLock lock(path_);
     requireLinesOfPath();
-    catchUp(); // another writer was here: keep what it wrote
+    catchUpBeforeWrite(); // another writer was here: keep what it wrote
     ChangeJournal::Edits edits;
     try {
         edits = recorded(lines_, change);
@@ -169,7 +190,7 @@ void DictionaryFile::undoOrRedo(bool undo)
         return;
     const DictLock lock(path_);
     requireLinesOfPath();
-    catchUp(); // what another program wrote stays, or the undo is refused
+    catchUpBeforeWrite(); // what another program wrote stays, or the undo is refused
     // Worked on a copy: whatever fails, the lines stay those of the file.
     LineList work = lines_;
     if (undo)

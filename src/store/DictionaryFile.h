@@ -18,7 +18,8 @@
 //                            2. refuse when the lines were not loaded from
 //                               this path (a failed Open or New left them
 //                               of another file);
-//                            3. catch up when the file changed on disk;
+//                            3. catch up when the file changed on disk,
+//                               or when its stamp is too fresh to tell;
 //                            4. change(lines);  5. save;  6. restamp.
 //   changeOnDisk(change)   what the entry dialogs do, on the file itself:
 //                            1. lock;  2. load a fresh copy;
@@ -38,6 +39,9 @@
 // Step 5 of changeOnDisk is the rule that keeps the stamp honest: after any
 // successful save the loaded lines are exactly what was saved and the stamp
 // is the saved file's, so a later catch-up reloads only for another writer.
+// A stamp is as fine as the file system's clock, though: a same-size write
+// within the grain of ours would keep it, so a change or an undo whose stamp
+// was taken within that grain of the file's last write reads the file first.
 //
 // Error contract: every failure throws StoreError carrying the text of the
 // error box; nothing shows a window. Whatever fails, the file on disk is as
@@ -74,7 +78,18 @@ class DictionaryFile
         QDateTime modified;
         QDateTime changed;
         QDateTime born;
-        bool operator==(const Stamp &) const = default;
+        /// When the stamp was taken (just before the file was asked).
+        QDateTime takenAt;
+        bool operator==(const Stamp &other) const
+        {
+            return exists == other.exists && size == other.size && modified == other.modified &&
+                   changed == other.changed && born == other.born;
+        }
+        /// Whether an unchanged stamp proves the file unchanged: a file's
+        /// times have a coarse grain (a clock tick; two seconds on FAT), so
+        /// a write of the same size within the grain of the last one leaves
+        /// the stamp as it was, until the clock has moved past that grain.
+        bool provesSameFile() const;
     };
     /// The stamp of the file at \a path now; a missing file or the empty path
     /// gives the stamp of no file.
@@ -142,6 +157,9 @@ class DictionaryFile
   private:
     // Refuses a change to lines that are not the path's (a failed Open or New).
     void requireLinesOfPath() const;
+    // catchUp() for a write under the lock: also reloads when the stamp
+    // cannot prove the file unchanged (see Stamp::provesSameFile).
+    void catchUpBeforeWrite();
     // Runs \a change on \a lines, noting what it replaces for the journal.
     ChangeJournal::Edits recorded(LineList &lines, const Change &change);
     void undoOrRedo(bool undo);

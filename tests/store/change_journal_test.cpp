@@ -229,6 +229,71 @@ INSTANTIATE_TEST_SUITE_P(
                          cp("дом= \r\nдомDesc=изба;\r\nидтиVir=шагать;\r\n")}),
     [](const ::testing::TestParamInfo<OtherProgramCase> &info) { return info.param.name; });
 
+// Whether an unchanged stamp may be trusted depends on how long after the
+// file's last write it was taken: within the grain of the coarsest file
+// times (two seconds), a write of the same size could hide in it.
+TEST(Stamp, ProvesTheSameFileOnlyWhenTakenWellAfterTheLastWrite)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char *name;
+        bool exists;
+        qint64 writtenMsBefore;
+        bool proves;
+    } cases[] = {
+        {"written long before", true, 60'000, true},
+        {"written just over the grain before", true, 2'000, true},
+        {"written within the grain", true, 1'999, false},
+        {"written the same moment", true, 0, false},
+        {"written after (a clock set back)", true, -5'000, false},
+        {"no file", false, 0, true},
+    };
+    for (const Case &c : cases) {
+        DictionaryFile::Stamp stamp;
+        stamp.exists = c.exists;
+        if (c.exists)
+            stamp.modified = now.addMSecs(-c.writtenMsBefore);
+        stamp.takenAt = now;
+        EXPECT_EQ(stamp.provesSameFile(), c.proves) << c.name;
+    }
+}
+
+// Another program rewrites the file in place with as many bytes, so soon
+// after our save that the file's times do not move: the stamp alone would
+// call the file unchanged, and the undo or delete would write the old line
+// back over the other program's.
+TEST_F(Journal, ASameSizeWriteTooSoonForTheFileTimesIsNotWrittenOver)
+{
+    const QByteArray other = cp("дом= \r\nдомDesc=жилище;\r\nкот= \r\nидтиVir=брести;\r\n");
+    struct Step {
+        const char *name;
+        std::function<void(DictionaryFile &)> act;
+        QByteArray expected;
+    };
+    const Step steps[] = {
+        {"undo", [](DictionaryFile &f) { f.undo(); },
+         cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=брести;\r\n")},
+        {"delete", [](DictionaryFile &f) { f.changeLoaded(deleteWord("кот")); },
+         cp("дом= \r\nдомDesc=жилище;\r\nидтиVir=брести;\r\n")},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        bool sameStamp = false;
+        for (int attempt = 0; attempt < 300 && !sameStamp; ++attempt) {
+            openWith(kHouse);
+            file.changeLoaded(writeWord("дом", {"жилище"}), QStringLiteral("изменение"));
+            const DictionaryFile::Stamp ours = DictionaryFile::stampOf(path);
+            writeFile(path, other);
+            sameStamp = DictionaryFile::stampOf(path) == ours;
+        }
+        // The moment cannot be forced: a fast disk here may never give it.
+        if (!sameStamp)
+            GTEST_SKIP() << "every write here moved the file's times";
+        step.act(file);
+        EXPECT_EQ(visible(readFile(path)), visible(step.expected));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The journal's order and life.
 
