@@ -14,25 +14,42 @@
 #include <QByteArray>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace storetest
 {
 
-inline QByteArray randomDictionary(unsigned seed, int lines)
+/// The seeded draws of the small dictionaries: a number below n, and a
+/// short name over а, б, е, ё and x in both cases.
+class SmallDraws
 {
-    std::mt19937 rng(seed);
-    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    // а А б Б е Е ё Ё x X
-    static const char *const letters[] = {"\xE0", "\xC0", "\xE1", "\xC1", "\xE5",
-                                          "\xC5", "\xB8", "\xA8", "x",    "X"};
-    auto name = [&] {
+  public:
+    explicit SmallDraws(unsigned seed) : rng_(seed) {}
+
+    int pick(int n) { return int(rng_() % unsigned(n)); }
+
+    QByteArray name()
+    {
+        // а А б Б е Е ё Ё x X
+        static const char *const letters[] = {"\xE0", "\xC0", "\xE1", "\xC1", "\xE5",
+                                              "\xC5", "\xB8", "\xA8", "x",    "X"};
         QByteArray n;
         const int length = 1 + pick(3);
         for (int k = 0; k < length; ++k)
             n += letters[pick(10)];
         return n;
-    };
+    }
+
+  private:
+    std::mt19937 rng_;
+};
+
+inline QByteArray randomDictionary(unsigned seed, int lines)
+{
+    SmallDraws draw(seed);
+    auto pick = [&](int n) { return draw.pick(n); };
+    auto name = [&] { return draw.name(); };
     auto items = [&] {
         QByteArray v;
         const int count = pick(4);
@@ -89,17 +106,9 @@ inline QByteArray randomDictionary(unsigned seed, int lines)
 /// between a word and its lists.
 inline QByteArray orderedDictionary(unsigned seed, int words)
 {
-    std::mt19937 rng(seed);
-    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    static const char *const letters[] = {"\xE0", "\xC0", "\xE1", "\xC1", "\xE5",
-                                          "\xC5", "\xB8", "\xA8", "x",    "X"};
-    auto name = [&] {
-        QByteArray n;
-        const int length = 1 + pick(3);
-        for (int k = 0; k < length; ++k)
-            n += letters[pick(10)];
-        return n;
-    };
+    SmallDraws draw(seed);
+    auto pick = [&](int n) { return draw.pick(n); };
+    auto name = [&] { return draw.name(); };
     auto items = [&] {
         QByteArray v;
         const int count = 1 + pick(3);
@@ -182,6 +191,33 @@ inline void editAtRandom(LineList &lines, unsigned seed)
             break;
         }
     }
+}
+
+/// A small dictionary the search and the check are compared on, with what
+/// it is, for failures.
+struct SmallDictionary {
+    std::string what;
+    LineList lines;
+};
+
+/// Small dictionaries for \a seeds seeds: lines in random order, and in the
+/// usual layout with the odd ones mixed in; each as loaded and after a
+/// session of edits.
+inline std::vector<SmallDictionary> smallDictionaries(unsigned seeds, int randomLines,
+                                                      int orderedWords)
+{
+    std::vector<SmallDictionary> all;
+    for (int variant = 0; variant < 4; ++variant) {
+        for (unsigned seed = 1; seed <= seeds; ++seed) {
+            LineList lines = listOf(variant % 2 == 0 ? randomDictionary(seed, randomLines)
+                                                     : orderedDictionary(seed, orderedWords));
+            if (variant >= 2)
+                editAtRandom(lines, seed);
+            all.push_back({"variant " + std::to_string(variant) + " seed " + std::to_string(seed),
+                           std::move(lines)});
+        }
+    }
+    return all;
 }
 
 /// Random names and lines for comparing the name index with a scan.

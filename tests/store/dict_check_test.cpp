@@ -147,28 +147,19 @@ TEST(DictCheck, FindingsReadAsTextWithLettersBeyondAscii)
 TEST(DictCheck, AgreesWithAReferenceModelOnRandomDictionaries)
 {
     std::set<int> kindsSeen;
-    // Lines in random order, and in the usual layout with the odd ones mixed
-    // in; each as loaded and after a session of edits.
-    for (int variant = 0; variant < 4; ++variant) {
-        for (unsigned seed = 1; seed <= 60; ++seed) {
-            const QByteArray loaded =
-                variant % 2 == 0 ? randomDictionary(seed, 250) : orderedDictionary(seed, 70);
-            LineList lines = listOf(loaded);
-            if (variant >= 2)
-                editAtRandom(lines, seed);
-            const QByteArray text = lines.text();
-            const std::vector<Named> expected = naiveCheck(lines);
-            for (const Named &n : expected)
-                kindsSeen.insert(std::get<0>(n));
-            for (const std::size_t threshold :
-                 {std::numeric_limits<std::size_t>::max(), std::size_t(1)}) {
-                parallel::ScopedThreshold threads(threshold);
-                DictSnapshot snapshot(lines);
-                ASSERT_EQ(named(snapshot, dictcheck::check(snapshot)), expected)
-                    << "variant " << variant << " seed " << seed << " threshold " << threshold
-                    << "\n"
-                    << visible(text);
-            }
+    for (const SmallDictionary &d : smallDictionaries(60, 250, 70)) {
+        const LineList &lines = d.lines;
+        const QByteArray text = lines.text();
+        const std::vector<Named> expected = naiveCheck(lines);
+        for (const Named &n : expected)
+            kindsSeen.insert(std::get<0>(n));
+        for (const std::size_t threshold :
+             {std::numeric_limits<std::size_t>::max(), std::size_t(1)}) {
+            parallel::ScopedThreshold threads(threshold);
+            DictSnapshot snapshot(lines);
+            ASSERT_EQ(named(snapshot, dictcheck::check(snapshot)), expected)
+                << d.what << " threshold " << threshold << "\n"
+                << visible(text);
         }
     }
     // The dictionaries hold every kind of finding, so every kind was compared.

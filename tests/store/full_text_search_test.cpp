@@ -181,41 +181,31 @@ TEST(FullTextSearch, AWordIsToldByItsValueWhereverItsLineEnds)
 TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
 {
     const char *const needles[] = {"а", "Б", "ё", "е", "x", "аб", "ЁЕ", "xа", "бёx", "аааа"};
-    // Lines in random order, and in the usual layout with the odd ones mixed
-    // in; each as loaded and after a session of edits.
-    for (int variant = 0; variant < 4; ++variant) {
-        for (unsigned seed = 1; seed <= 40; ++seed) {
-            const QByteArray loaded =
-                variant % 2 == 0 ? randomDictionary(seed, 300) : orderedDictionary(seed, 80);
-            LineList lines = listOf(loaded);
-            if (variant >= 2)
-                editAtRandom(lines, seed);
-            const QByteArray text = lines.text();
-            for (const std::size_t threshold :
-                 {std::numeric_limits<std::size_t>::max(), std::size_t(1)}) {
-                parallel::ScopedThreshold threads(threshold);
-                DictSnapshot snapshot(lines);
-                snapshot.prepare();
-                for (const char *utf8 : needles) {
-                    const QByteArray needle = cp(utf8);
-                    const std::vector<Hit> hits = find(snapshot, utf8);
-                    std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> got;
-                    for (const Hit &hit : hits) {
-                        got.emplace_back(hit.entry, hit.line, int(hit.field));
-                        // The text stands where the hit says.
-                        const QByteArrayView at =
-                            lines.line(hit.line).sliced(hit.at, needle.size());
-                        EXPECT_TRUE(cp1251::equalsFolded(at, needle));
-                        // And the text a window shows marks it where it stands.
-                        const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit);
-                        EXPECT_TRUE(cp1251::equalsFolded(
-                            cp(shown.text.mid(shown.at, needle.size())), needle));
-                    }
-                    ASSERT_EQ(got, naiveSearch(lines, needle))
-                        << "variant " << variant << " seed " << seed << " needle " << utf8
-                        << " threshold " << threshold << "\n"
-                        << visible(text);
+    for (const SmallDictionary &d : smallDictionaries(40, 300, 80)) {
+        const LineList &lines = d.lines;
+        const QByteArray text = lines.text();
+        for (const std::size_t threshold :
+             {std::numeric_limits<std::size_t>::max(), std::size_t(1)}) {
+            parallel::ScopedThreshold threads(threshold);
+            DictSnapshot snapshot(lines);
+            snapshot.prepare();
+            for (const char *utf8 : needles) {
+                const QByteArray needle = cp(utf8);
+                const std::vector<Hit> hits = find(snapshot, utf8);
+                std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> got;
+                for (const Hit &hit : hits) {
+                    got.emplace_back(hit.entry, hit.line, int(hit.field));
+                    // The text stands where the hit says.
+                    const QByteArrayView at = lines.line(hit.line).sliced(hit.at, needle.size());
+                    EXPECT_TRUE(cp1251::equalsFolded(at, needle));
+                    // And the text a window shows marks it where it stands.
+                    const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit);
+                    EXPECT_TRUE(
+                        cp1251::equalsFolded(cp(shown.text.mid(shown.at, needle.size())), needle));
                 }
+                ASSERT_EQ(got, naiveSearch(lines, needle))
+                    << d.what << " needle " << utf8 << " threshold " << threshold << "\n"
+                    << visible(text);
             }
         }
     }

@@ -253,19 +253,25 @@ void expectSameLookups(const LineList &list, const storetest::NaiveList &naive,
     }
 }
 
+// \a count random lines, put into \a naive and returned as a file's text.
+QByteArray randomText(storetest::RandomNames &gen, storetest::NaiveList &naive, int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        naive.lines.push_back(gen.line());
+        text += naive.lines.back() + "\r\n";
+    }
+    return text;
+}
+
 } // namespace
 
 TEST(LineListIndex, StaysRightAcrossInterleavedChanges)
 {
     storetest::RandomNames gen(20240601);
     storetest::NaiveList naive;
-    QByteArray text;
-    for (int i = 0; i < 3000; ++i) {
-        naive.lines.push_back(gen.line());
-        text += naive.lines.back() + "\r\n";
-    }
     LineList list;
-    list.setText(text);
+    list.setText(randomText(gen, naive, 3000));
     ASSERT_EQ(linesOf(list), naive.lines);
 
     for (int round = 0; round < 200; ++round) {
@@ -313,13 +319,8 @@ TEST(LineListIndex, CopiesShareNothingThatEitherChanges)
     // side, with the index built or not, leaves the other as it was.
     storetest::RandomNames gen(4711);
     storetest::NaiveList naive;
-    QByteArray text;
-    for (int i = 0; i < 2000; ++i) {
-        naive.lines.push_back(gen.line());
-        text += naive.lines.back() + "\r\n";
-    }
     LineList list;
-    list.setText(text);
+    list.setText(randomText(gen, naive, 2000));
     auto change = [&](LineList &l, storetest::NaiveList &model, int kind) {
         switch (kind) {
         case 0: { // replaced or appended through setValue
@@ -397,13 +398,8 @@ TEST(LineListIndex, IndexNamesPicksByTheFirstLineOfEachName)
 {
     storetest::RandomNames gen(99);
     storetest::NaiveList naive;
-    QByteArray text;
-    for (int i = 0; i < 2000; ++i) {
-        naive.lines.push_back(gen.line());
-        text += naive.lines.back() + "\r\n";
-    }
     LineList list;
-    list.setText(text);
+    list.setText(randomText(gen, naive, 2000));
     list.remove(0);
     naive.lines.erase(naive.lines.begin());
 
