@@ -88,7 +88,8 @@ class DictionaryFile
         /// Whether an unchanged stamp proves the file unchanged: a file's
         /// times have a coarse grain (a clock tick; two seconds on FAT), so
         /// a write of the same size within the grain of the last one leaves
-        /// the stamp as it was, until the clock has moved past that grain.
+        /// the stamp as it was; only a stamp taken after that grain had
+        /// passed can tell such a write.
         bool provesSameFile() const;
     };
     /// The stamp of the file at \a path now; a missing file or the empty path
