@@ -2,8 +2,8 @@
 
 #include "ErrorReport.h"
 #include "QtTranslation.h"
-#include "store/Platform.h"
 #include "Version.h"
+#include "store/Platform.h"
 
 #include <QDir>
 #include <QIcon>
