@@ -1,10 +1,11 @@
 #include "LineStarts.h"
 
 #include <algorithm>
+#include <cstring>
 
 LineStarts::LineStarts(const UninitVector<std::uint32_t> &starts)
 {
-    packFrom(0, starts.data(), starts.size());
+    pack(starts.data(), starts.size());
 }
 
 void LineStarts::addBlock()
@@ -30,25 +31,12 @@ void LineStarts::widen(std::size_t block)
     wideBlocks_[block >> 6] |= std::uint64_t(1) << (block & 63);
 }
 
-void LineStarts::packFrom(std::size_t block, const std::uint32_t *starts, std::size_t count)
+void LineStarts::pack(const std::uint32_t *starts, std::size_t count)
 {
-    // The wide blocks kept move to the front of a fresh side array, so that
-    // blocks dropped here, and widened by earlier changes, leave nothing
-    // behind.
-    UninitVector<std::uint32_t> wide;
-    for (std::size_t b = 0; b < block; ++b) {
-        if (!isWide(b))
-            continue;
-        const std::size_t from = std::size_t(base_[b]) * kBlock;
-        base_[b] = std::uint32_t(wide.size() / kBlock);
-        wide.insert(wide.end(), wide_.begin() + std::ptrdiff_t(from),
-                    wide_.begin() + std::ptrdiff_t(from + kBlock));
-    }
-    wide_.swap(wide);
-    base_.resize(block);
-    near_.resize(block * kBlock);
-    size_ = block * kBlock;
-
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    base_.reserve(blocks);
+    near_.reserve(blocks * kBlock);
+    wideBlocks_.reserve((blocks + 63) / 64);
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(kBlock, count - done);
         const std::uint32_t *chunk = starts + done;
@@ -82,6 +70,27 @@ void LineStarts::set(std::size_t i, std::uint32_t start)
             near_[i] = std::uint16_t(start - base);
             return;
         }
+        // Another base may still hold the block: a line put in at its top
+        // starts below the old one.
+        const std::size_t first = block * kBlock;
+        const std::size_t end = std::min(size_, first + kBlock);
+        std::uint32_t low = start;
+        std::uint32_t high = start;
+        for (std::size_t j = first; j < end; ++j) {
+            if (j != i) {
+                low = std::min(low, base + near_[j]);
+                high = std::max(high, base + near_[j]);
+            }
+        }
+        if (high - low <= 0xFFFF) {
+            for (std::size_t j = first; j < end; ++j) {
+                if (j != i)
+                    near_[j] = std::uint16_t(base + near_[j] - low);
+            }
+            base_[block] = low;
+            near_[i] = std::uint16_t(start - low);
+            return;
+        }
         widen(block);
     }
     wide_[std::size_t(base_[block]) * kBlock + (i & kMask)] = start;
@@ -97,29 +106,69 @@ void LineStarts::push_back(std::uint32_t start)
     set(size_ - 1, start);
 }
 
+void LineStarts::move(std::size_t block, std::size_t from, std::size_t to, std::size_t count)
+{
+    if (count == 0)
+        return;
+    if (isWide(block)) {
+        std::uint32_t *p = wide_.data() + std::size_t(base_[block]) * kBlock;
+        std::memmove(p + to, p + from, count * sizeof *p);
+    } else {
+        std::uint16_t *p = near_.data() + block * kBlock;
+        std::memmove(p + to, p + from, count * sizeof *p);
+    }
+}
+
+// Each block after the change passes one line on to its neighbour: a block
+// at a time, rather than all the lines unpacked and packed again.
 void LineStarts::insert(std::size_t i, std::uint32_t start)
 {
-    const std::size_t block = i >> kShift;
-    UninitVector<std::uint32_t> rest(size_ - block * kBlock + 1);
-    std::size_t k = 0;
-    for (std::size_t j = block * kBlock; j < size_; ++j) {
-        if (j == i)
-            rest[k++] = start;
-        rest[k++] = (*this)[j];
+    if (i >= size_) {
+        push_back(start);
+        return;
     }
-    if (i == size_)
-        rest[k++] = start;
-    packFrom(block, rest.data(), k);
+    const std::size_t oldSize = size_;
+    const std::size_t lastBlock = (oldSize - 1) >> kShift;
+    const bool lastFull = oldSize == (lastBlock + 1) * kBlock;
+    if (!lastFull)
+        ++size_;
+    std::uint32_t carry = start;
+    for (std::size_t block = i >> kShift; block <= lastBlock; ++block) {
+        const std::size_t first = block * kBlock;
+        const std::size_t at = std::max(first, i) - first;
+        const std::size_t held = std::min(oldSize, first + kBlock) - first;
+        std::size_t moved = held - at;
+        std::uint32_t out = 0;
+        if (held == kBlock) {
+            out = (*this)[first + kBlock - 1];
+            --moved;
+        }
+        move(block, at, at + 1, moved);
+        set(first + at, carry);
+        carry = out;
+    }
+    if (lastFull)
+        push_back(carry);
 }
 
 void LineStarts::erase(std::size_t i)
 {
-    const std::size_t block = i >> kShift;
-    UninitVector<std::uint32_t> rest(size_ - block * kBlock - 1);
-    std::size_t k = 0;
-    for (std::size_t j = block * kBlock; j < size_; ++j) {
-        if (j != i)
-            rest[k++] = (*this)[j];
+    const std::size_t lastBlock = (size_ - 1) >> kShift;
+    for (std::size_t block = i >> kShift; block <= lastBlock; ++block) {
+        const std::size_t first = block * kBlock;
+        const std::size_t at = std::max(first, i) - first;
+        const std::size_t end = std::min(size_, first + kBlock) - first;
+        move(block, at + 1, at, end - at - 1);
+        // The next block's first line comes in last.
+        if (first + end < size_)
+            set(first + end - 1, (*this)[first + end]);
     }
-    packFrom(block, rest.data(), k);
+    --size_;
+    if (size_ == (base_.size() - 1) * kBlock) {
+        const std::size_t block = base_.size() - 1;
+        if (isWide(block) && (std::size_t(base_[block]) + 1) * kBlock == wide_.size())
+            wide_.resize(wide_.size() - kBlock);
+        base_.pop_back();
+        near_.resize(near_.size() - kBlock);
+    }
 }

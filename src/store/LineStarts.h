@@ -10,9 +10,8 @@
 // dictionary has three million lines, so this saves six megabytes of the
 // dozen that four bytes a line took, at the moment its memory peaks.
 //
-// Reading a start costs a branch and a second load in the same cache lines
-// as before; putting a line in or taking one out re-packs the blocks after
-// it, as moving the rest of a plain array did.
+// Reading a start costs a branch and a second load; putting a line in or
+// taking one out moves the lines after it, as in a plain array.
 
 #include "UninitVector.h"
 
@@ -64,13 +63,15 @@ class LineStarts
     {
         return (wideBlocks_[block >> 6] >> (block & 63)) & 1;
     }
-    // Packs \a starts (count lines) as the lines from block \a block on,
-    // dropping whatever blocks there were from it.
-    void packFrom(std::size_t block, const std::uint32_t *starts, std::size_t count);
+    // Packs \a count lines' \a starts into an empty array.
+    void pack(const std::uint32_t *starts, std::size_t count);
     // Makes block \a block wide, keeping its starts.
     void widen(std::size_t block);
     // Adds an empty block at the end.
     void addBlock();
+    // Moves \a count lines of block \a block from place \a from to \a to,
+    // within the block.
+    void move(std::size_t block, std::size_t from, std::size_t to, std::size_t count);
 
     std::size_t size_ = 0;
     // Per block: its first line's start, or for a wide block where its
