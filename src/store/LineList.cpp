@@ -203,7 +203,7 @@ void LineList::setText(const QByteArray &bytes)
     splitInto(bytes, spans);
     file_ = bytes;
     extra_.clear();
-    spans_ = SharedArray<Spans>(std::move(spans));
+    spans_ = SharedArray<LineStarts>(LineStarts(spans));
     invalidateIndex();
     noteWholeChange();
 }
@@ -216,7 +216,7 @@ void LineList::loadFromFile(const QString &path)
     // Only now that the whole file is read does the list change.
     file_ = std::move(bytes);
     extra_.clear();
-    spans_ = SharedArray<Spans>(std::move(spans));
+    spans_ = SharedArray<LineStarts>(LineStarts(spans));
     invalidateIndex();
     noteWholeChange();
 }
@@ -224,11 +224,12 @@ void LineList::loadFromFile(const QString &path)
 QByteArray LineList::text() const
 {
     qsizetype total = 0;
-    for (const Span s : spans_)
-        total += lengthOf(s) + 2;
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        total += lengthOf(spans_[i]) + 2;
     QByteArray out;
     out.reserve(total);
-    for (const Span s : spans_) {
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const Span s = spans_[i];
         out.append(data(s), lengthOf(s));
         out.append("\r\n", 2);
     }
@@ -260,7 +261,8 @@ void LineList::saveToFile(const QString &path) const
         write(chunk.data(), qsizetype(chunk.size()));
         chunk.clear();
     };
-    for (const Span s : spans_) {
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const Span s = spans_[i];
         const std::uint32_t length = lengthOf(s);
         const qsizetype end = qsizetype(s) + length;
         const bool inFile = s < fileSize;
@@ -391,11 +393,7 @@ std::vector<qsizetype> LineList::indexesOfNames(const std::vector<QByteArray> &n
 
 void LineList::prefetchSpan(qsizetype i) const noexcept
 {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(&spans_[std::size_t(i)]);
-#else
-    (void)i;
-#endif
+    (*spans_).prefetch(std::size_t(i));
 }
 
 void LineList::prefetchLine(qsizetype i) const noexcept
@@ -517,8 +515,7 @@ void LineList::insert(qsizetype i, QByteArrayView line)
     }
     const QByteArray copy = recording_ ? line.toByteArray() : QByteArray();
     const Span span = spanOfCopy(line);
-    Spans &spans = spans_.own();
-    spans.insert(spans.begin() + i, span);
+    spans_.own().insert(std::size_t(i), span);
     invalidateIndex();
     changed_ = true;
     if (recording_)
@@ -552,7 +549,7 @@ void LineList::replaceAt(qsizetype i, QByteArrayView line)
         after = line.toByteArray();
     }
     const Span span = spanOfCopy(line);
-    spans_.own()[std::size_t(i)] = span;
+    spans_.own().set(std::size_t(i), span);
     changed_ = true;
     if (recording_)
         recording_->push_back(Edit{i, std::move(before), std::move(after), -1});
@@ -563,8 +560,7 @@ void LineList::removeAt(qsizetype i)
     std::optional<QByteArray> before;
     if (recording_)
         before = line(i).toByteArray();
-    Spans &spans = spans_.own();
-    spans.erase(spans.begin() + i);
+    spans_.own().erase(std::size_t(i));
     invalidateIndex();
     changed_ = true;
     if (recording_)
@@ -607,7 +603,8 @@ QByteArray LineList::loadedBytesUnlikeSave() const
     // as they are exactly when each is followed there by its own CR LF.
     const char *const base = file_.constData();
     qsizetype expected = 0;
-    for (const Span s : spans_) {
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const Span s = spans_[i];
         const qsizetype end = qsizetype(s) + lengthOf(s);
         if (qsizetype(s) != expected || end + 2 > file_.size() || base[end] != '\r' ||
             base[end + 1] != '\n')
