@@ -257,7 +257,6 @@ void TFind::run(const std::shared_ptr<Search> &search)
     QElapsedTimer sinceShown;
     sinceShown.start();
     bool shownAny = false;
-    std::size_t shownRows = 0;
     // The first part is small, so that its results come at once; the parts
     // after it grow, up to a size that two threads share and that still
     // lets a newer search stop this one soon.
@@ -269,14 +268,8 @@ void TFind::run(const std::shared_ptr<Search> &search)
         if (afterEachPart)
             afterEachPart();
         // The first results go at once; then a batch at most every 50 ms, so
-        // the window draws rather than inserts, and no smaller than what the
-        // list holds already unless half a second went by: the list lays out
-        // all its rows again for each batch, and batches that double them
-        // keep the cost of all those layouts to twice the last one's.
-        const qint64 waited = shownAny ? sinceShown.elapsed() : 0;
-        if (!part.empty() &&
-            (!shownAny || (waited >= 50 && (part.size() >= shownRows || waited >= 500)))) {
-            shownRows += part.size();
+        // the window draws rather than inserts.
+        if (!part.empty() && (!shownAny || sinceShown.elapsed() >= 50)) {
             QMetaObject::invokeMethod(
                 this,
                 [this, generation = search->generation, hits = std::move(part)]() mutable {
