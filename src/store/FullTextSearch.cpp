@@ -372,11 +372,7 @@ void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, 
     parallel::OnOwnCacheLine<UninitVector<Hit>> second;
     parallel::both([&] { Scanner(snapshot, needle, second.value).scan(mid, to); },
                    [&] { Scanner(snapshot, needle, first).scan(from, mid); });
-    // A caller that gathers several ranges in one vector pays for each hit's
-    // copy a bounded number of times, not once for every range.
-    const std::size_t needed = out.size() + first.size() + second.value.size();
-    if (needed > out.capacity())
-        out.reserve(std::max(needed, out.capacity() * 2));
+    out.reserve(out.size() + first.size() + second.value.size());
     out.insert(out.end(), first.begin(), first.end());
     out.insert(out.end(), second.value.begin(), second.value.end());
 }
