@@ -206,12 +206,14 @@ struct Shape {
     int rowHeight; // 0: the delegate's own from the text
     int viewHeight;
     QAbstractItemView::ScrollMode mode = QAbstractItemView::ScrollPerItem;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
 };
 
 std::ostream &operator<<(std::ostream &out, const Shape &s)
 {
     return out << s.rows << " rows of " << s.rowHeight << " in " << s.viewHeight
-               << (s.mode == QAbstractItemView::ScrollPerPixel ? " per pixel" : "");
+               << (s.mode == QAbstractItemView::ScrollPerPixel ? " per pixel" : "")
+               << (s.direction == Qt::RightToLeft ? " right to left" : "");
 }
 
 class AgainstQListView : public ::testing::TestWithParam<Shape>
@@ -221,8 +223,11 @@ class AgainstQListView : public ::testing::TestWithParam<Shape>
 
     std::unique_ptr<SideBySide> makePair()
     {
-        return std::make_unique<SideBySide>(&model, QSize(179, GetParam().viewHeight),
-                                            GetParam().mode);
+        auto pair = std::make_unique<SideBySide>(&model, QSize(179, GetParam().viewHeight),
+                                                 GetParam().mode);
+        pair->onBoth([](QListView *view) { view->setLayoutDirection(GetParam().direction); });
+        pair->settle();
+        return pair;
     }
     // Rows to start from: both ends, their neighbours, the middle and a few
     // a page or so from the ends.
@@ -479,14 +484,15 @@ TEST_P(AgainstQListView, ScreenReadersSeeTheSameListOfItems)
 
 // The word list (283 pixels) and the expression list (155) with the rows of
 // the main window (13 pixels); views holding a row or two, less than one, and
-// more than the list; rows from the delegate; both scroll modes.
-INSTANTIATE_TEST_SUITE_P(Shapes, AgainstQListView,
-                         ::testing::Values(Shape{500, 13, 283}, Shape{500, 13, 155},
-                                           Shape{60, 13, 30}, Shape{60, 13, 15}, Shape{60, 13, 12},
-                                           Shape{21, 13, 283}, Shape{3, 13, 155}, Shape{1, 13, 155},
-                                           Shape{200, 0, 157},
-                                           Shape{500, 13, 283, QAbstractItemView::ScrollPerPixel},
-                                           Shape{60, 0, 40, QAbstractItemView::ScrollPerPixel}));
+// more than the list; rows from the delegate; both scroll modes; right to left.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, AgainstQListView,
+    ::testing::Values(Shape{500, 13, 283}, Shape{500, 13, 155}, Shape{60, 13, 30},
+                      Shape{60, 13, 15}, Shape{60, 13, 12}, Shape{21, 13, 283}, Shape{3, 13, 155},
+                      Shape{1, 13, 155}, Shape{200, 0, 157},
+                      Shape{500, 13, 283, QAbstractItemView::ScrollPerPixel},
+                      Shape{60, 0, 40, QAbstractItemView::ScrollPerPixel},
+                      Shape{500, 13, 155, QAbstractItemView::ScrollPerItem, Qt::RightToLeft}));
 
 // A million rows: the view asks the model for the rows it shows, not for all
 // of them, and still ends where QListView would.
