@@ -21,7 +21,8 @@
 /// scrollTo() brings into view for each hint, the scroll bars' range, page
 /// step and value (per item or per pixel), selection by mouse, the drawing
 /// (delegate, selection, focus, hover, alternating rows) and the
-/// accessibility events. Set up on one, QListView's layout stays empty.
+/// accessibility events. QListView's own layout never runs, so its tables
+/// stay empty.
 ///
 /// What it does not do, as it needs QListView's layout: hidden rows
 /// (setRowHidden), wrapping, the icon mode, the left-to-right flow, spacing,

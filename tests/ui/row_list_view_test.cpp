@@ -495,9 +495,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{500, 13, 155, QAbstractItemView::ScrollPerItem, Qt::RightToLeft}));
 
 // A million rows: the view asks the model for the rows it shows, not for all
-// of them, and still ends where QListView would.
+// of them, still ends where QListView would, and QListView's own layout of
+// every row never runs.
 TEST(RowListView, AMillionRowsAskOnlyForTheRowsShown)
 {
+    // QListView's rectangle of a row, read off its own layout.
+    struct Probe : RowListView {
+        using QListView::rectForIndex;
+    };
     class CountingModel : public RowsModel
     {
       public:
@@ -511,7 +516,7 @@ TEST(RowListView, AMillionRowsAskOnlyForTheRowsShown)
         mutable std::set<int> asked;
     };
     CountingModel model(1000000, 13);
-    RowListView view;
+    Probe view;
     view.setUniformItemSizes(true);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.resize(179, 283);
@@ -527,6 +532,8 @@ TEST(RowListView, AMillionRowsAskOnlyForTheRowsShown)
     EXPECT_EQ(view.currentIndex().row(), 999999 - (page - 1));
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 1000000 - page);
     EXPECT_LT(model.asked.size(), 100u);
+    EXPECT_FALSE(view.rectForIndex(view.currentIndex()).isValid());
+    EXPECT_TRUE(view.visualRect(view.currentIndex()).isValid());
 }
 
 } // namespace
