@@ -145,14 +145,14 @@ EntryLines entryLines(const LineList &lines, Lists which)
         out.words = std::move(picked.named);
         // Lines without "=" share the empty name: words when its first line is one.
         if (!picked.unnamed.empty() && lines.valueOf(QByteArrayView("")) == kWordValue) {
-            std::vector<std::uint32_t> merged(out.words.size() + picked.unnamed.size());
+            NameIndex::Lines merged(out.words.size() + picked.unnamed.size());
             std::merge(out.words.begin(), out.words.end(), picked.unnamed.begin(),
                        picked.unnamed.end(), merged.begin());
             out.words.swap(merged);
         }
     }
     if (which == Lists::Expressions) {
-        auto scan = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t> &found) {
+        auto scan = [&](std::size_t from, std::size_t to, NameIndex::Lines &found) {
             for (std::size_t i = from; i < to; ++i) {
                 if (expressionOf(lines, qsizetype(i)))
                     found.push_back(std::uint32_t(i));
@@ -160,7 +160,7 @@ EntryLines entryLines(const LineList &lines, Lists which)
         };
         const auto n = std::size_t(lines.count());
         if (parallel::worthAThread(n)) {
-            parallel::OnOwnCacheLine<std::vector<std::uint32_t>> second;
+            parallel::OnOwnCacheLine<NameIndex::Lines> second;
             parallel::both([&] { scan(n / 2, n, second.value); },
                            [&] { scan(0, n / 2, out.expressions); });
             out.expressions.insert(out.expressions.end(), second.value.begin(), second.value.end());

@@ -49,8 +49,8 @@ std::optional<QByteArrayView> expressionOf(const LineList &lines, qsizetype i);
 enum class Lists { Words = 1, Expressions = 2, Both = 3 };
 
 struct EntryLines {
-    std::vector<std::uint32_t> words;       // see below, in file order
-    std::vector<std::uint32_t> expressions; // see expressionOf, in file order
+    NameIndex::Lines words;       // see below, in file order
+    NameIndex::Lines expressions; // see expressionOf, in file order
 };
 
 /// The indexes of the word lines and of the expression lines of \a lines, or

@@ -213,7 +213,7 @@ void LineList::setText(const QByteArray &bytes)
     const bool crlfOnly = splitInto(bytes, spans);
     file_ = bytes;
     extra_.clear();
-    spans_ = SharedArray<Spans>(std::move(spans));
+    spans_ = SharedArray<LineStarts>(LineStarts(spans));
     crlfOnly_ = crlfOnly;
     gaps_.clear();
     invalidateIndex();
@@ -228,7 +228,7 @@ void LineList::loadFromFile(const QString &path)
     // Only now that the whole file is read does the list change.
     file_ = std::move(bytes);
     extra_.clear();
-    spans_ = SharedArray<Spans>(std::move(spans));
+    spans_ = SharedArray<LineStarts>(LineStarts(spans));
     crlfOnly_ = crlfOnly;
     gaps_.clear();
     invalidateIndex();
@@ -238,11 +238,12 @@ void LineList::loadFromFile(const QString &path)
 QByteArray LineList::text() const
 {
     qsizetype total = 0;
-    for (const Span s : spans_)
-        total += lengthOf(s) + 2;
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        total += lengthOf(spans_[i]) + 2;
     QByteArray out;
     out.reserve(total);
-    for (const Span s : spans_) {
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const Span s = spans_[i];
         out.append(data(s), lengthOf(s));
         out.append("\r\n", 2);
     }
@@ -279,7 +280,6 @@ template <class Put> bool LineList::writeOut(Put &&put) const
     auto putRun = [&](qsizetype from, qsizetype to) {
         return flushChunk() && put(base + from, to - from);
     };
-    const Span *const spans = spans_.begin();
     const std::size_t n = spans_.size();
 
     if (crlfOnly_) {
@@ -289,7 +289,7 @@ template <class Put> bool LineList::writeOut(Put &&put) const
         std::sort(gaps.begin(), gaps.end());
         gaps.push_back(std::numeric_limits<Span>::max());
         for (std::size_t i = 0; i < n;) {
-            const Span s = spans[i];
+            const Span s = spans_[i];
             if (s >= fileSize) {
                 if (!putLine(s, lengthOf(s)))
                     return false;
@@ -299,8 +299,12 @@ template <class Put> bool LineList::writeOut(Put &&put) const
             const Span limit = *std::upper_bound(gaps.begin(), gaps.end(), s);
             Span last = s;
             std::size_t j = i + 1;
-            while (j < n && spans[j] > last && spans[j] < limit && spans[j] < fileSize)
-                last = spans[j++];
+            for (; j < n; ++j) {
+                const Span next = spans_[j];
+                if (next <= last || next >= limit || next >= fileSize)
+                    break;
+                last = next;
+            }
             if (!putRun(s, qsizetype(last) + lengthOf(last) + 2))
                 return false;
             i = j;
@@ -318,7 +322,7 @@ template <class Put> bool LineList::writeOut(Put &&put) const
         return more;
     };
     for (std::size_t i = 0; i < n; ++i) {
-        const Span s = spans[i];
+        const Span s = spans_[i];
         const std::uint32_t length = lengthOf(s);
         const qsizetype end = qsizetype(s) + length;
         const bool inFile = s < fileSize;
@@ -481,11 +485,7 @@ std::vector<qsizetype> LineList::indexesOfNames(const std::vector<QByteArray> &n
 
 void LineList::prefetchSpan(qsizetype i) const noexcept
 {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(&spans_[std::size_t(i)]);
-#else
-    (void)i;
-#endif
+    (*spans_).prefetch(std::size_t(i));
 }
 
 void LineList::prefetchLine(qsizetype i) const noexcept
@@ -607,8 +607,7 @@ void LineList::insert(qsizetype i, QByteArrayView line)
     }
     const QByteArray copy = recording_ ? line.toByteArray() : QByteArray();
     const Span span = spanOfCopy(line);
-    Spans &spans = spans_.own();
-    spans.insert(spans.begin() + i, span);
+    spans_.own().insert(std::size_t(i), span);
     invalidateIndex();
     changed_ = true;
     if (recording_)
@@ -642,10 +641,10 @@ void LineList::replaceAt(qsizetype i, QByteArrayView line)
         after = line.toByteArray();
     }
     const Span span = spanOfCopy(line);
-    Span &at = spans_.own()[std::size_t(i)];
-    if (at < std::uint32_t(file_.size()))
-        gaps_.push_back(at);
-    at = span;
+    LineStarts &starts = spans_.own();
+    if (starts[std::size_t(i)] < std::uint32_t(file_.size()))
+        gaps_.push_back(starts[std::size_t(i)]);
+    starts.set(std::size_t(i), span);
     changed_ = true;
     if (recording_)
         recording_->push_back(Edit{i, std::move(before), std::move(after), -1});
@@ -656,10 +655,10 @@ void LineList::removeAt(qsizetype i)
     std::optional<QByteArray> before;
     if (recording_)
         before = line(i).toByteArray();
-    Spans &spans = spans_.own();
-    if (spans[std::size_t(i)] < std::uint32_t(file_.size()))
-        gaps_.push_back(spans[std::size_t(i)]);
-    spans.erase(spans.begin() + i);
+    LineStarts &starts = spans_.own();
+    if (starts[std::size_t(i)] < std::uint32_t(file_.size()))
+        gaps_.push_back(starts[std::size_t(i)]);
+    starts.erase(std::size_t(i));
     invalidateIndex();
     changed_ = true;
     if (recording_)
@@ -702,7 +701,8 @@ QByteArray LineList::loadedBytesUnlikeSave() const
     // as they are exactly when each is followed there by its own CR LF.
     const char *const base = file_.constData();
     qsizetype expected = 0;
-    for (const Span s : spans_) {
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const Span s = spans_[i];
         const qsizetype end = qsizetype(s) + lengthOf(s);
         if (qsizetype(s) != expected || end + 2 > file_.size() || base[end] != '\r' ||
             base[end + 1] != '\n')

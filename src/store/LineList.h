@@ -5,8 +5,9 @@
 // without regard to case.
 //
 // Lines are held as Windows-1251 bytes: the loaded file in one buffer, lines
-// changed since in a second, and where each line starts in either, four bytes
-// a line, so a million-word file costs little more than its bytes. Lookups go to a
+// changed since in a second, and where each line starts in either, about two
+// bytes a line (LineStarts), so a million-word file costs little more than
+// its bytes. Lookups go to a
 // NameIndex once they are frequent enough to pay for building it; what the
 // names and values mean is Dictionary's business, not this list's.
 
@@ -14,6 +15,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "LineStarts.h"
 #include "NameIndex.h"
 #include "SharedArray.h"
 #include "UninitVector.h"
@@ -166,7 +168,7 @@ class LineList
     // A line is where it starts: in file_, or in extra_ past file_.size(). It
     // ends at the first CR or LF from there, or at the end of file_ for a
     // last line without terminator; every changed line in extra_ is followed
-    // by an LF. Four bytes a line, where a start and a length took eight.
+    // by an LF. Split into a plain array of starts, then packed.
     using Span = std::uint32_t;
 
     const char *data(Span s) const noexcept
@@ -209,7 +211,7 @@ class LineList
     QByteArray extra_;
     // Shared with copies of this list (a snapshot for the search or the
     // check) until either changes.
-    SharedArray<Spans> spans_;
+    SharedArray<LineStarts> spans_;
 
     // Lookups since the last change count towards building the index.
     mutable NameIndex index_;

@@ -45,10 +45,12 @@ class NameIndex
     /// the line is picked. Called on two threads at once for a big list.
     using Pick = bool (*)(QByteArrayView text);
 
+    /// Line numbers, in a vector that a NameList can take over.
+    using Lines = UninitVector<std::uint32_t>;
     struct Picked {
-        std::vector<std::uint32_t> named;   // lines whose first namesake was picked
-        std::vector<std::uint32_t> unnamed; // lines without "="
-        std::vector<std::uint32_t> byName;  // lines whose own name was picked
+        Lines named;   // lines whose first namesake was picked
+        Lines unnamed; // lines without "="
+        Lines byName;  // lines whose own name was picked
     };
 
     /// Indexes every line of \a lines that has a name (text before a "=").

@@ -289,8 +289,9 @@ NameList NameList::words(const LineList &lines, Order order)
 
 NameList::Both NameList::wordsAndExpressions(const LineList &lines, Order wordOrder)
 {
-    const dict::EntryLines entries = dict::entryLines(lines, dict::Lists::Both);
-    Both out{of(lines, entries.words, 0), of(lines, entries.expressions, dict::kVir.size())};
+    dict::EntryLines entries = dict::entryLines(lines, dict::Lists::Both);
+    Both out{of(lines, std::move(entries.words), 0),
+             of(lines, std::move(entries.expressions), dict::kVir.size())};
     if (wordOrder == Order::Sorted)
         out.words.sortInPlace();
     return out;
@@ -378,18 +379,17 @@ NameList NameList::expressions(const LineList &lines)
               dict::kVir.size());
 }
 
-NameList NameList::of(const LineList &lines, const std::vector<std::uint32_t> &which,
-                      qsizetype suffix)
+NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix)
 {
     NameList out;
     out.file_ = lines.fileBytes();
     out.extra_ = lines.changedBytes();
     out.suffix_ = suffix;
-    const std::size_t n = which.size();
-    out.starts_.resize(n);
+    out.starts_ = std::move(which);
+    const std::size_t n = out.starts_.size();
     auto take = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
-            const auto line = qsizetype(which[k]);
+            const auto line = qsizetype(out.starts_[k]);
             out.starts_[k] = lines.hasName(line) ? lines.startOf(line) : kNoName;
         }
     };

@@ -94,9 +94,10 @@ class NameList
 #endif
     }
     // The entries of \a which, lines of \a lines; \a suffix bytes before the
-    // "=" are not part of an entry.
-    static NameList of(const LineList &lines, const std::vector<std::uint32_t> &which,
-                       qsizetype suffix);
+    // "=" are not part of an entry. The line numbers become the entries'
+    // starts where they stand: a copy beside them would be a few megabytes
+    // more at the moment a big dictionary's memory peaks.
+    static NameList of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix);
     void groupByCase() const;
     // Sorts entries [begin, end), all alike in their first character, with
     // \a entries as scratch, on two threads when \a twoThreads. Namesakes

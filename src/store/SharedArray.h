@@ -27,7 +27,11 @@ template <class Vector> class SharedArray
 
     std::size_t size() const noexcept { return v_ ? v_->size() : 0; }
     bool empty() const noexcept { return size() == 0; }
-    const value_type &operator[](std::size_t i) const noexcept { return (*v_)[i]; }
+    // A reference where the array holds its values as they are, a value
+    // where it packs them (LineStarts).
+    decltype(auto) operator[](std::size_t i) const noexcept { return (*v_)[i]; }
+    /// The array itself; only while this holder holds one.
+    const Vector &operator*() const noexcept { return *v_; }
     const value_type *begin() const noexcept { return v_ ? v_->data() : nullptr; }
     const value_type *end() const noexcept { return v_ ? v_->data() + v_->size() : nullptr; }
 

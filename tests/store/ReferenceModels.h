@@ -77,9 +77,9 @@ inline qsizetype scanForName(const LineList &list, QByteArrayView name)
 
 /// The word lines of \a list by the rule itself: a line whose name's first
 /// line (in any case) has the value of one space.
-inline std::vector<std::uint32_t> naiveWords(const LineList &list)
+inline NameIndex::Lines naiveWords(const LineList &list)
 {
-    std::vector<std::uint32_t> out;
+    NameIndex::Lines out;
     for (qsizetype i = 0; i < list.count(); ++i) {
         qsizetype first = -1;
         for (qsizetype j = 0; j < list.count() && first < 0; ++j) {
@@ -93,9 +93,9 @@ inline std::vector<std::uint32_t> naiveWords(const LineList &list)
 }
 
 /// The expression lines of \a list: a name ending in a case-exact "Vir".
-inline std::vector<std::uint32_t> naiveExpressions(const LineList &list)
+inline NameIndex::Lines naiveExpressions(const LineList &list)
 {
-    std::vector<std::uint32_t> out;
+    NameIndex::Lines out;
     for (qsizetype i = 0; i < list.count(); ++i) {
         if (list.hasName(i) && list.nameAt(i).endsWith("Vir"))
             out.push_back(std::uint32_t(i));

@@ -129,7 +129,7 @@ TEST(DictIsWord, TheFirstLineOfTheNameDecides)
         SCOPED_TRACE(c.name);
         const LineList list = listOf(cp(c.file));
         ASSERT_EQ(list.count(), qsizetype(c.words.size()));
-        std::vector<std::uint32_t> expected;
+        NameIndex::Lines expected;
         for (qsizetype i = 0; i < list.count(); ++i) {
             if (c.words[size_t(i)])
                 expected.push_back(std::uint32_t(i));
@@ -167,7 +167,7 @@ TEST(DictExpressionOf, CaseExactVirSuffix)
     const LineList list = listOf(text);
     ASSERT_EQ(list.count(), qsizetype(std::size(rows)));
 
-    std::vector<std::uint32_t> expected;
+    NameIndex::Lines expected;
     for (qsizetype i = 0; i < list.count(); ++i) {
         const Row &r = rows[i];
         const std::optional<QByteArrayView> got = dict::expressionOf(list, i);
@@ -183,8 +183,8 @@ TEST(DictExpressionOf, CaseExactVirSuffix)
 TEST(DictLines, WordVirIsListedAsWordAndAsExpression)
 {
     const LineList list = listOf("xVir= \r\nxVirDesc=m;\r\nyVir=e;\r\n");
-    EXPECT_EQ(dict::entryLines(list).words, (std::vector<std::uint32_t>{0}));
-    EXPECT_EQ(dict::entryLines(list).expressions, (std::vector<std::uint32_t>{0, 2}));
+    EXPECT_EQ(dict::entryLines(list).words, (NameIndex::Lines{0}));
+    EXPECT_EQ(dict::entryLines(list).expressions, (NameIndex::Lines{0, 2}));
 }
 
 // --- reading entries -------------------------------------------------------
@@ -542,7 +542,7 @@ TEST(DictLongEntries, NamesAndValuesBeyond4095CharactersWork)
     loaded.loadFromFile(path);
     ASSERT_EQ(loaded.count(), 5);
     EXPECT_EQ(loaded.nameAt(1).size(), word.size());
-    EXPECT_EQ(dict::entryLines(loaded).words, (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(dict::entryLines(loaded).words, (NameIndex::Lines{1}));
     const dict::WordEntry e = dict::findWord(loaded, upper);
     EXPECT_EQ(e.meaning, (dict::Items{item, "b"}));
     EXPECT_EQ(e.antonyms, (dict::Items{item}));

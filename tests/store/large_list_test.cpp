@@ -177,7 +177,7 @@ TEST(LargeList, WordsAndExpressionsMatchAPlainReadingBeforeAndAfterAChange)
     small.setText(largeDictionary().left(20000));
     EXPECT_EQ(dict::entryLines(small).words, naiveWords(small));
 
-    const std::vector<std::uint32_t> words = dict::entryLines(list).words;
+    const NameIndex::Lines words = dict::entryLines(list).words;
     EXPECT_EQ(dict::entryLines(list).expressions, naiveExpressions(list));
     for (std::uint32_t i = 0; i < list.count(); i += 97) {
         const qsizetype first = list.indexOfName(list.nameAt(i));

@@ -406,8 +406,8 @@ TEST(LineListIndex, IndexNamesPicksByTheFirstLineOfEachName)
     // Values are numbers below 1000: pick the names whose first line's value ends in 1.
     const NameIndex::Picked picked =
         list.indexNames([](QByteArrayView value) { return value.endsWith('1'); });
-    std::vector<std::uint32_t> named;
-    std::vector<std::uint32_t> unnamed;
+    NameIndex::Lines named;
+    NameIndex::Lines unnamed;
     for (size_t i = 0; i < naive.lines.size(); ++i) {
         const qsizetype eq = naive.lines[i].indexOf('=');
         if (eq < 0)

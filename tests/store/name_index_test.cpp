@@ -67,9 +67,9 @@ TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
 {
     LineList list = storetest::listOf(mixedLines(3, 900));
     const QByteArray more = mixedLines(4, 300);
-    std::vector<std::uint32_t> named;
-    std::vector<std::uint32_t> unnamed;
-    std::vector<std::uint32_t> endingInYe;
+    NameIndex::Lines named;
+    NameIndex::Lines unnamed;
+    NameIndex::Lines endingInYe;
     for (qsizetype i = 0; i < list.count(); ++i) {
         if (list.hasName(i) && nameEndsInYe(list.nameAt(i)))
             endingInYe.push_back(std::uint32_t(i));
@@ -86,7 +86,7 @@ TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
         list = reference;
 
         NameIndex index;
-        EXPECT_EQ(index.build(list, nullptr).named, std::vector<std::uint32_t>());
+        EXPECT_EQ(index.build(list, nullptr).named, NameIndex::Lines());
         const NameIndex::Picked picked = index.build(list, valueIsOne, nameEndsInYe);
         ASSERT_TRUE(index.isBuilt());
         EXPECT_EQ(picked.named, named);
