@@ -13,7 +13,8 @@
 //                              on the worst prefixes, against one walk over
 //                              the list
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
-//   lexomir-bench add FILE     20 presses of "Добавить": add_ms_p50
+//   lexomir-bench add FILE     20 presses of "Добавить", each beside dd bs=1M
+//                              conv=fsync of FILE: the first and the median
 //   lexomir-bench find FILE    the search in every field, typed into the
 //                              search window, for short and long texts found
 //                              everywhere and nowhere: until the first
@@ -48,6 +49,7 @@
 #include "store/Parallel.h"
 #include "store/SafeFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -63,6 +65,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -494,11 +497,29 @@ int benchList(const QString &file, const QString &settingsDir)
     return 0;
 }
 
+double yardstickMs(const QString &program, const QStringList &args, const QString &output);
+
+// Each press beside dd of the file to a file in its folder, bs=1M with a
+// sync at the end: one read and one durable write of the file, the least a
+// save of it can cost. The first press may use the lines the window loaded,
+// the file being older than a stamp can be fooled by; the presses after it
+// come within two seconds of the last save, so each reads the file again.
 int benchAdd(const QString &file, const QString &settingsDir)
 {
+    // A copy just made is still being written out to the disk, which would
+    // slow the first press and its dd: out first. And the load's stamp must
+    // come after the file's time's grain has passed, as it does for a
+    // dictionary the user has not just written.
+    yardstickMs(QStringLiteral("sync"), {}, QString());
+    const QDateTime written = QFileInfo(file).lastModified();
+    while (written.isValid() && written.msecsTo(QDateTime::currentDateTime()) < 2500)
+        QThread::msleep(100);
     auto main = openMain(file, settingsDir, nullptr);
     TAdd add;
-    std::vector<double> times;
+    const QString ddOut = QFileInfo(file).absolutePath() + QStringLiteral("/lexomir-bench-dd.tmp");
+    const QStringList ddArgs = {QStringLiteral("if=") + file, QStringLiteral("of=") + ddOut,
+                                QStringLiteral("bs=1M"), QStringLiteral("conv=fsync")};
+    std::vector<double> times, dd, ratios;
     QElapsedTimer timer;
     for (int n = 0; n < 20; ++n) {
         add.ui->WordEdit1->setText(QStringLiteral("замерслово%1").arg(n));
@@ -508,8 +529,17 @@ int benchAdd(const QString &file, const QString &settingsDir)
         timer.start();
         add.ui->AddBtn->click();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        dd.push_back(yardstickMs(QStringLiteral("dd"), ddArgs, QString()));
+        ratios.push_back(dd.back() > 0 ? times.back() / dd.back() : 0.0);
+        std::printf("add n=%d add_ms=%.1f dd_ms=%.1f ratio=%.2f\n", n, times.back(), dd.back(),
+                    ratios.back());
+        std::fflush(stdout);
     }
-    std::printf("add_ms_p50=%.1f\n", percentile(times, 0.50));
+    QFile::remove(ddOut);
+    std::printf("add_ms_first=%.1f dd_ms_first=%.1f ratio_first=%.2f\n", times.front(), dd.front(),
+                ratios.front());
+    std::printf("add_ms_p50=%.1f dd_ms_p50=%.1f ratio_p50=%.2f\n", percentile(times, 0.50),
+                percentile(dd, 0.50), percentile(ratios, 0.50));
     return 0;
 }
 

@@ -3,7 +3,6 @@
 #include "ErrorReport.h"
 #include "QtTranslation.h"
 #include "Version.h"
-#include "store/Platform.h"
 
 #include <QDir>
 #include <QIcon>
@@ -36,7 +35,6 @@ LexomirApplication::LexomirApplication(int &argc, char **argv) : QApplication(ar
     // window's icon and groups it with the menu's launcher.
     setDesktopFileName(QStringLiteral("lexomir"));
     installQtTranslation();
-    platform::returnLargeBlocksWhenFreed();
 }
 
 bool LexomirApplication::notify(QObject *receiver, QEvent *event)

@@ -11,7 +11,7 @@
 //   backLinks(snapshot, report) the additions that make every one-sided pair
 //                              two-sided, by name, so that they can be made
 //                              on the file as it is at the moment of writing.
-//   addBackLinks(lines, links) makes them on a fresh copy of the file; throws
+//   addBackLinks(lines, links) makes them on the lines of the file now; throws
 //                              StoreError and changes nothing when the file no
 //                              longer holds what the check saw. The windows
 //                              call entries::addBackLinks, which does so on

@@ -95,12 +95,22 @@ bool DictionaryFile::catchUp()
 void DictionaryFile::catchUpBeforeWrite()
 {
     // What is written here replaces the whole file, so a stamp that cannot
-    // tell a write in its own grain of time is not trusted: the lines are
+    // tell a write in its own grain of time is not trusted: the file is
     // read again, or another program's change of the same size made just
-    // after ours would be written over.
-    if (linesArePathsLines() && loadedStamp_ && loadedStamp_->provesSameFile() &&
-        loadedStamp_ == stampOf(path_))
-        return;
+    // after ours would be written over. Read, not loaded: when it holds
+    // exactly what the lines would save, they are its lines, and keep
+    // their index.
+    if (linesArePathsLines() && loadedStamp_) {
+        const Stamp now = stampOf(path_);
+        if (loadedStamp_ == now) {
+            if (loadedStamp_->provesSameFile())
+                return;
+            if (lines_.sameAsFile(path_)) {
+                loadedStamp_ = now; // taken before the reading, as load() takes it
+                return;
+            }
+        }
+    }
     load();
 }
 
@@ -115,7 +125,7 @@ void DictionaryFile::requireLinesOfPath() const
     }
 }
 
-ChangeJournal::Edits DictionaryFile::recorded(LineList &lines, const Change &change)
+void DictionaryFile::recorded(LineList &lines, const Change &change, ChangeJournal::Edits &edits)
 {
     if (journalPath_ != path_) {
         journal_.clear();
@@ -125,7 +135,6 @@ ChangeJournal::Edits DictionaryFile::recorded(LineList &lines, const Change &cha
     // write it back as it was: undoing everything gives these bytes back.
     if (!journal_.openedNoted())
         journal_.noteOpened(lines.loadedBytesUnlikeSave());
-    ChangeJournal::Edits edits;
     lines.recordInto(&edits);
     try {
         change(lines);
@@ -134,7 +143,6 @@ ChangeJournal::Edits DictionaryFile::recorded(LineList &lines, const Change &cha
         throw;
     }
     lines.recordInto(nullptr);
-    return edits;
 }
 
 void DictionaryFile::changeLoaded(const Change &change, const QString &what)
@@ -147,7 +155,7 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
     catchUpBeforeWrite(); // another writer was here: keep what it wrote
     ChangeJournal::Edits edits;
     try {
-        edits = recorded(lines_, change);
+        recorded(lines_, change, edits);
         lines_.saveToFile(path_);
     } catch (...) {
         loadedStamp_.reset();
@@ -159,15 +167,29 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 
 void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
 {
-    // The file on disk is the newest state: read, change and save it while
-    // no other program may.
+    // The file on disk is the newest state: changed and saved while no
+    // other program may write it, on the loaded lines only when they are
+    // proved to be its lines (else it is loaded first).
     const DictLock lock(path_);
-    LineList fresh;
-    fresh.loadFromFile(path_);
-    ChangeJournal::Edits edits = recorded(fresh, change);
-    fresh.saveToFile(path_);
-    lines_ = std::move(fresh);
-    loadedFrom_ = path_;
+    catchUpBeforeWrite();
+    ChangeJournal::Edits edits;
+    try {
+        recorded(lines_, change, edits);
+        lines_.saveToFile(path_);
+    } catch (...) {
+        // A refusal changes nothing. Anything else left the lines with a
+        // change the file lacks: they are the file's again, read anew, or
+        // without a stamp when even that fails, so that the next change
+        // or catch-up reads it.
+        if (!edits.empty()) {
+            try {
+                load();
+            } catch (...) {
+                loadedStamp_.reset();
+            }
+        }
+        throw;
+    }
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
 }

@@ -21,10 +21,11 @@
 //                            3. catch up when the file changed on disk,
 //                               or when its stamp is too fresh to tell;
 //                            4. change(lines);  5. save;  6. restamp.
-//   changeOnDisk(change)   what the entry dialogs do, on the file itself:
-//                            1. lock;  2. load a fresh copy;
-//                            3. change(copy);  4. save;
-//                            5. the copy becomes the loaded lines, restamped.
+//   changeOnDisk(change)   what the entry dialogs do, on the file as it is
+//                          now: as changeLoaded, steps 1 and 3 to 6, with
+//                          the lines first loaded when they are of another
+//                          path. A refusal changes nothing; after any other
+//                          failure the lines are read from the file again.
 //   createNew(folder, name) an empty new dictionary becomes current.
 //   undo() / redo()        take back or make again a change of the journal,
 //                          as changeLoaded does its change (steps 1 to 3,
@@ -36,12 +37,14 @@
 // whoever made it. The journal belongs to the current path: New and Open
 // empty it.
 //
-// Step 5 of changeOnDisk is the rule that keeps the stamp honest: after any
+// The restamp is the rule that keeps the stamp honest: after any
 // successful save the loaded lines are exactly what was saved and the stamp
 // is the saved file's, so a later catch-up reloads only for another writer.
 // A stamp is as fine as the file system's clock, though: a same-size write
 // within the grain of ours would keep it, so a change or an undo whose stamp
-// was taken within that grain of the file's last write reads the file first.
+// was taken within that grain of the file's last write reads the file first:
+// the lines are kept when it holds exactly what they would save (so a change
+// right after our own save does not split the file again), else it is loaded.
 //
 // Error contract: every failure throws StoreError carrying the text of the
 // error box; nothing shows a window. Whatever fails, the file on disk is as
@@ -123,10 +126,11 @@ class DictionaryFile
     /// and whatever the lock, the catch-up, \a change or the save throw.
     /// Once saved, the change is noted in the journal as \a what.
     void changeLoaded(const Change &change, const QString &what = {});
-    /// Changes a fresh copy of the file at path() and saves it; the copy then
-    /// becomes the loaded lines. Throws what the lock, the load
-    /// ("Cannot open file <path>"), \a change or the save throw. Once saved,
-    /// the change is noted in the journal as \a what.
+    /// Changes the file at path() as it is now and saves it: on the loaded
+    /// lines when they are proved to be the file's (see above), else on the
+    /// file loaded anew. Throws what the lock, the load ("Cannot open file
+    /// <path>"), \a change or the save throw. Once saved, the change is
+    /// noted in the journal as \a what.
     void changeOnDisk(const Change &change, const QString &what = {});
 
     /// The changes saved since the current dictionary was opened or created.
@@ -161,8 +165,9 @@ class DictionaryFile
     // catchUp() for a write under the lock: also reloads when the stamp
     // cannot prove the file unchanged (see Stamp::provesSameFile).
     void catchUpBeforeWrite();
-    // Runs \a change on \a lines, noting what it replaces for the journal.
-    ChangeJournal::Edits recorded(LineList &lines, const Change &change);
+    // Runs \a change on \a lines, noting what it replaces for the journal
+    // in \a edits, also when it throws half way.
+    void recorded(LineList &lines, const Change &change, ChangeJournal::Edits &edits);
     void undoOrRedo(bool undo);
 
     QString path_;

@@ -5,6 +5,7 @@
 #include "LineList.h"
 
 #include "Cp1251.h"
+#include "FileSystem.h"
 #include "Parallel.h"
 #include "SafeFile.h"
 #include "StoreError.h"
@@ -131,9 +132,10 @@ QByteArrayView LineList::valueAt(qsizetype i) const noexcept
     return value;
 }
 
-void LineList::splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans)
+qsizetype LineList::splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans)
 {
     const qsizetype n = to;
+    qsizetype terminatorBytes = 0;
     // Reserving only claims addresses; pages are touched as lines arrive.
     spans.reserve(spans.size() + std::size_t((to - from) / 16 + 16));
     // Every CR and every LF ends a line, except an LF right after a CR that
@@ -141,6 +143,7 @@ void LineList::splitRange(const char *p, qsizetype from, qsizetype to, Spans &sp
     qsizetype lineStart = from;
     qsizetype lastCr = from - 2;
     auto terminator = [&](qsizetype t) {
+        ++terminatorBytes;
         if (p[t] == '\n' && lastCr == t - 1) {
             lineStart = t + 1;
             return;
@@ -170,9 +173,10 @@ void LineList::splitRange(const char *p, qsizetype from, qsizetype to, Spans &sp
     }
     if (lineStart < n)
         spans.push_back(Span(lineStart));
+    return terminatorBytes;
 }
 
-void LineList::splitInto(const QByteArray &bytes, Spans &spans)
+bool LineList::splitInto(const QByteArray &bytes, Spans &spans)
 {
     const char *p = bytes.constData();
     const qsizetype n = bytes.size();
@@ -183,16 +187,22 @@ void LineList::splitInto(const QByteArray &bytes, Spans &spans)
     const void *lf = parallel::worthAThreadForBytes(std::size_t(n))
                          ? std::memchr(p + n / 2, '\n', std::size_t(n - n / 2))
                          : nullptr;
+    // A line holds one terminator byte, two for CR LF, none when it is the
+    // last and unterminated: twice as many bytes as lines means CR LF after
+    // every line, which is what a save writes.
     if (!lf) {
-        splitRange(p, 0, n, spans);
-        return;
+        const qsizetype bytesOfEnds = splitRange(p, 0, n, spans);
+        return bytesOfEnds == 2 * qsizetype(spans.size());
     }
     const qsizetype cut = static_cast<const char *>(lf) - p + 1;
     parallel::OnOwnCacheLine<Spans> second;
     spans.reserve(std::size_t(n / 16 + 16));
-    parallel::both([&] { splitRange(p, cut, n, second.value); },
-                   [&] { splitRange(p, 0, cut, spans); });
+    qsizetype secondEnds = 0;
+    qsizetype firstEnds = 0;
+    parallel::both([&] { secondEnds = splitRange(p, cut, n, second.value); },
+                   [&] { firstEnds = splitRange(p, 0, cut, spans); });
     spans.insert(spans.end(), second.value.begin(), second.value.end());
+    return firstEnds + secondEnds == 2 * qsizetype(spans.size());
 }
 
 void LineList::setText(const QByteArray &bytes)
@@ -200,10 +210,12 @@ void LineList::setText(const QByteArray &bytes)
     if (bytes.size() > kMaxBytes)
         throw StoreError(StoreError::Kind::TooLarge, QStringLiteral("The text is too large"));
     Spans spans;
-    splitInto(bytes, spans);
+    const bool crlfOnly = splitInto(bytes, spans);
     file_ = bytes;
     extra_.clear();
     spans_ = SharedArray<LineStarts>(LineStarts(spans));
+    crlfOnly_ = crlfOnly;
+    gaps_.clear();
     invalidateIndex();
     noteWholeChange();
 }
@@ -212,11 +224,13 @@ void LineList::loadFromFile(const QString &path)
 {
     QByteArray bytes = readWholeFile(path, kMaxBytes);
     Spans spans;
-    splitInto(bytes, spans);
+    const bool crlfOnly = splitInto(bytes, spans);
     // Only now that the whole file is read does the list change.
     file_ = std::move(bytes);
     extra_.clear();
     spans_ = SharedArray<LineStarts>(LineStarts(spans));
+    crlfOnly_ = crlfOnly;
+    gaps_.clear();
     invalidateIndex();
     noteWholeChange();
 }
@@ -236,32 +250,78 @@ QByteArray LineList::text() const
     return out;
 }
 
-void LineList::saveToFile(const QString &path) const
+template <class Put> bool LineList::writeOut(Put &&put) const
 {
-    // The new contents go to a temporary file beside the old one, which is
-    // renamed over it only once everything is written and synced: a failure
-    // at any step leaves the old file as it was.
-    FileReplace file(path);
-    auto write = [&](const char *bytes, qsizetype size) { file.write(bytes, size); };
-    // Lines that still stand in the loaded file, one after the other and
-    // each ended by CR LF there, go out as one run straight from the file's
-    // buffer; others (changed lines, other line ends) through a small chunk.
     const char *const base = file_.constData();
     const auto fileSize = std::uint32_t(file_.size());
-    qsizetype runStart = 0;
-    qsizetype runEnd = 0;
+    // Changed lines, and lines whose ends a save changes, go out through a
+    // small chunk; runs of the loaded file straight from its buffer.
     std::vector<char> chunk;
     constexpr std::size_t kChunk = std::size_t(1) << 20;
     chunk.reserve(kChunk);
-    auto flushRun = [&] {
-        write(base + runStart, runEnd - runStart);
-        runStart = runEnd = 0;
-    };
     auto flushChunk = [&] {
-        write(chunk.data(), qsizetype(chunk.size()));
+        if (chunk.empty())
+            return true;
+        const bool more = put(chunk.data(), qsizetype(chunk.size()));
         chunk.clear();
+        return more;
     };
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
+    auto putLine = [&](Span s, std::uint32_t length) {
+        if (chunk.size() + length + 2 > kChunk && !flushChunk())
+            return false;
+        const char *p = data(s);
+        if (length + 2 > kChunk)
+            return put(p, qsizetype(length)) && put("\r\n", 2);
+        chunk.insert(chunk.end(), p, p + length);
+        chunk.push_back('\r');
+        chunk.push_back('\n');
+        return true;
+    };
+    auto putRun = [&](qsizetype from, qsizetype to) {
+        return flushChunk() && put(base + from, to - from);
+    };
+    const std::size_t n = spans_.size();
+
+    if (crlfOnly_) {
+        // A run is lines of the file that follow one another there: each
+        // stands past the one before it, and no line taken out lies between.
+        std::vector<Span> gaps = gaps_;
+        std::sort(gaps.begin(), gaps.end());
+        gaps.push_back(std::numeric_limits<Span>::max());
+        for (std::size_t i = 0; i < n;) {
+            const Span s = spans_[i];
+            if (s >= fileSize) {
+                if (!putLine(s, lengthOf(s)))
+                    return false;
+                ++i;
+                continue;
+            }
+            const Span limit = *std::upper_bound(gaps.begin(), gaps.end(), s);
+            Span last = s;
+            std::size_t j = i + 1;
+            for (; j < n; ++j) {
+                const Span next = spans_[j];
+                if (next <= last || next >= limit || next >= fileSize)
+                    break;
+                last = next;
+            }
+            if (!putRun(s, qsizetype(last) + lengthOf(last) + 2))
+                return false;
+            i = j;
+        }
+        return flushChunk();
+    }
+
+    // Other line ends: each line is measured, and those still followed by
+    // their own CR LF in the file go out in runs all the same.
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+    auto flushRun = [&] {
+        const bool more = runEnd == runStart || putRun(runStart, runEnd);
+        runStart = runEnd = 0;
+        return more;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
         const Span s = spans_[i];
         const std::uint32_t length = lengthOf(s);
         const qsizetype end = qsizetype(s) + length;
@@ -270,29 +330,66 @@ void LineList::saveToFile(const QString &path) const
             inFile && end + 2 <= file_.size() && base[end] == '\r' && base[end + 1] == '\n';
         if (crlf) {
             if (runEnd == runStart || qsizetype(s) != runEnd) {
-                flushRun();
-                flushChunk();
+                if (!flushRun())
+                    return false;
                 runStart = s;
             }
             runEnd = end + 2;
             continue;
         }
-        flushRun();
-        if (chunk.size() + length + 2 > kChunk)
-            flushChunk();
-        if (length + 2 > kChunk) {
-            write(data(s), length);
-            write("\r\n", 2);
-        } else {
-            const char *p = data(s);
-            chunk.insert(chunk.end(), p, p + length);
-            chunk.push_back('\r');
-            chunk.push_back('\n');
-        }
+        if (!flushRun() || !putLine(s, length))
+            return false;
     }
-    flushRun();
-    flushChunk();
+    return flushRun() && flushChunk();
+}
+
+void LineList::saveToFile(const QString &path) const
+{
+    // The new contents go to a temporary file beside the old one, which is
+    // renamed over it only once everything is written and synced: a failure
+    // at any step leaves the old file as it was.
+    FileReplace file(path);
+    writeOut([&](const char *bytes, qsizetype size) {
+        // A run may be the whole file: handed to the system a megabyte at a
+        // time, as dd would, it went in measured twice as fast as in one
+        // call of a gigabyte.
+        constexpr qsizetype kPiece = qsizetype(1) << 20;
+        for (qsizetype at = 0; at < size; at += kPiece)
+            file.write(bytes + at, std::min(kPiece, size - at));
+        return true;
+    });
     file.commit();
+}
+
+bool LineList::sameAsFile(const QString &path) const
+{
+    QFile file;
+    if (path.isEmpty() || filesys::openRegularForReading(path, file) != 0)
+        return false;
+    // A piece at a time: no second copy of a big file in memory, and the
+    // first difference ends the reading.
+    std::vector<char> buffer(std::size_t(1) << 20);
+    qsizetype have = 0;
+    qsizetype at = 0;
+    const bool same = writeOut([&](const char *p, qsizetype n) {
+        while (n > 0) {
+            if (at == have) {
+                have = qsizetype(file.read(buffer.data(), qint64(buffer.size())));
+                at = 0;
+                if (have <= 0)
+                    return false;
+            }
+            const qsizetype k = std::min(n, have - at);
+            if (std::memcmp(p, buffer.data() + at, std::size_t(k)) != 0)
+                return false;
+            p += k;
+            n -= k;
+            at += k;
+        }
+        return true;
+    });
+    char more = 0;
+    return same && at == have && file.read(&more, 1) == 0;
 }
 
 LineList::Span LineList::spanOfCopy(QByteArrayView line)
@@ -549,7 +646,10 @@ void LineList::replaceAt(qsizetype i, QByteArrayView line)
         after = line.toByteArray();
     }
     const Span span = spanOfCopy(line);
-    spans_.own().set(std::size_t(i), span);
+    LineStarts &starts = spans_.own();
+    if (starts[std::size_t(i)] < std::uint32_t(file_.size()))
+        gaps_.push_back(starts[std::size_t(i)]);
+    starts.set(std::size_t(i), span);
     changed_ = true;
     if (recording_)
         recording_->push_back(Edit{i, std::move(before), std::move(after), -1});
@@ -560,7 +660,10 @@ void LineList::removeAt(qsizetype i)
     std::optional<QByteArray> before;
     if (recording_)
         before = line(i).toByteArray();
-    spans_.own().erase(std::size_t(i));
+    LineStarts &starts = spans_.own();
+    if (starts[std::size_t(i)] < std::uint32_t(file_.size()))
+        gaps_.push_back(starts[std::size_t(i)]);
+    starts.erase(std::size_t(i));
     invalidateIndex();
     changed_ = true;
     if (recording_)
@@ -597,7 +700,7 @@ qsizetype LineList::namesakeOf(QByteArrayView line) const
 
 QByteArray LineList::loadedBytesUnlikeSave() const
 {
-    if (changed_)
+    if (changed_ || crlfOnly_)
         return {};
     // Unchanged lines all stand in the loaded bytes; a save writes them back
     // as they are exactly when each is followed there by its own CR LF.
@@ -650,6 +753,8 @@ void LineList::clear()
     file_.clear();
     extra_.clear();
     spans_.clear();
+    crlfOnly_ = true;
+    gaps_.clear();
     invalidateIndex();
     noteWholeChange();
 }

@@ -48,6 +48,12 @@ class LineList
     /// when writing fails; the old file stays as it was in both cases.
     void saveToFile(const QString &path) const;
 
+    /// Whether the file at \a path holds exactly the bytes that saveToFile
+    /// would write, every line followed by CR LF: read in small pieces and
+    /// compared as it comes, without splitting it into lines again. False
+    /// when it differs or cannot be read.
+    bool sameAsFile(const QString &path) const;
+
     /// Replaces the contents with the lines of \a bytes, split as on load.
     void setText(const QByteArray &bytes);
     /// Every line followed by CR LF: the bytes that a save writes.
@@ -182,9 +188,14 @@ class LineList
     // Copies \a line behind the changed lines and returns its span.
     Span spanOfCopy(QByteArrayView line);
     using Spans = UninitVector<Span>;
-    static void splitInto(const QByteArray &bytes, Spans &spans);
-    // Splits bytes [from, to) of p, which must start a line, onto spans.
-    static void splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans);
+    // Splits \a bytes onto \a spans; returns whether every line ends in CR LF.
+    static bool splitInto(const QByteArray &bytes, Spans &spans);
+    // Splits bytes [from, to) of p, which must start a line, onto spans;
+    // returns how many bytes ended lines (CR and LF).
+    static qsizetype splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans);
+    // Hands the bytes a save writes to \a put(data, size) in order, in as
+    // few pieces as it can; stops and returns false when \a put does.
+    template <class Put> bool writeOut(Put &&put) const;
     qsizetype scanForName(QByteArrayView name, qsizetype from) const;
     bool lineHasName(Span s, QByteArrayView name) const noexcept;
     void invalidateIndex() const noexcept;
@@ -205,6 +216,17 @@ class LineList
     // Lookups since the last change count towards building the index.
     mutable NameIndex index_;
     mutable int lookupsWithoutIndex_ = 0;
+
+    // Whether every line of the loaded file ends in CR LF, the last one too:
+    // then lines that still follow each other as loaded are written back
+    // in one piece straight from file_, and no line is measured but the
+    // last of each piece.
+    bool crlfOnly_ = true;
+    // Where the loaded file's lines that were taken out or replaced since
+    // the load started (unsorted). No change ever moves a line of the file:
+    // the lines still in it stand in file order, and two of them follow
+    // each other in the file unless a gap lies between them.
+    std::vector<Span> gaps_;
 
     std::vector<Edit> *recording_ = nullptr;
     // Whether a line changed since the last load, setText or clear.

@@ -152,6 +152,11 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
     allocate(total);
     std::vector<std::uint64_t> valuePicked(pick ? (total + 63) / 64 : 0);
     Picked picked;
+    // Room for every line claims only addresses; the pages are touched as
+    // the lists fill. Grown by doubling instead, each list left its smaller
+    // blocks behind in the heap, megabytes at the peak of a big load.
+    if (pick)
+        picked.named.reserve(total);
     // The table is far larger than the caches: fetch the slot of a name some
     // lines ahead, so that the misses overlap instead of queueing.
     constexpr std::size_t kAhead = 48;

@@ -13,9 +13,6 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace platform
 {
@@ -37,18 +34,6 @@ void advise(void *p, std::size_t bytes) noexcept
 #else
     (void)p;
     (void)bytes;
-#endif
-}
-
-void returnLargeBlocksWhenFreed() noexcept
-{
-#if defined(__GLIBC__)
-    // glibc raises the size from which a block is a mapping of its own each
-    // time such a block is freed, so the next big temporary array of the
-    // same size comes from the heap, where freeing it gives nothing back.
-    // Opening a big dictionary then peaked megabytes higher than the arrays
-    // it keeps; a fixed threshold keeps every big block apart.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
 }
 

@@ -22,9 +22,6 @@ void *allocate(std::size_t bytes);
 void deallocate(void *p, std::size_t bytes) noexcept;
 /// Asks for large pages on an existing block; harmless where unsupported.
 void advise(void *p, std::size_t bytes) noexcept;
-/// Makes every large block go back to the system as soon as it is freed, for
-/// the life of the process; harmless where the allocator does so anyway.
-void returnLargeBlocksWhenFreed() noexcept;
 
 /// Reads up to \a size bytes from the start of \a file into \a buffer, a
 /// large file in two halves at once where the system reads at an offset

@@ -275,6 +275,10 @@ TEST_F(Journal, ASameSizeWriteTooSoonForTheFileTimesIsNotWrittenOver)
          cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=брести;\r\n")},
         {"delete", [](DictionaryFile &f) { f.changeLoaded(deleteWord("кот")); },
          cp("дом= \r\nдомDesc=жилище;\r\nидтиVir=брести;\r\n")},
+        // An entry dialog's add works on the loaded lines when it may.
+        {"add", [](DictionaryFile &f) { f.changeOnDisk(writeWord("лес", {"деревья"})); },
+         cp("дом= \r\nдомDesc=жилище;\r\nкот= \r\nидтиVir=брести;\r\nлес= \r\n"
+            "лесDesc=деревья;\r\n")},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);

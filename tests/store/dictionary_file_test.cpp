@@ -165,6 +165,46 @@ TEST_F(DictionaryFileTest, ChangeOnDiskWorksOnTheFileAndTheLoadedLinesFollow)
               cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\nаист= \r\n"));
 }
 
+TEST_F(DictionaryFileTest, ChangesOnTheLoadedLinesFindEveryNameAsAFreshLoadDoes)
+{
+    // The entry dialogs change the loaded lines, whose name index a change
+    // keeps (an appended line goes into it) or drops (a line taken out):
+    // after each change every name is found where the file loaded anew has
+    // it. The file is older than a stamp's grain when opened, so the first
+    // change uses the lines as loaded; each later one reads the file back.
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                    QFileDevice::FileModificationTime));
+    }
+    file.open(path);
+    file.lines().ensureIndexed();
+    const auto word = [](const char *w, std::initializer_list<const char *> meaning) {
+        return [w = cp(w), m = storetest::cpEach<dict::Items>(meaning)](LineList &lines) {
+            dict::writeWord(lines, w, m, {}, {});
+        };
+    };
+    // Lines appended, replaced and (the emptied meaning, the delete) taken out.
+    const DictionaryFile::Change changes[] = {
+        word("аист", {"птица"}), word("ДОМ", {"изба"}),   word("аистёнок", {"птенец"}),
+        word("дом", {}),         word("сад", {"яблони"}), deleteWord("кот"),
+        word("кот", {"зверь"}),
+    };
+    for (const DictionaryFile::Change &change : changes) {
+        file.changeOnDisk(change);
+        LineList fresh;
+        fresh.loadFromFile(path);
+        ASSERT_EQ(file.lines().text(), fresh.text());
+        std::vector<QByteArray> names = {cp("нет такого"), cp("АИСТdesc"), cp("Сад")};
+        for (qsizetype i = 0; i < fresh.count(); ++i)
+            names.push_back(fresh.nameAt(i).toByteArray().toUpper());
+        for (const QByteArray &name : names)
+            EXPECT_EQ(file.lines().indexOfName(name), fresh.indexOfName(name))
+                << storetest::visible(name);
+    }
+}
+
 TEST_F(DictionaryFileTest, ChangeOnDiskOfNoFileSaysCannotOpenAndCreatesNothing)
 {
     const QString missing = dir.filePath("missing.dic");

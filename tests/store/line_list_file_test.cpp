@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 #include "store/LineList.h"
+#include "store/Parallel.h"
 #include "store/StoreError.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -357,4 +359,89 @@ TEST(LineListFile, SplitsRandomTextLikeASimpleSplitter)
         ASSERT_EQ(linesOf(list), expected) << "text " << storetest::visible(text);
         ASSERT_EQ(list.text(), saved);
     }
+}
+
+TEST(LineListFile, SaveAfterAnyEditsWritesTheLinesAndTheFileProvesThemSo)
+{
+    // A save writes runs of unchanged lines straight from the loaded bytes,
+    // telling them from where the lines start and which were taken out, so
+    // every mix of edits, on a list and on a copy of it, is checked against
+    // the lines themselves. Texts with CR LF only take that way; others
+    // measure each line. The file then holds exactly the save's bytes, and
+    // a byte changed, added or missing there is told.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("x.dic");
+    std::mt19937 rng(1251);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto lineText = [&] {
+        const char alphabet[] = {'a', 'b', '=', ';', ' ', char(0xE4)};
+        QByteArray line;
+        for (int k = pick(6); k > 0; --k)
+            line += alphabet[pick(int(sizeof alphabet))];
+        return line;
+    };
+    for (const std::size_t threshold : {std::size_t(1) << 30, std::size_t(1)}) {
+        parallel::ScopedThreshold threads(threshold);
+        for (int round = 0; round < 200; ++round) {
+            const bool crlfOnly = round % 4 != 3;
+            QByteArray text;
+            for (int k = pick(40); k > 0; --k)
+                text += lineText() + (crlfOnly ? "\r\n" : pick(2) ? "\n" : "\r\n");
+            if (!crlfOnly && pick(2))
+                text += lineText() + "x"; // a last line without terminator
+            LineList list = storetest::listOf(text);
+            std::optional<LineList> copy;
+            for (int e = pick(8); e > 0; --e) {
+                if (!copy && pick(4) == 0)
+                    copy = list; // the copy shares the arrays until one changes
+                LineList &target = copy && pick(2) ? *copy : list;
+                const qsizetype n = target.count();
+                switch (pick(5)) {
+                case 0:
+                    if (n > 0)
+                        target.remove(pick(int(n)));
+                    break;
+                case 1:
+                    if (n > 0)
+                        target.replace(pick(int(n)), lineText());
+                    break;
+                case 2:
+                    target.insert(pick(int(n) + 1), lineText());
+                    break;
+                case 3:
+                    target.append(lineText());
+                    break;
+                default:
+                    if (n > 1) {
+                        const qsizetype a = pick(int(n) - 1);
+                        target.removeMany({a, a + 1});
+                    }
+                    break;
+                }
+            }
+            for (const LineList *l : {&list, copy ? &*copy : nullptr}) {
+                if (!l)
+                    continue;
+                QByteArray expected;
+                for (const QByteArray &line : linesOf(*l))
+                    expected += line + "\r\n";
+                l->saveToFile(path);
+                ASSERT_EQ(storetest::visible(readFile(path)), storetest::visible(expected))
+                    << "text " << storetest::visible(text);
+                EXPECT_TRUE(l->sameAsFile(path));
+                if (!expected.isEmpty()) {
+                    QByteArray other = expected;
+                    other[pick(int(other.size()))] ^= 1;
+                    writeFile(path, other);
+                    EXPECT_FALSE(l->sameAsFile(path));
+                    writeFile(path, expected.chopped(1));
+                    EXPECT_FALSE(l->sameAsFile(path));
+                }
+                writeFile(path, expected + "\r\n");
+                EXPECT_FALSE(l->sameAsFile(path));
+            }
+        }
+    }
+    EXPECT_FALSE(LineList().sameAsFile(dir.filePath("missing.dic")));
 }
