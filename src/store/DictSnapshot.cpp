@@ -8,6 +8,7 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace
@@ -26,9 +27,42 @@ constexpr Suffix kSuffixes[] = {{dict::kDesc, DictSnapshot::Field::Meaning},
                                 {dict::kSin, DictSnapshot::Field::Synonyms},
                                 {dict::kAnt, DictSnapshot::Field::Antonyms}};
 
-bool endsWithFolded(QByteArrayView name, QByteArrayView suffix) noexcept
+// Whether \a name ends with \a suffix without regard to case, the fold table
+// at hand: this runs for every line a search finds.
+bool endsWithFolded(QByteArrayView name, QByteArrayView suffix,
+                    const std::array<unsigned char, 256> &f) noexcept
 {
-    return name.size() >= suffix.size() && cp1251::equalsFolded(name.last(suffix.size()), suffix);
+    const qsizetype n = suffix.size();
+    if (name.size() < n)
+        return false;
+    const char *tail = name.data() + name.size() - n;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (f[static_cast<unsigned char>(tail[k])] != f[static_cast<unsigned char>(suffix[k])])
+            return false;
+    }
+    return true;
+}
+
+// The suffix of a list line that \a name ends with, told apart by its last
+// letter first; null for none.
+const Suffix *suffixOf(QByteArrayView name, const std::array<unsigned char, 256> &f) noexcept
+{
+    if (name.isEmpty())
+        return nullptr;
+    const unsigned char last = f[static_cast<unsigned char>(name.back())];
+    for (const Suffix &s : kSuffixes) {
+        if (last == f[static_cast<unsigned char>(s.text.back())] && endsWithFolded(name, s.text, f))
+            return &s;
+    }
+    return nullptr;
+}
+
+// name.endsWith(suffix), without a call for a suffix of three bytes.
+bool endsWithExactly(QByteArrayView name, QByteArrayView suffix) noexcept
+{
+    const qsizetype n = suffix.size();
+    return name.size() >= n &&
+           std::memcmp(name.data() + name.size() - n, suffix.data(), std::size_t(n)) == 0;
 }
 
 bool isWordValue(QByteArrayView value) noexcept
@@ -97,12 +131,36 @@ void DictSnapshot::buildMarks()
 void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *out,
                            const std::uint8_t *withField) const
 {
+    rolesWith(which, count, out, withField,
+              [this](std::size_t, std::uint32_t i, QByteArrayView &name, QByteArrayView &value) {
+                  return lines_.split(i, name, value);
+              });
+}
+
+void DictSnapshot::rolesOf(const std::uint32_t *which, const QByteArrayView *names,
+                           const QByteArrayView *values, std::size_t count, Role *out,
+                           const std::uint8_t *withField) const
+{
+    rolesWith(
+        which, count, out, withField,
+        [names, values](std::size_t k, std::uint32_t, QByteArrayView &name, QByteArrayView &value) {
+            name = names[k];
+            value = values[k];
+            return true;
+        });
+}
+
+template <class Split>
+void DictSnapshot::rolesWith(const std::uint32_t *which, std::size_t count, Role *out,
+                             const std::uint8_t *withField, Split split) const
+{
     // Each line needs at most one lookup: of its own name when a line above
     // bears it, else of the word a list line's name names.
     QByteArrayView asked[kBlock];
     std::uint32_t askedBy[kBlock];
     Field askedFor[kBlock]; // None: the line's own name
     qsizetype found[kBlock];
+    const auto &f = cp1251::foldTable();
     for (std::size_t from = 0; from < count; from += kBlock) {
         const std::size_t n = std::min(kBlock, count - from);
         std::size_t asks = 0;
@@ -112,12 +170,12 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
             role = Role{};
             QByteArrayView name;
             QByteArrayView value;
-            if (!lines_.split(i, name, value)) {
+            if (!split(from + k, i, name, value)) {
                 // Its name is the empty one, a word when the empty word is.
                 role.flags = NoEquals | (emptyIsWord_ ? WordEntry : 0);
                 continue;
             }
-            if (name.endsWith(dict::kVir))
+            if (endsWithExactly(name, dict::kVir))
                 role.flags |= ExpressionEntry;
             if (!isFirstOfName(i)) {
                 asked[asks] = name;
@@ -136,10 +194,7 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
             // A list line: the meaning, synonyms or antonyms of a word, found
             // as every lookup finds names, the suffix too without regard to
             // case.
-            const Suffix *suffix =
-                std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
-                             [&](const Suffix &s) { return endsWithFolded(name, s.text); });
-            if (suffix != std::end(kSuffixes)) {
+            if (const Suffix *suffix = suffixOf(name, f)) {
                 const QByteArrayView word = name.chopped(suffix->text.size());
                 const qsizetype near = nearbyFirstOf(i, word);
                 if (near >= 0) {
@@ -157,7 +212,7 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
             // An explanation is shown by every expression whose name finds
             // its line; the first of them owns it. Such names end in the
             // suffix in some case; the line is its own owner when in this one.
-            if (endsWithFolded(name, dict::kVir)) {
+            if (endsWithFolded(name, dict::kVir, f)) {
                 const std::uint32_t owner =
                     (role.flags & ExpressionEntry) ? i : laterExpressionOf(i);
                 if (owner != kNone) {
@@ -169,16 +224,16 @@ void DictSnapshot::rolesOf(const std::uint32_t *which, std::size_t count, Role *
         lines_.indexesOfNames(asked, asks, found);
         for (std::size_t a = 0; a < asks; ++a) {
             Role &role = out[from + askedBy[a]];
-            const qsizetype f = found[a];
+            const qsizetype line = found[a];
             if (askedFor[a] == Field::None) {
                 // Listed as a word when the first line of its name is a word
                 // line, whatever its own value.
-                role.first = std::uint32_t(f);
-                if (valueIsWord(std::uint32_t(f), asked[a].size()))
+                role.first = std::uint32_t(line);
+                if (valueIsWord(std::uint32_t(line), asked[a].size()))
                     role.flags |= WordEntry;
-            } else if (f >= 0 && valueIsWord(std::uint32_t(f), asked[a].size())) {
+            } else if (line >= 0 && valueIsWord(std::uint32_t(line), asked[a].size())) {
                 role.field = askedFor[a];
-                role.owner = std::uint32_t(f);
+                role.owner = std::uint32_t(line);
             }
         }
     }

@@ -85,6 +85,11 @@ class DictSnapshot
     /// which spares a list line its lookup. Only after prepare().
     void rolesOf(const std::uint32_t *lines, std::size_t count, Role *out,
                  const std::uint8_t *withField = nullptr) const;
+    /// rolesOf() for lines that each hold an "=", split already: \a names[k]
+    /// and \a values[k] are what LineList::split gives for \a lines[k].
+    void rolesOf(const std::uint32_t *lines, const QByteArrayView *names,
+                 const QByteArrayView *values, std::size_t count, Role *out,
+                 const std::uint8_t *withField = nullptr) const;
 
     // Only after prepareRoles():
     std::uint8_t flags(qsizetype i) const noexcept { return flags_[std::size_t(i)]; }
@@ -102,6 +107,9 @@ class DictSnapshot
     qsizetype expressionRow(qsizetype i) const noexcept;
 
   private:
+    template <class Split>
+    void rolesWith(const std::uint32_t *lines, std::size_t count, Role *out,
+                   const std::uint8_t *withField, Split split) const;
     void buildMarks();
     void buildRoles(const std::atomic<bool> *cancel);
     void rolesInRange(std::size_t from, std::size_t to, const std::atomic<bool> *cancel);

@@ -59,7 +59,9 @@ Field fieldOf(DictSnapshot::Field field)
 // A line the text was found in, before what the line is to the dictionary
 // is known: where in its name and where in its value.
 struct Found {
+    const char *start;
     std::uint32_t line;
+    std::uint32_t length;
     std::uint32_t nameLength;
     std::uint32_t inName;  // kNone: not in the name
     std::uint32_t inValue; // kNone: not in the value, inside an item
@@ -131,8 +133,12 @@ class Scanner
 
     bool matchesAt(const char *p) const noexcept
     {
+        // A candidate's first and last letters match already: a text of one
+        // or two letters, as typed first, is found without the fold table.
+        if (m_ <= 2)
+            return true;
         const auto &f = cp1251::foldTable();
-        for (qsizetype k = 0; k < m_; ++k) {
+        for (qsizetype k = 1; k < m_ - 1; ++k) {
             if (f[static_cast<unsigned char>(p[k])] != n_[k])
                 return false;
         }
@@ -238,8 +244,8 @@ class Scanner
                     ++p;
                     continue;
                 }
-                found_.push_back(Found{std::uint32_t(line), std::uint32_t(nameLength),
-                                       std::uint32_t(p - start), kNone});
+                found_.push_back(Found{start, std::uint32_t(line), std::uint32_t(current.size()),
+                                       std::uint32_t(nameLength), std::uint32_t(p - start), kNone});
                 p = afterName;
                 continue;
             }
@@ -255,7 +261,8 @@ class Scanner
             if (!found_.empty() && found_.back().line == std::uint32_t(line))
                 found_.back().inValue = at;
             else
-                found_.push_back(Found{std::uint32_t(line), std::uint32_t(nameLength), kNone, at});
+                found_.push_back(Found{start, std::uint32_t(line), std::uint32_t(current.size()),
+                                       std::uint32_t(nameLength), kNone, at});
             p = stop;
         }
     }
@@ -266,14 +273,21 @@ class Scanner
     {
         const std::size_t n = found_.size();
         which_.resize(n);
+        names_.resize(n);
+        values_.resize(n);
         roles_.resize(n);
         withField_.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
-            which_[k] = found_[k].line;
+            const Found &f = found_[k];
+            which_[k] = f.line;
+            // The scan found each line's "=" and end: the roles need not.
+            names_[k] = QByteArrayView(f.start, f.nameLength);
+            values_[k] = QByteArrayView(f.start + f.nameLength + 1, f.length - f.nameLength - 1);
             // Only a text found in a value needs to know whose value it is.
             withField_[k] = found_[k].inValue != kNone ? 1 : 0;
         }
-        snap_.rolesOf(which_.data(), n, roles_.data(), withField_.data());
+        snap_.rolesOf(which_.data(), names_.data(), values_.data(), n, roles_.data(),
+                      withField_.data());
         for (std::size_t k = 0; k < n; ++k) {
             const Found &f = found_[k];
             const DictSnapshot::Role &role = roles_[k];
@@ -314,6 +328,8 @@ class Scanner
     std::uint32_t fileSize_;
     std::vector<Found> found_;
     std::vector<std::uint32_t> which_;
+    std::vector<QByteArrayView> names_;
+    std::vector<QByteArrayView> values_;
     std::vector<DictSnapshot::Role> roles_;
     std::vector<std::uint8_t> withField_;
 };

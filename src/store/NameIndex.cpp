@@ -7,6 +7,7 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -56,6 +57,21 @@ std::uint64_t foldedHash(QByteArrayView name) noexcept
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 31;
     return (h & ~std::uint64_t(0xFFFF)) | 0x10000;
+}
+
+// Whether the \a name.size() bytes at \a p equal \a name without regard to
+// case and hold no "=" or line break: followed by an "=", they are then the
+// whole name of the line they start. Only letters fold, so a name asked for
+// that holds an "=" or a line break is no line's.
+bool namePrefixIs(const char *p, QByteArrayView name,
+                  const std::array<unsigned char, 256> &f) noexcept
+{
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        if (f[c] != f[static_cast<unsigned char>(name[k])] || c == '=' || c == '\r' || c == '\n')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -206,6 +222,7 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
     std::uint32_t met[kBlock]; // the line of the first slot whose hash bits match, or kEmptySlot
     std::size_t metAt[kBlock]; // that slot, or the empty one that ends the probe
     const std::size_t size = slots_.size();
+    const auto &f = cp1251::foldTable();
     if (lines.count() == 0) {
         std::fill(out, out + count, qsizetype(-1));
         return;
@@ -243,6 +260,7 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
         const char *file = lines.fileBytes().constData();
         const char *changed = lines.changedBytes().constData();
         const auto fileSize = std::uint32_t(lines.fileBytes().size());
+        const auto changedSize = std::uint32_t(lines.changedBytes().size());
         unsigned char touched = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t s = starts[k];
@@ -257,7 +275,20 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
                 out[from + k] = found;
                 continue;
             }
-            for (std::size_t s = metAt[k];; s = s + 1 == size ? 0 : s + 1) {
+            // The line met bears the name when an "=" follows that many
+            // bytes that equal it, which spares looking for its "=".
+            const std::uint32_t start = starts[k];
+            const bool inFile = start < fileSize;
+            const std::uint64_t limit = inFile ? fileSize : fileSize + changedSize;
+            if (std::uint64_t(start) + std::uint64_t(name.size()) < limit) {
+                const char *p = inFile ? file + start : changed + (start - fileSize);
+                if (p[name.size()] == '=' && namePrefixIs(p, name, f)) {
+                    out[from + k] = met[k];
+                    continue;
+                }
+            }
+            for (std::size_t s = metAt[k] + 1 == size ? 0 : metAt[k] + 1;;
+                 s = s + 1 == size ? 0 : s + 1) {
                 const std::uint32_t slot = slots_[s];
                 if (slot == kEmptySlot)
                     break;

@@ -235,6 +235,12 @@ TEST(DictSnapshot, FirstOfNameMarksAndBlockLookupsAgreeWithSingleLookups)
             ASSERT_EQ(snapshot.isFirstOfName(i), first) << "seed " << seed << " line " << i;
             names.push_back(lines.nameAt(i));
             absent.push_back(lines.nameAt(i).toByteArray() + "?");
+            // A block lookup tells a line by the bytes before an "=": a name
+            // that holds one, or runs on into the next line, is no line's.
+            absent.push_back(lines.line(i).toByteArray());
+            if (i + 1 < lines.count())
+                absent.push_back(lines.line(i).toByteArray() + "\r\n" +
+                                 lines.nameAt(i + 1).toByteArray());
         }
         for (const QByteArray &name : absent)
             names.push_back(name);
