@@ -209,45 +209,32 @@ void LineList::setText(const QByteArray &bytes)
 {
     if (bytes.size() > kMaxBytes)
         throw StoreError(StoreError::Kind::TooLarge, QStringLiteral("The text is too large"));
-    Spans spans;
-    const bool crlfOnly = splitInto(bytes, spans);
-    file_ = bytes;
-    extra_.clear();
-    spans_ = SharedArray<LineStarts>(LineStarts(spans));
-    crlfOnly_ = crlfOnly;
-    gaps_.clear();
-    invalidateIndex();
-    noteWholeChange();
+    adopt(bytes);
 }
 
 void LineList::loadFromFile(const QString &path)
 {
-    QByteArray bytes = readWholeFile(path, kMaxBytes);
-    Spans spans;
-    const bool crlfOnly = splitInto(bytes, spans);
-    // Only now that the whole file is read does the list change.
+    // Only once the whole file is read does the list change.
+    adopt(readWholeFile(path, kMaxBytes));
+}
+
+void LineList::adopt(QByteArray bytes)
+{
+    // Whatever may fail (the split, the packing) comes before the list
+    // changes, and the plain starts are gone before the index is built.
+    bool crlfOnly = true;
+    SharedArray<LineStarts> starts = [&] {
+        Spans spans;
+        crlfOnly = splitInto(bytes, spans);
+        return SharedArray<LineStarts>(LineStarts(spans));
+    }();
     file_ = std::move(bytes);
     extra_.clear();
-    spans_ = SharedArray<LineStarts>(LineStarts(spans));
+    spans_ = std::move(starts);
     crlfOnly_ = crlfOnly;
     gaps_.clear();
     invalidateIndex();
     noteWholeChange();
-}
-
-QByteArray LineList::text() const
-{
-    qsizetype total = 0;
-    for (std::size_t i = 0; i < spans_.size(); ++i)
-        total += lengthOf(spans_[i]) + 2;
-    QByteArray out;
-    out.reserve(total);
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
-        const Span s = spans_[i];
-        out.append(data(s), lengthOf(s));
-        out.append("\r\n", 2);
-    }
-    return out;
 }
 
 template <class Put> bool LineList::writeOut(Put &&put) const
@@ -341,6 +328,16 @@ template <class Put> bool LineList::writeOut(Put &&put) const
             return false;
     }
     return flushRun() && flushChunk();
+}
+
+QByteArray LineList::text() const
+{
+    QByteArray out;
+    writeOut([&](const char *bytes, qsizetype size) {
+        out.append(bytes, size);
+        return true;
+    });
+    return out;
 }
 
 void LineList::saveToFile(const QString &path) const

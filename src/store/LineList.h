@@ -188,6 +188,8 @@ class LineList
     // Copies \a line behind the changed lines and returns its span.
     Span spanOfCopy(QByteArrayView line);
     using Spans = UninitVector<Span>;
+    // Takes \a bytes as the whole list, split into lines (load and setText).
+    void adopt(QByteArray bytes);
     // Splits \a bytes onto \a spans; returns whether every line ends in CR LF.
     static bool splitInto(const QByteArray &bytes, Spans &spans);
     // Splits bytes [from, to) of p, which must start a line, onto spans;
