@@ -154,9 +154,9 @@ TEST_F(FindWindow, DoubleClickAndEnterOpenTheEntryOnItsTab)
 
     // A word: the word tab, the field holding its name, the list selecting
     // it, its entry on the right.
-    QTreeView *list = find.ui->ResultList;
+    QAbstractItemView *list = find.ui->ResultList;
     int clicks = 0;
-    QObject::connect(list, &QTreeView::doubleClicked, [&] { ++clicks; });
+    QObject::connect(list, &QAbstractItemView::doubleClicked, [&] { ++clicks; });
     doubleClick(list, find.resultModel()->index(1, 0));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet1);
