@@ -364,6 +364,15 @@ void ResultListView::mousePressEvent(QMouseEvent *event)
     RowListView::mousePressEvent(event);
 }
 
+void ResultListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A double-click presses too.
+    const QModelIndex cell = cellAt(event->position().toPoint());
+    if (cell.isValid())
+        focusColumn_ = cell.column();
+    RowListView::mouseDoubleClickEvent(event);
+}
+
 bool ResultListView::viewportEvent(QEvent *event)
 {
     switch (event->type()) {
