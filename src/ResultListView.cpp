@@ -31,6 +31,7 @@ ResultListView::ResultListView(QWidget *parent)
     // A row is as wide as the header is long.
     auto relayout = [this] {
         invalidateRowSize();
+        redrawAtLayout_ = true;
         scheduleDelayedItemsLayout();
     };
     connect(header_, &QHeaderView::sectionResized, this, relayout);
@@ -45,10 +46,65 @@ void ResultListView::setModel(QAbstractItemModel *model)
 {
     RowListView::setModel(model);
     header_->setModel(model);
+    if (model) {
+        // Rows that change places change the screen.
+        auto redraw = [this] { redrawAtLayout_ = true; };
+        connect(model, &QAbstractItemModel::layoutChanged, this, redraw);
+        connect(model, &QAbstractItemModel::rowsMoved, this, redraw);
+    }
+}
+
+void ResultListView::setRootIndex(const QModelIndex &index)
+{
+    redrawAtLayout_ = true;
+    RowListView::setRootIndex(index);
+}
+
+void ResultListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    // Rows that come below the last one on the screen, as a search's parts
+    // do, change only the scroll bar.
+    const int n = rows() - (end - start + 1);
+    if (parent == rootIndex() && n > 0 && start >= n && rowSize().height() > 0 &&
+        start > rowAtCoordinate(viewport()->height())) {
+        if (!appendedBelow_)
+            sizeAtAppend_ = rowSize();
+        appendedBelow_ = true;
+    } else {
+        redrawAtLayout_ = true;
+    }
+    RowListView::rowsInserted(parent, start, end);
+}
+
+void ResultListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    redrawAtLayout_ = true;
+    RowListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ResultListView::doItemsLayout()
+{
+    const bool quiet = appendedBelow_ && !redrawAtLayout_;
+    appendedBelow_ = false;
+    redrawAtLayout_ = false;
+    if (!quiet) {
+        RowListView::doItemsLayout();
+        return;
+    }
+    // RowListView's layout without drawing every row again: a part of a
+    // million results would cost a screenful of rows drawn each time.
+    const State oldState = state();
+    setState(ExpandingState);
+    invalidateRowSize();
+    updateGeometries();
+    setState(oldState);
+    if (rowSize() != sizeAtAppend_)
+        viewport()->update();
 }
 
 void ResultListView::reset()
 {
+    redrawAtLayout_ = true;
     RowListView::reset();
     // A new list: the focus goes back to the first column, where the window
     // puts the current row.

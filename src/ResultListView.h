@@ -41,6 +41,8 @@ class ResultListView : public RowListView
 
     void setModel(QAbstractItemModel *model) override;
     void reset() override;
+    void setRootIndex(const QModelIndex &index) override;
+    void doItemsLayout() override;
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
@@ -54,6 +56,8 @@ class ResultListView : public RowListView
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
 
   private:
     int rowAtCoordinate(int y) const;
@@ -62,4 +66,10 @@ class ResultListView : public RowListView
     QHeaderView *header_;
     int focusColumn_ = 0;
     bool inGeometries_ = false;
+    // Rows appended below the screen since the last layout, and nothing
+    // else that changes what the screen shows: the next layout need not
+    // draw the rows again. The rows' size when they came.
+    bool appendedBelow_ = false;
+    bool redrawAtLayout_ = false;
+    QSize sizeAtAppend_;
 };

@@ -37,9 +37,10 @@ class CellsModel : public QAbstractTableModel
   public:
     explicit CellsModel(int rows) : rows_(rows) {}
 
-    void append(int count)
+    void append(int count) { insert(rows_, count); }
+    void insert(int at, int count)
     {
-        beginInsertRows({}, rows_, rows_ + count - 1);
+        beginInsertRows({}, at, at + count - 1);
         rows_ += count;
         endInsertRows();
     }
@@ -450,9 +451,24 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AgainstQTreeView,
                                            Shape{300, QSize(536, 283),
                                                  QAbstractItemView::ScrollPerPixel}));
 
+// Counts the times a widget is drawn.
+class PaintCounter : public QObject
+{
+  public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
 // A million rows come in parts, as a search hands them over: each part costs
 // the list the rows on its screen and the one row it measures, never the
-// rows it already holds.
+// rows it already holds, and rows that come below the screen do not draw
+// the screen again.
 TEST(ResultListView, AMillionRowsAppendedInPartsAskOnlyForTheRowsShown)
 {
     CellsModel model(0);
@@ -461,6 +477,7 @@ TEST(ResultListView, AMillionRowsAppendedInPartsAskOnlyForTheRowsShown)
     view.resize(536, 283);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PaintCounter drawn(view.viewport());
     const int part = 1000;
     std::set<int> measured;
     for (int i = 0; i < 1000; ++i) {
@@ -476,13 +493,33 @@ TEST(ResultListView, AMillionRowsAppendedInPartsAskOnlyForTheRowsShown)
     for (const int row : model.asked)
         EXPECT_TRUE(row <= onScreen || measured.count(row)) << "row " << row << " was asked for";
     EXPECT_GT(view.verticalScrollBar()->maximum(), 1000000 - onScreen);
+    EXPECT_LT(drawn.paints, 10);
+
+    // Rows that come on the screen are drawn: at the top, and at the end
+    // with the end on the screen.
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    settle();
+    drawn.paints = 0;
+    model.insert(0, 1);
+    settle();
+    EXPECT_GE(drawn.paints, 1);
+    EXPECT_EQ(view.currentIndex().row(), 1);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    settle();
+    drawn.paints = 0;
+    model.append(1);
+    settle();
+    EXPECT_GE(drawn.paints, 1);
 
     // The end of it, by the key, is where it should be.
     model.asked.clear();
     view.setFocus();
     QTest::keyClick(&view, Qt::Key_End);
     QApplication::processEvents();
-    EXPECT_EQ(view.currentIndex().row(), 999999);
+    EXPECT_EQ(view.currentIndex().row(), 1000001);
     EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(view.currentIndex())));
     EXPECT_LT(model.asked.size(), std::size_t(2 * onScreen));
 }
