@@ -805,11 +805,12 @@ int benchFind(const QString &file, const QString &settingsDir)
                 DictSnapshot snapshot(main->DictLines);
                 snapshot.prepare();
                 const auto needle = fulltext::Needle::fromText(c.text);
-                const std::size_t found = fulltext::findAll(snapshot, *needle).size();
+                fulltext::Hits found;
+                fulltext::findIn(snapshot, *needle, 0, snapshot.count(), found);
                 storeMs.push_back(double(store.nsecsElapsed()) / 1e6);
-                if (found != std::size_t(hits))
+                if (found.size() != std::size_t(hits))
                     std::fprintf(stderr, "the window shows %d results, the store finds %zu\n", hits,
-                                 found);
+                                 found.size());
             }
             first.push_back(firstMs);
             all.push_back(finishedMs);

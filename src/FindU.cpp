@@ -94,17 +94,16 @@ void FindResultModel::reset(std::shared_ptr<const DictSnapshot> snapshot, qsizet
     beginResetModel();
     snapshot_ = std::move(snapshot);
     hits_.clear();
-    hits_.shrink_to_fit();
     length_ = length;
     endResetModel();
 }
 
-void FindResultModel::append(std::vector<fulltext::Hit> hits)
+void FindResultModel::append(fulltext::Hits hits)
 {
     if (hits.empty())
         return;
     beginInsertRows(QModelIndex(), int(hits_.size()), int(hits_.size() + hits.size() - 1));
-    hits_.insert(hits_.end(), hits.begin(), hits.end());
+    hits_.append(std::move(hits));
     endInsertRows();
 }
 
@@ -263,7 +262,7 @@ void TFind::run(const std::shared_ptr<Search> &search)
         return;
     }
     const qsizetype n = search->snapshot->count();
-    std::vector<fulltext::Hit> part;
+    fulltext::Hits part;
     QElapsedTimer sinceShown;
     sinceShown.start();
     bool shownAny = false;
@@ -299,7 +298,7 @@ void TFind::run(const std::shared_ptr<Search> &search)
         Qt::QueuedConnection);
 }
 
-void TFind::showPart(quint64 generation, std::vector<fulltext::Hit> hits, bool last)
+void TFind::showPart(quint64 generation, fulltext::Hits hits, bool last)
 {
     if (generation != generation_)
         return; // a newer search replaced it

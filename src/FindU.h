@@ -32,7 +32,8 @@ class FindResultModel : public QAbstractTableModel
 
     /// Empties the model for a search of a text \a length characters long in \a snapshot.
     void reset(std::shared_ptr<const DictSnapshot> snapshot, qsizetype length);
-    void append(std::vector<fulltext::Hit> hits);
+    /// Takes \a hits over as the rows after these, without copying them.
+    void append(fulltext::Hits hits);
     const fulltext::Hit &hit(int row) const { return hits_[std::size_t(row)]; }
     const DictSnapshot *snapshot() const { return snapshot_.get(); }
 
@@ -44,7 +45,7 @@ class FindResultModel : public QAbstractTableModel
 
   private:
     std::shared_ptr<const DictSnapshot> snapshot_;
-    std::vector<fulltext::Hit> hits_;
+    fulltext::Hits hits_;
     qsizetype length_ = 0;
 };
 
@@ -86,7 +87,7 @@ class TFind : public QDialog
   private:
     struct Search;
     void run(const std::shared_ptr<Search> &search);
-    void showPart(quint64 generation, std::vector<fulltext::Hit> hits, bool last);
+    void showPart(quint64 generation, fulltext::Hits hits, bool last);
     void dictionaryShown();
     void showStatus();
 

@@ -94,10 +94,23 @@ class Scanner
         for (qsizetype chunk = from; chunk < to; chunk += kChunk) {
             scanLines(chunk, std::min(to, chunk + kChunk));
             resolve();
+            if (chunk == from && to - from > 2 * kChunk)
+                reserveFor(to - from, kChunk);
         }
     }
 
   private:
+    // Room for the hits that \a lines lines will find at the rate of the
+    // first \a seen, and a little more: grown by doubling, the millions of
+    // hits of a text found everywhere were copied on the way.
+    void reserveFor(qsizetype lines, qsizetype seen)
+    {
+        const auto expected =
+            std::size_t(double(out_.size()) * double(lines) / double(seen) * 1.05);
+        if (expected > out_.capacity())
+            out_.reserve(expected + 64);
+    }
+
     // Where line \a i starts in memory, from its start alone: a line's end
     // is found only where the text may stand in it.
     const char *startPointer(qsizetype i) const noexcept
@@ -354,17 +367,47 @@ Needle::Needle(QByteArrayView bytes) : folded_(bytes.toByteArray())
         c = char(cp1251::fold(static_cast<unsigned char>(c)));
 }
 
+void Hits::append(UninitVector<Hit> &&piece)
+{
+    if (piece.empty())
+        return;
+    size_ += piece.size();
+    pieces_.push_back(std::move(piece));
+    ends_.push_back(size_);
+}
+
+void Hits::append(Hits &&other)
+{
+    for (UninitVector<Hit> &piece : other.pieces_)
+        append(std::move(piece));
+    other.clear();
+}
+
+void Hits::clear() noexcept
+{
+    pieces_.clear();
+    ends_.clear();
+    size_ = 0;
+}
+
+std::vector<Hit> Hits::toVector() const
+{
+    std::vector<Hit> all;
+    all.reserve(size_);
+    for (const UninitVector<Hit> &piece : pieces_)
+        all.insert(all.end(), piece.begin(), piece.end());
+    return all;
+}
+
 void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, qsizetype to,
-            std::vector<Hit> &out)
+            Hits &out)
 {
     if (from >= to)
         return;
-    // The hits grow in the store's large pages, and go to \a out in one
-    // copy: a text found on most lines of a big dictionary finds millions.
     if (!parallel::worthAThread(std::size_t(to - from))) {
         UninitVector<Hit> hits;
         Scanner(snapshot, needle, hits).scan(from, to);
-        out.insert(out.end(), hits.begin(), hits.end());
+        out.append(std::move(hits));
         return;
     }
     const qsizetype mid = from + (to - from) / 2;
@@ -372,16 +415,15 @@ void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, 
     parallel::OnOwnCacheLine<UninitVector<Hit>> second;
     parallel::both([&] { Scanner(snapshot, needle, second.value).scan(mid, to); },
                    [&] { Scanner(snapshot, needle, first).scan(from, mid); });
-    out.reserve(out.size() + first.size() + second.value.size());
-    out.insert(out.end(), first.begin(), first.end());
-    out.insert(out.end(), second.value.begin(), second.value.end());
+    out.append(std::move(first));
+    out.append(std::move(second.value));
 }
 
 std::vector<Hit> findAll(const DictSnapshot &snapshot, const Needle &needle)
 {
-    std::vector<Hit> hits;
+    Hits hits;
     findIn(snapshot, needle, 0, snapshot.count(), hits);
-    return hits;
+    return hits.toVector();
 }
 
 Shown shownText(const DictSnapshot &snapshot, const Hit &hit)

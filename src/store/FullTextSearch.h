@@ -18,11 +18,13 @@
 // thousand lines at a time, so a search needs no pass over every line first.
 
 #include "DictSnapshot.h"
+#include "UninitVector.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -66,10 +68,38 @@ class Needle
     QByteArray folded_;
 };
 
+/// Hits in line order, held in the pieces they were found in: a piece goes
+/// from the search to the window whole, never copied, as a text found on
+/// most lines of a big dictionary finds millions.
+class Hits
+{
+  public:
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const Hit &operator[](std::size_t i) const noexcept
+    {
+        // The pieces are few (one or two for each part of a search).
+        const auto piece =
+            std::size_t(std::upper_bound(ends_.begin(), ends_.end(), i) - ends_.begin());
+        return pieces_[piece][i - (piece ? ends_[piece - 1] : 0)];
+    }
+    /// Takes \a piece over as the hits after these; an empty one is dropped.
+    void append(UninitVector<Hit> &&piece);
+    /// Takes the pieces of \a other over as the hits after these.
+    void append(Hits &&other);
+    void clear() noexcept;
+    std::vector<Hit> toVector() const;
+
+  private:
+    std::vector<UninitVector<Hit>> pieces_;
+    std::vector<std::size_t> ends_; // the hits up to the end of each piece
+    std::size_t size_ = 0;
+};
+
 /// Appends to \a out the hits in lines [\a from, \a to) of \a snapshot,
 /// which must be prepared, in line order; on two threads for many lines.
 void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, qsizetype to,
-            std::vector<Hit> &out);
+            Hits &out);
 
 /// Every hit in \a snapshot, on two threads for a big one.
 std::vector<Hit> findAll(const DictSnapshot &snapshot, const Needle &needle);

@@ -87,9 +87,25 @@ std::uint32_t LineList::nameLength(Span s) const noexcept
     return std::uint32_t(lineEnd(q, limit) - p);
 }
 
+const char *LineList::knownEnd(qsizetype i, Span s) const noexcept
+{
+    // Until a change opens a gap, a line of the file ends where the next
+    // line of the file begins, less the CR LF that every line ends in when
+    // crlfOnly_ holds.
+    if (!crlfOnly_ || !gaps_.empty() || i + 1 >= qsizetype((*spans_).size()))
+        return nullptr;
+    const auto base = std::uint32_t(file_.size());
+    const Span next = spans_[std::size_t(i) + 1];
+    if (s >= base || next >= base)
+        return nullptr;
+    return file_.constData() + next - 2;
+}
+
 QByteArrayView LineList::line(qsizetype i) const noexcept
 {
     const Span s = spans_[std::size_t(i)];
+    if (const char *end = knownEnd(i, s))
+        return QByteArrayView(data(s), end - data(s));
     return QByteArrayView(data(s), lengthOf(s));
 }
 
@@ -104,7 +120,9 @@ bool LineList::split(qsizetype i, QByteArrayView &name, QByteArrayView &value) c
         return false;
     }
     name = QByteArrayView(p, q - p);
-    value = QByteArrayView(q + 1, lineEnd(q + 1, limit) - (q + 1));
+    // The value is most of a line's bytes: not read when its end is known.
+    const char *end = knownEnd(i, s);
+    value = QByteArrayView(q + 1, (end ? end : lineEnd(q + 1, limit)) - (q + 1));
     return true;
 }
 

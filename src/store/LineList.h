@@ -183,6 +183,9 @@ class LineList
                                                : extra_.constData() + extra_.size();
     }
     std::uint32_t lengthOf(Span s) const noexcept;
+    // Where line \a i, starting at \a s, ends, when that is known without
+    // reading it; else null.
+    const char *knownEnd(qsizetype i, Span s) const noexcept;
     // Position of the first "=" in line \a s, or its length when there is none.
     std::uint32_t nameLength(Span s) const noexcept;
     // Copies \a line behind the changed lines and returns its span.

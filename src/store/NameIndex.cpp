@@ -1,5 +1,5 @@
-// NameIndex: the hash, the probing, and the build: hashing on one or two
-// threads, then the fill in line order.
+// NameIndex: the hash, the probing, and the build: the fill in line order,
+// with the hashing of the next lines beside it on a second thread.
 #include "NameIndex.h"
 
 #include "Cp1251.h"
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -128,7 +129,10 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
     // a time are kept, not those of the whole list: eight bytes a line would
     // be a good part of the memory a big dictionary takes, and a block's
     // hashes are still in the cache when the fill reads them.
-    const std::size_t kBlock = std::max(std::size_t(1) << 16, total / 32);
+    // A small list takes a few blocks too, so that it goes the way of a big
+    // one when a test makes it take two threads.
+    const std::size_t kBlock = std::max(std::min(std::size_t(1) << 16, (total + 3) / 4),
+                                        std::max(total / 32, std::size_t(1)));
     UninitVector<std::uint64_t> hashes(std::min(total, kBlock));
     auto hashRange = [&](std::size_t from, std::size_t to, std::uint64_t *out) {
         for (std::size_t i = from; i < to; ++i) {
@@ -162,16 +166,7 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
     constexpr std::size_t kAhead = 48;
     const std::size_t size = slots_.size();
     std::uint32_t *const table = slots_.own().data();
-    for (std::size_t from = 0; from < total; from += kBlock) {
-        const std::size_t to = std::min(total, from + kBlock);
-        std::uint64_t *const block = hashes.data();
-        if (twoThreads) {
-            const std::size_t mid = from + (to - from) / 2;
-            parallel::both([&] { hashRange(mid, to, block + (mid - from)); },
-                           [&] { hashRange(from, mid, block); });
-        } else {
-            hashRange(from, to, block);
-        }
+    auto fill = [&](std::size_t from, std::size_t to, const std::uint64_t *block) {
         const std::size_t n = to - from;
         for (std::size_t k = 0; k < n; ++k) {
             if (k + kAhead < n && block[k + kAhead] != kNoName)
@@ -191,6 +186,60 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
             if (h & kNamePickedBit)
                 picked.byName.push_back(std::uint32_t(i));
         }
+    };
+    const std::size_t blocks = (total + kBlock - 1) / kBlock;
+    if (!twoThreads || blocks < 2) {
+        for (std::size_t from = 0; from < total; from += kBlock) {
+            const std::size_t to = std::min(total, from + kBlock);
+            hashRange(from, to, hashes.data());
+            fill(from, to, hashes.data());
+        }
+    } else {
+        // The fill must go in line order on one thread, so the other hashes
+        // the next block meanwhile, into the other of two buffers: both
+        // cores work all along, where hashing a block on both and then
+        // filling it on one left a core idle half the time.
+        UninitVector<std::uint64_t> other(kBlock);
+        std::uint64_t *const buffers[2] = {hashes.data(), other.data()};
+        std::atomic<std::size_t> hashed{0}; // blocks hashed
+        std::atomic<std::size_t> filled{0}; // blocks filled
+        std::atomic<bool> stopped{false};   // the fill failed: hash no more
+        parallel::both(
+            [&] {
+                for (std::size_t b = 0; b < blocks && !stopped.load(std::memory_order_acquire);
+                     ++b) {
+                    // Block b goes where block b - 2 was: wait for its fill.
+                    for (std::size_t f = filled.load(std::memory_order_acquire); f + 2 <= b;
+                         f = filled.load(std::memory_order_acquire)) {
+                        if (stopped.load(std::memory_order_acquire))
+                            return;
+                        filled.wait(f, std::memory_order_acquire);
+                    }
+                    const std::size_t from = b * kBlock;
+                    hashRange(from, std::min(total, from + kBlock), buffers[b % 2]);
+                    hashed.store(b + 1, std::memory_order_release);
+                    hashed.notify_one();
+                }
+            },
+            [&] {
+                try {
+                    for (std::size_t b = 0; b < blocks; ++b) {
+                        for (std::size_t h = hashed.load(std::memory_order_acquire); h <= b;
+                             h = hashed.load(std::memory_order_acquire))
+                            hashed.wait(h, std::memory_order_acquire);
+                        const std::size_t from = b * kBlock;
+                        fill(from, std::min(total, from + kBlock), buffers[b % 2]);
+                        filled.store(b + 1, std::memory_order_release);
+                        filled.notify_one();
+                    }
+                } catch (...) {
+                    // Wakes the hashing to stop it.
+                    stopped.store(true, std::memory_order_release);
+                    filled.store(blocks + 2, std::memory_order_release);
+                    filled.notify_one();
+                    throw;
+                }
+            });
     }
     built_ = true;
     return picked;

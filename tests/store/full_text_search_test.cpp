@@ -206,6 +206,17 @@ TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
                 ASSERT_EQ(got, naiveSearch(lines, needle))
                     << d.what << " needle " << utf8 << " threshold " << threshold << "\n"
                     << visible(text);
+                // Searched a part at a time, as the window does, the pieces
+                // (many of them empty) read back as one list.
+                fulltext::Hits parts;
+                const auto found = fulltext::Needle::fromText(QString::fromUtf8(utf8));
+                for (qsizetype from = 0, size = 1; from < snapshot.count();
+                     from += size, size = size % 7 + 1)
+                    fulltext::findIn(snapshot, *found, from,
+                                     std::min(snapshot.count(), from + size), parts);
+                ASSERT_EQ(parts.size(), hits.size()) << d.what << " needle " << utf8;
+                for (std::size_t k = 0; k < hits.size(); ++k)
+                    ASSERT_EQ(parts[k], hits[k]) << d.what << " needle " << utf8 << " hit " << k;
             }
         }
     }
