@@ -278,7 +278,7 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
     const double fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
     std::printf("platform=%s words=%d expressions=%d main_ms=%.0f windows_ms=%.0f mapped_ms=%.0f "
                 "paint_ms=%.0f settled_ms=%.0f windows_peak_mb=%.0f peak_mb=%.0f file_mb=%.0f "
-                "peak_per_file=%.2f\n",
+                "peak_per_file=%.3f\n",
                 qPrintable(QGuiApplication::platformName()),
                 windows->main.wordListModel()->rowCount(), windows->main.virListModel()->rowCount(),
                 mainMs, windowsMs, mappedMs, paintMs, settledMs, windowsPeakMb, peakMb, fileMb,

@@ -69,7 +69,7 @@ for file in $files; do
               mapped[n] = field("mapped_ms") + 0; paint[n] = field("paint_ms") + 0; settled[n] = field("settled_ms") + 0
               mappedr[n] = mapped[n] / sorted[n]; paintr[n] = paint[n] / sorted[n]; settledr[n] = settled[n] / sorted[n]
               peak[n] = field("peak_per_file") + 0; words = field("words") }
-            END { printf "median file=%s platform=%s words=%s runs=%d sort_ms=%.0f mapped_ms=%.0f paint_ms=%.0f settled_ms=%.0f mapped_per_sort=%.3f paint_per_sort=%.3f settled_per_sort=%.3f peak_per_file=%.2f\n",
+            END { printf "median file=%s platform=%s words=%s runs=%d sort_ms=%.0f mapped_ms=%.0f paint_ms=%.0f settled_ms=%.0f mapped_per_sort=%.3f paint_per_sort=%.3f settled_per_sort=%.3f peak_per_file=%.3f\n",
                          f, p, words, n, median(sorted, n), median(mapped, n), median(paint, n), median(settled, n),
                          median(mappedr, n), median(paintr, n), median(settledr, n), median(peak, n) }'
     done

@@ -1,4 +1,5 @@
 #include "MainU.h"
+#include "store/Platform.h"
 
 #include "AboutU.h"
 #include "AddU.h"
@@ -225,7 +226,7 @@ void TMain::FormCreate()
     if (!DictFile.isEmpty()) {
         guarded(this, [&] {
             Dictionary.load();
-            fillLists();
+            fillLists(true);
             showDictName();
         });
     }
@@ -277,9 +278,15 @@ void TMain::FillVirList()
     showExpressions(NameList::expressions(DictLines));
 }
 
-void TMain::fillLists()
+void TMain::fillLists(bool loaded)
 {
     NameList::Both lists = NameList::wordsAndExpressions(DictLines, NameList::Order::InFileOrder);
+    // What loading a dictionary freed (the lines' first starts, the index
+    // build's buffers) is given back before the windows take their memory,
+    // when a big dictionary's memory peaks. Only then: the heap a search or
+    // a check reuses is kept between changes.
+    if (loaded)
+        platform::releaseFreedMemory();
     showWords(std::move(lists.words));
     showExpressions(std::move(lists.expressions));
 }
@@ -655,7 +662,7 @@ void TMain::openDictionary(const QString &path)
 {
     forgetHistory();
     Dictionary.open(QDir::cleanPath(path));
-    fillLists();
+    fillLists(true);
     showDictName();
 }
 

@@ -151,7 +151,7 @@ class TMain : public QMainWindow
     /// Shows word \a row's entry on the right-hand side; -1 empties it.
     void showWordEntry(int row);
     /// FillWordList and FillVirList at once, from one pass over the lines.
-    void fillLists();
+    void fillLists(bool loaded = false);
     /// Puts \a words, in file order, in the word list, as FillWordList says.
     void showWords(NameList words);
     /// Puts \a expressions in the expression list, as FillVirList says.

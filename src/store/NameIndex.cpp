@@ -88,16 +88,18 @@ NameIndex::Probe NameIndex::probeFor(std::uint64_t hash, std::size_t slotCount,
 
 void NameIndex::allocate(std::size_t lines)
 {
-    // Up to four fifths full: the hash bits kept in each slot make a probe
-    // past another name cheap, and a smaller table misses the cache less
-    // (85% measured a fifth slower to build). The size is no power of two,
+    // Up to five sixths full: the hash bits kept in each slot make a probe
+    // past another name cheap, and a smaller table misses the cache less;
+    // the table is the largest thing a big dictionary holds beside its
+    // bytes (four fifths measured no faster to build or look up, and 85% a
+    // fifth slower to build). The size is no power of two,
     // which would leave up to half the table empty, tens of megabytes on a
     // big dictionary. A sixty-fourth more than the lines leaves room for the
     // few lines that edits append before the next build: a delete drops the
     // index anyway.
     const std::size_t room = lines + lines / 64 + 16;
     UninitVector<std::uint32_t> table;
-    table.assign(room + room / 4, kEmptySlot);
+    table.assign(room + room / 5, kEmptySlot);
     slots_ = decltype(slots_)(std::move(table));
     const int lineBits = std::max(1, int(std::bit_width(std::uint64_t(room) + 1)));
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
@@ -283,7 +285,7 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
             LEXOMIR_PREFETCH(&slots_[probes[k].start]);
         }
         // The first slot whose hash bits match, past slots of other names:
-        // in a table four fifths full a name is often a few slots on, and
+        // in a table five sixths full a name is often a few slots on, and
         // its line is the one to fetch.
         for (std::size_t k = 0; k < n; ++k) {
             std::size_t s = probes[k].start;
@@ -370,7 +372,7 @@ void NameIndex::add(const LineList &lines, qsizetype line)
         return;
     // Room for the line number in a slot, and the table no fuller than a
     // build would make it; else the next lookup builds a bigger one.
-    if (std::uint32_t(line) + 1 >= lineMask_ || std::size_t(line + 1) * 5 > slots_.size() * 4) {
+    if (std::uint32_t(line) + 1 >= lineMask_ || std::size_t(line + 1) * 6 > slots_.size() * 5) {
         invalidate();
         return;
     }

@@ -103,7 +103,7 @@ class NameIndex
     // Each slot holds a line number in its low bits (lineMask_) and, above
     // them, bits of the name's hash: most probes that meet another name are
     // told apart there, without reading that line. The table is never more
-    // than four fifths full, so every probe meets an empty slot.
+    // than five sixths full, so every probe meets an empty slot.
     // Shared with copies of the index (a snapshot's) until either changes.
     SharedArray<UninitVector<std::uint32_t>> slots_;
     std::uint32_t lineMask_ = 0;

@@ -13,6 +13,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform
 {
@@ -48,8 +51,10 @@ void *allocate(std::size_t bytes)
 #else
         p = std::aligned_alloc(kLargePage, rounded);
 #endif
+        // Large pages only as far as the bytes asked for reach: one touched
+        // past them would be held whole, up to 2 MiB that nothing uses.
         if (p)
-            advise(p, rounded);
+            advise(p, bytes);
     } else {
         p = std::malloc(bytes ? bytes : 1);
     }
@@ -69,6 +74,13 @@ void deallocate(void *p, std::size_t bytes) noexcept
     (void)bytes;
 #endif
     std::free(p);
+}
+
+void releaseFreedMemory() noexcept
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 long long readFromStart(QFile &file, char *buffer, long long size)

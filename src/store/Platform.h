@@ -23,6 +23,10 @@ void deallocate(void *p, std::size_t bytes) noexcept;
 /// Asks for large pages on an existing block; harmless where unsupported.
 void advise(void *p, std::size_t bytes) noexcept;
 
+/// Gives back to the system the memory that blocks freed since the start
+/// left in the heap, where the C library keeps it otherwise.
+void releaseFreedMemory() noexcept;
+
 /// Reads up to \a size bytes from the start of \a file into \a buffer, a
 /// large file in two halves at once where the system reads at an offset
 /// (copying a hundred megabytes out of the cache is worth two cores).

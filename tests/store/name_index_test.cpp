@@ -119,7 +119,7 @@ TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
 TEST(NameIndex, AFullTableGivesUpAndTheNextBuildTakesEverything)
 {
     // A table built for ten lines leaves room for a few appended ones, and
-    // takes no more than four fifths of its slots; the lines appended beyond
+    // takes no more than five sixths of its slots; the lines appended beyond
     // that make it give up.
     QByteArray text;
     for (int i = 0; i < 10; ++i)
@@ -145,4 +145,19 @@ TEST(NameIndex, AFullTableGivesUpAndTheNextBuildTakesEverything)
         EXPECT_EQ(index.find(list, list.nameAt(i)), i == 10 ? 7 : i) << i;
     index.invalidate();
     EXPECT_FALSE(index.isBuilt());
+
+    // A big table keeps room for a sixty-fourth more lines than it was built
+    // for: the words a user adds after opening a big dictionary never make
+    // the next lookup build it all again.
+    QByteArray many;
+    for (int i = 0; i < 64 * 200; ++i)
+        many += "m" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    LineList big = storetest::listOf(many);
+    index.build(big);
+    for (int i = 0; i < 200; ++i) {
+        big.append("added" + QByteArray::number(i) + "= ");
+        index.add(big, big.count() - 1);
+        ASSERT_TRUE(index.isBuilt()) << "after " << i + 1 << " added lines";
+    }
+    EXPECT_EQ(index.find(big, "ADDED199"), big.count() - 1);
 }
