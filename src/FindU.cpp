@@ -130,6 +130,16 @@ QVariant FindResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= int(hits_.size()) || !snapshot_)
         return {};
     const fulltext::Hit &hit = hits_[std::size_t(index.row())];
+    if (role == Qt::AccessibleTextRole && index.column() == 0) {
+        // The list shows a screen reader one item a row, this column's:
+        // it reads the whole row.
+        auto cell = [&](int column, int cellRole) {
+            return data(index.siblingAtColumn(column), cellRole).toString();
+        };
+        return QStringLiteral("%1, %2, %3: %4")
+            .arg(cell(0, Qt::DisplayRole), cell(1, Qt::DisplayRole), cell(2, Qt::DisplayRole),
+                 cell(3, Qt::AccessibleTextRole));
+    }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
         case 0:
@@ -191,7 +201,7 @@ TFind::TFind(TMain *main, QWidget *parent)
     pool_.setMaxThreadCount(2);
 
     connect(ui->FindEdit, &QLineEdit::textChanged, this, &TFind::FindEditChange);
-    connect(ui->ResultList, &QTreeView::doubleClicked, this,
+    connect(ui->ResultList, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { ResultListOpen(index.row()); });
     ui->FindEdit->installEventFilter(this);
     ui->ResultList->installEventFilter(this);

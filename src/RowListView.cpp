@@ -40,13 +40,26 @@ QSize RowListView::rowSize() const
         if (n <= 0)
             return {};
         // The last row, as QListView samples it for uniform item sizes.
-        const QModelIndex sample = rowIndex(n - 1);
         QStyleOptionViewItem option;
         initViewItemOption(&option);
-        if (const QAbstractItemDelegate *delegate = itemDelegateForIndex(sample))
-            rowSize_ = delegate->sizeHint(option, sample);
+        rowSize_ = rowSizeHint(option, rowIndex(n - 1));
     }
     return rowSize_;
+}
+
+QSize RowListView::rowSizeHint(const QStyleOptionViewItem &option, const QModelIndex &sample) const
+{
+    const QAbstractItemDelegate *delegate = itemDelegateForIndex(sample);
+    return delegate ? delegate->sizeHint(option, sample) : QSize();
+}
+
+// The child a screen reader knows the item of \a index by: Qt's list
+// interface counts every cell of the model row by row, so over a model of
+// several columns a row's number alone names another cell.
+int RowListView::accessibleChild(const QModelIndex &index) const
+{
+    const int columns = model() ? std::max(1, model()->columnCount(rootIndex())) : 1;
+    return index.row() * columns + index.column();
 }
 
 int RowListView::contentsWidth() const
@@ -635,7 +648,7 @@ void RowListView::currentChanged(const QModelIndex &current, const QModelIndex &
 #if QT_CONFIG(accessibility)
     if (QAccessible::isActive() && current.isValid()) {
         QAccessibleEvent focusEvent(this, QAccessible::Focus);
-        focusEvent.setChild(current.row());
+        focusEvent.setChild(accessibleChild(current));
         QAccessible::updateAccessibility(&focusEvent);
     }
 #endif
@@ -649,13 +662,13 @@ void RowListView::selectionChanged(const QItemSelection &selected, const QItemSe
         const QModelIndex added = selected.indexes().value(0);
         if (added.isValid()) {
             QAccessibleEvent addEvent(this, QAccessible::SelectionAdd);
-            addEvent.setChild(added.row());
+            addEvent.setChild(accessibleChild(added));
             QAccessible::updateAccessibility(&addEvent);
         }
         const QModelIndex removed = deselected.indexes().value(0);
         if (removed.isValid()) {
             QAccessibleEvent removeEvent(this, QAccessible::SelectionRemove);
-            removeEvent.setChild(removed.row());
+            removeEvent.setChild(accessibleChild(removed));
             QAccessible::updateAccessibility(&removeEvent);
         }
     }

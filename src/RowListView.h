@@ -60,6 +60,17 @@ class RowListView : public QListView
     void verticalScrollbarValueChanged(int value) override;
     void horizontalScrollbarValueChanged(int value) override;
 
+    /// The size every row has, asked of \a sample (the last row) after each
+    /// layout: by default the delegate's size hint.
+    virtual QSize rowSizeHint(const QStyleOptionViewItem &option, const QModelIndex &sample) const;
+    /// Makes the next use of the rows' size ask rowSizeHint() again.
+    void invalidateRowSize() { rowSize_ = QSize(); }
+    int rows() const;
+    QSize rowSize() const;
+    QModelIndex rowIndex(int row) const;
+    /// The row under the mouse, as the view draws it.
+    QModelIndex hoverIndex() const { return hover_; }
+
   private:
     // The rows from first to last, both included; empty when last < first.
     struct RowSpan {
@@ -68,10 +79,8 @@ class RowListView : public QListView
         bool isEmpty() const { return last < first; }
     };
 
-    int rows() const;
-    QSize rowSize() const;
     int contentsWidth() const;
-    QModelIndex rowIndex(int row) const;
+    int accessibleChild(const QModelIndex &index) const;
     bool hasRect(const QModelIndex &index) const;
     QRect itemRect(int row) const;
     QRect cellRect(const QModelIndex &index) const;

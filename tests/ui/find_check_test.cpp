@@ -5,18 +5,23 @@
 #include "CheckU.h"
 #include "FindU.h"
 #include "MainU.h"
+#include "ResultListView.h"
 #include "TestSupport.h"
 #include "ui_CheckU.h"
 #include "ui_FindU.h"
 #include "ui_MainU.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -154,9 +159,9 @@ TEST_F(FindWindow, DoubleClickAndEnterOpenTheEntryOnItsTab)
 
     // A word: the word tab, the field holding its name, the list selecting
     // it, its entry on the right.
-    QTreeView *list = find.ui->ResultList;
+    QAbstractItemView *list = find.ui->ResultList;
     int clicks = 0;
-    QObject::connect(list, &QTreeView::doubleClicked, [&] { ++clicks; });
+    QObject::connect(list, &QAbstractItemView::doubleClicked, [&] { ++clicks; });
     doubleClick(list, find.resultModel()->index(1, 0));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet1);
@@ -267,6 +272,55 @@ TEST_F(FindWindow, ResultsFollowAChangeMadeInThisProgram)
     main().N9Click();
     settle(find);
     EXPECT_EQ(results(find), QStringList{QStringLiteral("дом|слово|синонимы|[хат]а")});
+}
+
+TEST_F(FindWindow, ResultListShowsTitledColumnsEachCellsTooltipAndWholeRowsToScreenReaders)
+{
+    open(kDictionary);
+    TFind &find = openFind();
+    search(find, QStringLiteral("дом"));
+    ResultListView *list = find.ui->ResultList;
+    EXPECT_EQ(list->objectName(), QStringLiteral("ResultList"));
+
+    // Four titled columns in a header above the rows, the last stretching.
+    QHeaderView *header = list->header();
+    ASSERT_EQ(header->count(), 4);
+    QStringList titles;
+    for (int column = 0; column < 4; ++column)
+        titles.append(header->model()->headerData(column, Qt::Horizontal).toString());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Запись"), QStringLiteral("Вид"),
+                                   QStringLiteral("Поле"), QStringLiteral("Найдено")}));
+    EXPECT_EQ(list->columnWidth(0), 150);
+    EXPECT_EQ(list->columnWidth(1), 80);
+    EXPECT_EQ(list->columnWidth(2), 90);
+    EXPECT_EQ(header->sectionPosition(3) + header->sectionSize(3), list->viewport()->width());
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(header->geometry().bottom() + 1, list->viewport()->geometry().top());
+
+    // The tooltip is the cell's under the mouse, the match in brackets.
+    const QStringList tips{QStringLiteral("изба"), QStringLiteral("слово"),
+                           QStringLiteral("значение"), QStringLiteral("деревянный [Дом]")};
+    list->doItemsLayout();
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        const QRect cell = list->visualRect(find.resultModel()->index(2, column));
+        const QPoint at(std::max(cell.left(), 0) + 5, cell.center().y());
+        ASSERT_EQ(list->cellAt(at), find.resultModel()->index(2, column));
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), tips[column]);
+        QToolTip::hideText();
+    }
+
+    // A screen reader meets a list with an item a row, which reads all of it.
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(reader && reader->tableInterface());
+    EXPECT_EQ(reader->role(), QAccessible::List);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Найденные записи"));
+    EXPECT_EQ(reader->tableInterface()->cellAt(2, 0)->text(QAccessible::Name),
+              QStringLiteral("изба, слово, значение: деревянный [Дом]"));
+    EXPECT_EQ(reader->tableInterface()->cellAt(4, 0)->text(QAccessible::Name),
+              QStringLiteral("сидеть сложа руки, выражение, разъяснение: бездельничать в [дом]е"));
 }
 
 // --------------------------------------------------------------------------
