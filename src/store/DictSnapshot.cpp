@@ -16,7 +16,7 @@ namespace
 
 // Lines whose roles are worked out together, and how often a long pass looks
 // whether it was cancelled.
-constexpr std::size_t kBlock = 256;
+constexpr std::size_t kBlock = 1024;
 constexpr std::size_t kCancelStride = 1 << 14;
 
 struct Suffix {

@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define LEXOMIR_PREFETCH(p) __builtin_prefetch(p)
@@ -203,42 +204,53 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
         // filling it on one left a core idle half the time.
         UninitVector<std::uint64_t> other(kBlock);
         std::uint64_t *const buffers[2] = {hashes.data(), other.data()};
-        std::atomic<std::size_t> hashed{0}; // blocks hashed
-        std::atomic<std::size_t> filled{0}; // blocks filled
-        std::atomic<bool> stopped{false};   // the fill failed: hash no more
+        // A lock and a condition rather than waits on atomics: the C++
+        // library's atomic waits lost a wake-up under MinGW's threads.
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t hashed = 0; // blocks hashed
+        std::size_t filled = 0; // blocks filled
+        bool stopped = false;   // the fill failed: hash no more
         parallel::both(
             [&] {
-                for (std::size_t b = 0; b < blocks && !stopped.load(std::memory_order_acquire);
-                     ++b) {
-                    // Block b goes where block b - 2 was: wait for its fill.
-                    for (std::size_t f = filled.load(std::memory_order_acquire); f + 2 <= b;
-                         f = filled.load(std::memory_order_acquire)) {
-                        if (stopped.load(std::memory_order_acquire))
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    {
+                        // Block b goes where block b - 2 was: wait for its fill.
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return stopped || filled + 2 > b; });
+                        if (stopped)
                             return;
-                        filled.wait(f, std::memory_order_acquire);
                     }
                     const std::size_t from = b * kBlock;
                     hashRange(from, std::min(total, from + kBlock), buffers[b % 2]);
-                    hashed.store(b + 1, std::memory_order_release);
-                    hashed.notify_one();
+                    {
+                        const std::lock_guard lock(mutex);
+                        hashed = b + 1;
+                    }
+                    changed.notify_all();
                 }
             },
             [&] {
                 try {
                     for (std::size_t b = 0; b < blocks; ++b) {
-                        for (std::size_t h = hashed.load(std::memory_order_acquire); h <= b;
-                             h = hashed.load(std::memory_order_acquire))
-                            hashed.wait(h, std::memory_order_acquire);
+                        {
+                            std::unique_lock lock(mutex);
+                            changed.wait(lock, [&] { return hashed > b; });
+                        }
                         const std::size_t from = b * kBlock;
                         fill(from, std::min(total, from + kBlock), buffers[b % 2]);
-                        filled.store(b + 1, std::memory_order_release);
-                        filled.notify_one();
+                        {
+                            const std::lock_guard lock(mutex);
+                            filled = b + 1;
+                        }
+                        changed.notify_all();
                     }
                 } catch (...) {
-                    // Wakes the hashing to stop it.
-                    stopped.store(true, std::memory_order_release);
-                    filled.store(blocks + 2, std::memory_order_release);
-                    filled.notify_one();
+                    {
+                        const std::lock_guard lock(mutex);
+                        stopped = true;
+                    }
+                    changed.notify_all();
                     throw;
                 }
             });
@@ -264,93 +276,130 @@ qsizetype NameIndex::find(const LineList &lines, QByteArrayView name) const
 void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std::size_t count,
                          qsizetype *out) const
 {
-    // Each lookup waits on three reads far apart: its slot, the span of the
-    // line there, that line's bytes. A block of lookups asks for each in
-    // turn for the whole block, so the waits overlap, then answers them as
-    // find() does, from the cache.
-    constexpr std::size_t kBlock = 64;
-    Probe probes[kBlock];
-    std::uint32_t met[kBlock]; // the line of the first slot whose hash bits match, or kEmptySlot
-    std::size_t metAt[kBlock]; // that slot, or the empty one that ends the probe
-    const std::size_t size = slots_.size();
-    const auto &f = cp1251::foldTable();
+    // Each lookup waits on three reads far apart: its slot, the start of the
+    // line there, that line's bytes. The lookups go in blocks through four
+    // stages, each block one stage behind the one before it: while a block's
+    // slots are fetched, the block before it reads its slots and fetches its
+    // lines' starts, the one before that reads them and fetches the lines,
+    // and the one before that compares its names with lines that have come
+    // in meanwhile. So the waits overlap each other and the work, where a
+    // block taking every stage in turn waited at each.
+    if (count == 0)
+        return;
     if (lines.count() == 0) {
         std::fill(out, out + count, qsizetype(-1));
         return;
     }
-    for (std::size_t from = 0; from < count; from += kBlock) {
-        const std::size_t n = std::min(kBlock, count - from);
-        for (std::size_t k = 0; k < n; ++k) {
-            probes[k] = probeFor(foldedHash(names[from + k]));
-            LEXOMIR_PREFETCH(&slots_[probes[k].start]);
+    constexpr std::size_t kBlock = 64;
+    constexpr std::size_t kStages = 4;
+    struct Block {
+        Probe probes[kBlock];
+        std::uint32_t
+            met[kBlock]; // the line of the first slot whose hash bits match, or kEmptySlot
+        std::size_t metAt[kBlock]; // that slot, or the empty one that ends the probe
+        const char *bytes[kBlock]; // where that line starts; null past the end of the bytes
+    };
+    Block blocks[kStages];
+    const std::size_t size = slots_.size();
+    const auto &f = cp1251::foldTable();
+    const char *file = lines.fileBytes().constData();
+    const char *changed = lines.changedBytes().constData();
+    const auto fileSize = std::uint32_t(lines.fileBytes().size());
+    const auto changedSize = std::uint32_t(lines.changedBytes().size());
+    const std::size_t blockCount = (count + kBlock - 1) / kBlock;
+    auto lookupsIn = [&](std::size_t b) { return std::min(kBlock, count - b * kBlock); };
+
+    auto fetchSlots = [&](std::size_t b) {
+        Block &block = blocks[b % kStages];
+        const QByteArrayView *blockNames = names + b * kBlock;
+        for (std::size_t k = 0, n = lookupsIn(b); k < n; ++k) {
+            block.probes[k] = probeFor(foldedHash(blockNames[k]));
+            LEXOMIR_PREFETCH(&slots_[block.probes[k].start]);
         }
-        // The first slot whose hash bits match, past slots of other names:
-        // in a table five sixths full a name is often a few slots on, and
-        // its line is the one to fetch.
-        for (std::size_t k = 0; k < n; ++k) {
-            std::size_t s = probes[k].start;
+    };
+    // The first slot whose hash bits match, past slots of other names: in a
+    // table five sixths full a name is often a few slots on, and its line is
+    // the one to fetch.
+    auto readSlots = [&](std::size_t b) {
+        Block &block = blocks[b % kStages];
+        for (std::size_t k = 0, n = lookupsIn(b); k < n; ++k) {
+            std::size_t s = block.probes[k].start;
             std::uint32_t line = kEmptySlot;
             for (;; s = s + 1 == size ? 0 : s + 1) {
                 const std::uint32_t slot = slots_[s];
                 if (slot == kEmptySlot)
                     break;
-                if ((slot & ~lineMask_) == probes[k].tag) {
+                if ((slot & ~lineMask_) == block.probes[k].tag) {
                     line = slot & lineMask_;
+                    lines.prefetchSpan(line);
                     break;
                 }
             }
-            met[k] = line;
-            metAt[k] = s;
+            block.met[k] = line;
+            block.metAt[k] = s;
         }
-        // Plain loads rather than prefetches, each independent of the others
-        // and with no branch between them, so that the processor has many
-        // under way at once; a lookup that met no line reads line 0.
-        std::uint32_t starts[kBlock];
-        for (std::size_t k = 0; k < n; ++k)
-            starts[k] = lines.startOf(met[k] != kEmptySlot ? met[k] : 0);
-        const char *file = lines.fileBytes().constData();
-        const char *changed = lines.changedBytes().constData();
-        const auto fileSize = std::uint32_t(lines.fileBytes().size());
-        const auto changedSize = std::uint32_t(lines.changedBytes().size());
-        unsigned char touched = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t s = starts[k];
-            const char *p = s < fileSize ? file + s : changed + (s - fileSize);
-            touched |= static_cast<unsigned char>(*p);
+    };
+    // Both ends of each name met, which may lie in two cache lines: the
+    // compare reads the "=" after it first.
+    auto readStarts = [&](std::size_t b) {
+        Block &block = blocks[b % kStages];
+        const QByteArrayView *blockNames = names + b * kBlock;
+        for (std::size_t k = 0, n = lookupsIn(b); k < n; ++k) {
+            block.bytes[k] = nullptr;
+            if (block.met[k] == kEmptySlot)
+                continue;
+            const std::uint32_t start = lines.startOf(block.met[k]);
+            const bool inFile = start < fileSize;
+            const std::uint64_t limit = inFile ? fileSize : fileSize + changedSize;
+            if (std::uint64_t(start) + std::uint64_t(blockNames[k].size()) >= limit)
+                continue;
+            const char *p = inFile ? file + start : changed + (start - fileSize);
+            LEXOMIR_PREFETCH(p);
+            LEXOMIR_PREFETCH(p + blockNames[k].size());
+            block.bytes[k] = p;
         }
-        [[maybe_unused]] volatile unsigned char sink = touched;
-        for (std::size_t k = 0; k < n; ++k) {
-            const QByteArrayView name = names[from + k];
-            qsizetype found = -1;
-            if (met[k] == kEmptySlot) {
-                out[from + k] = found;
+    };
+    auto compare = [&](std::size_t b) {
+        const Block &block = blocks[b % kStages];
+        const QByteArrayView *blockNames = names + b * kBlock;
+        qsizetype *blockOut = out + b * kBlock;
+        for (std::size_t k = 0, n = lookupsIn(b); k < n; ++k) {
+            const QByteArrayView name = blockNames[k];
+            if (block.met[k] == kEmptySlot) {
+                blockOut[k] = -1;
                 continue;
             }
             // The line met bears the name when an "=" follows that many
             // bytes that equal it, which spares looking for its "=".
-            const std::uint32_t start = starts[k];
-            const bool inFile = start < fileSize;
-            const std::uint64_t limit = inFile ? fileSize : fileSize + changedSize;
-            if (std::uint64_t(start) + std::uint64_t(name.size()) < limit) {
-                const char *p = inFile ? file + start : changed + (start - fileSize);
-                if (p[name.size()] == '=' && namePrefixIs(p, name, f)) {
-                    out[from + k] = met[k];
-                    continue;
-                }
+            const char *p = block.bytes[k];
+            if (p && p[name.size()] == '=' && namePrefixIs(p, name, f)) {
+                blockOut[k] = block.met[k];
+                continue;
             }
-            for (std::size_t s = metAt[k] + 1 == size ? 0 : metAt[k] + 1;;
+            qsizetype found = -1;
+            for (std::size_t s = block.metAt[k] + 1 == size ? 0 : block.metAt[k] + 1;;
                  s = s + 1 == size ? 0 : s + 1) {
                 const std::uint32_t slot = slots_[s];
                 if (slot == kEmptySlot)
                     break;
-                if ((slot & ~lineMask_) == probes[k].tag &&
+                if ((slot & ~lineMask_) == block.probes[k].tag &&
                     cp1251::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
                     found = slot & lineMask_;
                     break;
                 }
             }
-            out[from + k] = found;
+            blockOut[k] = found;
         }
+    };
+    for (std::size_t step = 0; step < blockCount + kStages - 1; ++step) {
+        if (step < blockCount)
+            fetchSlots(step);
+        if (step >= 1 && step - 1 < blockCount)
+            readSlots(step - 1);
+        if (step >= 2 && step - 2 < blockCount)
+            readStarts(step - 2);
+        if (step >= 3 && step - 3 < blockCount)
+            compare(step - 3);
     }
 }
 
