@@ -267,13 +267,20 @@ void TFind::run(const std::shared_ptr<Search> &search)
     sinceShown.start();
     bool shownAny = false;
     // The first part is small, so that its results come at once; the parts
-    // after it grow, up to a size that two threads share and that still
-    // lets a newer search stop this one soon.
+    // after it grow, up to a size that two threads share, and on a big
+    // dictionary up to an eighth of it: each thread's hits of a part then
+    // fill a block large enough for large pages, where millions of hits in
+    // small blocks cost a page fault every 4 KiB. A newer search stops this
+    // one within a part all the same, as the scan itself looks for it.
+    const qsizetype largest = std::max(linesPerPart * 8, n / 8);
     qsizetype size = linesPerPart;
-    for (qsizetype from = 0; from < n; from += size, size = std::min(size * 2, linesPerPart * 8)) {
+    for (qsizetype from = 0; from < n; from += size, size = std::min(size * 2, largest)) {
         if (search->cancel.load(std::memory_order_relaxed))
             return;
-        fulltext::findIn(*search->snapshot, search->needle, from, std::min(n, from + size), part);
+        fulltext::findIn(*search->snapshot, search->needle, from, std::min(n, from + size), part,
+                         &search->cancel);
+        if (search->cancel.load(std::memory_order_relaxed))
+            return;
         if (afterEachPart)
             afterEachPart();
         // The first results go at once; then a batch at most every 50 ms, so

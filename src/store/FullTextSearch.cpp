@@ -89,9 +89,11 @@ class Scanner
         last_ = last;
     }
 
-    void scan(qsizetype from, qsizetype to)
+    void scan(qsizetype from, qsizetype to, const std::atomic<bool> *cancel)
     {
         for (qsizetype chunk = from; chunk < to; chunk += kChunk) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return;
             scanLines(chunk, std::min(to, chunk + kChunk));
             resolve();
             if (chunk == from && to - from > 2 * kChunk)
@@ -400,21 +402,21 @@ std::vector<Hit> Hits::toVector() const
 }
 
 void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, qsizetype to,
-            Hits &out)
+            Hits &out, const std::atomic<bool> *cancel)
 {
     if (from >= to)
         return;
     if (!parallel::worthAThread(std::size_t(to - from))) {
         UninitVector<Hit> hits;
-        Scanner(snapshot, needle, hits).scan(from, to);
+        Scanner(snapshot, needle, hits).scan(from, to, cancel);
         out.append(std::move(hits));
         return;
     }
     const qsizetype mid = from + (to - from) / 2;
     UninitVector<Hit> first;
     parallel::OnOwnCacheLine<UninitVector<Hit>> second;
-    parallel::both([&] { Scanner(snapshot, needle, second.value).scan(mid, to); },
-                   [&] { Scanner(snapshot, needle, first).scan(from, mid); });
+    parallel::both([&] { Scanner(snapshot, needle, second.value).scan(mid, to, cancel); },
+                   [&] { Scanner(snapshot, needle, first).scan(from, mid, cancel); });
     out.append(std::move(first));
     out.append(std::move(second.value));
 }

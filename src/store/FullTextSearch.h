@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -98,8 +99,10 @@ class Hits
 
 /// Appends to \a out the hits in lines [\a from, \a to) of \a snapshot,
 /// which must be prepared, in line order; on two threads for many lines.
+/// Once \a cancel turns true the scan stops within a few thousand lines,
+/// and what it appended is incomplete.
 void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, qsizetype to,
-            Hits &out);
+            Hits &out, const std::atomic<bool> *cancel = nullptr);
 
 /// Every hit in \a snapshot, on two threads for a big one.
 std::vector<Hit> findAll(const DictSnapshot &snapshot, const Needle &needle);

@@ -526,7 +526,7 @@ void LineList::indexesOfNames(const QByteArrayView *names, std::size_t count, qs
 void LineList::markFirstOfNames(std::uint64_t *bits) const
 {
     ensureIndexed();
-    index_.markFirstLines(bits);
+    index_.markFirstLines(bits, (std::size_t(count()) + 63) / 64);
 }
 
 void LineList::setValue(QByteArrayView name, QByteArrayView value)

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <vector>
 #include <mutex>
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -403,16 +404,31 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
     }
 }
 
-void NameIndex::markFirstLines(std::uint64_t *bits) const noexcept
+void NameIndex::markFirstLines(std::uint64_t *bits, std::size_t words) const
 {
     // The table holds exactly one slot for each name, the first line that
     // bears it: a build and add() keep a later namesake out.
-    for (const std::uint32_t slot : slots_) {
-        if (slot != kEmptySlot) {
-            const std::uint32_t line = slot & lineMask_;
-            bits[line / 64] |= std::uint64_t(1) << (line % 64);
+    auto mark = [&](std::size_t from, std::size_t to, std::uint64_t *into) {
+        for (std::size_t k = from; k < to; ++k) {
+            const std::uint32_t slot = slots_[k];
+            if (slot != kEmptySlot) {
+                const std::uint32_t line = slot & lineMask_;
+                into[line / 64] |= std::uint64_t(1) << (line % 64);
+            }
         }
+    };
+    const std::size_t size = slots_.size();
+    if (!parallel::worthAThread(size)) {
+        mark(0, size, bits);
+        return;
     }
+    // Every search of a big dictionary starts with this walk over a table of
+    // a hundred megabytes: half of it on each core, the second half's marks
+    // in bits of their own, added in at the end.
+    std::vector<std::uint64_t> second(words, 0);
+    parallel::both([&] { mark(size / 2, size, second.data()); }, [&] { mark(0, size / 2, bits); });
+    for (std::size_t w = 0; w < words; ++w)
+        bits[w] |= second[w];
 }
 
 void NameIndex::add(const LineList &lines, qsizetype line)

@@ -73,8 +73,9 @@ class NameIndex
 
     /// Sets bit i % 64 of \a bits[i / 64] for every line i that is the first
     /// of its name, from the table alone: no name is hashed or read. \a bits
-    /// holds a bit for every line and starts clear. Only on a built index.
-    void markFirstLines(std::uint64_t *bits) const noexcept;
+    /// holds \a words words, a bit for every line, and starts clear. Only on
+    /// a built index.
+    void markFirstLines(std::uint64_t *bits, std::size_t words) const;
 
     /// Takes in line \a line, which has just been appended to \a lines. When
     /// the table would grow too full the index is invalidated instead, and the

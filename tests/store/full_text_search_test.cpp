@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -176,6 +177,29 @@ TEST(FullTextSearch, AWordIsToldByItsValueWhereverItsLineEnds)
     snapshot.prepare();
     EXPECT_EQ(described(snapshot, find(snapshot, "звер"), 4),
               texts({"кот/значение/[звер]ь", "уж/значение/[звер]ок", "ёж/значение/[звер]юга"}));
+}
+
+TEST(FullTextSearch, ACancelledScanStopsAndAnUncancelledOneFindsAll)
+{
+    // The window stops a search that a newer one replaced through this flag,
+    // on one thread and on two.
+    QByteArray text;
+    for (int i = 0; i < 9000; ++i)
+        text += "w" + QByteArray::number(i) + "= \r\nw" + QByteArray::number(i) + "Desc=a;\r\n";
+    const auto snapshot = snapshotOf(text);
+    const auto needle = fulltext::Needle::fromText(QStringLiteral("a"));
+    for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max(), std::size_t(1)}) {
+        parallel::ScopedThreshold threads(threshold);
+        std::atomic<bool> cancel{true};
+        fulltext::Hits stopped;
+        fulltext::findIn(*snapshot, *needle, 0, snapshot->count(), stopped, &cancel);
+        EXPECT_TRUE(stopped.empty()) << threshold;
+        cancel = false;
+        fulltext::Hits all;
+        fulltext::findIn(*snapshot, *needle, 0, snapshot->count(), all, &cancel);
+        EXPECT_EQ(all.toVector(), fulltext::findAll(*snapshot, *needle)) << threshold;
+        EXPECT_EQ(all.size(), std::size_t(9000)) << threshold;
+    }
 }
 
 TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
