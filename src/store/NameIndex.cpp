@@ -12,8 +12,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <limits>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define LEXOMIR_PREFETCH(p) __builtin_prefetch(p)
