@@ -4,6 +4,8 @@
 # program's build, then plays a user who added words to the build tree's copy and a pull that
 # brought a newer sample: the user's words must survive every later build, and a clean.
 
+cmake_minimum_required(VERSION 3.21)
+
 function(fail what)
   message(FATAL_ERROR "${what}")
 endfunction()
