@@ -12,6 +12,7 @@
 #include "LockWaitBox.h"
 #include "NameListModel.h"
 #include "Prompts.h"
+#include "SideWindow.h"
 #include "StatusPanels.h"
 #include "Version.h"
 #include "store/DictLock.h"
@@ -697,6 +698,7 @@ bool TMain::goToWord(const QString &word)
     // As a link goes to its word: shown and remembered for Back.
     typeAndShow(word);
     rememberShownWord();
+    comeForward();
     return true;
 }
 
@@ -718,13 +720,24 @@ bool TMain::goToExpression(const QString &expression, qsizetype row)
     ui->VirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     ui->VirList->scrollTo(index);
     VirListClick();
+    comeForward();
     return true;
+}
+
+void TMain::comeForward()
+{
+    // The entry asked for from a side window is read here: this window takes
+    // the keyboard and stands before the others.
+    raise();
+    activateWindow();
 }
 
 void TMain::N21Click()
 {
     if (!Find)
         Find = new TFind(this, this);
+    if (!Find->isVisible())
+        sidewindow::placeBeside(Find, this);
     Find->show();
     Find->raise();
     Find->activateWindow();
@@ -737,6 +750,8 @@ void TMain::N22Click()
     if (!Check)
         Check = new TCheck(this, this);
     const bool wasVisible = Check->isVisible();
+    if (!wasVisible)
+        sidewindow::placeBeside(Check, this);
     Check->show();
     Check->raise();
     Check->activateWindow();

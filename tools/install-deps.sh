@@ -13,11 +13,16 @@ set -euo pipefail
 # (desktop-file-utils, appstream), reads its manual page (man-db), and registers
 # its file type and asks for the program that opens it (shared-mime-info,
 # xdg-utils). CI checks the sources against .clang-format with clang-format-14:
-# another version formats a few cases differently.
+# another version formats a few cases differently. The placement test of the
+# search and check windows runs the program on a virtual X server (xvfb, with
+# xauth for xvfb-run), drives it with xdotool, reads the windows back with
+# xwininfo and xprop (x11-utils), and does it again under a window manager
+# (openbox).
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
           libgtest-dev fonts-dejavu-core qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
-          lintian man-db shared-mime-info xdg-utils clang-format-14)
+          lintian man-db shared-mime-info xdg-utils clang-format-14
+          xvfb xauth xdotool x11-utils openbox)
 
 missing=()
 for p in "${packages[@]}"; do
