@@ -1,5 +1,4 @@
 #include "MainU.h"
-#include "store/Platform.h"
 
 #include "AboutU.h"
 #include "AddU.h"
@@ -282,15 +281,9 @@ void TMain::FillVirList()
     session_.publish();
 }
 
-void TMain::fillLists(bool loaded)
+void TMain::fillLists(bool /*loaded*/)
 {
     NameList::Both lists = NameList::wordsAndExpressions(DictLines, NameList::Order::InFileOrder);
-    // What loading a dictionary freed (the lines' first starts, the index
-    // build's buffers) is given back before the windows take their memory,
-    // when a big dictionary's memory peaks. Only then: the heap a search or
-    // a check reuses is kept between changes.
-    if (loaded)
-        platform::releaseFreedMemory();
     showWords(std::move(lists.words));
     showExpressions(std::move(lists.expressions));
     session_.publish();

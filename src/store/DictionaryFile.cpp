@@ -82,6 +82,11 @@ void DictionaryFile::load()
     ++linesVersion_;
     loadedFrom_ = path_;
     loadedStamp_ = stamp;
+    // What the load freed (the old lines, the split's plain starts) is given
+    // back before the windows take their memory, when a big dictionary's
+    // memory peaks. Only here: the heap a search or a check reuses is kept
+    // between changes.
+    platform::releaseFreedMemory();
 }
 
 bool DictionaryFile::catchUp()
