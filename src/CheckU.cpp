@@ -302,8 +302,10 @@ void TCheck::finish(quint64 generation, std::shared_ptr<const DictSnapshot> snap
     for (int k = 0; k < dictcheck::kKinds; ++k) {
         total += report->found[std::size_t(k)].size();
         ui->ResultTree->setFirstColumnSpanned(k, QModelIndex(), true);
-        // A short group is open at once; a long one waits to be opened.
-        if (report->found[std::size_t(k)].size() <= 20)
+        // A short group is open at once; a long one waits to be opened; an
+        // empty one stays shut, or a screen reader calls it open.
+        const std::size_t size = report->found[std::size_t(k)].size();
+        if (size > 0 && size <= 20)
             ui->ResultTree->expand(model_->index(k, 0));
     }
     ui->FixBtn->setEnabled(!dictcheck::backLinks(*snapshot, *report).empty());

@@ -6,6 +6,7 @@
 #include "AppPaths.h"
 #include "CheckU.h"
 #include "ErrorReport.h"
+#include "FileDetails.h"
 #include "FindU.h"
 #include "LinkDelegate.h"
 #include "ListKeys.h"
@@ -171,6 +172,7 @@ QFileDialog *TMain::openDialog()
         return OpenDialog1;
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    showFileDetailsInDefaultLocale(OpenDialog1);
     // Qt's own dialog: the same on every desktop, and tests can answer it.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -384,6 +386,14 @@ bool TMain::WordEditKeyPress(const QKeyEvent *event)
         return false;
     WordListClick();
     rememberShownWord();
+    // The focus stays in the field, so nothing would tell a screen reader
+    // what Enter showed: the field's description does, which a reader
+    // speaks for the control that has the focus. Emptied first, so the same
+    // word shown again is told again.
+    ui->WordEdit->setAccessibleDescription(QString());
+    if (selectedRow(ui->WordList) >= 0)
+        ui->WordEdit->setAccessibleDescription(
+            QStringLiteral("Показано слово «%1»").arg(ui->WordEdit->text()));
     return true;
 }
 
