@@ -118,6 +118,19 @@ Items decodeList(QByteArrayView value)
     return items;
 }
 
+QByteArray appendToList(QByteArrayView value, const Items &items)
+{
+    const QByteArray added = encodeList(items);
+    if (value.isEmpty())
+        return added;
+    if (!value.endsWith(';'))
+        return value.toByteArray() + ';' + added;
+    const Items had = decodeList(value);
+    if (encodeList(had) != value)
+        return encodeList(had + items);
+    return value.toByteArray() + added;
+}
+
 bool hasWord(const LineList &lines, QByteArrayView w)
 {
     return lines.valueOf(w) == kWordValue;

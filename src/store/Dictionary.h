@@ -36,6 +36,13 @@ QByteArray encodeList(const Items &items);
 /// remainder of two or more characters without ";" is the last item, a
 /// single last character without ";" is dropped.
 Items decodeList(QByteArrayView value);
+/// The list value \a value with \a items added after what it holds. Every
+/// byte of \a value stays, so that nothing the user never saw is lost: a
+/// value that does not end in ";" has its tail ended by one before the new
+/// items (that tail then reads as an item). Only a value ending in ";" that
+/// decodes to less than it holds (a final empty item, a lone ";") is
+/// encoded anew from its items, which would otherwise show an empty item.
+QByteArray appendToList(QByteArrayView value, const Items &items);
 
 /// Whether \a w is a word: the first line named \a w (in any case) is a
 /// word line, its value exactly one space.
