@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -97,6 +98,11 @@ std::optional<ExpressionEntry> storedExpression(const LineList &lines, QByteArra
 /// is one. An emptied list leaves such a word line alone.
 void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const Items &synonyms,
                const Items &antonyms);
+/// writeWord with the values of the three list lines (meaning, synonyms,
+/// antonyms) as they are to be stored; a list given as nothing is left
+/// alone: its line, or its absence, stays as it is, byte for byte.
+void writeWordValues(LineList &lines, QByteArrayView w,
+                     const std::array<std::optional<QByteArray>, 3> &values);
 /// Sets E"Vir" to the encoded explanation; an empty one removes the line.
 /// When E"Vir" is a word line, an explanation is refused (StoreError, nothing
 /// changed) and an empty one leaves the word alone.
