@@ -4,6 +4,7 @@
 #include "DictCheck.h"
 
 #include "Cp1251.h"
+#include "Cpu.h"
 #include "Dictionary.h"
 #include "Parallel.h"
 #include "StoreError.h"
@@ -25,12 +26,6 @@ using Field = DictSnapshot::Field;
 using Flag = DictSnapshot::Flag;
 constexpr std::uint32_t kNone = DictSnapshot::kNone;
 constexpr std::size_t kStride = 1 << 14;
-
-#if defined(__GNUC__) || defined(__clang__)
-#define LEXOMIR_PREFETCH(p) __builtin_prefetch(p)
-#else
-#define LEXOMIR_PREFETCH(p) ((void)0)
-#endif
 
 struct Item {
     std::uint32_t at;
@@ -204,7 +199,7 @@ class LineChecker
         // the word's entry lies anywhere, and its fetch overlaps the block's.
         const bool withAntonyms = list == List::Synonyms && count > 0;
         if (withAntonyms)
-            LEXOMIR_PREFETCH(&antonymsOf_[w]);
+            cpu::prefetch(&antonymsOf_[w]);
         pending_.push_back(Pending{line, w, list, first, count, withAntonyms ? w : kNone, text,
                                    value.data() + value.size() - text});
     }
