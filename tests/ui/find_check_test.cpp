@@ -488,6 +488,7 @@ TEST_F(CheckWindow, ListsEachKindWithItsCountAndGoesToTheEntry)
                   QStringLiteral("  дом|синоним «терем»: такого слова в словаре нет"),
                   QStringLiteral("Односторонние связи: 1"),
                   QStringLiteral("  дом|синоним «хата», но у слова «хата» нет синонима «дом»"),
+                  QStringLiteral("Противоречивые связи: 0"),
                   QStringLiteral("И синоним, и антоним одного слова: 0"),
                   QStringLiteral("Слово среди своих синонимов или антонимов: 0"),
                   QStringLiteral("Строки «…Desc», «…Sin», «…Ant» без слова: 1"),
@@ -623,6 +624,21 @@ TEST_F(CheckWindow, BackLinksAfterTheQuestionInOneChangeOfTheFile)
                   ->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
                   .toString(),
               QStringLiteral("Односторонние связи: 1"));
+}
+
+TEST_F(CheckWindow, APairThatDisagreesInKindIsShownAsAContradictionAndNotCompleted)
+{
+    const QString text = QStringLiteral("в= \r\nвAnt=г;\r\nг= \r\nгSin=в;\r\n");
+    open(text);
+    TCheck &check = openCheck();
+    const QStringList rows = shown(check);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Односторонние связи: 0")))
+        << rows.join(u'\n').toStdString();
+    const qsizetype at = rows.indexOf(QStringLiteral("Противоречивые связи: 1"));
+    ASSERT_GE(at, 0) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows.value(at + 1), QStringLiteral("  в|антоним «г», но у слова «г» синоним «в»"));
+    EXPECT_FALSE(check.ui->FixBtn->isEnabled());
+    EXPECT_EQ(readFile(dictPath), cp(text));
 }
 
 TEST_F(CheckWindow, ShownAgainAfterTheDictionaryChangedItChecksTheDictionaryAsItIsNow)
