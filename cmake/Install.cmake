@@ -42,9 +42,12 @@ if(UNIX AND NOT APPLE)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/lexomir-mime.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME lexomir.xml)
 
-    # The entry in the source tree says "Exec=lexomir %f", right when bin is on PATH. The installed
-    # copy names the program by its full path instead, so the menu starts it from any prefix.
-    # The prefix is known only now (--prefix), hence the rewrite at install time.
+    # The entry in the source tree says "Exec=lexomir %f", right when bin is on PATH, as /usr/bin
+    # always is: a program there keeps that bare name. Elsewhere the installed copy names the
+    # program by its full path, so the menu starts it from any prefix; the prefix is known only
+    # now (--prefix), hence the rewrite at install time. The path goes in bare whenever the
+    # desktop entry format lets it: xdg-open's own reader (generic, LXDE and window-manager-only
+    # sessions) takes the first word of Exec as it stands, quotes and all.
     string(CONFIGURE [=[
         set(bindir "@CMAKE_INSTALL_BINDIR@")
         set(entry "@CMAKE_INSTALL_DATADIR@/applications/lexomir.desktop")
@@ -54,19 +57,26 @@ if(UNIX AND NOT APPLE)
         if(NOT IS_ABSOLUTE "${entry}")
             set(entry "${CMAKE_INSTALL_PREFIX}/${entry}")
         endif()
-        # Quoted as the desktop entry format wants it: \ " ` $ escaped inside the quotes, then
-        # every backslash doubled once more for the key file, and % doubled for Exec.
+        cmake_path(NORMAL_PATH bindir)
+        string(REGEX REPLACE "(.)/$" "\\1" bindir "${bindir}")
         set(program "${bindir}/lexomir")
-        string(REPLACE "\\" "\\\\\\\\" program "${program}")
-        string(REPLACE "\"" "\\\\\"" program "${program}")
-        string(REPLACE "`" "\\\\`" program "${program}")
-        string(REPLACE "$" "\\\\$" program "${program}")
-        string(REPLACE "%" "%%" program "${program}")
+        if(bindir STREQUAL "/usr/bin")
+            set(program "lexomir")
+        elseif(NOT program MATCHES "^[A-Za-z0-9_./+,:-]+$")
+            # Quoted as the desktop entry format wants it: \ " ` $ escaped inside the quotes,
+            # then every backslash doubled once more for the key file, and % doubled for Exec.
+            string(REPLACE "\\" "\\\\\\\\" program "${program}")
+            string(REPLACE "\"" "\\\\\"" program "${program}")
+            string(REPLACE "`" "\\\\`" program "${program}")
+            string(REPLACE "$" "\\\\$" program "${program}")
+            string(REPLACE "%" "%%" program "${program}")
+            set(program "\"${program}\"")
+        endif()
         file(READ "$ENV{DESTDIR}${entry}" text)
         string(REGEX MATCH "\nExec=[^\n]*" exec_line "${text}")
         # The field codes after the program's name (%f) stay as they are.
         string(REGEX REPLACE "^\nExec=[^ ]*" "" arguments "${exec_line}")
-        string(REPLACE "${exec_line}" "\nExec=\"${program}\"${arguments}" text "${text}")
+        string(REPLACE "${exec_line}" "\nExec=${program}${arguments}" text "${text}")
         file(WRITE "$ENV{DESTDIR}${entry}" "${text}")
     ]=] rewrite_exec @ONLY)
     install(CODE "${rewrite_exec}")

@@ -61,6 +61,7 @@ void DictionaryFile::clear()
 {
     journal_.clear();
     lines_.clear();
+    ++linesVersion_;
     loadedFrom_.clear();
     loadedStamp_.reset();
 }
@@ -78,6 +79,7 @@ void DictionaryFile::load()
     // and costs one needless reload, never a lost update.
     const Stamp stamp = stampOf(path_);
     lines_.loadFromFile(path_);
+    ++linesVersion_;
     loadedFrom_ = path_;
     loadedStamp_ = stamp;
     // What the load freed (the old lines, the split's plain starts) is given
@@ -141,13 +143,18 @@ void DictionaryFile::recorded(LineList &lines, const Change &change, ChangeJourn
     if (!journal_.openedNoted())
         journal_.noteOpened(lines.loadedBytesUnlikeSave());
     lines.recordInto(&edits);
+    // A change that edited anything, even one that then threw, leaves other
+    // lines than before.
     try {
         change(lines);
     } catch (...) {
         lines.recordInto(nullptr);
+        if (!edits.empty())
+            ++linesVersion_;
         throw;
     }
     lines.recordInto(nullptr);
+    ++linesVersion_;
 }
 
 void DictionaryFile::changeLoaded(const Change &change, const QString &what)
@@ -238,6 +245,7 @@ void DictionaryFile::undoOrRedo(bool undo)
         work.saveToFile(path_);
         lines_ = std::move(work);
     }
+    ++linesVersion_;
     loadedStamp_ = stampOf(path_);
     if (undo)
         journal_.stepBack();
@@ -266,6 +274,7 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
     journal_.clear();
     createEmptyFile(path);
     lines_.clear();
+    ++linesVersion_;
     loadedFrom_ = path;
     loadedStamp_ = stampOf(path);
     return true;

@@ -56,8 +56,10 @@ function(expect_system_layout prefix entry_program)
 
     # The menu entry starts the installed program wherever it landed, and a file manager hands
     # it the file to open.
+    # The program's name stands bare: xdg-open's own reader of desktop entries would take
+    # quotes for part of it.
     file(STRINGS "${entry}" exec_lines REGEX "^Exec=")
-    if(NOT exec_lines STREQUAL "Exec=\"${entry_program}\" %f")
-        fail("the desktop entry should start \"${entry_program}\", it says: ${exec_lines}")
+    if(NOT exec_lines STREQUAL "Exec=${entry_program} %f")
+        fail("the desktop entry should start ${entry_program}, it says: ${exec_lines}")
     endif()
 endfunction()
