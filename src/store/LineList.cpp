@@ -1,5 +1,18 @@
 // LineList: load and save, the name lookups, which scan until the NameIndex
 // pays for itself, and the changes, each noted where edits are recorded.
+//
+// The file's divisions:
+//   - limits: the largest text, the lookups before an index is built
+//   - a whole text taken in: setText, loadFromFile, adopt
+//   - a changed line's bytes: spanOfCopy
+//   - lookups: lineHasName, scanForName, the index (indexNames,
+//     ensureIndexed), indexOfName, valueOf, indexesOfNames, markFirstOfNames
+//   - values: setValue, setValues
+//   - changes: append, remove, insert, replace, removeMany, clear, and the
+//     few that note them (replaceAt, removeAt, appendNew, noteWholeChange,
+//     namesakeOf)
+//   - the bytes of a save: loadedBytesUnlikeSave, text, saveToFile and
+//     sameAsFile (LineWriter's), saveLoadedBytes, sameLines
 
 #include "LineList.h"
 
@@ -287,6 +300,30 @@ void LineList::replace(qsizetype i, QByteArrayView line)
         invalidateIndex();
 }
 
+void LineList::removeMany(std::vector<qsizetype> indexes)
+{
+    for (qsizetype i : indexes) {
+        if (i < 0 || i >= count())
+            throw StoreError(StoreError::Kind::OutOfBounds,
+                             QStringLiteral("List index out of bounds (%1)").arg(i));
+    }
+    std::sort(indexes.begin(), indexes.end(), std::greater<>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    for (qsizetype i : indexes)
+        removeAt(i);
+}
+
+void LineList::clear()
+{
+    file_.clear();
+    extra_.clear();
+    spans_.clear();
+    crlfOnly_ = true;
+    gaps_.clear();
+    invalidateIndex();
+    noteWholeChange();
+}
+
 void LineList::replaceAt(qsizetype i, QByteArrayView line)
 {
     std::optional<QByteArray> before;
@@ -398,28 +435,4 @@ bool LineList::sameLines(const LineList &other) const
             return false;
     }
     return true;
-}
-
-void LineList::removeMany(std::vector<qsizetype> indexes)
-{
-    for (qsizetype i : indexes) {
-        if (i < 0 || i >= count())
-            throw StoreError(StoreError::Kind::OutOfBounds,
-                             QStringLiteral("List index out of bounds (%1)").arg(i));
-    }
-    std::sort(indexes.begin(), indexes.end(), std::greater<>());
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    for (qsizetype i : indexes)
-        removeAt(i);
-}
-
-void LineList::clear()
-{
-    file_.clear();
-    extra_.clear();
-    spans_.clear();
-    crlfOnly_ = true;
-    gaps_.clear();
-    invalidateIndex();
-    noteWholeChange();
 }

@@ -1,5 +1,14 @@
 // NameIndex: the hash, the probing, and the build: the fill in line order,
 // with the hashing of the next lines beside it on a second thread.
+//
+// The file's divisions:
+//   - the hash of a folded name and the compare of a name: foldedHash,
+//     namePrefixIs
+//   - the table: probeFor, allocate, insertOrFind
+//   - the build: blocks of hashes made beside the fill, the picks on the way
+//   - lookups: find, and findMany, a block of lookups in stages
+//   - from the table alone: markFirstLines
+//   - keeping it right: add, invalidate
 #include "NameIndex.h"
 
 #include "Cp1251.h"
