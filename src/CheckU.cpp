@@ -57,6 +57,7 @@ QString CheckResultModel::groupTitle(Kind kind)
     static const char *const titles[] = {
         "Синонимы и антонимы, которых нет в словаре",
         "Односторонние связи",
+        "Противоречивые связи",
         "И синоним, и антоним одного слова",
         "Слово среди своих синонимов или антонимов",
         "Строки «…Desc», «…Sin», «…Ant» без слова",
@@ -144,6 +145,12 @@ QString CheckResultModel::detailText(Kind kind, const Finding &f) const
             .arg(synonyms ? QStringLiteral("синоним") : QStringLiteral("антоним"),
                  quoted(dictcheck::nameText(*snapshot_, f.other, kRead)),
                  synonyms ? QStringLiteral("синонима") : QStringLiteral("антонима"),
+                 quoted(dictcheck::nameText(*snapshot_, f.entry, kRead)));
+    case Kind::Contradiction:
+        return QStringLiteral("%1 %2, но у слова %2 %3 %4")
+            .arg(synonyms ? QStringLiteral("синоним") : QStringLiteral("антоним"),
+                 quoted(dictcheck::nameText(*snapshot_, f.other, kRead)),
+                 synonyms ? QStringLiteral("антоним") : QStringLiteral("синоним"),
                  quoted(dictcheck::nameText(*snapshot_, f.entry, kRead)));
     case Kind::SynonymAndAntonym:
         return QStringLiteral("%1 — и синоним, и антоним").arg(item);

@@ -488,6 +488,7 @@ TEST_F(CheckWindow, ListsEachKindWithItsCountAndGoesToTheEntry)
                   QStringLiteral("  дом|синоним «терем»: такого слова в словаре нет"),
                   QStringLiteral("Односторонние связи: 1"),
                   QStringLiteral("  дом|синоним «хата», но у слова «хата» нет синонима «дом»"),
+                  QStringLiteral("Противоречивые связи: 0"),
                   QStringLiteral("И синоним, и антоним одного слова: 0"),
                   QStringLiteral("Слово среди своих синонимов или антонимов: 0"),
                   QStringLiteral("Строки «…Desc», «…Sin», «…Ant» без слова: 1"),
@@ -625,6 +626,21 @@ TEST_F(CheckWindow, BackLinksAfterTheQuestionInOneChangeOfTheFile)
               QStringLiteral("Односторонние связи: 1"));
 }
 
+TEST_F(CheckWindow, APairThatDisagreesInKindIsShownAsAContradictionAndNotCompleted)
+{
+    const QString text = QStringLiteral("в= \r\nвAnt=г;\r\nг= \r\nгSin=в;\r\n");
+    open(text);
+    TCheck &check = openCheck();
+    const QStringList rows = shown(check);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Односторонние связи: 0")))
+        << rows.join(u'\n').toStdString();
+    const qsizetype at = rows.indexOf(QStringLiteral("Противоречивые связи: 1"));
+    ASSERT_GE(at, 0) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows.value(at + 1), QStringLiteral("  в|антоним «г», но у слова «г» синоним «в»"));
+    EXPECT_FALSE(check.ui->FixBtn->isEnabled());
+    EXPECT_EQ(readFile(dictPath), cp(text));
+}
+
 TEST_F(CheckWindow, ShownAgainAfterTheDictionaryChangedItChecksTheDictionaryAsItIsNow)
 {
     const QString fixture = QStringLiteral("кот= \r\nкотSin=кошак;\r\nкошак= \r\n");
@@ -675,6 +691,32 @@ TEST_F(CheckWindow, ShownAgainAfterTheDictionaryChangedItChecksTheDictionaryAsIt
         EXPECT_EQ(oneSided(check), QString::fromUtf8(step.oneSided));
         EXPECT_EQ(check.ui->FixBtn->isEnabled(), step.fix);
     }
+}
+
+TEST_F(CheckWindow, BackLinksRightAfterAChangeCheckAgainInsteadOfAskingAboutTheOldReport)
+{
+    open(QStringLiteral("кот= \r\nкотSin=кошак;\r\nкошак= \r\nпёс= \r\n"));
+    TCheck &check = openCheck();
+    ASSERT_TRUE(check.ui->FixBtn->isEnabled());
+    {
+        ModalScript yes;
+        yes.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+        ui().WordEdit->setText(QStringLiteral("кот"));
+        main().N9Click();
+    }
+    // Pressed before the window has had its turn to check again.
+    ModalScript none;
+    check.ui->FixBtn->click();
+    EXPECT_EQ(none.boxes().size(), 0);
+    EXPECT_EQ(check.ui->StatusLabel->text(),
+              QStringLiteral("Словарь изменился: проверка повторена"));
+    settle(check);
+    EXPECT_EQ(check.resultModel()
+                  ->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+                  .toString(),
+              QStringLiteral("Односторонние связи: 0"));
+    EXPECT_FALSE(check.ui->FixBtn->isEnabled());
+    EXPECT_EQ(readFile(dictPath), cp("кошак= \r\nпёс= \r\n"));
 }
 
 TEST_F(CheckWindowAlone, BackLinksAnsweredNoWriteNothing)
