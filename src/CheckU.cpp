@@ -346,8 +346,9 @@ void TCheck::FixBtnClick()
                                                    "синонимов и антонимов у слов: %1.")
                                         .arg(dictcheck::wordsChanged(links))))
             return;
-        entries::addBackLinks(main_->Dictionary, links);
-        main_->refreshLists();
+        writeAndShow(
+            this, [&] { entries::addBackLinks(main_->Dictionary, links); },
+            [&] { main_->refreshLists(); });
     });
 }
 
