@@ -54,6 +54,19 @@ QString changeName(const QString &what)
     return what.isEmpty() ? QStringLiteral("изменение словаря") : what;
 }
 
+// Counts a change under way for as long as it runs, however it ends.
+class Changing
+{
+  public:
+    explicit Changing(int &count) : count_(count) { ++count_; }
+    ~Changing() { --count_; }
+    Changing(const Changing &) = delete;
+    Changing &operator=(const Changing &) = delete;
+
+  private:
+    int &count_;
+};
+
 } // namespace
 
 DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
@@ -84,6 +97,7 @@ void DictionaryFile::clear()
 {
     journal_.clear();
     lines_.clear();
+    ++linesVersion_;
     loadedFrom_.clear();
     loadedStamp_.reset();
 }
@@ -101,8 +115,14 @@ void DictionaryFile::load()
     // and costs one needless reload, never a lost update.
     const Stamp stamp = stampOf(path_);
     lines_.loadFromFile(path_);
+    ++linesVersion_;
     loadedFrom_ = path_;
     loadedStamp_ = stamp;
+    // What the load freed (the old lines, the split's plain starts) is given
+    // back before the windows take their memory, when a big dictionary's
+    // memory peaks. Only here: the heap a search or a check reuses is kept
+    // between changes.
+    platform::releaseFreedMemory();
 }
 
 bool DictionaryFile::catchUp()
@@ -159,17 +179,23 @@ void DictionaryFile::recorded(LineList &lines, const Change &change, ChangeJourn
     if (!journal_.openedNoted())
         journal_.noteOpened(lines.loadedBytesUnlikeSave());
     lines.recordInto(&edits);
+    // A change that edited anything, even one that then threw, leaves other
+    // lines than before.
     try {
         change(lines);
     } catch (...) {
         lines.recordInto(nullptr);
+        if (!edits.empty())
+            ++linesVersion_;
         throw;
     }
     lines.recordInto(nullptr);
+    ++linesVersion_;
 }
 
 void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 {
+    const Changing under(changing_);
     if (path_.isEmpty())
         throw StoreError(StoreError::Kind::CannotCreate,
                          QStringLiteral("Cannot create file ")); // what the save would say
@@ -193,6 +219,7 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 
 void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
 {
+    const Changing under(changing_);
     // The file on disk is the newest state: changed and saved while no
     // other program may write it, on the loaded lines only when they are
     // proved to be its lines (else it is loaded first).
@@ -247,6 +274,7 @@ void DictionaryFile::dropRedo()
 
 void DictionaryFile::undoOrRedo(bool undo)
 {
+    const Changing under(changing_);
     if (journalPath_ != path_)
         journal_.clear();
     if (undo ? !journal_.canUndo() : !journal_.canRedo())
@@ -276,6 +304,7 @@ void DictionaryFile::undoOrRedo(bool undo)
         unconfirmed = savedUnconfirmed([&] { work.saveToFile(path_); });
         lines_ = std::move(work);
     }
+    ++linesVersion_;
     loadedStamp_ = stampOf(path_);
     if (undo)
         journal_.stepBack();
@@ -308,6 +337,7 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
     journal_.clear();
     createEmptyFile(path);
     lines_.clear();
+    ++linesVersion_;
     loadedFrom_ = path;
     loadedStamp_ = stampOf(path);
     return true;

@@ -3,7 +3,6 @@
 #include "SafeFile.h"
 
 #include "FileSystem.h"
-#include "Platform.h"
 #include "StoreError.h"
 
 #include <QDir>
@@ -91,7 +90,7 @@ QByteArray readWholeFile(const QString &path, qsizetype limit)
     if (expected > 0) {
         bytes.resize(qsizetype(expected));
         platform::advise(bytes.data(), std::size_t(expected));
-        bytes.truncate(qsizetype(platform::readFromStart(file, bytes.data(), expected)));
+        bytes.truncate(qsizetype(filesys::readFromStart(file, bytes.data(), expected)));
     }
     // Whatever the size said, read to the end (a file that grew meanwhile),
     // but never past the limit.
