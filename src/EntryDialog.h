@@ -17,16 +17,18 @@
 #include <optional>
 
 class DictionaryFile;
+class DictionarySession;
 class QLineEdit;
 class QPlainTextEdit;
 
 /// The base of the word and expression entry dialogs: no cancel button, so
 /// Escape does nothing (the close box still closes); each showing starts with
-/// the focus in the first field.
+/// the focus in the first field. "Добавить" writes into the session's
+/// dictionary file; the main window catches up when the dialog closes.
 class EntryDialog : public QDialog
 {
   public:
-    using QDialog::QDialog;
+    EntryDialog(DictionarySession &session, QWidget *parent);
     ~EntryDialog() override;
 
   protected:
@@ -72,16 +74,17 @@ class EntryDialog : public QDialog
     /// only empties the dialog; with something typed it is refused with
     /// \a noName and every field kept. Otherwise \a write runs, its failure
     /// shown in the error box with the fields kept, and the dialog is emptied
-    /// once it succeeded.
+    /// once it succeeded (also when the change stands unconfirmed on disk,
+    /// which the warning box then says).
     void addEntry(const QString &noName, const std::function<void()> &write);
-    /// The current dictionary, which "Добавить" writes into; without the
-    /// main window none is open, and a write fails as for the empty path.
-    static DictionaryFile &dictionary();
+    /// The current dictionary, which "Добавить" writes into.
+    DictionaryFile &dictionary();
 
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
   private:
+    DictionarySession &session_;
     std::optional<entries::Shown> shown_;
     std::function<void()> forgetGlobal_;
 };

@@ -1,5 +1,21 @@
+// TMain: the main window, its lists and tabs, and the commands of its menus.
+//
+// The file's divisions:
+//   - small helpers: a field's items as lines, the name in a row, a menu
+//     item's text
+//   - construction: the form, the lists' models, the menus' keys, the
+//     open-file dialog made when first wanted
+//   - start-up and close
+//   - loading, saving and the lists: filling them, following the session
+//   - word tab
+//   - links and the history of words shown
+//   - undo and redo
+//   - expressions tab
+//   - entry dialogs
+//   - dictionary files: New and Open
+//   - search and check
+//   - keys
 #include "MainU.h"
-#include "store/Platform.h"
 
 #include "AboutU.h"
 #include "AddU.h"
@@ -7,21 +23,22 @@
 #include "AppPaths.h"
 #include "CheckU.h"
 #include "ErrorReport.h"
+#include "FileDetails.h"
 #include "FindU.h"
 #include "LinkDelegate.h"
 #include "ListKeys.h"
 #include "LockWaitBox.h"
 #include "MenuBarKeys.h"
+#include "MenuKeys.h"
 #include "NameListModel.h"
 #include "Prompts.h"
+#include "SideWindow.h"
 #include "StatusPanels.h"
 #include "Version.h"
 #include "store/DictLock.h"
-#include "store/DictSnapshot.h"
 #include "store/Entries.h"
 #include "store/NameList.h"
 #include "store/StoreError.h"
-#include "ui_FindU.h"
 #include "ui_MainU.h"
 
 #include <QApplication>
@@ -131,6 +148,7 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
     connect(ui->ForwardItem, &QAction::triggered, this, &TMain::ForwardItemClick);
     connect(ui->EditMenu, &QMenu::aboutToShow, this, &TMain::updateEditMenu);
+    connect(&session_, &DictionarySession::changed, this, &TMain::sessionChanged);
 
     // F10 and Alt alone lead into the menu in any keyboard layout.
     menubarkeys::install(ui->MainMenu1);
@@ -150,6 +168,9 @@ TMain::TMain(QWidget *parent, const QString &startFile)
 
 TMain::~TMain()
 {
+    // The side windows share the session, which goes before the children.
+    delete Find;
+    delete Check;
     if (Main == this)
         Main = nullptr;
     DictLock::setWaiter(previousWaiter_);
@@ -157,6 +178,7 @@ TMain::~TMain()
 
 void TMain::setupMenuKeys()
 {
+    menukeys::applyTo(this);
     menuKeys_.collect(this);
     // The menu's shortcuts come before a control's own use of the same keys
     // (see ListKeys.h).
@@ -175,6 +197,7 @@ QFileDialog *TMain::openDialog()
         return OpenDialog1;
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    showFileDetailsInDefaultLocale(OpenDialog1);
     // Qt's own dialog: the same on every desktop, and tests can answer it.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -276,29 +299,55 @@ void TMain::showDictName()
 void TMain::FillWordList()
 {
     showWords(NameList::words(DictLines, NameList::Order::InFileOrder));
+    session_.publish();
 }
 
 void TMain::FillVirList()
 {
     showExpressions(NameList::expressions(DictLines));
+    session_.publish();
 }
 
-void TMain::fillLists(bool loaded)
+void TMain::fillLists(bool /*loaded*/)
 {
     NameList::Both lists = NameList::wordsAndExpressions(DictLines, NameList::Order::InFileOrder);
-    // What loading a dictionary freed (the lines' first starts, the index
-    // build's buffers) is given back before the windows take their memory,
-    // when a big dictionary's memory peaks. Only then: the heap a search or
-    // a check reuses is kept between changes.
-    if (loaded)
-        platform::releaseFreedMemory();
     showWords(std::move(lists.words));
     showExpressions(std::move(lists.expressions));
+    session_.publish();
+}
+
+void TMain::sessionChanged()
+{
+    // A change this window made has its lists built already.
+    if (listsVersion_ == session_.version())
+        return;
+    // The expression chosen stays chosen, and its explanation follows the
+    // file, as the typed word does (see followWordEdit).
+    const int virRow = selectedRow(ui->VirList);
+    const QString expression = virRow >= 0 ? nameAt(virModel_, virRow) : QString();
+    fillLists();
+    if (virRow < 0)
+        return;
+    int found = -1;
+    if (virRow < virModel_->rowCount() && nameAt(virModel_, virRow) == expression)
+        found = virRow;
+    for (int r = 0; r < virModel_->rowCount() && found < 0; ++r) {
+        if (nameAt(virModel_, r) == expression)
+            found = r;
+    }
+    if (found < 0) {
+        ui->ObList->clear();
+        return;
+    }
+    const QModelIndex index = virModel_->index(found);
+    ui->VirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    ui->VirList->scrollTo(index);
+    VirListClick();
 }
 
 void TMain::showWords(NameList words)
 {
-    snapshot_.reset();
+    listsVersion_ = session_.version();
     wordModel_->setNamesSortedLater(std::move(words));
     statusPanels_->setText(1, QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // A non-empty list always has a selected entry; choosing it here shows
@@ -311,7 +360,6 @@ void TMain::showWords(NameList words)
     }
     followWordEdit();
     updateEditMenu();
-    emit dictionaryShown();
 }
 
 void TMain::followWordEdit()
@@ -332,11 +380,10 @@ void TMain::followWordEdit()
 
 void TMain::showExpressions(NameList expressions)
 {
-    snapshot_.reset();
+    listsVersion_ = session_.version();
     virModel_->setNames(std::move(expressions));
     statusPanels_->setText(2, QStringLiteral("Выражений: %1").arg(virModel_->rowCount()));
     updateEditMenu();
-    emit dictionaryShown();
 }
 
 void TMain::selectWordRow(int row)
@@ -364,6 +411,14 @@ bool TMain::WordEditKeyPress(const QKeyEvent *event)
         return false;
     WordListClick();
     rememberShownWord();
+    // The focus stays in the field, so nothing would tell a screen reader
+    // what Enter showed: the field's description does, which a reader
+    // speaks for the control that has the focus. Emptied first, so the same
+    // word shown again is told again.
+    ui->WordEdit->setAccessibleDescription(QString());
+    if (selectedRow(ui->WordList) >= 0)
+        ui->WordEdit->setAccessibleDescription(
+            QStringLiteral("Показано слово «%1»").arg(ui->WordEdit->text()));
     return true;
 }
 
@@ -399,10 +454,15 @@ void TMain::fillLinkList(QListWidget *list, const QStringList &items)
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem *item = list->item(row);
         // The word as the file spells it, which the list can select.
+        // A screen reader knows the two kinds apart by the description alone:
+        // it reads neither the colour nor the tooltip of a list's item.
         if (const std::optional<QString> word = entries::wordAsSpelled(DictLines, items[row])) {
             item->setData(LinkDelegate::LinkRole, *word);
+            item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("ссылка на слово"));
         } else {
             item->setToolTip(QStringLiteral("Такого слова в словаре нет"));
+            item->setData(Qt::AccessibleDescriptionRole,
+                          QStringLiteral("Такого слова в словаре нет"));
         }
     }
 }
@@ -527,11 +587,53 @@ void TMain::undoOrRedo(bool undo)
     const ChangeJournal &journal = Dictionary.journal();
     if (undo ? !journal.canUndo() : !journal.canRedo())
         return;
-    guarded(this, [&] { undo ? Dictionary.undo() : Dictionary.redo(); });
     // Whether it went through or was refused after catching up with another
     // program's change, the lists show the file as it is now.
-    fillLists();
-    ui->ObList->clear();
+    bool shown = false;
+    const auto showFile = [&] {
+        shown = true;
+        fillLists();
+        ui->ObList->clear();
+        updateEditMenu();
+    };
+    QString refusal;
+    guarded(this, [&] {
+        try {
+            writeAndShow(
+                this, [&] { undo ? Dictionary.undo() : Dictionary.redo(); }, showFile);
+        } catch (const StoreError &e) {
+            if (e.kind() != StoreError::Kind::ChangedMeanwhile)
+                throw;
+            refusal = e.message();
+        }
+    });
+    if (!shown)
+        showFile();
+    if (!refusal.isEmpty())
+        offerToDrop(undo, refusal);
+}
+
+void TMain::offerToDrop(bool undo, const QString &refusal)
+{
+    // A refused change would stay next in line and be refused at every
+    // press, barring every change before it: the user may let it go, never
+    // without being asked.
+    const ChangeJournal &journal = Dictionary.journal();
+    const bool last = undo ? journal.undoable() == 1 : journal.redoable() == 1;
+    const QString question =
+        undo ? QStringLiteral("Убрать это изменение из списка отмены? Его строки останутся в "
+                              "словаре такими, какими их оставила другая программа, и %1")
+                   .arg(last ? QStringLiteral("отменять больше будет нечего.")
+                             : QStringLiteral("«Отменить» предложит предыдущее изменение."))
+             : QStringLiteral("Убрать это изменение из списка возврата? Строки, которые оно "
+                              "заменило, останутся в словаре такими, какими их оставила другая "
+                              "программа, и %1")
+                   .arg(last ? QStringLiteral("возвращать больше будет нечего.")
+                             : QStringLiteral("«Вернуть» предложит следующее изменение."));
+    if (prompts::refusedAsk(this, refusal, question, QStringLiteral("&Убрать из списка"),
+                            QStringLiteral("&Оставить"))) {
+        undo ? Dictionary.dropUndo() : Dictionary.dropRedo();
+    }
     updateEditMenu();
 }
 
@@ -545,14 +647,14 @@ void TMain::N9Click()
         // now: the question would lead nowhere. Lines of another file than
         // the current one (after a failed open) are the store's to refuse.
         if (Dictionary.linesArePathsLines()) {
-            if (Dictionary.catchUp())
-                fillLists();
+            Dictionary.catchUp();
+            session_.publish(); // the lists follow what the catch-up loaded
             entries::requireWord(DictLines, word);
         }
         if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это слово?")))
             return;
-        entries::deleteWord(Dictionary, word);
-        FillWordList();
+        writeAndShow(
+            this, [&] { entries::deleteWord(Dictionary, word); }, [&] { FillWordList(); });
     });
 }
 
@@ -580,9 +682,12 @@ void TMain::N13Click()
         }
         if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это выражение?")))
             return;
-        entries::deleteExpression(Dictionary, nameAt(virModel_, row));
-        FillVirList();
-        ui->ObList->clear();
+        writeAndShow(
+            this, [&] { entries::deleteExpression(Dictionary, nameAt(virModel_, row)); },
+            [&] {
+                FillVirList();
+                ui->ObList->clear();
+            });
     });
 }
 
@@ -715,28 +820,6 @@ void TMain::openDictionary(const QString &path)
 // ---------------------------------------------------------------------------
 // Search and check
 
-std::shared_ptr<const DictSnapshot> TMain::dictSnapshot()
-{
-    // Every change of the lines ends in a rebuild of a list, which drops it.
-    if (!snapshot_)
-        snapshot_ = std::make_shared<const DictSnapshot>(DictLines);
-    return snapshot_;
-}
-
-bool TMain::catchUpWithFile(QString *failure)
-{
-    try {
-        if (!Dictionary.catchUp())
-            return false;
-        fillLists();
-        return true;
-    } catch (const StoreError &e) {
-        if (failure)
-            *failure = e.message();
-        return false;
-    }
-}
-
 void TMain::refreshLists()
 {
     fillLists();
@@ -750,6 +833,7 @@ bool TMain::goToWord(const QString &word)
     // As a link goes to its word: shown and remembered for Back.
     typeAndShow(word);
     rememberShownWord();
+    comeForward();
     return true;
 }
 
@@ -771,25 +855,43 @@ bool TMain::goToExpression(const QString &expression, qsizetype row)
     ui->VirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     ui->VirList->scrollTo(index);
     VirListClick();
+    comeForward();
     return true;
+}
+
+void TMain::comeForward()
+{
+    // The entry asked for from a side window is read here: this window takes
+    // the keyboard and stands before the others.
+    raise();
+    activateWindow();
 }
 
 void TMain::N21Click()
 {
-    if (!Find)
-        Find = new TFind(this, this);
+    if (!Find) {
+        Find = new TFind(session_, this);
+        connect(Find, &TFind::openWord, this, &TMain::goToWord);
+        connect(Find, &TFind::openExpression, this, &TMain::goToExpression);
+    }
+    if (!Find->isVisible())
+        sidewindow::placeBeside(Find, this);
     Find->show();
     Find->raise();
     Find->activateWindow();
-    Find->ui->FindEdit->setFocus(Qt::ShortcutFocusReason);
-    Find->ui->FindEdit->selectAll();
+    Find->focusSearchField();
 }
 
 void TMain::N22Click()
 {
-    if (!Check)
-        Check = new TCheck(this, this);
+    if (!Check) {
+        Check = new TCheck(session_, this);
+        connect(Check, &TCheck::openWord, this, &TMain::goToWord);
+        connect(Check, &TCheck::openExpression, this, &TMain::goToExpression);
+    }
     const bool wasVisible = Check->isVisible();
+    if (!wasVisible)
+        sidewindow::placeBeside(Check, this);
     Check->show();
     Check->raise();
     Check->activateWindow();

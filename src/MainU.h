@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowseHistory.h"
+#include "DictionarySession.h"
 #include "ListKeys.h"
 #include "store/DictionaryFile.h"
 
@@ -11,7 +12,6 @@
 
 class LockWaitBox;
 class LockWaiter;
-class DictSnapshot;
 class LineList;
 class TCheck;
 class TFind;
@@ -53,9 +53,17 @@ class TMain : public QMainWindow
     /// OpenDialog1, made now unless it exists.
     QFileDialog *openDialog();
 
+    /// The dictionary as every window shares it; the side windows and the
+    /// entry dialogs are handed it.
+    DictionarySession &session() noexcept { return session_; }
+
+  private:
+    DictionarySession session_;
+
+  public:
     /// The current dictionary: its file, the lines loaded from it, and the
     /// only way to change either.
-    DictionaryFile Dictionary;
+    DictionaryFile &Dictionary = session_.file();
     /// Full path of the current dictionary; empty when none is open.
     QString &DictFile = Dictionary.path();
     /// The dictionary's lines as last loaded; changed only through Dictionary.
@@ -109,29 +117,18 @@ class TMain : public QMainWindow
     TFind *Find = nullptr;
     TCheck *Check = nullptr;
 
-    /// The lines as now loaded, as a snapshot that no one changes, for work
-    /// on another thread; the same one until the lines change.
-    std::shared_ptr<const DictSnapshot> dictSnapshot();
-    /// Catches up with another program's change of the file and shows it.
-    /// Returns whether it loaded anew; a failure leaves its message in
-    /// \a failure instead of an error box (these calls come often, from
-    /// windows that say it themselves).
-    bool catchUpWithFile(QString *failure);
     /// Rebuilds both lists from the lines, keeping the typed word shown.
     void refreshLists();
     /// Shows word \a word on the word tab, as typing it into WordEdit and
-    /// pressing Enter would. False, and nothing done, when there is no such word.
+    /// pressing Enter would, and makes this the active window. False, and
+    /// nothing done, when there is no such word.
     bool goToWord(const QString &word);
     /// Shows expression \a expression on the expressions tab, selected, with
     /// its explanation: the entry in row \a row when it is that expression,
-    /// else its first entry. False, and nothing done, when there is none.
+    /// else its first entry; this becomes the active window. False, and
+    /// nothing done, when there is none.
     bool goToExpression(const QString &expression, qsizetype row);
 
-  signals:
-    /// The lists were rebuilt: the lines may have changed.
-    void dictionaryShown();
-
-  public:
     /// The text of status bar panel \a panel (0 to 2).
     QString panelText(int panel) const;
     /// The row selected in \a list, or -1.
@@ -152,6 +149,10 @@ class TMain : public QMainWindow
     void showWordEntry(int row);
     /// FillWordList and FillVirList at once, from one pass over the lines.
     void fillLists(bool loaded = false);
+    /// Follows a change of the lines that another window or the watch on
+    /// the file caught up with: both lists rebuilt, the typed word and the
+    /// selected expression kept.
+    void sessionChanged();
     /// Puts \a words, in file order, in the word list, as FillWordList says.
     void showWords(NameList words);
     /// Puts \a expressions in the expression list, as FillVirList says.
@@ -172,6 +173,8 @@ class TMain : public QMainWindow
     void typeAndShow(const QString &word);
     /// Adds the word shown now to the history.
     void rememberShownWord();
+    /// Raises this window and makes it the active one.
+    void comeForward();
     void updateHistoryItems();
     /// Back (\a back) or Forward: the nearest word of the history that the
     /// word list still holds, on the word tab; the words passed over as gone
@@ -182,6 +185,9 @@ class TMain : public QMainWindow
     /// Names the change that Отменить and Вернуть would act on, or greys them.
     void updateEditMenu();
     void undoOrRedo(bool undo);
+    /// After an undo (or redo) refused with \a refusal: says so and offers to
+    /// drop the refused change from the journal.
+    void offerToDrop(bool undo, const QString &refusal);
     /// Forgets the history of the dictionary that was current.
     void forgetHistory();
 
@@ -194,7 +200,8 @@ class TMain : public QMainWindow
     // How every write waits for another program's lock while this window lives.
     std::unique_ptr<LockWaitBox> lockWait_;
     LockWaiter *previousWaiter_ = nullptr;
-    std::shared_ptr<const DictSnapshot> snapshot_;
+    // The state of the lines that the lists were last built from.
+    quint64 listsVersion_ = 0;
     QString startFile_;
 };
 

@@ -164,13 +164,13 @@ winpthread=$(dirname "$(${triple}-g++-posix -print-file-name=libwinpthread-1.dll
 export WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$libstdcxx");$(winpath "$winpthread")"
 
 # --- every test, under Wine -----------------------------------------------
-# Each test program runs once (a Wine start costs seconds), the two at the same time; the
+# Each test program runs once (a Wine start costs seconds), all at the same time; the
 # widget tests choose the offscreen platform themselves.
 say "running the tests under Wine"
 results=$build/wine-results
 rm -rf "$results" && mkdir -p "$results"
 pids=()
-for t in store_tests ui_tests; do
+for t in store_tests ui_tests widget_tests; do
     # qt_standard_project_setup() puts every program of the build into its top folder on
     # Windows, beside the DLLs they share.
     ( cd "$build" && "$wine" "$t.exe" --gtest_output="xml:$(winpath "$results/$t.xml")" \
@@ -196,7 +196,7 @@ for f in sorted(glob.glob(sys.argv[1] + "/*.xml")):
             print("skipped", name, "-", (s.get("message") if s is not None else "").strip().splitlines()[-1:])
 print(f"tests under Wine: {total} run, {total - fail - skip} passed, {skip} skipped, {fail} failed")
 PY
-for t in store_tests ui_tests; do
+for t in store_tests ui_tests widget_tests; do
     [ -f "$results/$t.xml" ] || { echo "$t did not finish: see $results/$t.log"; failed=1; }
 done
 grep -h '^\[  FAILED  \]' "$results"/*.log || true

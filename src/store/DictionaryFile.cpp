@@ -4,6 +4,7 @@
 
 #include "DictLock.h"
 #include "FileSystem.h"
+#include "SafeFile.h"
 #include "StoreError.h"
 
 #include <QDir>
@@ -30,6 +31,41 @@ void createEmptyFile(const QString &path)
                              error, madeIt || QFileInfo(path).absoluteDir().exists()));
     }
 }
+
+// Runs \a save; returns whether its new file stands though the system could
+// not confirm that it reached the disk. That is a save made: the caller
+// first lets the lines, the stamp and the journal follow the file, then
+// warns. Every other failure is thrown on.
+template <class Save> bool savedUnconfirmed(Save &&save)
+{
+    try {
+        save();
+        return false;
+    } catch (const StoreError &e) {
+        if (e.kind() != StoreError::Kind::WrittenUnconfirmed)
+            throw;
+        return true;
+    }
+}
+
+// How the warning names a change, as the journal names it.
+QString changeName(const QString &what)
+{
+    return what.isEmpty() ? QStringLiteral("изменение словаря") : what;
+}
+
+// Counts a change under way for as long as it runs, however it ends.
+class Changing
+{
+  public:
+    explicit Changing(int &count) : count_(count) { ++count_; }
+    ~Changing() { --count_; }
+    Changing(const Changing &) = delete;
+    Changing &operator=(const Changing &) = delete;
+
+  private:
+    int &count_;
+};
 
 } // namespace
 
@@ -61,6 +97,7 @@ void DictionaryFile::clear()
 {
     journal_.clear();
     lines_.clear();
+    ++linesVersion_;
     loadedFrom_.clear();
     loadedStamp_.reset();
 }
@@ -78,8 +115,14 @@ void DictionaryFile::load()
     // and costs one needless reload, never a lost update.
     const Stamp stamp = stampOf(path_);
     lines_.loadFromFile(path_);
+    ++linesVersion_;
     loadedFrom_ = path_;
     loadedStamp_ = stamp;
+    // What the load freed (the old lines, the split's plain starts) is given
+    // back before the windows take their memory, when a big dictionary's
+    // memory peaks. Only here: the heap a search or a check reuses is kept
+    // between changes.
+    platform::releaseFreedMemory();
 }
 
 bool DictionaryFile::catchUp()
@@ -136,17 +179,23 @@ void DictionaryFile::recorded(LineList &lines, const Change &change, ChangeJourn
     if (!journal_.openedNoted())
         journal_.noteOpened(lines.loadedBytesUnlikeSave());
     lines.recordInto(&edits);
+    // A change that edited anything, even one that then threw, leaves other
+    // lines than before.
     try {
         change(lines);
     } catch (...) {
         lines.recordInto(nullptr);
+        if (!edits.empty())
+            ++linesVersion_;
         throw;
     }
     lines.recordInto(nullptr);
+    ++linesVersion_;
 }
 
 void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 {
+    const Changing under(changing_);
     if (path_.isEmpty())
         throw StoreError(StoreError::Kind::CannotCreate,
                          QStringLiteral("Cannot create file ")); // what the save would say
@@ -154,28 +203,33 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
     requireLinesOfPath();
     catchUpBeforeWrite(); // another writer was here: keep what it wrote
     ChangeJournal::Edits edits;
+    bool unconfirmed = false;
     try {
         recorded(lines_, change, edits);
-        lines_.saveToFile(path_);
+        unconfirmed = savedUnconfirmed([&] { lines_.saveToFile(path_); });
     } catch (...) {
         loadedStamp_.reset();
         throw;
     }
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
+    if (unconfirmed)
+        throw writtenUnconfirmed(path_, changeName(what));
 }
 
 void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
 {
+    const Changing under(changing_);
     // The file on disk is the newest state: changed and saved while no
     // other program may write it, on the loaded lines only when they are
     // proved to be its lines (else it is loaded first).
     const DictLock lock(path_);
     catchUpBeforeWrite();
     ChangeJournal::Edits edits;
+    bool unconfirmed = false;
     try {
         recorded(lines_, change, edits);
-        lines_.saveToFile(path_);
+        unconfirmed = savedUnconfirmed([&] { lines_.saveToFile(path_); });
     } catch (...) {
         // A refusal changes nothing. Anything else left the lines with a
         // change the file lacks: they are the file's again, read anew, or
@@ -192,6 +246,8 @@ void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
     }
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
+    if (unconfirmed)
+        throw writtenUnconfirmed(path_, changeName(what));
 }
 
 void DictionaryFile::undo()
@@ -204,8 +260,21 @@ void DictionaryFile::redo()
     undoOrRedo(false);
 }
 
+void DictionaryFile::dropUndo()
+{
+    if (journalPath_ == path_)
+        journal_.dropUndo();
+}
+
+void DictionaryFile::dropRedo()
+{
+    if (journalPath_ == path_)
+        journal_.dropRedo();
+}
+
 void DictionaryFile::undoOrRedo(bool undo)
 {
+    const Changing under(changing_);
     if (journalPath_ != path_)
         journal_.clear();
     if (undo ? !journal_.canUndo() : !journal_.canRedo())
@@ -225,19 +294,26 @@ void DictionaryFile::undoOrRedo(bool undo)
         opened.setText(journal_.openedBytes());
         backToOpened = opened.sameLines(work);
     }
+    const QString what = undo ? journal_.undoWhat() : journal_.redoWhat();
+    bool unconfirmed = false;
     if (backToOpened) {
         // Back to the file as it was opened: its own line ends, not a save's.
-        opened.saveLoadedBytes(path_);
+        unconfirmed = savedUnconfirmed([&] { opened.saveLoadedBytes(path_); });
         lines_ = std::move(opened);
     } else {
-        work.saveToFile(path_);
+        unconfirmed = savedUnconfirmed([&] { work.saveToFile(path_); });
         lines_ = std::move(work);
     }
+    ++linesVersion_;
     loadedStamp_ = stampOf(path_);
     if (undo)
         journal_.stepBack();
     else
         journal_.stepForward();
+    if (unconfirmed)
+        throw writtenUnconfirmed(
+            path_,
+            (undo ? QStringLiteral("отменено: %1") : QStringLiteral("возвращено: %1")).arg(what));
 }
 
 bool DictionaryFile::createNew(const QString &folder, const QString &name)
@@ -261,6 +337,7 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
     journal_.clear();
     createEmptyFile(path);
     lines_.clear();
+    ++linesVersion_;
     loadedFrom_ = path;
     loadedStamp_ = stampOf(path);
     return true;

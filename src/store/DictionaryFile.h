@@ -47,7 +47,12 @@
 // right after our own save does not split the file again), else it is loaded.
 //
 // Error contract: every failure throws StoreError carrying the text of the
-// error box; nothing shows a window. Whatever fails, the file on disk is as
+// error box; nothing shows a window. One throw is no failure: a save whose
+// new file stands though the folder could not be synced after the rename
+// has made its change, so the lines, the stamp and the journal follow the
+// file as after any save, and then StoreError of kind WrittenUnconfirmed
+// (see writtenUnconfirmed) tells the caller to show the change and warn
+// that the system did not confirm it reached the disk. Whatever fails, the file on disk is as
 // it was (LineList::saveToFile replaces it whole or not at all). A failure
 // before `change` runs (no dictionary, the lock, the refusal, the load)
 // leaves the lines as they were, or caught up with the file. When `change`
@@ -104,6 +109,14 @@ class DictionaryFile
     const QString &path() const noexcept { return path_; }
     /// The lines as last loaded, changed or created.
     const LineList &lines() const noexcept { return lines_; }
+    /// A number that grows whenever the lines may have changed (a load, a
+    /// change, an undo, a new dictionary), so that a window can tell whether
+    /// what it shows is of the lines as they are now.
+    quint64 linesVersion() const noexcept { return linesVersion_; }
+    /// Whether a change, an undo or a redo is under way: one that waits for
+    /// another program's lock lets the event loop run, and a catch-up then
+    /// would replace the lines it has read.
+    bool changing() const noexcept { return changing_ > 0; }
     /// Whether the lines are those of the file at path() (as last seen).
     bool linesArePathsLines() const noexcept { return !path_.isEmpty() && loadedFrom_ == path_; }
 
@@ -144,6 +157,11 @@ class DictionaryFile
     void undo();
     /// Makes the change undone last again, as undo() takes it back.
     void redo();
+    /// Forgets the change that undo() or redo() would act on next, leaving
+    /// the file as it is: for a change whose undo or redo was refused, so
+    /// that the one next to it can be taken back or made again.
+    void dropUndo();
+    void dropRedo();
 
     /// Creates the empty dictionary "<folder>/<name>.dic" and makes it current
     /// with no lines. Returns false and changes nothing when \a name is empty
@@ -172,6 +190,8 @@ class DictionaryFile
 
     QString path_;
     LineList lines_;
+    quint64 linesVersion_ = 0;
+    int changing_ = 0;
     // The path the lines were last loaded from (or saved to, or created
     // empty for) and that file's stamp at that moment; no stamp when the
     // lines hold a change that the file lacks.

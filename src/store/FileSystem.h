@@ -1,13 +1,16 @@
 #pragma once
 
-// FileSystem: the file calls of the store (a safe save, a safe load, the
-// read of a big file in two halves, a new empty dictionary), each answering
-// the system's error number so that no failure goes unseen. Everything above
-// it (SafeFile, DictionaryFile, Platform) is portable; only FileSystem.cpp
-// speaks to the system about files (Platform.cpp about memory).
+// FileSystem: the store's calls into the system. The file calls (a safe
+// save, a safe load, the read of a big file in two halves, a new empty
+// dictionary) each answer the system's error number so that no failure goes
+// unseen; the memory calls give the big arrays large pages and the heap back
+// after a load. Everything above it (SafeFile, DictionaryFile, UninitVector)
+// is portable: one file per system speaks to it, FileSystem_posix.cpp or
+// FileSystem_win.cpp, and the build picks the one for its system.
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -17,10 +20,8 @@ class QFile;
 /// system directly so that its result is seen: nothing is buffered on the
 /// way, and every call answers 0 or the system's error number (errno).
 ///
-/// POSIX systems and Windows get the real thing (on Windows the error numbers
-/// are the system's errors mapped onto errno's names); elsewhere a portable
-/// version through Qt and the standard library stands in, which cannot sync
-/// and so reports syncing as unsupported.
+/// On Windows the error numbers are the system's errors mapped onto errno's
+/// names.
 namespace filesys
 {
 
@@ -80,13 +81,11 @@ int openRegularForReading(const QString &path, QFile &file);
 /// close) can be told from one before.
 int createEmpty(const QString &path, bool &madeIt);
 
-/// Whether readRangeAt can read \a file: the system reads at an offset, so
-/// two threads may read two ranges of one open file at once.
-bool canReadAt(const QFile &file) noexcept;
-/// Reads bytes [\a from, \a to) of \a file into \a buffer + \a from at their
-/// offset, leaving the file position alone. Returns where the read stopped:
-/// \a to, or earlier at the end of the file or a failure.
-long long readRangeAt(const QFile &file, char *buffer, long long from, long long to) noexcept;
+/// Reads up to \a size bytes from the start of \a file into \a buffer, a
+/// large file in two halves at once where the system reads at an offset
+/// (copying a hundred megabytes out of the cache is worth two cores).
+/// Returns the count read; the file position afterwards is that count.
+long long readFromStart(QFile &file, char *buffer, long long size);
 
 /// Renames \a from over \a to, replacing it in one step.
 int rename(const QString &from, const QString &to);
@@ -110,3 +109,21 @@ bool isFolderRefusal(int error) noexcept;
 void keepRunningPastFileSizeLimit() noexcept;
 
 } // namespace filesys
+
+/// Large blocks for the store's big arrays. Filling a fresh block of a hundred
+/// megabytes page by page costs a fault per 4 KiB page; where the system
+/// offers large pages, asking for them makes loading a big dictionary and
+/// probing its index markedly faster.
+namespace platform
+{
+
+void *allocate(std::size_t bytes);
+void deallocate(void *p, std::size_t bytes) noexcept;
+/// Asks for large pages on an existing block; harmless where unsupported.
+void advise(void *p, std::size_t bytes) noexcept;
+
+/// Gives back to the system the memory that blocks freed since the start
+/// left in the heap, where the C library keeps it otherwise.
+void releaseFreedMemory() noexcept;
+
+} // namespace platform

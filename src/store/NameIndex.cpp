@@ -1,9 +1,19 @@
 // NameIndex: the hash, the probing, and the build: the fill in line order,
 // with the hashing of the next lines beside it on a second thread.
+//
+// The file's divisions:
+//   - the hash of a folded name and the compare of a name: foldedHash,
+//     namePrefixIs
+//   - the table: probeFor, allocate, insertOrFind
+//   - the build: blocks of hashes made beside the fill, the picks on the way
+//   - lookups: find, and findMany, a block of lookups in stages
+//   - from the table alone: markFirstLines
+//   - keeping it right: add, invalidate
 #include "NameIndex.h"
 
 #include "Cp1251.h"
-#include "LineList.h"
+#include "Cpu.h"
+#include "LineText.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -14,12 +24,6 @@
 #include <limits>
 #include <mutex>
 #include <vector>
-
-#if defined(__GNUC__) || defined(__clang__)
-#define LEXOMIR_PREFETCH(p) __builtin_prefetch(p)
-#else
-#define LEXOMIR_PREFETCH(p) ((void)0)
-#endif
 
 namespace
 {
@@ -107,7 +111,7 @@ void NameIndex::allocate(std::size_t lines)
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
 }
 
-std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t *table,
+std::uint32_t NameIndex::insertOrFind(const LineText &lines, std::uint32_t *table,
                                       std::uint32_t line, const Probe &probe)
 {
     const std::size_t size = slots_.size();
@@ -123,7 +127,7 @@ std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t *tabl
     }
 }
 
-NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickByName)
+NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickByName)
 {
     const auto total = std::size_t(lines.count());
 
@@ -174,7 +178,7 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
         const std::size_t n = to - from;
         for (std::size_t k = 0; k < n; ++k) {
             if (k + kAhead < n && block[k + kAhead] != kNoName)
-                LEXOMIR_PREFETCH(&slots_[probeFor(block[k + kAhead], size, lineMask_).start]);
+                cpu::prefetch(&slots_[probeFor(block[k + kAhead], size, lineMask_).start]);
             const std::uint64_t h = block[k];
             const std::size_t i = from + k;
             if (h == kNoName) {
@@ -260,7 +264,7 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
     return picked;
 }
 
-qsizetype NameIndex::find(const LineList &lines, QByteArrayView name) const
+qsizetype NameIndex::find(const LineText &lines, QByteArrayView name) const
 {
     const Probe probe = probeFor(foldedHash(name));
     const std::size_t size = slots_.size();
@@ -274,7 +278,7 @@ qsizetype NameIndex::find(const LineList &lines, QByteArrayView name) const
     }
 }
 
-void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std::size_t count,
+void NameIndex::findMany(const LineText &lines, const QByteArrayView *names, std::size_t count,
                          qsizetype *out) const
 {
     // Each lookup waits on three reads far apart: its slot, the start of the
@@ -315,7 +319,7 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
         const QByteArrayView *blockNames = names + b * kBlock;
         for (std::size_t k = 0, n = lookupsIn(b); k < n; ++k) {
             block.probes[k] = probeFor(foldedHash(blockNames[k]));
-            LEXOMIR_PREFETCH(&slots_[block.probes[k].start]);
+            cpu::prefetch(&slots_[block.probes[k].start]);
         }
     };
     // The first slot whose hash bits match, past slots of other names: in a
@@ -355,8 +359,8 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
             if (std::uint64_t(start) + std::uint64_t(blockNames[k].size()) >= limit)
                 continue;
             const char *p = inFile ? file + start : changed + (start - fileSize);
-            LEXOMIR_PREFETCH(p);
-            LEXOMIR_PREFETCH(p + blockNames[k].size());
+            cpu::prefetch(p);
+            cpu::prefetch(p + blockNames[k].size());
             block.bytes[k] = p;
         }
     };
@@ -431,7 +435,7 @@ void NameIndex::markFirstLines(std::uint64_t *bits, std::size_t words) const
         bits[w] |= second[w];
 }
 
-void NameIndex::add(const LineList &lines, qsizetype line)
+void NameIndex::add(const LineText &lines, qsizetype line)
 {
     if (!built_)
         return;

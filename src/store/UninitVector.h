@@ -11,7 +11,7 @@
 //
 // Use it only for trivial element types that are written before they are read.
 
-#include "Platform.h"
+#include "FileSystem.h"
 
 #include <cstddef>
 #include <new>

@@ -1,3 +1,15 @@
+// RowListView: a QListView in list mode over rows of one size, which keeps
+// nothing per row.
+//
+// The file's divisions:
+//   - rows: their count, index and size, the child a screen reader knows
+//   - geometry: rectangles in the contents and in the viewport, the rows in
+//     an area, the item at a point, offsets
+//   - the model: layout, reset, rows put in and taken out, scroll bars
+//   - scrolling and keys: scrollTo, the closest row, moveCursor
+//   - selection: by rectangle, its region
+//   - painting, hovering and events
+//   - the current row: announced to screen readers, selection changes
 #include "RowListView.h"
 
 #include <QAbstractItemDelegate>
@@ -645,8 +657,17 @@ void RowListView::currentChanged(const QModelIndex &current, const QModelIndex &
 {
     // QListView's own would look the row up in its layout, which is empty.
     QAbstractItemView::currentChanged(current, previous);
+    announceCurrent();
+}
+
+void RowListView::announceCurrent()
+{
 #if QT_CONFIG(accessibility)
-    if (QAccessible::isActive() && current.isValid()) {
+    // Only while the list has the focus, as QListView tells it: an entry
+    // that a field elsewhere selects (typing the first letters of a word)
+    // would otherwise pull the screen reader away from that field.
+    const QModelIndex current = currentIndex();
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
         QAccessibleEvent focusEvent(this, QAccessible::Focus);
         focusEvent.setChild(accessibleChild(current));
         QAccessible::updateAccessibility(&focusEvent);

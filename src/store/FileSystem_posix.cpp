@@ -1,0 +1,388 @@
+// FileSystem on POSIX systems (Linux, the BSDs, macOS): the store's file
+// calls and memory blocks through the C library's system calls.
+//
+// The file's divisions:
+//   - paths and descriptors: native(), closeQuietly()
+//   - File: an open descriptor that reports its write, sync and close
+//   - facts, opening and creating: factsOf, openRegular, createNew,
+//     openRegularForReading
+//   - renaming, removing and syncing: rename, remove, syncOpenFile, syncFolder
+//   - error numbers and the file size limit
+//   - a new empty dictionary: createEmpty, through fopen
+//   - reading a big file: readFromStart, on two cores through pread
+//   - memory blocks: allocate, deallocate, advise, releaseFreedMemory
+#include "FileSystem.h"
+
+#include "Parallel.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace filesys
+{
+
+namespace
+{
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+int closeQuietly(int fd) noexcept
+{
+    const int rc = ::close(fd);
+    // Linux frees the descriptor even when close is interrupted, and the
+    // data was synced before: retrying could close another thread's file.
+    return rc == 0 || errno == EINTR ? 0 : errno;
+}
+} // namespace
+
+struct File::Handle {
+    int fd = -1;
+};
+
+File::File() = default;
+File::~File()
+{
+    if (isOpen())
+        closeQuietly(handle_->fd);
+}
+File::File(File &&other) noexcept = default;
+File &File::operator=(File &&other) noexcept
+{
+    if (this != &other) {
+        if (isOpen())
+            closeQuietly(handle_->fd);
+        handle_ = std::move(other.handle_);
+    }
+    return *this;
+}
+
+bool File::isOpen() const noexcept
+{
+    return handle_ && handle_->fd >= 0;
+}
+
+int File::write(const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(handle_->fd, data, std::size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+int File::sync()
+{
+    while (::fsync(handle_->fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+int File::copyOwnerAndMode(const FileFacts &facts)
+{
+    const int fd = handle_->fd;
+    struct stat own = {};
+    if (::fstat(fd, &own) != 0)
+        return errno;
+    if (facts.hasOwner && (own.st_uid != facts.owner || own.st_gid != facts.group)) {
+        // Only a privileged process may give a file away; an ordinary user
+        // may still keep the group when a member of it. Neither refusal is a
+        // failure: the copy then belongs to the user, as any new file would.
+        if (::fchown(fd, uid_t(facts.owner), gid_t(facts.group)) != 0) {
+            if (errno != EPERM && errno != EINVAL)
+                return errno;
+            if (own.st_gid != facts.group && ::fchown(fd, uid_t(-1), gid_t(facts.group)) != 0 &&
+                errno != EPERM && errno != EINVAL)
+                return errno;
+        }
+    }
+    // After the owner: changing the owner clears the set-id bits.
+    return ::fchmod(fd, mode_t(facts.mode & 07777)) == 0 ? 0 : errno;
+}
+
+int File::close()
+{
+    if (!isOpen())
+        return 0;
+    const int fd = handle_->fd;
+    handle_->fd = -1;
+    return closeQuietly(fd);
+}
+
+FileFacts factsOf(const QString &path)
+{
+    FileFacts facts;
+    struct stat st = {};
+    const QByteArray name = native(path);
+    if (::stat(name.constData(), &st) != 0)
+        return facts;
+    facts.exists = true;
+    facts.regular = S_ISREG(st.st_mode);
+    facts.writable = ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
+    facts.hasOwner = true;
+    facts.owner = std::uint32_t(st.st_uid);
+    facts.group = std::uint32_t(st.st_gid);
+    facts.mode = std::uint32_t(st.st_mode & 07777);
+    return facts;
+}
+
+namespace
+{
+// Opens \a path when it is a regular file. Without O_NONBLOCK, opening a
+// FIFO waits for a writer that may never come; the kind is then checked on
+// what was opened, not on the name, so nothing can swap it in between.
+int openRegular(const QString &path, int access, int &fd)
+{
+    fd = ::open(native(path).constData(), access | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        closeQuietly(fd);
+        fd = -1;
+        return error;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return 0;
+}
+} // namespace
+
+int createNew(const QString &path, File &out, std::uint32_t mode)
+{
+    const int fd =
+        ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+    if (fd < 0)
+        return errno;
+    out = File();
+    out.handle_ = std::make_unique<File::Handle>(File::Handle{fd});
+    return 0;
+}
+
+int openRegularForReading(const QString &path, QFile &file)
+{
+    int fd = -1;
+    if (const int error = openRegular(path, O_RDONLY, fd))
+        return error;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        closeQuietly(fd);
+        return EIO;
+    }
+    return 0;
+}
+
+int rename(const QString &from, const QString &to)
+{
+    return ::rename(native(from).constData(), native(to).constData()) == 0 ? 0 : errno;
+}
+
+int remove(const QString &path)
+{
+    return ::unlink(native(path).constData()) == 0 ? 0 : errno;
+}
+
+int syncOpenFile(QFile &file)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return EBADF;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+int syncFolder(const QString &folder)
+{
+    int flags = O_RDONLY | O_CLOEXEC;
+#if defined(O_DIRECTORY)
+    flags |= O_DIRECTORY;
+#endif
+    const int fd = ::open(native(folder).constData(), flags);
+    // A folder this process may write but not read cannot be opened to
+    // sync; the rename itself went through, so that is no failure.
+    if (fd < 0)
+        return 0;
+    int error = 0;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            error = isSyncUnsupported(errno) ? 0 : errno;
+            break;
+        }
+    }
+    closeQuietly(fd);
+    return error;
+}
+
+bool isSyncUnsupported(int error) noexcept
+{
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+bool isFolderRefusal(int error) noexcept
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+void keepRunningPastFileSizeLimit() noexcept
+{
+    static const bool done = [] {
+        struct sigaction current = {};
+        // A handler the program installed itself is left alone.
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, nullptr);
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+// The C library's fopen: its errno tells why an open failed, which QFile
+// does not, and a new dictionary's message depends on the reason.
+int createEmpty(const QString &path, bool &madeIt)
+{
+    madeIt = false;
+    errno = 0;
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    // A failure always answers an error number, even one the library left unset.
+    if (!file)
+        return errno ? errno : EIO;
+    madeIt = true;
+    return std::fclose(file) != 0 ? (errno ? errno : EIO) : 0;
+}
+
+namespace
+{
+// Reads bytes [from, to) of \a file into \a buffer + \a from at their
+// offset, leaving the file position alone, so that two threads may read two
+// ranges of one open file at once. Returns where the read stopped: \a to,
+// or earlier at the end of the file or a failure.
+long long readRangeAt(const QFile &file, char *buffer, long long from, long long to) noexcept
+{
+    const int fd = file.handle();
+    long long at = from;
+    while (at < to) {
+        const ssize_t got = ::pread(fd, buffer + at, std::size_t(to - at), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        at += got;
+    }
+    return at;
+}
+} // namespace
+
+long long readFromStart(QFile &file, char *buffer, long long size)
+{
+    if (file.handle() >= 0 && parallel::worthAThreadForBytes(std::size_t(size))) {
+        const long long half = size / 2;
+        long long secondEnd = half;
+        long long firstEnd = 0;
+        parallel::both([&] { secondEnd = readRangeAt(file, buffer, half, size); },
+                       [&] { firstEnd = readRangeAt(file, buffer, 0, half); });
+        // A short first half (the file shrank meanwhile) ends the text there.
+        const long long got = firstEnd < half ? firstEnd : secondEnd;
+        return file.seek(got) ? got : 0;
+    }
+    long long got = 0;
+    while (got < size) {
+        const qint64 r = file.read(buffer + got, size - got);
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+} // namespace filesys
+
+namespace platform
+{
+namespace
+{
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+constexpr std::size_t kWorthIt = std::size_t(8) << 20;
+} // namespace
+
+void advise(void *p, std::size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes < kWorthIt)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+void *allocate(std::size_t bytes)
+{
+    void *p = nullptr;
+    if (bytes >= kWorthIt) {
+        const std::size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+        p = std::aligned_alloc(kLargePage, rounded);
+        // Large pages only as far as the bytes asked for reach: one touched
+        // past them would be held whole, up to 2 MiB that nothing uses.
+        if (p)
+            advise(p, bytes);
+    } else {
+        p = std::malloc(bytes ? bytes : 1);
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void deallocate(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void releaseFreedMemory() noexcept
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace platform
