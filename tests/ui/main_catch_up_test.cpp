@@ -181,9 +181,8 @@ TEST_F(CatchUp, ASearchEndingUnderADialogLeavesTheCatchUpUntilItCloses)
         QWidget *dialog = QApplication::activeModalWidget();
         writeByAnotherProgram(kAfter);
         written = true;
-        QTest::qWaitFor([&] { return !find.searching(); }, kPatienceMs);
+        endedWhileOpen = QTest::qWaitFor([&] { return !find.searching(); }, kPatienceMs);
         QTest::qWait(DictionarySession::watchDelayMs + 500);
-        endedWhileOpen = !find.searching();
         listedWhileOpen = listsAaaoj();
         if (dialog)
             dialog->close();
