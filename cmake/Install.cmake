@@ -6,7 +6,7 @@
 #   DIR/share/metainfo/example.veltrano.lexomir.metainfo.xml and
 #   DIR/share/mime/packages/lexomir.xml (the dictionary file type)
 #                                   on freedesktop systems
-#   DIR/share/man/man1/lexomir.1.gz and DIR/share/doc/lexomir (copyright, changelog) on Linux
+#   DIR/share/man/man1/lexomir.1.gz, DIR/share/man/ru/man1/lexomir.1.gz and DIR/share/doc/lexomir (copyright, changelog) on Linux
 # Adding `--component portable` puts DIR/bin/Dict/main.dic beside the program as well: a copy
 # that runs where it lands, in a folder of one's own, and keeps its dictionaries there.
 #
@@ -98,8 +98,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     endfunction()
 
     lexomir_gzip(${PROJECT_SOURCE_DIR}/resources/lexomir.1 lexomir.1 manual_gz)
-    add_custom_target(manual ALL DEPENDS ${manual_gz})
+    # The Russian page, the language of the program's windows, where man finds it for ru_*.
+    lexomir_gzip(${PROJECT_SOURCE_DIR}/man/ru/man1/lexomir.1 lexomir.ru.1 manual_ru_gz)
+    add_custom_target(manual ALL DEPENDS ${manual_gz} ${manual_ru_gz})
     install(FILES ${manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${manual_ru_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME lexomir.1.gz)
 
     # A stripped install (cpack, `cmake --install --strip`) also drops what the compiler and
     # the linker noted in the program, as Debian's own packages do.

@@ -79,9 +79,15 @@ void DictionarySession::watchPath()
         watchedPath_ = path;
         if (path.isEmpty())
             return;
-        const QString folder = QFileInfo(path).absolutePath();
-        if (QFileInfo(folder).isDir())
-            watcher_.addPath(folder);
+        // A dictionary that is a symbolic link is saved beside its target.
+        QStringList folders{QFileInfo(path).absolutePath()};
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (!target.isEmpty() && !folders.contains(QFileInfo(target).absolutePath()))
+            folders.append(QFileInfo(target).absolutePath());
+        for (const QString &folder : folders) {
+            if (QFileInfo(folder).isDir())
+                watcher_.addPath(folder);
+        }
     }
     if (QFileInfo::exists(path))
         watcher_.addPath(path);
@@ -99,8 +105,10 @@ void DictionarySession::catchUpWhenIdle()
 {
     // Never under an open dialog or box: what it shows or is about to write
     // was read from the lines as they are, and the windows behind it would
-    // change under the user's eyes. Once it closes the catch-up comes.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    // change under the user's eyes. Nor while a change waits for the lock.
+    // Once it is over the catch-up comes.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        file_.changing()) {
         catchUpTimer_.start(kModalRetryMs);
         return;
     }

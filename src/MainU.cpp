@@ -11,6 +11,7 @@
 #include "LinkDelegate.h"
 #include "ListKeys.h"
 #include "LockWaitBox.h"
+#include "MenuKeys.h"
 #include "NameListModel.h"
 #include "Prompts.h"
 #include "StatusPanels.h"
@@ -154,6 +155,7 @@ TMain::~TMain()
 
 void TMain::setupMenuKeys()
 {
+    menukeys::applyTo(this);
     menuKeys_.collect(this);
     // The menu's shortcuts come before a control's own use of the same keys
     // (see ListKeys.h).
@@ -429,10 +431,15 @@ void TMain::fillLinkList(QListWidget *list, const QStringList &items)
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem *item = list->item(row);
         // The word as the file spells it, which the list can select.
+        // A screen reader knows the two kinds apart by the description alone:
+        // it reads neither the colour nor the tooltip of a list's item.
         if (const std::optional<QString> word = entries::wordAsSpelled(DictLines, items[row])) {
             item->setData(LinkDelegate::LinkRole, *word);
+            item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("ссылка на слово"));
         } else {
             item->setToolTip(QStringLiteral("Такого слова в словаре нет"));
+            item->setData(Qt::AccessibleDescriptionRole,
+                          QStringLiteral("Такого слова в словаре нет"));
         }
     }
 }

@@ -31,6 +31,19 @@ void createEmptyFile(const QString &path)
     }
 }
 
+// Counts a change under way for as long as it runs, however it ends.
+class Changing
+{
+  public:
+    explicit Changing(int &count) : count_(count) { ++count_; }
+    ~Changing() { --count_; }
+    Changing(const Changing &) = delete;
+    Changing &operator=(const Changing &) = delete;
+
+  private:
+    int &count_;
+};
+
 } // namespace
 
 DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
@@ -159,6 +172,7 @@ void DictionaryFile::recorded(LineList &lines, const Change &change, ChangeJourn
 
 void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 {
+    const Changing under(changing_);
     if (path_.isEmpty())
         throw StoreError(StoreError::Kind::CannotCreate,
                          QStringLiteral("Cannot create file ")); // what the save would say
@@ -179,6 +193,7 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 
 void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
 {
+    const Changing under(changing_);
     // The file on disk is the newest state: changed and saved while no
     // other program may write it, on the loaded lines only when they are
     // proved to be its lines (else it is loaded first).
@@ -218,6 +233,7 @@ void DictionaryFile::redo()
 
 void DictionaryFile::undoOrRedo(bool undo)
 {
+    const Changing under(changing_);
     if (journalPath_ != path_)
         journal_.clear();
     if (undo ? !journal_.canUndo() : !journal_.canRedo())

@@ -109,6 +109,13 @@ execute_process(
 if(NOT result EQUAL 0 OR NOT warnings STREQUAL "" OR NOT manual MATCHES "lexomir - editor for")
     fail("man -l lexomir.1.gz failed (${result}):\n${warnings}\n${manual}")
 endif()
+execute_process(
+    COMMAND env MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l -P cat
+        "${root}/usr/share/man/ru/man1/lexomir.1.gz"
+    RESULT_VARIABLE result OUTPUT_VARIABLE manual ERROR_VARIABLE warnings)
+if(NOT result EQUAL 0 OR NOT warnings STREQUAL "" OR NOT manual MATCHES "lexomir - редактор словарей")
+    fail("man -l ru/man1/lexomir.1.gz failed (${result}):\n${warnings}\n${manual}")
+endif()
 
 # --version and --help answer on a terminal without a display, and the version is the package's.
 execute_process(COMMAND dpkg-deb -f "${packages}" Version

@@ -693,6 +693,32 @@ TEST_F(CheckWindow, ShownAgainAfterTheDictionaryChangedItChecksTheDictionaryAsIt
     }
 }
 
+TEST_F(CheckWindow, BackLinksRightAfterAChangeCheckAgainInsteadOfAskingAboutTheOldReport)
+{
+    open(QStringLiteral("кот= \r\nкотSin=кошак;\r\nкошак= \r\nпёс= \r\n"));
+    TCheck &check = openCheck();
+    ASSERT_TRUE(check.ui->FixBtn->isEnabled());
+    {
+        ModalScript yes;
+        yes.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+        ui().WordEdit->setText(QStringLiteral("кот"));
+        main().N9Click();
+    }
+    // Pressed before the window has had its turn to check again.
+    ModalScript none;
+    check.ui->FixBtn->click();
+    EXPECT_EQ(none.boxes().size(), 0);
+    EXPECT_EQ(check.ui->StatusLabel->text(),
+              QStringLiteral("Словарь изменился: проверка повторена"));
+    settle(check);
+    EXPECT_EQ(check.resultModel()
+                  ->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+                  .toString(),
+              QStringLiteral("Односторонние связи: 0"));
+    EXPECT_FALSE(check.ui->FixBtn->isEnabled());
+    EXPECT_EQ(readFile(dictPath), cp("кошак= \r\nпёс= \r\n"));
+}
+
 TEST_F(CheckWindowAlone, BackLinksAnsweredNoWriteNothing)
 {
     open(kFaulty);

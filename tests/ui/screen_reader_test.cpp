@@ -56,6 +56,23 @@ TEST_F(ScreenReader, EnterInTheWordFieldAnnouncesTheShownWord)
               QStringLiteral("Показано слово «Волга»"));
 }
 
+TEST_F(ScreenReader, LinksAreToldApartFromPlainWords)
+{
+    typeText(ui().WordEdit, QStringLiteral("богатый"));
+    QTest::keyClick(ui().WordEdit, Qt::Key_Return);
+    ASSERT_EQ(ui().AntList->count(), 2);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(ui().AntList);
+    ASSERT_TRUE(list && list->childCount() == 2);
+    const QList<std::pair<const char *, const char *>> expected{
+        {"бедный", "ссылка на слово"}, {"нищий", "Такого слова в словаре нет"}};
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface *item = list->child(i);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->text(QAccessible::Name), QString::fromUtf8(expected[i].first));
+        EXPECT_EQ(item->text(QAccessible::Description), QString::fromUtf8(expected[i].second));
+    }
+}
+
 TEST_F(ScreenReader, AboutBoxNamesTheProgramItsVersionAndThePicture)
 {
     TAbout about;
