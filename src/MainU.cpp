@@ -1,3 +1,20 @@
+// TMain: the main window, its lists and tabs, and the commands of its menus.
+//
+// The file's divisions:
+//   - small helpers: a field's items as lines, the name in a row, a menu
+//     item's text
+//   - construction: the form, the lists' models, the menus' keys, the
+//     open-file dialog made when first wanted
+//   - start-up and close
+//   - loading, saving and the lists: filling them, following the session
+//   - word tab
+//   - links and the history of words shown
+//   - undo and redo
+//   - expressions tab
+//   - entry dialogs
+//   - dictionary files: New and Open
+//   - search and check
+//   - keys
 #include "MainU.h"
 
 #include "AboutU.h"
