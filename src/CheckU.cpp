@@ -377,13 +377,17 @@ void TCheck::FixBtnClick()
                                                    "синонимов и антонимов у слов: %1.")
                                         .arg(dictcheck::wordsChanged(links))))
             return;
-        try {
-            entries::addBackLinks(session_.file(), links);
-        } catch (...) {
-            session_.publish(); // a failed save may still have read the file anew
-            throw;
-        }
-        session_.publish();
+        writeAndShow(
+            this,
+            [&] {
+                try {
+                    entries::addBackLinks(session_.file(), links);
+                } catch (...) {
+                    session_.publish(); // a failed save may still have read the file anew
+                    throw;
+                }
+            },
+            [&] { session_.publish(); });
     });
 }
 

@@ -549,11 +549,53 @@ void TMain::undoOrRedo(bool undo)
     const ChangeJournal &journal = Dictionary.journal();
     if (undo ? !journal.canUndo() : !journal.canRedo())
         return;
-    guarded(this, [&] { undo ? Dictionary.undo() : Dictionary.redo(); });
     // Whether it went through or was refused after catching up with another
     // program's change, the lists show the file as it is now.
-    fillLists();
-    ui->ObList->clear();
+    bool shown = false;
+    const auto showFile = [&] {
+        shown = true;
+        fillLists();
+        ui->ObList->clear();
+        updateEditMenu();
+    };
+    QString refusal;
+    guarded(this, [&] {
+        try {
+            writeAndShow(
+                this, [&] { undo ? Dictionary.undo() : Dictionary.redo(); }, showFile);
+        } catch (const StoreError &e) {
+            if (e.kind() != StoreError::Kind::ChangedMeanwhile)
+                throw;
+            refusal = e.message();
+        }
+    });
+    if (!shown)
+        showFile();
+    if (!refusal.isEmpty())
+        offerToDrop(undo, refusal);
+}
+
+void TMain::offerToDrop(bool undo, const QString &refusal)
+{
+    // A refused change would stay next in line and be refused at every
+    // press, barring every change before it: the user may let it go, never
+    // without being asked.
+    const ChangeJournal &journal = Dictionary.journal();
+    const bool last = undo ? journal.undoable() == 1 : journal.redoable() == 1;
+    const QString question =
+        undo ? QStringLiteral("Убрать это изменение из списка отмены? Его строки останутся в "
+                              "словаре такими, какими их оставила другая программа, и %1")
+                   .arg(last ? QStringLiteral("отменять больше будет нечего.")
+                             : QStringLiteral("«Отменить» предложит предыдущее изменение."))
+             : QStringLiteral("Убрать это изменение из списка возврата? Строки, которые оно "
+                              "заменило, останутся в словаре такими, какими их оставила другая "
+                              "программа, и %1")
+                   .arg(last ? QStringLiteral("возвращать больше будет нечего.")
+                             : QStringLiteral("«Вернуть» предложит следующее изменение."));
+    if (prompts::refusedAsk(this, refusal, question, QStringLiteral("&Убрать из списка"),
+                            QStringLiteral("&Оставить"))) {
+        undo ? Dictionary.dropUndo() : Dictionary.dropRedo();
+    }
     updateEditMenu();
 }
 
@@ -564,8 +606,9 @@ void TMain::N9Click()
             return;
         // The word in the edit box, not the list's selection: after a search
         // that stopped at a longer word this is the typed prefix.
-        entries::deleteWord(Dictionary, ui->WordEdit->text());
-        FillWordList();
+        writeAndShow(
+            this, [&] { entries::deleteWord(Dictionary, ui->WordEdit->text()); },
+            [&] { FillWordList(); });
     });
 }
 
@@ -593,9 +636,12 @@ void TMain::N13Click()
         }
         if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это выражение?")))
             return;
-        entries::deleteExpression(Dictionary, nameAt(virModel_, row));
-        FillVirList();
-        ui->ObList->clear();
+        writeAndShow(
+            this, [&] { entries::deleteExpression(Dictionary, nameAt(virModel_, row)); },
+            [&] {
+                FillVirList();
+                ui->ObList->clear();
+            });
     });
 }
 

@@ -175,6 +175,9 @@ class TMain : public QMainWindow
     /// Names the change that Отменить and Вернуть would act on, or greys them.
     void updateEditMenu();
     void undoOrRedo(bool undo);
+    /// After an undo (or redo) refused with \a refusal: says so and offers to
+    /// drop the refused change from the journal.
+    void offerToDrop(bool undo, const QString &refusal);
     /// Forgets the history of the dictionary that was current.
     void forgetHistory();
 
