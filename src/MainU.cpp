@@ -31,6 +31,7 @@
 #include "MenuKeys.h"
 #include "NameListModel.h"
 #include "Prompts.h"
+#include "SideWindow.h"
 #include "StatusPanels.h"
 #include "Version.h"
 #include "store/DictLock.h"
@@ -787,6 +788,7 @@ bool TMain::goToWord(const QString &word)
     // As a link goes to its word: shown and remembered for Back.
     typeAndShow(word);
     rememberShownWord();
+    comeForward();
     return true;
 }
 
@@ -808,7 +810,16 @@ bool TMain::goToExpression(const QString &expression, qsizetype row)
     ui->VirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     ui->VirList->scrollTo(index);
     VirListClick();
+    comeForward();
     return true;
+}
+
+void TMain::comeForward()
+{
+    // The entry asked for from a side window is read here: this window takes
+    // the keyboard and stands before the others.
+    raise();
+    activateWindow();
 }
 
 void TMain::N21Click()
@@ -818,6 +829,8 @@ void TMain::N21Click()
         connect(Find, &TFind::openWord, this, &TMain::goToWord);
         connect(Find, &TFind::openExpression, this, &TMain::goToExpression);
     }
+    if (!Find->isVisible())
+        sidewindow::placeBeside(Find, this);
     Find->show();
     Find->raise();
     Find->activateWindow();
@@ -832,6 +845,8 @@ void TMain::N22Click()
         connect(Check, &TCheck::openExpression, this, &TMain::goToExpression);
     }
     const bool wasVisible = Check->isVisible();
+    if (!wasVisible)
+        sidewindow::placeBeside(Check, this);
     Check->show();
     Check->raise();
     Check->activateWindow();
