@@ -131,3 +131,17 @@ void ChangeJournal::stepForward()
     if (cursor_ < changes_.size())
         ++cursor_;
 }
+
+void ChangeJournal::dropUndo()
+{
+    if (!canUndo())
+        return;
+    changes_.erase(changes_.begin() + std::ptrdiff_t(cursor_ - 1));
+    --cursor_;
+}
+
+void ChangeJournal::dropRedo()
+{
+    if (canRedo())
+        changes_.erase(changes_.begin() + std::ptrdiff_t(cursor_));
+}

@@ -4,6 +4,7 @@
 
 #include "DictLock.h"
 #include "FileSystem.h"
+#include "SafeFile.h"
 #include "StoreError.h"
 
 #include <QDir>
@@ -29,6 +30,28 @@ void createEmptyFile(const QString &path)
                          DictionaryFile::createErrorText(
                              error, madeIt || QFileInfo(path).absoluteDir().exists()));
     }
+}
+
+// Runs \a save; returns whether its new file stands though the system could
+// not confirm that it reached the disk. That is a save made: the caller
+// first lets the lines, the stamp and the journal follow the file, then
+// warns. Every other failure is thrown on.
+template <class Save> bool savedUnconfirmed(Save &&save)
+{
+    try {
+        save();
+        return false;
+    } catch (const StoreError &e) {
+        if (e.kind() != StoreError::Kind::WrittenUnconfirmed)
+            throw;
+        return true;
+    }
+}
+
+// How the warning names a change, as the journal names it.
+QString changeName(const QString &what)
+{
+    return what.isEmpty() ? QStringLiteral("изменение словаря") : what;
 }
 
 // Counts a change under way for as long as it runs, however it ends.
@@ -180,15 +203,18 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
     requireLinesOfPath();
     catchUpBeforeWrite(); // another writer was here: keep what it wrote
     ChangeJournal::Edits edits;
+    bool unconfirmed = false;
     try {
         recorded(lines_, change, edits);
-        lines_.saveToFile(path_);
+        unconfirmed = savedUnconfirmed([&] { lines_.saveToFile(path_); });
     } catch (...) {
         loadedStamp_.reset();
         throw;
     }
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
+    if (unconfirmed)
+        throw writtenUnconfirmed(path_, changeName(what));
 }
 
 void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
@@ -200,9 +226,10 @@ void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
     const DictLock lock(path_);
     catchUpBeforeWrite();
     ChangeJournal::Edits edits;
+    bool unconfirmed = false;
     try {
         recorded(lines_, change, edits);
-        lines_.saveToFile(path_);
+        unconfirmed = savedUnconfirmed([&] { lines_.saveToFile(path_); });
     } catch (...) {
         // A refusal changes nothing. Anything else left the lines with a
         // change the file lacks: they are the file's again, read anew, or
@@ -219,6 +246,8 @@ void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
     }
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
+    if (unconfirmed)
+        throw writtenUnconfirmed(path_, changeName(what));
 }
 
 void DictionaryFile::undo()
@@ -229,6 +258,18 @@ void DictionaryFile::undo()
 void DictionaryFile::redo()
 {
     undoOrRedo(false);
+}
+
+void DictionaryFile::dropUndo()
+{
+    if (journalPath_ == path_)
+        journal_.dropUndo();
+}
+
+void DictionaryFile::dropRedo()
+{
+    if (journalPath_ == path_)
+        journal_.dropRedo();
 }
 
 void DictionaryFile::undoOrRedo(bool undo)
@@ -253,12 +294,14 @@ void DictionaryFile::undoOrRedo(bool undo)
         opened.setText(journal_.openedBytes());
         backToOpened = opened.sameLines(work);
     }
+    const QString what = undo ? journal_.undoWhat() : journal_.redoWhat();
+    bool unconfirmed = false;
     if (backToOpened) {
         // Back to the file as it was opened: its own line ends, not a save's.
-        opened.saveLoadedBytes(path_);
+        unconfirmed = savedUnconfirmed([&] { opened.saveLoadedBytes(path_); });
         lines_ = std::move(opened);
     } else {
-        work.saveToFile(path_);
+        unconfirmed = savedUnconfirmed([&] { work.saveToFile(path_); });
         lines_ = std::move(work);
     }
     ++linesVersion_;
@@ -267,6 +310,10 @@ void DictionaryFile::undoOrRedo(bool undo)
         journal_.stepBack();
     else
         journal_.stepForward();
+    if (unconfirmed)
+        throw writtenUnconfirmed(
+            path_,
+            (undo ? QStringLiteral("отменено: %1") : QStringLiteral("возвращено: %1")).arg(what));
 }
 
 bool DictionaryFile::createNew(const QString &folder, const QString &name)

@@ -232,16 +232,16 @@ void FileReplace::commit()
     if (error != 0)
         fail();
     temp_.clear();
-    // From here the new file stands; a folder that cannot be synced means it
-    // may not survive a power cut, which the user must learn.
+    // From here the new file stands: a caller that took this for a failure
+    // would show and undo from a file that no longer exists. A folder that
+    // cannot be synced means only that it may not survive a power cut, which
+    // the user must learn.
+    done_ = true;
     error = injected(Step::SyncFolder);
     if (error == 0)
         error = filesys::syncFolder(QFileInfo(target_).absolutePath());
-    if (error != 0) {
-        done_ = true;
-        throw writeError();
-    }
-    done_ = true;
+    if (error != 0)
+        throw writtenUnconfirmed(target_);
 }
 
 void FileReplace::fail()
@@ -257,6 +257,18 @@ void FileReplace::abandon() noexcept
     if (!temp_.isEmpty())
         filesys::remove(temp_);
     temp_.clear();
+}
+
+StoreError writtenUnconfirmed(const QString &path, const QString &done)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString written = done.isEmpty()
+                                ? QStringLiteral("Файл «%1» записан").arg(file)
+                                : QStringLiteral("Записано в словарь «%1»: %2").arg(file, done);
+    return StoreError(StoreError::Kind::WrittenUnconfirmed,
+                      written + QStringLiteral(". Но система не подтвердила, что запись дошла "
+                                               "до диска: при внезапном отключении питания её "
+                                               "можно потерять"));
 }
 
 int removeLeftoverCopies(const QString &path)

@@ -24,6 +24,10 @@ class StoreError : public std::exception
         FolderReadOnly,
         /// Writing a file failed part way; the old file stays whole.
         WriteFailed,
+        /// The new file replaced the old one, so the change stands, but the
+        /// system could not confirm that it reached the disk (the folder's
+        /// sync failed): a success to follow, with a warning to show.
+        WrittenUnconfirmed,
         /// A file or a text too large for the store.
         TooLarge,
         /// Another program holds the dictionary's lock.
