@@ -16,11 +16,15 @@
 //                      when the user so chooses.
 //
 // A change is taken back edit by edit, newest first, each one only where
-// the lines still hold what it wrote: a line it wrote must stand where it
-// wrote it, unchanged, and a line it took out goes back only where it would
-// not hide another line of its name that was not there after the change.
-// Anything else means another program changed those lines, and the undo is
-// refused whole. Redo checks the same way against what the change replaced.
+// the lines still hold what it wrote. Another program may have put in or
+// taken out lines elsewhere meanwhile, which moves ours without changing
+// them: a line the change wrote is found by its bytes wherever it now
+// stands (the one nearest to where it was expected), and a line it took out
+// goes back beneath the line that stood above it, only where it would not
+// hide another line of its name that was not there after the change.
+// A line the change wrote that no longer stands anywhere as it was written
+// means another program changed it, and the undo is refused whole. Redo
+// checks the same way against what the change replaced.
 //
 // Nothing here is kept between runs; the owner empties the journal when
 // another dictionary becomes current.

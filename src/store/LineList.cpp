@@ -274,12 +274,14 @@ void LineList::insert(qsizetype i, QByteArrayView line)
         return;
     }
     const QByteArray copy = recording_ ? line.toByteArray() : QByteArray();
+    const std::optional<QByteArray> above = recording_ ? lineAbove(i) : std::nullopt;
+    const std::optional<QByteArray> below = recording_ ? lineAt(i) : std::nullopt;
     const Span span = spanOfCopy(line);
     spans_.own().insert(std::size_t(i), span);
     invalidateIndex();
     changed_ = true;
     if (recording_)
-        recording_->push_back(Edit{i, std::nullopt, copy, namesake});
+        recording_->push_back(Edit{i, std::nullopt, copy, namesake, above, below});
 }
 
 void LineList::replace(qsizetype i, QByteArrayView line)
@@ -339,14 +341,20 @@ void LineList::replaceAt(qsizetype i, QByteArrayView line)
     starts.set(std::size_t(i), span);
     changed_ = true;
     if (recording_)
-        recording_->push_back(Edit{i, std::move(before), std::move(after), -1});
+        recording_->push_back(
+            Edit{i, std::move(before), std::move(after), -1, std::nullopt, std::nullopt});
 }
 
 void LineList::removeAt(qsizetype i)
 {
     std::optional<QByteArray> before;
-    if (recording_)
+    std::optional<QByteArray> above;
+    std::optional<QByteArray> below;
+    if (recording_) {
         before = line(i).toByteArray();
+        above = lineAbove(i);
+        below = lineAt(i + 1);
+    }
     LineStarts &starts = spans_.own();
     if (starts[std::size_t(i)] < std::uint32_t(file_.size()))
         gaps_.push_back(starts[std::size_t(i)]);
@@ -354,25 +362,36 @@ void LineList::removeAt(qsizetype i)
     invalidateIndex();
     changed_ = true;
     if (recording_)
-        recording_->push_back(Edit{i, before, std::nullopt, namesakeOf(*before)});
+        recording_->push_back(Edit{i, before, std::nullopt, namesakeOf(*before), above, below});
 }
 
 void LineList::appendNew(QByteArrayView line, qsizetype namesake)
 {
     const QByteArray copy = recording_ ? line.toByteArray() : QByteArray();
+    const std::optional<QByteArray> above = recording_ ? lineAbove(count()) : std::nullopt;
     const Span span = spanOfCopy(line);
     spans_.own().push_back(span);
     index_.add(*this, count() - 1);
     changed_ = true;
     if (recording_)
-        recording_->push_back(Edit{count() - 1, std::nullopt, copy, namesake});
+        recording_->push_back(Edit{count() - 1, std::nullopt, copy, namesake, above, std::nullopt});
+}
+
+std::optional<QByteArray> LineList::lineAbove(qsizetype i) const
+{
+    return i > 0 ? std::optional(line(i - 1).toByteArray()) : std::nullopt;
+}
+
+std::optional<QByteArray> LineList::lineAt(qsizetype i) const
+{
+    return i < count() ? std::optional(line(i).toByteArray()) : std::nullopt;
 }
 
 void LineList::noteWholeChange()
 {
     changed_ = false;
     if (recording_)
-        recording_->push_back(Edit{-1, std::nullopt, std::nullopt, -1});
+        recording_->push_back(Edit{-1, std::nullopt, std::nullopt, -1, std::nullopt, std::nullopt});
 }
 
 qsizetype LineList::namesakeOf(QByteArrayView line) const

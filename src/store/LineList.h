@@ -106,6 +106,11 @@ class LineList : public LineText
         // list without it (-1 for none), so that putting it back can tell
         // whether it would hide another line of that name.
         qsizetype namesake = -1;
+        // For a line put in or taken out: the lines just above and below it
+        // (none at the top, or the bottom), so that it can be put back
+        // between them after other lines moved.
+        std::optional<QByteArray> above;
+        std::optional<QByteArray> below;
     };
     /// While \a edits is set, every change to the lines is noted there, in
     /// order; null stops the noting. Loading, setText and clear note one edit
@@ -145,6 +150,10 @@ class LineList : public LineText
     void noteWholeChange();
     // The first line named as \a line, without building an index.
     qsizetype namesakeOf(QByteArrayView line) const;
+    // Line \a i - 1, or none for the top (what Edit::above notes); line
+    // \a i, or none past the bottom.
+    std::optional<QByteArray> lineAbove(qsizetype i) const;
+    std::optional<QByteArray> lineAt(qsizetype i) const;
 
     // Lookups since the last change count towards building the index.
     mutable NameIndex index_;

@@ -200,9 +200,23 @@ INSTANTIATE_TEST_SUITE_P(
         OtherProgramCase{"UndoRefusedWhenTheWrittenLineChanged", writeWord("дом", {"жилище"}),
                          cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n"), false,
                          std::nullopt},
-        OtherProgramCase{"UndoRefusedWhenTheWrittenLineMoved", writeWord("дом", {"жилище"}),
+        OtherProgramCase{"UndoFollowsAWrittenLineThatMoved", writeWord("дом", {"жилище"}),
                          cp("аист= \r\nдом= \r\nдомDesc=жилище;\r\nкот= \r\nидтиVir=шагать;\r\n"),
-                         false, std::nullopt},
+                         false,
+                         cp("аист= \r\nдом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n")},
+        OtherProgramCase{"UndoOfADeletePutsTheLineBackBeneathItsLineThatMoved", deleteWord("кот"),
+                         cp("домDesc=здание;\r\nидтиVir=шагать;\r\n"), false,
+                         cp("домDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n")},
+        OtherProgramCase{"RedoFollowsTheReplacedLineThatMoved", writeWord("дом", {"жилище"}),
+                         cp("аист= \r\nаистDesc=птица;\r\n") + kHouse, true,
+                         cp("аист= \r\nаистDesc=птица;\r\nдом= \r\nдомDesc=жилище;\r\nкот= "
+                            "\r\nидтиVir=шагать;\r\n")},
+        OtherProgramCase{"RedoOfADeleteFollowsTheLineThatMoved", deleteWord("кот"),
+                         cp("домDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n"), true,
+                         cp("домDesc=здание;\r\nидтиVir=шагать;\r\n")},
+        OtherProgramCase{"UndoRefusedWhenTheWrittenLineIsGone", writeWord("дом", {"жилище"}),
+                         cp("аист= \r\nдом= \r\nкот= \r\nидтиVir=шагать;\r\n"), false,
+                         std::nullopt},
         OtherProgramCase{"UndoKeepsALineChangedElsewhere", writeWord("дом", {"жилище"}),
                          cp("дом= \r\nдомDesc=жилище;\r\nкот= \r\nидтиVir=брести;\r\n"), false,
                          cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=брести;\r\n")},
@@ -228,6 +242,34 @@ INSTANTIATE_TEST_SUITE_P(
                          cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n"), true,
                          cp("дом= \r\nдомDesc=изба;\r\nидтиVir=шагать;\r\n")}),
     [](const ::testing::TestParamInfo<OtherProgramCase> &info) { return info.param.name; });
+
+// This copy adds a word; another deletes the word above it, so the new
+// lines stand two lines higher, byte for byte as written: the undo finds
+// them there, and so does every undo and redo after.
+TEST_F(Journal, UndoAndRedoFindTheirLinesAfterAnotherCopyDeletedLinesAbove)
+{
+    const QByteArray opened = cp("дом= \r\nдомDesc=здание;\r\nкот= \r\n");
+    openWith(opened);
+    file.changeOnDisk(writeWord("аист", {"птица"}), QStringLiteral("добавление слова «аист»"));
+    file.changeLoaded(deleteWord("кот"), QStringLiteral("удаление слова «кот»"));
+    ASSERT_EQ(visible(readFile(path)),
+              visible(cp("дом= \r\nдомDesc=здание;\r\nаист= \r\nаистDesc=птица;\r\n")));
+
+    writeFile(path, cp("аист= \r\nаистDesc=птица;\r\n")); // another copy deleted «дом»
+    file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(cp("кот= \r\nаист= \r\nаистDesc=птица;\r\n")));
+    file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(cp("кот= \r\n")));
+    EXPECT_EQ(visible(file.lines().text()), visible(cp("кот= \r\n")));
+    EXPECT_FALSE(file.journal().canUndo());
+
+    writeFile(path, cp("лес= \r\nкот= \r\n")); // and adds one above
+    file.redo();
+    EXPECT_EQ(visible(readFile(path)),
+              visible(cp("лес= \r\nкот= \r\nаист= \r\nаистDesc=птица;\r\n")));
+    file.redo();
+    EXPECT_EQ(visible(readFile(path)), visible(cp("лес= \r\nаист= \r\nаистDesc=птица;\r\n")));
+}
 
 // Whether an unchanged stamp may be trusted depends on how long after the
 // file's last write it was taken: within the grain of the coarsest file

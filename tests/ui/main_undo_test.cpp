@@ -12,6 +12,7 @@
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,29 @@ TEST_F(Undo, IsRefusedNamingTheEntryWhenAnotherProgramChangedItsLines)
     QTest::keyClick(ui().WordEdit, Qt::Key_Return);
     EXPECT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("изба"));
     EXPECT_EQ(undoText(), QStringLiteral("&Отменить: изменение слова «дом»"));
+}
+
+TEST_F(Undo, FindsItsLinesWhereAnotherCopyMovedThem)
+{
+    // Another copy deletes «дом» after this one added «аист»: the new lines
+    // stand higher, byte for byte as written, and Ctrl+Z takes them out.
+    addWord(QStringLiteral("аист"), QStringLiteral("птица"));
+    QProcess other;
+    other.start(QStringLiteral(DICT_WRITER),
+                {QStringLiteral("delete"), dictPath, QStringLiteral("дом")});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(visible(readFile(dictPath)),
+              visible(cp("кот= \r\nидтиVir=шагать;\r\nбегVir=движение;\r\nаист= \r\n"
+                         "аистDesc=птица;\r\n")));
+
+    ModalScript script(ModalScript::pressDefault());
+    press(Qt::Key_Z);
+    EXPECT_TRUE(script.boxes().isEmpty()) << script.boxes().front().text.toStdString();
+    EXPECT_EQ(visible(readFile(dictPath)),
+              visible(cp("кот= \r\nидтиVir=шагать;\r\nбегVir=движение;\r\n")));
+    EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("кот")});
+    EXPECT_EQ(redoText(), QStringLiteral("&Вернуть: добавление слова «аист»"));
 }
 
 // A refused undo would stay first in line and bar every older change: the
