@@ -129,10 +129,12 @@ becomes_active() {
 }
 
 run_once() {
-    local wm=$1 label main find check wm_pid="" frames
+    local wm=$1 label main find check wm_pid=""
     label=$([ "$wm" = yes ] && echo "with a window manager" || echo "without a window manager")
     if [ "$wm" = yes ]; then
-        openbox --sm-disable >/dev/null 2>&1 &
+        # Its log and session files go to the scratch folder, not the user's home.
+        env XDG_CACHE_HOME="$work/wm-cache" XDG_CONFIG_HOME="$work/wm-config" \
+            openbox --sm-disable >/dev/null 2>&1 &
         wm_pid=$!
         # Ready once it has named itself on the root window.
         for _ in $(seq 50); do
