@@ -21,6 +21,7 @@
 #include "AddU.h"
 #include "AddVirU.h"
 #include "AppPaths.h"
+#include "AppSettings.h"
 #include "CheckU.h"
 #include "ErrorReport.h"
 #include "FileDetails.h"
@@ -51,7 +52,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QSettings>
 
 #include <optional>
 #include <utility>
@@ -61,8 +61,6 @@ TMain *Main = nullptr;
 namespace
 {
 
-const QString kOrganization = QStringLiteral("Veltrano");
-const QString kApplication = QStringLiteral("Lexomir");
 const QString kLastDict = QStringLiteral("LastDict");
 
 constexpr int kRowHeight = 13;
@@ -241,10 +239,11 @@ void TMain::FormCreate()
         }
     }
     {
-        QSettings settings(kOrganization, kApplication);
-        const QVariant last = settings.value(kLastDict);
+        const auto settings = appSettings::open();
+        const QVariant last = settings->value(kLastDict);
         // A value of another type than a string counts as absent.
-        DictFile = last.typeId() == QMetaType::QString ? last.toString() : QString();
+        DictFile = last.typeId() == QMetaType::QString ? appSettings::loadedPath(last.toString())
+                                                       : QString();
     }
     if (DictFile.isEmpty() || !QFileInfo(DictFile).isFile()) {
         const QString fallback = appPaths::defaultDictionary();
@@ -267,11 +266,12 @@ void TMain::FormCreate()
 
 void TMain::FormClose()
 {
-    QSettings settings(kOrganization, kApplication);
-    settings.setValue(kLastDict, DictFile);
+    // Kept as the user would type it: with the system's own separators.
+    const auto settings = appSettings::open();
+    settings->setValue(kLastDict, appSettings::storedPath(DictFile));
     // A setting that cannot be written is not worth keeping the window open:
     // the next start merely falls back to the default dictionary.
-    settings.sync();
+    settings->sync();
 }
 
 void TMain::closeEvent(QCloseEvent *event)

@@ -3,6 +3,7 @@
 #include "DictionaryFile.h"
 
 #include "DictLock.h"
+#include "FileNames.h"
 #include "FileSystem.h"
 #include "SafeFile.h"
 #include "StoreError.h"
@@ -320,13 +321,13 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
 {
     if (name.isEmpty())
         return false;
-    // The name is a file name inside the folder, never a way out of it.
-    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..") {
-        throw StoreError(StoreError::Kind::InvalidName,
-                         QStringLiteral("Недопустимое имя словаря «%1»: имя не может содержать "
-                                        "знаки «/» и «\\» и не может быть «.» или «..». "
-                                        "Словарь не создан.")
-                             .arg(name));
+    // The name is a file name inside the folder, never a way out of it, and
+    // one that every system the dictionary may travel to can hold. Refused
+    // before it becomes current, so that nothing later writes to it.
+    if (const QString why = filenames::whyNotPortable(name); !why.isEmpty()) {
+        throw StoreError(
+            StoreError::Kind::InvalidName,
+            QStringLiteral("Недопустимое имя словаря «%1»: %2. Словарь не создан.").arg(name, why));
     }
     const QString path = QDir(folder).filePath(name + QStringLiteral(".dic"));
     const QFileInfo existing(path);

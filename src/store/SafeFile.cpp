@@ -22,13 +22,13 @@ FileReplace::InjectedFault *g_fault = nullptr;
 StoreError cannotOpen(const QString &path)
 {
     return StoreError(StoreError::Kind::CannotOpen,
-                      QStringLiteral("Cannot open file %1").arg(path));
+                      QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
 }
 
 StoreError cannotCreate(const QString &path)
 {
     return StoreError(StoreError::Kind::CannotCreate,
-                      QStringLiteral("Cannot create file %1").arg(path));
+                      QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(path)));
 }
 
 // The failures of a file call that are the disk's, not the path's.
@@ -191,7 +191,7 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
         throw StoreError(StoreError::Kind::CannotCreate,
                          QStringLiteral("Cannot create file %1: %2. Изменение не сохранено, файл "
                                         "оставлен как был")
-                             .arg(path, systemErrorText(error)));
+                             .arg(QDir::toNativeSeparators(path), systemErrorText(error)));
     }
     if (!filesys::isFolderRefusal(error))
         throw cannotCreate(path);
@@ -203,7 +203,7 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
                        "словарь сохраняется только через новую копию рядом с ним, чтобы при "
                        "сбое не остаться записанным наполовину. Изменение не сохранено, файл "
                        "оставлен как был")
-            .arg(path, QDir::toNativeSeparators(folder)));
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)));
 }
 
 FileReplace::~FileReplace()

@@ -264,8 +264,10 @@ TEST_F(DictLockTest, ALockFileTheSystemCannotMakeIsToldAsWhatTheSystemSaid)
     const Case cases[] = {
         {"a full disk", ENOSPC, StoreError::Kind::CannotCreate,
          "на диске не осталось свободного места"},
+#ifdef EDQUOT // Windows has no quota error of its own
         {"a quota used up", EDQUOT, StoreError::Kind::CannotCreate,
          "исчерпана дисковая квота пользователя"},
+#endif
         {"a failing disk", EIO, StoreError::Kind::CannotCreate, "ошибка ввода-вывода"},
         {"a folder without permission", EACCES, StoreError::Kind::FolderReadOnly,
          "не позволяет создавать в ней файлы"},
@@ -307,7 +309,9 @@ TEST_F(DictLockTest, AProbeBesideTheDictionaryNamesWhatTheSystemSaysAndLeavesNot
         int error;
     } cases[] = {
         {"nothing wrong", std::nullopt, 0},
+#ifdef EDQUOT
         {"a quota that refuses the file", FileReplace::Step::Create, EDQUOT},
+#endif
         {"a full disk that refuses its bytes", FileReplace::Step::Write, ENOSPC},
     };
     for (const Case &c : cases) {
