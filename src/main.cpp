@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "CommandLine.h"
+#include "Console.h"
 #include "DisplayCheck.h"
 #include "ErrorReport.h"
 #include "LexomirApplication.h"
@@ -14,7 +15,7 @@ namespace
 int answer(const commandline::Request &request)
 {
     const bool failed = request.kind == commandline::Request::Kind::Error;
-    std::fputs(request.text.toLocal8Bit().constData(), failed ? stderr : stdout);
+    console::write(request.text, failed);
     return failed ? commandline::kUsageError : 0;
 }
 

@@ -8,6 +8,18 @@
 # cache outside the checkout ($LEXOMIR_WIN_CACHE, default
 # ~/.cache/lexomir); later runs take it from there.  Set LEXOMIR_WIN_STAGE to
 # stop early: "qt" (only the cached Qt and GoogleTest), "build", "test".
+#
+# The tests run through CTest, with Wine as the emulator of the cross build:
+# afterwards `ctest --test-dir build-win` runs them again the same way.
+#
+# Libraries of other projects for the installer (a spell checker's DLL and its
+# dictionaries, say): build or unpack them for MinGW into a prefix of their own
+# and name it in LEXOMIR_WIN_EXTRA_PREFIXES (several separated by ":"). Each
+# prefix is searched by find_package, its bin/ is on the tests' WINEPATH, and
+# the install copies any DLL of it that the program loads (found from the
+# import tables, as Qt's are). Data files for beside the program go in
+# LEXOMIR_WIN_EXTRA_DATA as SOURCE=DEST pairs separated by ":" (DEST relative
+# to the program's folder, e.g. /opt/hunspell-dicts=dictionaries).
 set -euo pipefail
 
 # All in one function, read whole before it runs, so that editing this file meanwhile cannot
@@ -30,9 +42,12 @@ started=$(date +%s)
 elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
 # --- packages -------------------------------------------------------------
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis googletest
+# Everything the script calls, each named here: xdotool closes the installed
+# program, and fonts-wine gives Wine's own windows their look (Wine only
+# recommends it).
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 fonts-wine nsis googletest
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n cmake ninja-build
-          dpkg-dev xvfb xauth imagemagick zip)
+          dpkg-dev xvfb xauth xdotool imagemagick zip python3)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -131,77 +146,109 @@ if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 [ "$stage" = qt ] && exit 0
 
-# --- Lexomir --------------------------------------------------------------
-say "building Lexomir for Windows in $build"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix" \
-    -DQt6_DIR="$qt_prefix/lib/cmake/Qt6" -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-    "${launcher[@]}" >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" --parallel "$jobs"
-say "built after $(elapsed)"
-[ "$stage" = build ] && exit 0
-
 # --- Wine -----------------------------------------------------------------
+# Every Wine call of this script and of CTest goes through one small program in
+# the build folder, so that `ctest --test-dir` later runs the tests the same way.
 export PATH="$PATH:/usr/lib/wine"
 wine=$(command -v wine64 || command -v wine)
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their install dialogs would wait for ever.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu builder: the installer's shortcuts stay inside the private prefix instead of landing
+# in this machine's own menus, where no uninstall would remove them.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    say "making a private Wine prefix in $WINEPREFIX"
-    "$wine" wineboot --init >/dev/null 2>&1
-    wineserver -w
-fi
-# The Qt and MinGW runtime DLLs for the programs of the build tree.
+IFS=: read -r -a extra_prefixes <<<"${LEXOMIR_WIN_EXTRA_PREFIXES:-}"
+IFS=: read -r -a extra_data <<<"${LEXOMIR_WIN_EXTRA_DATA:-}"
+# The Qt and MinGW runtime DLLs (and those of the extra prefixes) for the programs of the
+# build tree.
 libstdcxx=$(dirname "$(${triple}-g++-posix -print-file-name=libstdc++-6.dll)")
 winpthread=$(dirname "$(${triple}-g++-posix -print-file-name=libwinpthread-1.dll)")
-export WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$libstdcxx");$(winpath "$winpthread")"
+winepath_dirs="$(winpath "$qt_prefix/bin");$(winpath "$libstdcxx");$(winpath "$winpthread")"
+for prefix in "${extra_prefixes[@]}"; do
+    [ -n "$prefix" ] && winepath_dirs+=";$(winpath "$prefix/bin")"
+done
+export WINEPATH=$winepath_dirs
+mkdir -p "$build"
+run_wine=$build/wine-run
+cat >"$run_wine" <<EOF
+#!/bin/sh
+# Runs a program of this build in its private Wine prefix: the tests' emulator.
+export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES='$WINEDLLOVERRIDES'
+export WINEPATH='$winepath_dirs'
+# Wine's console host for the program can outlive it, holding whatever it was given as
+# output: handed CTest's pipe, it would keep CTest waiting after the program ended. It gets
+# files, which are passed on once the program is done.
+out=\$(mktemp) err=\$(mktemp)
+'$wine' "\$@" >"\$out" 2>"\$err" </dev/null
+code=\$?
+cat "\$out"; cat "\$err" >&2
+rm -f "\$out" "\$err"
+exit \$code
+EOF
+chmod +x "$run_wine"
 
-# --- every test, under Wine -----------------------------------------------
-# Each test program runs once (a Wine start costs seconds), all at the same time; the
-# widget tests choose the offscreen platform themselves.
+# --- Lexomir --------------------------------------------------------------
+say "building Lexomir for Windows in $build"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+prefix_path="$qt_prefix;$gtest_prefix"
+for prefix in "${extra_prefixes[@]}"; do [ -n "$prefix" ] && prefix_path+=";$prefix"; done
+extra_data_list=$(IFS=';'; echo "${extra_data[*]}")
+configure_log=$build/configure.log
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_PREFIX_PATH="$prefix_path" \
+    -DQt6_DIR="$qt_prefix/lib/cmake/Qt6" -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$run_wine" \
+    -DLEXOMIR_WIN_EXTRA_DATA="$extra_data_list" \
+    "${launcher[@]}" >"$configure_log" 2>&1 || { cat "$configure_log"; exit 1; }
+cmake --build "$build" --parallel "$jobs"
+say "built after $(elapsed)"
+[ "$stage" = build ] && exit 0
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "making a private Wine prefix in $WINEPREFIX"
+    "$run_wine" wineboot --init >/dev/null 2>&1
+    wineserver -w
+fi
+
+# --- every test, under Wine, through CTest --------------------------------
+# The widget tests choose the offscreen platform themselves. One wineserver stays up for the
+# whole run, so that each test's start is cheap.
 say "running the tests under Wine"
 results=$build/wine-results
 rm -rf "$results" && mkdir -p "$results"
-pids=()
-for t in store_tests ui_tests widget_tests; do
-    # qt_standard_project_setup() puts every program of the build into its top folder on
-    # Windows, beside the DLLs they share.
-    ( cd "$build" && "$wine" "$t.exe" --gtest_output="xml:$(winpath "$results/$t.xml")" \
-        >"$results/$t.log" 2>&1 ) &
-    pids+=($!)
-done
+wineserver -p 2>/dev/null || true  # already running is as good
 failed=0
-for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
-python3 - "$results" <<'PY'
-import sys, glob, xml.etree.ElementTree as ET
-total = fail = skip = 0
-for f in sorted(glob.glob(sys.argv[1] + "/*.xml")):
-    root = ET.parse(f).getroot()
-    for case in root.iter("testcase"):
-        name = case.get("classname") + "." + case.get("name")
-        total += 1
-        if case.find("failure") is not None:
-            fail += 1
-            print("FAILED ", name)
-        elif case.find("skipped") is not None or case.get("result") == "skipped":
-            skip += 1
-            s = case.find("skipped")
-            print("skipped", name, "-", (s.get("message") if s is not None else "").strip().splitlines()[-1:])
-print(f"tests under Wine: {total} run, {total - fail - skip} passed, {skip} skipped, {fail} failed")
+ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --timeout 600 \
+    --output-junit "$results/ctest.xml" >"$results/ctest.log" 2>&1 || failed=1
+wineserver -k || true
+# Why each test was skipped, in the test's own words: GoogleTest's lines after "Skipped".
+python3 - "$results/ctest.xml" <<'PY' || true
+import sys, xml.etree.ElementTree as ET
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    if case.find("skipped") is None and case.get("status") not in ("notrun", "disabled"):
+        continue
+    out = (case.findtext("system-out") or "").splitlines()
+    reason = ""
+    for i, line in enumerate(out):
+        if line.rstrip().endswith(": Skipped"):
+            words = []
+            for more in out[i + 1:]:
+                if more.startswith("[") or not more.strip():
+                    break
+                words.append(more.strip())
+            reason = " ".join(words)
+            break
+    print("skipped", case.get("name"), "-", reason or "(no reason given)")
 PY
-for t in store_tests ui_tests widget_tests; do
-    [ -f "$results/$t.xml" ] || { echo "$t did not finish: see $results/$t.log"; failed=1; }
-done
-grep -h '^\[  FAILED  \]' "$results"/*.log || true
+# CTest's closing lines: the count, then the failures by name.
+sed -n '/tests passed\|tests failed/,$p' "$results/ctest.log"
 say "tests done after $(elapsed)"
-[ "$failed" = 0 ] || { echo "tests failed under Wine (logs in $results)" >&2; exit 1; }
+[ "$failed" = 0 ] || { echo "tests failed under Wine (log: $results/ctest.log)" >&2; exit 1; }
 [ "$stage" = test ] && exit 0
 
 # --- installer and portable zip -------------------------------------------

@@ -103,6 +103,14 @@ bool isSyncUnsupported(int error) noexcept;
 /// let this process add files to it.
 bool isFolderRefusal(int error) noexcept;
 
+/// Whether a lock file (QLockFile's) that its owner still holds can never be
+/// removed, so that one that can be removed has no live owner, whatever
+/// process now has the id it names. True on Windows, where Qt holds the file
+/// open without delete sharing until it has removed it itself; not so
+/// elsewhere, where a removal between the owner's unlock and its own removal
+/// would let the owner remove the next holder's file.
+bool heldLockFileRefusesRemoval() noexcept;
+
 /// A write past the file size limit then fails (EFBIG) instead of the
 /// system ending the program. Idempotent; the store calls it on its first
 /// load or save, before anything is written.

@@ -256,6 +256,12 @@ bool isFolderRefusal(int error) noexcept
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+bool heldLockFileRefusesRemoval() noexcept
+{
+    // Nothing stops an unlink while the owner holds its lock.
+    return false;
+}
+
 void keepRunningPastFileSizeLimit() noexcept
 {
     static const bool done = [] {

@@ -289,6 +289,11 @@ bool isFolderRefusal(int error) noexcept
     return error == EACCES || error == EROFS || error == EPERM;
 }
 
+bool heldLockFileRefusesRemoval() noexcept
+{
+    return true;
+}
+
 void keepRunningPastFileSizeLimit() noexcept {}
 
 // The C library's fopen: its errno tells why an open failed, which QFile

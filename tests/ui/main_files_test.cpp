@@ -142,7 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Files, NewWithoutTheDictFolderSaysInvalidFilename)
 {
-    QFile::rename(dictPath, box.path(QStringLiteral("main.dic")));
+    const QString moved = box.path(QStringLiteral("main.dic"));
+    QFile::rename(dictPath, moved);
+    // The watch on the dictionary's folder goes with it, as for a program that
+    // started without "Dict": Windows keeps a watched folder until the watch ends.
+    main().session().file().open(moved);
+    main().session().publish();
     ASSERT_TRUE(QDir(box.dictDir()).removeRecursively());
     ModalScript script;
     script.then(ModalScript::typeAndOk(QStringLiteral("слова")))
