@@ -47,7 +47,7 @@ elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) 
 # recommends it).
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 fonts-wine nsis googletest
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n cmake ninja-build
-          dpkg-dev xvfb xauth xdotool imagemagick zip python3)
+          dpkg-dev xvfb xauth xdotool imagemagick zip unzip bc python3)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -253,53 +253,113 @@ say "tests done after $(elapsed)"
 
 # --- installer and portable zip -------------------------------------------
 say "making the installer and the portable zip"
-(cd "$build" && cpack -G NSIS >/dev/null && cpack -G ZIP >/dev/null)
+(cd "$build" && cpack -G NSIS >"$results/cpack-nsis.log" 2>&1 && cpack -G ZIP >"$results/cpack-zip.log" 2>&1) ||
+    { tail -30 "$results"/cpack-*.log; echo "cpack failed (logs in $results)" >&2; exit 1; }
 installer=$build/lexomir-$(sed -n 's/^project(Lexomir VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")-win64.exe
-ls -l "$installer" "${installer%.exe}-portable.zip"
+portable_zip=${installer%.exe}-portable.zip
+ls -l "$installer" "$portable_zip"
+# The portable copy keeps its setting beside itself.
+unzip -l "$portable_zip" | grep -qE '(^|[ /])lexomir\.ini$' ||
+    { echo "the portable zip has no lexomir.ini beside the program" >&2; exit 1; }
+
+# Everything of the program's folder from the other folders of the script runs without the
+# build's WINEPATH, on the DLLs the installer put beside it.
+unset WINEPATH
+program_win='C:\Program Files\Veltrano Lexomir'
+program_exe="$program_win\\lexomir.exe"
+uninstaller="$program_win\\Uninstall.exe"
 
 # --- the installer, silently, under Wine ----------------------------------
 say "installing under Wine"
 program_dir="$WINEPREFIX/drive_c/Program Files/Veltrano Lexomir"
 user_dict="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Veltrano/Lexomir/Dict"
 rm -rf "$(dirname "$user_dict")"
+"$wine" reg delete 'HKCU\Software\Veltrano' /f >/dev/null 2>&1 || true
 "$wine" "$installer" /S
 # Wine's own desktop process can outlive the installer; it has nothing to finish.
 timeout 60 wineserver -w || wineserver -k
 [ -f "$program_dir/lexomir.exe" ] || { echo "the installer put no lexomir.exe in $program_dir" >&2; exit 1; }
 
+# What ships carries no debug sections.
+for dll in libstdc++-6.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll; do
+    if ${triple}-objdump -h "$program_dir/$dll" | grep -q '\.debug_'; then
+        echo "$dll is installed with its debug sections" >&2; exit 1
+    fi
+    printf '%-16s %6.2f MB\n' "$dll" "$(echo "scale=2; $(stat -c %s "$program_dir/$dll") / 1048576" | bc)"
+done
+
+# The .dic file type opens in the program (a silent install is for the whole machine).
+"$wine" reg query 'HKLM\Software\Classes\Veltrano.Lexomir.dic\shell\open\command' /ve |
+    tr -d '\r' | tee "$results/dic-association.txt" | grep -qF "$program_exe" ||
+    { cat "$results/dic-association.txt"; echo "no .dic association after the install" >&2; exit 1; }
+"$wine" reg query 'HKLM\Software\Classes\.dic' /ve | tr -d '\r' | grep -q 'Veltrano.Lexomir.dic' ||
+    { echo ".dic does not open in the program" >&2; exit 1; }
+
+# --help and --version in a console: cmd on a terminal (script(1) gives it one) shows the text
+# of the windowed program readable, and a redirection into a file gets it in UTF-8.
+say "--help in a console"
+timeout 60 script -qec "'$wine' cmd /c '$program_exe' --help; sleep 2" "$results/help-console.txt" \
+    >/dev/null 2>&1 || true
+timeout 60 wineserver -w || true
+tr -d '\r' <"$results/help-console.txt" | sed -e '1d' -e '$d' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g'
+grep -q 'Использование: lexomir' "$results/help-console.txt" ||
+    { echo "--help wrote nothing readable to the console" >&2; exit 1; }
+timeout 60 "$wine" cmd /c "$program_exe" --version >"$results/version.txt" 2>&1 || true
+timeout 60 wineserver -w || true
+grep -q 'Veltrano Lexomir, версия' "$results/version.txt" ||
+    { echo "--version redirected to a file wrote no UTF-8 text" >&2; exit 1; }
+
 # Started with the windows platform in a Wine desktop of its own (which draws the frames) on a
 # virtual X server; the main window must show the sample dictionary from the user's folder.
-# Without the build's WINEPATH, so that it runs on the DLLs the installer put beside it.
+# While it runs, the uninstaller must refuse and remove nothing.
 shot=$build/main-window-windows.png
-(
-    unset WINEPATH
-    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-        "$1" explorer /desktop=lexomir,1024x768 "C:\\Program Files\\Veltrano Lexomir\\lexomir.exe" &
-        for i in $(seq 120); do
-            xdotool search --name "Wine desktop" >/dev/null 2>&1 && break
-            sleep 1
-        done
-        sleep 10
-        import -window root "$2"
-        # Файл → Выход, so the close remembers the dictionary in the registry.
-        xdotool search --name "Wine desktop" windowfocus --sync key ctrl+x >/dev/null 2>&1 || true
-        sleep 3
-        timeout 60 wineserver -w || wineserver -k' _ "$wine" "$shot"
-) || true
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    wine=$1 shot=$2 results=$3 exe=$4 uninstaller=$5 program_win=$6
+    "$wine" explorer /desktop=lexomir,1024x768 "$exe" &
+    for i in $(seq 120); do
+        xdotool search --name "Wine desktop" >/dev/null 2>&1 && break
+        sleep 1
+    done
+    sleep 10
+    import -window root "$shot"
+    # In place (_?=), so that its exit code is its own and not that of a copy in %TEMP%.
+    "$wine" "$uninstaller" /S "_?=$program_win"
+    echo $? >"$results/uninstall-while-running.code"
+    # Файл → Выход, so the close remembers the dictionary in the registry.
+    xdotool search --name "Wine desktop" windowfocus --sync key ctrl+x >/dev/null 2>&1 || true
+    sleep 3
+    timeout 60 wineserver -w || wineserver -k' _ "$wine" "$shot" "$results" "$program_exe" \
+    "$uninstaller" "$program_win"
 echo "screenshot: $shot"
 cmp "$here/Dict/main.dic" "$user_dict/main.dic" ||
     { echo "the first start did not copy the sample into $user_dict" >&2; exit 1; }
 ls "$user_dict"
-"$wine" reg query 'HKCU\Software\Veltrano\Lexomir' /v LastDict | tr -d '\r' | grep LastDict
+code=$(cat "$results/uninstall-while-running.code")
+[ -f "$program_dir/lexomir.exe" ] && [ -f "$program_dir/Qt6Core.dll" ] &&
+    "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veltrano Lexomir' \
+        >/dev/null 2>&1 ||
+    { echo "uninstalling while the program ran removed it (exit code $code)" >&2; exit 1; }
+echo "uninstall while the program runs: refused (exit code $code), nothing removed"
+# The remembered dictionary, as the user reads it in the registry: backslashes.
+"$wine" reg query 'HKCU\Software\Veltrano\Lexomir' /v LastDict | tr -d '\r' | grep LastDict |
+    tee "$results/lastdict.txt"
+grep -q 'C:\\users\\.*\\Dict\\main\.dic' "$results/lastdict.txt" ||
+    { echo "LastDict does not name the dictionary with the system's separators" >&2; exit 1; }
 
 say "uninstalling under Wine"
-"$wine" "C:\\Program Files\\Veltrano Lexomir\\Uninstall.exe" /S
+"$wine" "$uninstaller" /S
 sleep 2
 timeout 60 wineserver -w || wineserver -k
 if [ -e "$program_dir" ]; then
     echo "left behind under Program Files:" >&2; find "$program_dir" >&2; exit 1
 fi
-say "done after $(elapsed): $installer"
+for key in 'HKLM\Software\Classes\Veltrano.Lexomir.dic' 'HKLM\Software\Classes\.dic' \
+           'HKLM\Software\Veltrano'; do
+    if "$wine" reg query "$key" >/dev/null 2>&1; then
+        echo "the uninstall left the registry key $key" >&2; exit 1
+    fi
+done
+say "done after $(elapsed): $installer ($(du -k "$installer" | cut -f1) KB)"
 }
 
 main "$@"

@@ -9,6 +9,7 @@
 // FileSystem_win.cpp, and the build picks the one for its system.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -90,6 +91,9 @@ long long readFromStart(QFile &file, char *buffer, long long size);
 /// Renames \a from over \a to, replacing it in one step.
 int rename(const QString &from, const QString &to);
 int remove(const QString &path);
+/// The programs that hold \a path open, by the names the system gives them
+/// (Windows' Restart Manager); empty where the system cannot tell.
+QStringList programsHolding(const QString &path);
 /// Makes what was written to the open \a file durable; ENOTSUP where the
 /// system has no such call.
 int syncOpenFile(QFile &file);

@@ -256,6 +256,12 @@ bool isFolderRefusal(int error) noexcept
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+QStringList programsHolding(const QString &)
+{
+    // Nothing here keeps another program from replacing a file it holds open.
+    return {};
+}
+
 bool heldLockFileRefusesRemoval() noexcept
 {
     // Nothing stops an unlink while the owner holds its lock.

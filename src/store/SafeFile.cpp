@@ -46,6 +46,22 @@ StoreError writeError()
     return StoreError(StoreError::Kind::WriteFailed, QStringLiteral("Stream write error"));
 }
 
+// Another program holds the file open and will not let it be replaced (an
+// editor, a virus scanner, a backup), for longer than the save waits.
+StoreError heldOpen(const QString &path)
+{
+    const QStringList holders = filesys::programsHolding(path);
+    const QString who =
+        holders.isEmpty()
+            ? QStringLiteral("другая программа")
+            : QStringLiteral("другая программа (%1)").arg(holders.join(QStringLiteral(", ")));
+    return StoreError(StoreError::Kind::WriteFailed,
+                      QStringLiteral("Словарь «%1» не сохранён: файл держит открытым %2 и не "
+                                     "даёт заменить его. Закройте её и повторите. Изменение не "
+                                     "сохранено, файл оставлен как был")
+                          .arg(QDir::toNativeSeparators(path), who));
+}
+
 StoreError tooLarge(const QString &path, qsizetype limit)
 {
     return StoreError(StoreError::Kind::TooLarge,
@@ -247,6 +263,10 @@ void FileReplace::commit()
     error = injected(Step::Rename);
     if (error == 0)
         error = filesys::rename(temp_, target_);
+    if (error == EBUSY) {
+        abandon();
+        throw heldOpen(target_);
+    }
     if (error != 0)
         fail();
     temp_.clear();

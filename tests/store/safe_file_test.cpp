@@ -632,7 +632,17 @@ TEST(LineListSave, FileHeldOpenByAnotherProgramIsWaitedForThenReported)
     writeFile(path, kOldBytes);
     HANDLE held = holdWithoutSharing(path);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(messageOfSave(newContents(), path), "Stream write error");
+    // The message names the file and whoever holds it, where the system can tell.
+    const std::string message = messageOfSave(newContents(), path);
+    EXPECT_EQ(message.rfind(QStringLiteral("Словарь «%1» не сохранён: файл держит открытым "
+                                           "другая программа")
+                                .arg(QDir::toNativeSeparators(path))
+                                .toStdString(),
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("Изменение не сохранено, файл оставлен как был"), std::string::npos)
+        << message;
     ::CloseHandle(held);
     EXPECT_EQ(readFile(path), kOldBytes);
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"мой словарь.dic"});

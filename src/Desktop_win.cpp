@@ -1,7 +1,8 @@
-// A program built for the windows subsystem starts with no console, and the
-// console that cmd has is not its own: GetStdHandle names only what cmd
-// redirected, and the console must be attached before it can be written.
-#include "Console.h"
+// The terminal: a program built for the windows subsystem starts with no
+// console, and the console that cmd has is not its own: GetStdHandle names
+// only what cmd redirected, and the console must be attached before it can be
+// written. The running mark: a named mutex that the uninstaller looks for.
+#include "Desktop.h"
 
 #include <QByteArray>
 
@@ -10,7 +11,7 @@
 #endif
 #include <windows.h>
 
-namespace console
+namespace desktop
 {
 
 namespace
@@ -42,7 +43,7 @@ bool writeTo(HANDLE h, const QString &text)
 
 } // namespace
 
-void write(const QString &text, bool error)
+void writeToTerminal(const QString &text, bool error)
 {
     const DWORD which = error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
     if (const HANDLE redirected = ::GetStdHandle(which);
@@ -69,4 +70,12 @@ void write(const QString &text, bool error)
                   MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
-} // namespace console
+void markRunning()
+{
+    // Held until the process ends, when the system closes it; a second copy
+    // opens the same one, which is as good.
+    static const HANDLE mark = ::CreateMutexW(nullptr, FALSE, L"Veltrano.Lexomir");
+    (void)mark;
+}
+
+} // namespace desktop
