@@ -14,8 +14,9 @@ namespace exchange
 namespace
 {
 
-// Chunks a worker compresses with one deflate stream, reset between them.
-constexpr std::size_t kChunksPerBlock = 16;
+// About how many bytes a worker compresses with one deflate stream, reset
+// between its chunks.
+constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 // The extra field's room: 10 bytes of subfield header and version, then two
 // bytes a chunk, in a field of at most 65535 bytes.
 constexpr std::size_t kMaxChunks = (0xFFFF - 10) / 2;
@@ -63,36 +64,30 @@ struct Deflater {
 
 } // namespace
 
-std::vector<std::string> dictzip(const std::vector<std::string> &data, int level,
-                                 Progress *progress, int fromPermille, int toPermille)
+Chunks compressChunks(const std::vector<std::string> &data, std::size_t chunkSize, int level,
+                      Progress *progress, int fromPermille, int toPermille)
 {
     std::vector<std::size_t> pieceStart; // where each piece starts in the whole
-    std::size_t total = 0;
+    Chunks out;
     for (const std::string &piece : data) {
-        pieceStart.push_back(total);
-        total += piece.size();
+        pieceStart.push_back(out.total);
+        out.total += piece.size();
     }
-    const std::size_t chunks =
-        std::max<std::size_t>(1, (total + kDictzipChunk - 1) / kDictzipChunk);
-    if (chunks > kMaxChunks)
-        throw StoreError(StoreError::Kind::TooLarge,
-                         QStringLiteral("Статьи словаря занимают %1 байт, а файл dictzip "
-                                        "вмещает не больше %2")
-                             .arg(total)
-                             .arg(qulonglong(kMaxChunks * kDictzipChunk)));
-
-    std::vector<std::string> compressed(chunks);
+    const std::size_t total = out.total;
+    const std::size_t chunks = std::max<std::size_t>(1, (total + chunkSize - 1) / chunkSize);
+    out.compressed.resize(chunks);
     std::vector<unsigned long> crcs(chunks);
     std::atomic<std::size_t> done{0};
     forEachBlock(
-        chunks, kChunksPerBlock, parallel::worthAThreadForBytes(total),
+        chunks, std::max<std::size_t>(1, kBlockBytes / chunkSize),
+        parallel::worthAThreadForBytes(total),
         [&](std::size_t begin, std::size_t end) {
             Deflater deflater(level);
             std::string buffer;
             for (std::size_t c = begin; c < end; ++c) {
                 // The chunk's bytes, gathered from the pieces it spans.
-                const std::size_t from = c * kDictzipChunk;
-                const std::size_t to = std::min(total, from + kDictzipChunk);
+                const std::size_t from = c * chunkSize;
+                const std::size_t to = std::min(total, from + chunkSize);
                 buffer.clear();
                 std::size_t i =
                     std::size_t(std::upper_bound(pieceStart.begin(), pieceStart.end(), from) -
@@ -103,11 +98,12 @@ std::vector<std::string> dictzip(const std::vector<std::string> &data, int level
                     if (a < b)
                         buffer.append(data[i], a - pieceStart[i], b - a);
                 }
+                // A fresh stream for each chunk, flushed in full: the chunk
+                // refers back into no other, and the chunks in a row are one
+                // deflate stream, finished by the last.
                 deflateReset(&deflater.z);
-                deflater.compress(buffer.data(), buffer.size(), compressed[c],
+                deflater.compress(buffer.data(), buffer.size(), out.compressed[c],
                                   c + 1 == chunks ? Z_FINISH : Z_FULL_FLUSH);
-                if (compressed[c].size() > 0xFFFF)
-                    throw StoreError(QStringLiteral("Сжатый кусок файла dictzip больше 64 КиБ"));
                 crcs[c] =
                     crc32(0L, reinterpret_cast<const Bytef *>(buffer.data()), uInt(buffer.size()));
             }
@@ -115,63 +111,70 @@ std::vector<std::string> dictzip(const std::vector<std::string> &data, int level
             report(progress, fromPermille + int((toPermille - fromPermille) * now / chunks));
         },
         progress);
+    out.crc = crc32(0L, Z_NULL, 0);
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t size = std::min(total - std::min(total, c * chunkSize), chunkSize);
+        out.crc = crc32_combine(out.crc, crcs[c], z_off_t(size));
+    }
+    return out;
+}
+
+std::vector<std::string> dictzip(const std::vector<std::string> &data, int level,
+                                 Progress *progress, int fromPermille, int toPermille)
+{
+    std::size_t total = 0;
+    for (const std::string &piece : data)
+        total += piece.size();
+    if ((total + kDictzipChunk - 1) / kDictzipChunk > kMaxChunks)
+        throw StoreError(StoreError::Kind::TooLarge,
+                         QStringLiteral("Статьи словаря занимают %1 байт, а файл dictzip "
+                                        "вмещает не больше %2")
+                             .arg(total)
+                             .arg(qulonglong(kMaxChunks * kDictzipChunk)));
+    Chunks chunks = compressChunks(data, kDictzipChunk, level, progress, fromPermille, toPermille);
+    const std::size_t count = chunks.compressed.size();
 
     std::string head;
     head += "\x1F\x8B\x08\x04"; // gzip, deflate, an extra field follows
     putLe32(head, 0);           // no time: the same entries give the same bytes
     head += '\x00';             // no extra flags
     head += '\x03';             // Unix
-    putLe16(head, unsigned(10 + 2 * chunks));
+    putLe16(head, unsigned(10 + 2 * count));
     head += "RA";
-    putLe16(head, unsigned(6 + 2 * chunks));
+    putLe16(head, unsigned(6 + 2 * count));
     putLe16(head, 1); // version
     putLe16(head, unsigned(kDictzipChunk));
-    putLe16(head, unsigned(chunks));
-    unsigned long crc = crc32(0L, Z_NULL, 0);
-    for (std::size_t c = 0; c < chunks; ++c) {
-        putLe16(head, unsigned(compressed[c].size()));
-        const std::size_t size =
-            std::min(total - std::min(total, c * kDictzipChunk), kDictzipChunk);
-        crc = crc32_combine(crc, crcs[c], z_off_t(size));
+    putLe16(head, unsigned(count));
+    for (const std::string &c : chunks.compressed) {
+        if (c.size() > 0xFFFF)
+            throw StoreError(QStringLiteral("Сжатый кусок файла dictzip больше 64 КиБ"));
+        putLe16(head, unsigned(c.size()));
     }
     std::string tail;
-    putLe32(tail, crc);
+    putLe32(tail, chunks.crc);
     putLe32(tail, (unsigned long)(total & 0xFFFFFFFFu));
 
     std::vector<std::string> out;
-    out.reserve(chunks + 2);
+    out.reserve(count + 2);
     out.push_back(std::move(head));
-    for (std::string &c : compressed)
+    for (std::string &c : chunks.compressed)
         out.push_back(std::move(c));
     out.push_back(std::move(tail));
     return out;
 }
 
-std::string deflateRaw(const std::string &data, unsigned long &crc, int level)
+std::string deflateRaw(const std::vector<std::string> &data, unsigned long &crc, int level)
 {
-    Deflater deflater(level);
+    Chunks chunks = compressChunks(data, kBlockBytes, level);
+    crc = chunks.crc;
     std::string out;
-    // zlib counts its input in 32 bits: feed a big file in slices.
-    constexpr std::size_t kSlice = std::size_t(1) << 30;
-    std::size_t at = 0;
-    do {
-        const std::size_t n = std::min(kSlice, data.size() - at);
-        deflater.compress(data.data() + at, n, out, at + n == data.size() ? Z_FINISH : Z_NO_FLUSH);
-        at += n;
-    } while (at < data.size());
-    crc = crc32Of(data);
+    std::size_t size = 0;
+    for (const std::string &c : chunks.compressed)
+        size += c.size();
+    out.reserve(size);
+    for (const std::string &c : chunks.compressed)
+        out += c;
     return out;
-}
-
-unsigned long crc32Of(const std::string &data)
-{
-    unsigned long crc = crc32(0L, Z_NULL, 0);
-    constexpr std::size_t kSlice = std::size_t(1) << 30;
-    for (std::size_t at = 0; at < data.size(); at += kSlice) {
-        const std::size_t n = std::min(kSlice, data.size() - at);
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(data.data() + at), uInt(n));
-    }
-    return crc;
 }
 
 } // namespace exchange

@@ -26,15 +26,25 @@ inline constexpr std::size_t kDictzipChunk = 58315;
 /// pieces. Throws StoreError of kind TooLarge past what the header can list
 /// (about 1.9 GB), Cancelled when \a progress asks; \a progress goes from
 /// \a fromPermille to \a toPermille.
-std::vector<std::string> dictzip(const std::vector<std::string> &data, int level = 6,
+std::vector<std::string> dictzip(const std::vector<std::string> &data, int level = 1,
                                  Progress *progress = nullptr, int fromPermille = 0,
                                  int toPermille = 1000);
 
-/// \a data compressed as a raw deflate stream (no header), for the entries
-/// of a zip archive; \a crc receives its CRC-32.
-std::string deflateRaw(const std::string &data, unsigned long &crc, int level = 6);
+/// \a data (the concatenation of its pieces) cut into chunks of
+/// \a chunkSize bytes, each compressed on its own, side by side for much
+/// data, as one raw deflate stream: each chunk ends flushed in full, the
+/// last finishes the stream. Throws Cancelled.
+struct Chunks {
+    std::vector<std::string> compressed;
+    unsigned long crc = 0; // of the whole data
+    std::size_t total = 0; // its size
+};
+Chunks compressChunks(const std::vector<std::string> &data, std::size_t chunkSize, int level,
+                      Progress *progress = nullptr, int fromPermille = 0, int toPermille = 1000);
 
-/// The CRC-32 of \a data.
-unsigned long crc32Of(const std::string &data);
+/// \a data compressed as a raw deflate stream (no header), for the entries
+/// of a zip archive, side by side in chunks of a mebibyte; \a crc receives
+/// its CRC-32.
+std::string deflateRaw(const std::vector<std::string> &data, unsigned long &crc, int level = 1);
 
 } // namespace exchange

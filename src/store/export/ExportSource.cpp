@@ -139,30 +139,43 @@ void ExportSource::appendUtf8(std::string &out, QByteArrayView text) const
 
 void ExportSource::appendEscaped(std::string &out, QByteArrayView text, Escape escape) const
 {
-    const char *p = text.data();
-    const char *const end = p + text.size();
+    // Room for the longest form of every byte first, written through a
+    // pointer and cut back after: appending a character at a time costs a
+    // check of the room each.
+    const std::size_t old = out.size();
+    out.resize(old + std::size_t(text.size()) * (escape ? kMaxEscape : 3));
+    char *d = out.data() + old;
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *const end = p + text.size();
     const auto &upper = upperHalfUtf8();
-    const bool utf8 = codec_ == TextCodec::Utf8;
-    while (p < end) {
-        // A run of bytes that go out as they are, then the one that does not.
-        const char *run = p;
-        while (p < end) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c >= 0x80 ? !utf8 : (escape && escape[c]))
-                break;
-            ++p;
+    if (codec_ == TextCodec::Utf8) {
+        for (; p < end; ++p) {
+            const char *r = *p < 0x80 && escape ? escape[*p] : nullptr;
+            if (r) {
+                while (*r)
+                    *d++ = *r++;
+            } else {
+                *d++ = char(*p);
+            }
         }
-        out.append(run, std::size_t(p - run));
-        if (p == end)
-            break;
-        const auto c = static_cast<unsigned char>(*p++);
-        if (c >= 0x80) {
-            const Utf8Form &f = upper[c - 0x80];
-            out.append(f.bytes, f.size);
-        } else {
-            out.append(escape[c]);
+    } else {
+        for (; p < end; ++p) {
+            const unsigned char c = *p;
+            if (c >= 0x80) {
+                const Utf8Form &f = upper[c - 0x80];
+                d[0] = f.bytes[0];
+                d[1] = f.bytes[1];
+                d[2] = f.bytes[2];
+                d += f.size;
+            } else if (const char *r = escape ? escape[c] : nullptr) {
+                while (*r)
+                    *d++ = *r++;
+            } else {
+                *d++ = char(c);
+            }
         }
     }
+    out.resize(std::size_t(d - out.data()));
 }
 
 QString ExportSource::toUnicode(QByteArrayView text) const

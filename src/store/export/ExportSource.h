@@ -20,17 +20,20 @@
 // byte.
 
 #include "store/LineList.h"
+#include "store/Parallel.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace exchange
@@ -102,6 +105,8 @@ class ExportSource
     /// \a text as UTF-8, every ASCII byte for which \a escape has a
     /// replacement (non-null) written as that replacement.
     using Escape = const char *const *; // 128 replacements, null: the byte itself
+    /// The longest replacement an Escape may hold, in bytes.
+    static constexpr std::size_t kMaxEscape = 6;
     void appendEscaped(std::string &out, QByteArrayView text, Escape escape) const;
     /// \a text as Unicode.
     QString toUnicode(QByteArrayView text) const;
@@ -145,6 +150,36 @@ inline bool listIsEmpty(QByteArrayView value) noexcept
 void forEachBlock(std::size_t count, std::size_t block, bool threads,
                   const std::function<void(std::size_t begin, std::size_t end)> &work,
                   const Progress *progress = nullptr);
+
+/// Sorts \a v by \a less, in parts side by side for a big vector, then
+/// merged.
+template <class T, class Less> void parallelSort(std::vector<T> &v, Less less)
+{
+    const std::size_t n = v.size();
+    const bool threads = parallel::worthAThread(n);
+    const std::size_t parts =
+        threads ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8) : 1;
+    std::vector<std::size_t> bounds;
+    for (std::size_t p = 0; p <= parts; ++p)
+        bounds.push_back(n * p / parts);
+    auto at = [&](std::size_t i) { return v.begin() + std::ptrdiff_t(i); };
+    forEachBlock(parts, 1, threads, [&](std::size_t p, std::size_t) {
+        std::sort(at(bounds[p]), at(bounds[p + 1]), less);
+    });
+    while (bounds.size() > 2) {
+        const std::size_t pairs = (bounds.size() - 1) / 2;
+        forEachBlock(pairs, 1, threads, [&](std::size_t k, std::size_t) {
+            std::inplace_merge(at(bounds[2 * k]), at(bounds[2 * k + 1]), at(bounds[2 * k + 2]),
+                               less);
+        });
+        std::vector<std::size_t> merged;
+        for (std::size_t k = 0; k < bounds.size(); k += 2)
+            merged.push_back(bounds[k]);
+        if (merged.back() != n)
+            merged.push_back(n);
+        bounds = std::move(merged);
+    }
+}
 
 /// Throws Cancelled when \a progress asks the export to stop.
 inline void checkCancel(const Progress *progress)

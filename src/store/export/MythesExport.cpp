@@ -3,11 +3,13 @@
 #include "ZipWriter.h"
 
 #include "store/Cp1251.h"
+#include "store/Parallel.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 
 namespace exchange
 {
@@ -17,6 +19,9 @@ namespace
 
 // MyThes reads an index line into 200 bytes with its LF and NUL.
 constexpr std::size_t kMaxIndexLine = 198;
+// The longest key whose line fits, whatever its offset: "|" and ten digits.
+constexpr std::size_t kMaxKey = kMaxIndexLine - 11;
+constexpr std::size_t kBlock = 8192;
 
 struct Key {
     std::string key;
@@ -33,102 +38,153 @@ std::string xmlEscaped(const QString &text)
 Output writeMythes(const ExportSource &source, Progress *progress, const QString &locale)
 {
     const std::vector<Entry> &entries = source.entries();
+    const auto words = std::size_t(source.wordCount());
+    const bool threads = parallel::worthAThread(words);
     Output output;
+
+    // The keys, a block of words at a time, side by side.
+    const std::size_t blocks = (words + kBlock - 1) / kBlock;
+    std::vector<std::vector<Key>> keysOf(blocks);
+    std::vector<QStringList> leftOf(blocks);
+    forEachBlock(
+        words, kBlock, threads,
+        [&](std::size_t begin, std::size_t end) {
+            std::vector<Key> &keys = keysOf[begin / kBlock];
+            QByteArray folded;
+            for (std::size_t k = begin; k < end; ++k) {
+                const Entry &e = entries[k];
+                if (listIsEmpty(source.listValue(e, 1)) && listIsEmpty(source.listValue(e, 2)))
+                    continue;
+                std::string key;
+                if (source.codec() == TextCodec::Windows1251) {
+                    folded = e.name.toByteArray();
+                    for (char &c : folded)
+                        c = char(cp1251::fold(static_cast<unsigned char>(c)));
+                    source.appendUtf8(key, folded);
+                } else {
+                    key = source.toUnicode(e.name).toLower().toUtf8().toStdString();
+                }
+                if (key.empty())
+                    continue;
+                if (key.find('|') != std::string::npos) {
+                    leftOf[begin / kBlock]
+                        << QStringLiteral("«%1»: знак «|» в слове тезаурус не вмещает")
+                               .arg(source.toUnicode(e.name));
+                    continue;
+                }
+                if (key.size() > kMaxKey) {
+                    leftOf[begin / kBlock]
+                        << QStringLiteral("«%1»: слово длиннее, чем вмещает строка указателя "
+                                          "тезауруса (%2 байт)")
+                               .arg(source.toUnicode(e.name))
+                               .arg(kMaxIndexLine);
+                    continue;
+                }
+                keys.push_back(Key{std::move(key), std::uint32_t(k)});
+            }
+        },
+        progress);
     std::vector<Key> keys;
-    for (std::size_t k = 0; k < std::size_t(source.wordCount()); ++k) {
-        const Entry &e = entries[k];
-        if (listIsEmpty(source.listValue(e, 1)) && listIsEmpty(source.listValue(e, 2)))
-            continue;
-        std::string key;
-        if (source.codec() == TextCodec::Windows1251) {
-            QByteArray folded(e.name.data(), e.name.size());
-            for (char &c : folded)
-                c = char(cp1251::fold(static_cast<unsigned char>(c)));
-            source.appendUtf8(key, folded);
-        } else {
-            key = source.toUnicode(e.name).toLower().toUtf8().toStdString();
-        }
-        if (key.empty())
-            continue;
-        if (key.find('|') != std::string::npos) {
-            output.leftOut << QStringLiteral("«%1»: знак «|» в слове тезаурус не вмещает")
-                                  .arg(source.toUnicode(e.name));
-            continue;
-        }
-        keys.push_back(Key{std::move(key), std::uint32_t(k)});
-        if (keys.size() % 65536 == 0)
-            checkCancel(progress);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        output.leftOut += leftOf[b];
+        std::move(keysOf[b].begin(), keysOf[b].end(), std::back_inserter(keys));
     }
+    keysOf.clear();
     // By bytes, as MyThes searches; words alike but for case keep the word
     // list's order within their entry.
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const Key &a, const Key &b) { return a.key < b.key; });
+    parallelSort(keys, [](const Key &a, const Key &b) {
+        return a.key != b.key ? a.key < b.key : a.entry < b.entry;
+    });
     checkCancel(progress);
     report(progress, 500);
 
-    std::string dat = "UTF-8\n";
+    // Where each entry (all the words of one key) starts among the keys.
+    std::vector<std::size_t> groups;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == 0 || keys[i].key != keys[i - 1].key)
+            groups.push_back(i);
+    }
+    groups.push_back(keys.size());
+    const std::size_t entryCount = groups.size() - 1;
+
+    // The entries' text, a block of them at a time, side by side; an entry
+    // with no item to show gets no text and no index line.
+    const std::size_t textBlocks = (entryCount + kBlock - 1) / kBlock;
+    std::vector<std::string> dat(textBlocks + 1);
+    dat[0] = "UTF-8\n";
+    std::vector<std::uint32_t> textSize(entryCount);
+    std::vector<QStringList> itemsLeft(textBlocks);
+    forEachBlock(
+        entryCount, kBlock, threads,
+        [&](std::size_t begin, std::size_t end) {
+            std::string &out = dat[begin / kBlock + 1];
+            std::string meanings;
+            std::string line;
+            for (std::size_t g = begin; g < end; ++g) {
+                meanings.clear();
+                int count = 0;
+                for (std::size_t m = groups[g]; m < groups[g + 1]; ++m) {
+                    const Entry &e = entries[keys[m].entry];
+                    // Words alike but for case read the same lines (a name
+                    // is found without regard to case): their lists go in
+                    // once.
+                    bool seen = false;
+                    for (std::size_t before = groups[g]; before < m; ++before)
+                        seen = seen || entries[keys[before].entry].lists == e.lists;
+                    if (seen)
+                        continue;
+                    for (int list = 1; list < 3; ++list) {
+                        line = list == 1 ? kMythesSynonyms : kMythesAntonyms;
+                        bool any = false;
+                        forEachItem(source.listValue(e, list), [&](QByteArrayView item) {
+                            if (item.isEmpty())
+                                return;
+                            if (item.contains('|')) {
+                                itemsLeft[begin / kBlock]
+                                    << QStringLiteral("«%1» у слова «%2»: знак «|» в "
+                                                      "синониме тезаурус не вмещает")
+                                           .arg(source.toUnicode(item), source.toUnicode(e.name));
+                                return;
+                            }
+                            line += '|';
+                            source.appendUtf8(line, item);
+                            any = true;
+                        });
+                        if (any) {
+                            meanings += line;
+                            meanings += '\n';
+                            ++count;
+                        }
+                    }
+                }
+                const std::size_t from = out.size();
+                if (count > 0) {
+                    out += keys[groups[g]].key;
+                    out += '|';
+                    out += std::to_string(count);
+                    out += '\n';
+                    out += meanings;
+                }
+                textSize[g] = std::uint32_t(out.size() - from);
+            }
+        },
+        progress);
+    for (const QStringList &left : itemsLeft)
+        output.leftOut += left;
+
     std::string idx;
     std::size_t indexed = 0;
-    std::string line;
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i;
-        while (j < keys.size() && keys[j].key == keys[i].key)
-            ++j;
-        std::string meanings;
-        int count = 0;
-        for (std::size_t m = i; m < j; ++m) {
-            const Entry &e = entries[keys[m].entry];
-            // Words alike but for case read the same lines (a name is found
-            // without regard to case): their lists go in once.
-            bool seen = false;
-            for (std::size_t before = i; before < m; ++before)
-                seen = seen || entries[keys[before].entry].lists == e.lists;
-            if (seen)
-                continue;
-            for (int list = 1; list < 3; ++list) {
-                line = list == 1 ? kMythesSynonyms : kMythesAntonyms;
-                bool any = false;
-                forEachItem(source.listValue(e, list), [&](QByteArrayView item) {
-                    if (item.isEmpty())
-                        return;
-                    if (item.contains('|')) {
-                        output.leftOut
-                            << QStringLiteral("«%1» у слова «%2»: знак «|» в "
-                                              "синониме тезаурус не вмещает")
-                                   .arg(source.toUnicode(item), source.toUnicode(e.name));
-                        return;
-                    }
-                    line += '|';
-                    source.appendUtf8(line, item);
-                    any = true;
-                });
-                if (any) {
-                    meanings += line;
-                    meanings += '\n';
-                    ++count;
-                }
-            }
-        }
-        if (count > 0) {
-            const std::string offset = std::to_string(dat.size());
-            if (keys[i].key.size() + 1 + offset.size() > kMaxIndexLine) {
-                output.leftOut << QStringLiteral("«%1»: слово длиннее, чем вмещает строка "
-                                                 "указателя тезауруса")
-                                      .arg(QString::fromStdString(keys[i].key));
-            } else {
-                idx += keys[i].key;
-                idx += '|';
-                idx += offset;
-                idx += '\n';
-                ++indexed;
-                dat += keys[i].key;
-                dat += '|';
-                dat += std::to_string(count);
-                dat += '\n';
-                dat += meanings;
-            }
-        }
-        i = j;
+    std::size_t offset = dat[0].size();
+    idx.reserve(entryCount * 24);
+    for (std::size_t g = 0; g < entryCount; ++g) {
+        if (textSize[g] == 0)
+            continue;
+        idx += keys[groups[g]].key;
+        idx += '|';
+        idx += std::to_string(offset);
+        idx += '\n';
+        offset += textSize[g];
+        ++indexed;
     }
     idx = "UTF-8\n" + std::to_string(indexed) + "\n" + idx;
     checkCancel(progress);
@@ -149,72 +205,73 @@ Output writeMythes(const ExportSource &source, Progress *progress, const QString
     const QDateTime now = QDateTime::currentDateTime();
 
     std::vector<ZipEntry> zip;
-    zip.push_back({"META-INF/manifest.xml",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<manifest:manifest xmlns:manifest=\"http://openoffice.org/2001/manifest\">\n"
-                   " <manifest:file-entry manifest:full-path=\"dictionaries.xcu\" "
-                   "manifest:media-type=\"application/vnd.sun.star.configuration-data\"/>\n"
-                   "</manifest:manifest>\n"});
-    zip.push_back(
-        {"description.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<description xmlns=\"http://openoffice.org/extensions/description/2006\" "
-         "xmlns:d=\"http://openoffice.org/extensions/description/2006\" "
-         "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
-         " <identifier value=\"" +
-             xmlEscaped(identifier) +
-             "\"/>\n"
-             " <version value=\"" +
-             (now.toString(QStringLiteral("yyyy.M.d.")) +
-              QString::number(now.time().hour() * 100 + now.time().minute()))
-                 .toStdString() +
-             "\"/>\n"
-             " <display-name>\n"
-             "  <name lang=\"ru\">" +
-             xmlEscaped(QStringLiteral("Тезаурус «%1» (Veltrano Lexomir)").arg(source.title())) +
-             "</name>\n"
-             " </display-name>\n"
-             " <platform value=\"all\"/>\n"
-             " <dependencies>\n"
-             "  <OpenOffice.org-minimal-version value=\"3.0\" d:name=\"OpenOffice.org 3.0\"/>\n"
-             " </dependencies>\n"
-             "</description>\n"});
-    zip.push_back({"dictionaries.xcu",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<oor:component-data xmlns:oor=\"http://openoffice.org/2001/registry\" "
-                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" oor:name=\"Linguistic\" "
-                   "oor:package=\"org.openoffice.Office\">\n"
-                   " <node oor:name=\"ServiceManager\">\n"
-                   "  <node oor:name=\"Dictionaries\">\n"
-                   "   <node oor:name=\"" +
-                       xmlEscaped(QStringLiteral("Thesaurus_") + identifier) +
-                       "\" oor:op=\"fuse\">\n"
-                       "    <prop oor:name=\"Locations\" oor:type=\"oor:string-list\">\n"
-                       "     <value>%origin%/" +
-                       datName + " %origin%/" + idxName +
-                       "</value>\n"
-                       "    </prop>\n"
-                       "    <prop oor:name=\"Format\" oor:type=\"xs:string\">\n"
-                       "     <value>DICT_TH</value>\n"
-                       "    </prop>\n"
-                       "    <prop oor:name=\"Locales\" oor:type=\"oor:string-list\">\n"
-                       "     <value>" +
-                       bcp47.toStdString() +
-                       "</value>\n"
-                       "    </prop>\n"
-                       "   </node>\n"
-                       "  </node>\n"
-                       " </node>\n"
-                       "</oor:component-data>\n"});
+    auto add = [&](const char *name, std::string text) {
+        zip.push_back(ZipEntry{name, {std::move(text)}});
+    };
+    add("META-INF/manifest.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<manifest:manifest xmlns:manifest=\"http://openoffice.org/2001/manifest\">\n"
+        " <manifest:file-entry manifest:full-path=\"dictionaries.xcu\" "
+        "manifest:media-type=\"application/vnd.sun.star.configuration-data\"/>\n"
+        "</manifest:manifest>\n");
+    add("description.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<description xmlns=\"http://openoffice.org/extensions/description/2006\" "
+        "xmlns:d=\"http://openoffice.org/extensions/description/2006\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+        " <identifier value=\"" +
+            xmlEscaped(identifier) +
+            "\"/>\n"
+            " <version value=\"" +
+            (now.toString(QStringLiteral("yyyy.M.d.")) +
+             QString::number(now.time().hour() * 100 + now.time().minute()))
+                .toStdString() +
+            "\"/>\n"
+            " <display-name>\n"
+            "  <name lang=\"ru\">" +
+            xmlEscaped(QStringLiteral("Тезаурус «%1» (Veltrano Lexomir)").arg(source.title())) +
+            "</name>\n"
+            " </display-name>\n"
+            " <platform value=\"all\"/>\n"
+            " <dependencies>\n"
+            "  <OpenOffice.org-minimal-version value=\"3.0\" d:name=\"OpenOffice.org 3.0\"/>\n"
+            " </dependencies>\n"
+            "</description>\n");
+    add("dictionaries.xcu", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<oor:component-data xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" oor:name=\"Linguistic\" "
+                            "oor:package=\"org.openoffice.Office\">\n"
+                            " <node oor:name=\"ServiceManager\">\n"
+                            "  <node oor:name=\"Dictionaries\">\n"
+                            "   <node oor:name=\"" +
+                                xmlEscaped(QStringLiteral("Thesaurus_") + identifier) +
+                                "\" oor:op=\"fuse\">\n"
+                                "    <prop oor:name=\"Locations\" oor:type=\"oor:string-list\">\n"
+                                "     <value>%origin%/" +
+                                datName + " %origin%/" + idxName +
+                                "</value>\n"
+                                "    </prop>\n"
+                                "    <prop oor:name=\"Format\" oor:type=\"xs:string\">\n"
+                                "     <value>DICT_TH</value>\n"
+                                "    </prop>\n"
+                                "    <prop oor:name=\"Locales\" oor:type=\"oor:string-list\">\n"
+                                "     <value>" +
+                                bcp47.toStdString() +
+                                "</value>\n"
+                                "    </prop>\n"
+                                "   </node>\n"
+                                "  </node>\n"
+                                " </node>\n"
+                                "</oor:component-data>\n");
     zip.push_back({datName, dat});
-    zip.push_back({idxName, idx});
+    zip.push_back({idxName, {idx}});
 
     OutputFile oxt;
     oxt.name = source.title() + QStringLiteral(".oxt");
     oxt.pieces.push_back(zipArchive(zip, now));
     OutputFile datFile;
     datFile.name = QString::fromStdString(datName);
-    datFile.pieces.push_back(std::move(dat));
+    datFile.pieces = std::move(dat);
     OutputFile idxFile;
     idxFile.name = QString::fromStdString(idxName);
     idxFile.pieces.push_back(std::move(idx));

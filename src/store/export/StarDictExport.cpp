@@ -3,13 +3,10 @@
 #include "Dictzip.h"
 #include "EntryHtml.h"
 
-#include "store/Parallel.h"
-
 #include <QDate>
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace exchange
 {
@@ -58,37 +55,6 @@ void putBe32(std::string &out, std::uint32_t v)
     out += char((v >> 16) & 0xFF);
     out += char((v >> 8) & 0xFF);
     out += char(v & 0xFF);
-}
-
-// Sorts \a v as before() does: in parts side by side, then merged.
-void sortIndex(std::vector<IndexEntry> &v)
-{
-    const std::size_t n = v.size();
-    const bool threads = parallel::worthAThread(n);
-    std::size_t parts = 1;
-    if (threads)
-        parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
-    std::vector<std::size_t> bounds;
-    for (std::size_t p = 0; p <= parts; ++p)
-        bounds.push_back(n * p / parts);
-    forEachBlock(parts, 1, threads, [&](std::size_t p, std::size_t) {
-        std::sort(v.begin() + std::ptrdiff_t(bounds[p]), v.begin() + std::ptrdiff_t(bounds[p + 1]),
-                  before);
-    });
-    while (bounds.size() > 2) {
-        std::vector<std::size_t> merged;
-        const std::size_t pairs = (bounds.size() - 1) / 2;
-        forEachBlock(pairs, 1, threads, [&](std::size_t k, std::size_t) {
-            std::inplace_merge(v.begin() + std::ptrdiff_t(bounds[2 * k]),
-                               v.begin() + std::ptrdiff_t(bounds[2 * k + 1]),
-                               v.begin() + std::ptrdiff_t(bounds[2 * k + 2]), before);
-        });
-        for (std::size_t k = 0; k < bounds.size(); k += 2)
-            merged.push_back(bounds[k]);
-        if (merged.back() != n)
-            merged.push_back(n);
-        bounds = std::move(merged);
-    }
 }
 
 } // namespace
@@ -168,7 +134,7 @@ Output writeStarDict(const ExportSource &source, Progress *progress)
         offset += articleSize[k];
     }
     checkCancel(progress);
-    sortIndex(index);
+    parallelSort(index, before);
     checkCancel(progress);
     report(progress, 550);
 
@@ -184,7 +150,7 @@ Output writeStarDict(const ExportSource &source, Progress *progress)
 
     OutputFile dict;
     dict.name = source.title() + QStringLiteral(".dict.dz");
-    dict.pieces = dictzip(articles, 6, progress, 550, 1000);
+    dict.pieces = dictzip(articles, 1, progress, 550, 1000);
 
     OutputFile ifo;
     ifo.name = source.title() + QStringLiteral(".ifo");

@@ -45,8 +45,11 @@ std::string zipArchive(const std::vector<ZipEntry> &entries, const QDateTime &wh
     std::string directory;
     for (const ZipEntry &e : entries) {
         unsigned long crc = 0;
-        const std::string packed = deflateRaw(e.data, crc);
-        if (e.data.size() >= 0xFFFFFFFFu || packed.size() >= 0xFFFFFFFFu ||
+        const std::string packed = deflateRaw(e.pieces, crc);
+        std::size_t size = 0;
+        for (const std::string &piece : e.pieces)
+            size += piece.size();
+        if (size >= 0xFFFFFFFFu || packed.size() >= 0xFFFFFFFFu ||
             archive.size() + packed.size() + 64 + e.name.size() >= 0xFFFFFFFFu)
             tooLarge();
         const std::size_t at = archive.size();
@@ -61,7 +64,7 @@ std::string zipArchive(const std::vector<ZipEntry> &entries, const QDateTime &wh
             le16(out, dosDate);
             le32(out, crc);
             le32(out, (unsigned long)packed.size());
-            le32(out, (unsigned long)e.data.size());
+            le32(out, (unsigned long)size);
             le16(out, unsigned(e.name.size()));
             le16(out, 0); // no extra field
             if (central) {

@@ -13,8 +13,8 @@ namespace exchange
 {
 
 struct ZipEntry {
-    std::string name; // UTF-8, "/" between folders
-    std::string data;
+    std::string name;                // UTF-8, "/" between folders
+    std::vector<std::string> pieces; // the bytes, in pieces
 };
 
 /// The archive of \a entries, in that order, each dated \a when. Throws
