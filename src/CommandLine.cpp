@@ -24,7 +24,10 @@ QString helpText(const QList<QCommandLineOption> &options)
         QStringList forms;
         for (const QString &name : option.names())
             forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        names << forms.join(QStringLiteral(", "));
+        QString shown = forms.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            shown += QLatin1Char(' ') + option.valueName();
+        names << shown;
     }
     const QString fileName = QStringLiteral("ФАЙЛ");
     qsizetype width = fileName.size();
@@ -32,6 +35,7 @@ QString helpText(const QList<QCommandLineOption> &options)
         width = std::max(width, name.size());
 
     QString text = QStringLiteral("Использование: %1 [ПАРАМЕТРЫ] [%2]\n").arg(kProgram, fileName);
+    text += QStringLiteral("       %1 --export ФОРМАТ СЛОВАРЬ ВЫХОД\n").arg(kProgram);
     text += QStringLiteral("Veltrano Lexomir: редактор словарей слов и выражений.\n\n");
     text += QStringLiteral("Параметры:\n");
     for (qsizetype i = 0; i < options.size(); ++i)
@@ -72,7 +76,7 @@ Request parse(const QStringList &arguments)
     const QCommandLineOption exportTo(
         {QStringLiteral("export")},
         QStringLiteral("Записать СЛОВАРЬ в формате ФОРМАТ в ВЫХОД и выйти, без окна."),
-        QStringLiteral("ФОРМАТ"));
+        QStringLiteral("ФОРМАТ СЛОВАРЬ ВЫХОД"));
     QCommandLineParser parser;
     parser.addOption(help);
     parser.addOption(version);
@@ -95,6 +99,11 @@ Request parse(const QStringList &arguments)
     }
     if (!understood) {
         const QStringList unknown = parser.unknownOptionNames();
+        // Qt's own message for an option without its value is in English.
+        if (unknown.isEmpty() && arguments.size() > 1 &&
+            arguments.constLast() == QLatin1String("--export"))
+            return error(QStringLiteral("после --export нужны формат, словарь и место, куда "
+                                        "писать: --export ФОРМАТ СЛОВАРЬ ВЫХОД"));
         if (unknown.isEmpty())
             return error(parser.errorText());
         const QString &name = unknown.constFirst();

@@ -89,7 +89,7 @@ int runFromCommandLine(const QString &formatId, const QString &dictionary, const
             fail(e.message());
             return 0;
         }
-        return fail(e.message());
+        return fail(QStringLiteral("экспорт не удался: %1").arg(e.message()));
     } catch (const std::bad_alloc &) {
         return fail(QStringLiteral("не хватило памяти для экспорта"));
     }

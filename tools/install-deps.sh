@@ -27,7 +27,8 @@ packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plug
           dpkg-dev file desktop-file-utils appstream
           lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl
           xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils openbox
-          clang-format-14)
+          clang-format-14
+          zlib1g-dev sdcv stardict-tools python3-pyglossary libmythes-dev)
 
 missing=()
 for p in "${packages[@]}"; do

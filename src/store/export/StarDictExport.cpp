@@ -15,6 +15,8 @@ namespace
 {
 
 constexpr std::size_t kEntriesPerPiece = 8192;
+// The article of an entry without lists.
+constexpr const char *kNoArticle = "—";
 // What StarDict's readers take as a headword at most, with its NUL.
 constexpr std::size_t kMaxWordBytes = 256;
 
@@ -98,8 +100,13 @@ Output writeStarDict(const ExportSource &source, Progress *progress)
                 wordSize[k] = std::uint32_t(names.size() - at);
                 names += '\0';
                 const std::size_t from = out.size();
-                if (wordSize[k] > 0 && wordSize[k] < kMaxWordBytes)
+                if (wordSize[k] > 0 && wordSize[k] < kMaxWordBytes) {
                     appendEntryHtml(out, source, entries[k], Links::BWord);
+                    // An empty article reads as a broken entry: stardict-verify
+                    // warns of it and PyGlossary drops the word.
+                    if (out.size() == from)
+                        out += kNoArticle;
+                }
                 articleSize[k] = std::uint32_t(out.size() - from);
             }
             report(progress, 300 + int(200 * (done += end - begin) / entries.size()));
