@@ -4,6 +4,7 @@
 
 #include "Parallel.h"
 
+#include "Codec.h"
 #include "Cp1251.h"
 #include "StoreError.h"
 
@@ -32,9 +33,9 @@ bool isExpressionName(QByteArrayView name)
 // The part of an entry that a line holds, for the messages below.
 enum class Part { Word, Meaning, Synonyms, Antonyms, Explanation };
 
-QString text(QByteArrayView bytes)
+QString text(const LineList &lines, QByteArrayView bytes)
 {
-    return cp1251::toUnicode(bytes);
+    return codec::toUnicode(lines.encoding(), bytes);
 }
 
 // "словом «assistant»", "антонимами слова «ten»": whose line \a i is, as the
@@ -43,7 +44,7 @@ QString ownerOf(const LineList &lines, qsizetype i)
 {
     const QByteArrayView name = lines.nameAt(i);
     if (isWordLine(lines, i))
-        return QStringLiteral("словом «%1»").arg(text(name));
+        return QStringLiteral("словом «%1»").arg(text(lines, name));
     struct Owner {
         QByteArrayView suffix;
         const char *what; // UTF-8
@@ -57,7 +58,7 @@ QString ownerOf(const LineList &lines, qsizetype i)
         if (name.size() >= owner.suffix.size() &&
             cp1251::equalsFolded(name.last(owner.suffix.size()), owner.suffix)) {
             return QStringLiteral("%1 «%2»").arg(QString::fromUtf8(owner.what),
-                                                 text(name.chopped(owner.suffix.size())));
+                                                 text(lines, name.chopped(owner.suffix.size())));
         }
     }
     return QStringLiteral("другой записью словаря");
@@ -76,8 +77,8 @@ QString ownerOf(const LineList &lines, qsizetype i)
         StoreError::Kind::NameTaken,
         QStringLiteral("%1 «%2» не сохранено: название %3«%4» уже занято строкой «%5» — %6. "
                        "Словарь не изменён.")
-            .arg(kind, text(entry), kOf[int(part)], text(name), text(lines.nameAt(i)),
-                 ownerOf(lines, i)));
+            .arg(kind, text(lines, entry), kOf[int(part)], text(lines, name),
+                 text(lines, lines.nameAt(i)), ownerOf(lines, i)));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // name what another program changed.
 #include "EntryEdit.h"
 
-#include "Cp1251.h"
+#include "Codec.h"
 
 #include <QStringList>
 
@@ -18,11 +18,11 @@ namespace
 constexpr qsizetype kShownValueChars = 120;
 
 // A field's items as one short line for a message.
-QString shortText(const Items &items)
+QString shortText(TextEncoding encoding, const Items &items)
 {
     QStringList texts;
     for (const QByteArray &item : items)
-        texts.append(cp1251::toUnicode(item));
+        texts.append(codec::toUnicode(encoding, item));
     QString text = texts.join(QStringLiteral("; "));
     if (text.isEmpty())
         return QStringLiteral("пусто");
@@ -32,41 +32,42 @@ QString shortText(const Items &items)
 }
 
 // \a what is "Слово" or "Выражение"; \a fieldNames the dialog's captions.
-[[noreturn]] void refuseConflict(const QString &what, QByteArrayView name,
+[[noreturn]] void refuseConflict(TextEncoding encoding, const QString &what, QByteArrayView name,
                                  const QStringList &fieldNames, const FieldMerge &merge,
                                  const Fields &theirs)
 {
     QStringList fields;
     for (const std::size_t k : merge.conflicts) {
         fields.append(QStringLiteral("«%1» (в словаре теперь %2)")
-                          .arg(fieldNames.value(qsizetype(k)), shortText(theirs[k])));
+                          .arg(fieldNames.value(qsizetype(k)), shortText(encoding, theirs[k])));
     }
     throw EditRefused(
         QStringLiteral("%1 «%2» не сохранено: пока окно было открыто, другая программа изменила "
                        "%3 %4, и вы тоже изменили %5. Словарь не изменён, ваши поля остались как "
                        "были. Чтобы записать свой вариант поверх, нажмите «Добавить» ещё раз")
-            .arg(what, cp1251::toUnicode(name),
+            .arg(what, codec::toUnicode(encoding, name),
                  merge.conflicts.size() == 1 ? QStringLiteral("поле") : QStringLiteral("поля"),
                  fields.join(QStringLiteral(", ")),
                  merge.conflicts.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")),
         theirs);
 }
 
-[[noreturn]] void refuseGone(const QString &what, QByteArrayView name)
+[[noreturn]] void refuseGone(TextEncoding encoding, const QString &what, QByteArrayView name)
 {
     throw EditRefused(
         QStringLiteral("%1 «%2» не сохранено: пока окно было открыто, другая программа удалила "
                        "его из словаря. Словарь не изменён, ваши поля остались как были. Чтобы "
                        "записать его заново, нажмите «Добавить» ещё раз")
-            .arg(what, cp1251::toUnicode(name)),
+            .arg(what, codec::toUnicode(encoding, name)),
         std::nullopt);
 }
 
 // The base that applies to the entry \a name: the shown one when it is the
 // same entry. A renamed entry is a new one, written as typed.
-const ShownEntry *baseFor(QByteArrayView name, const std::optional<ShownEntry> &shown)
+const ShownEntry *baseFor(TextEncoding encoding, QByteArrayView name,
+                          const std::optional<ShownEntry> &shown)
 {
-    return shown && cp1251::equalsFolded(shown->name, name) ? &*shown : nullptr;
+    return shown && codec::equalsFolded(encoding, shown->name, name) ? &*shown : nullptr;
 }
 
 // How one merged field reaches its line.
@@ -126,15 +127,15 @@ void writeEditedWord(LineList &lines, QByteArrayView w, const Fields &mine,
                      const std::optional<ShownEntry> &shown)
 {
     Fields fields = mine;
-    if (const ShownEntry *base = baseFor(w, shown)) {
+    if (const ShownEntry *base = baseFor(lines.encoding(), w, shown)) {
         const QString what = QStringLiteral("Слово");
         if (!hasWord(lines, w))
-            refuseGone(what, w);
+            refuseGone(lines.encoding(), what, w);
         const WordEntry now = findWord(lines, w);
         const Fields theirs = {now.meaning, now.synonyms, now.antonyms};
         FieldMerge merge = mergeFields(base->fields, mine, theirs);
         if (!merge.conflicts.empty()) {
-            refuseConflict(what, w,
+            refuseConflict(lines.encoding(), what, w,
                            {QStringLiteral("Значение"), QStringLiteral("Синонимы"),
                             QStringLiteral("Антонимы")},
                            merge, theirs);
@@ -183,15 +184,16 @@ void writeEditedExpression(LineList &lines, QByteArrayView e, const Fields &mine
                            const std::optional<ShownEntry> &shown)
 {
     Fields fields = mine;
-    if (const ShownEntry *base = baseFor(e, shown)) {
+    if (const ShownEntry *base = baseFor(lines.encoding(), e, shown)) {
         const QString what = QStringLiteral("Выражение");
         const std::optional<ExpressionEntry> now = storedExpression(lines, e);
         if (!now)
-            refuseGone(what, e);
+            refuseGone(lines.encoding(), what, e);
         const Fields theirs = {now->explanation};
         FieldMerge merge = mergeFields(base->fields, mine, theirs);
         if (!merge.conflicts.empty())
-            refuseConflict(what, e, {QStringLiteral("Разъяснение")}, merge, theirs);
+            refuseConflict(lines.encoding(), what, e, {QStringLiteral("Разъяснение")}, merge,
+                           theirs);
         const QByteArray name = concat(e, kVir);
         const FieldWrite write =
             fieldWrite(lines, name, base->fields.at(0), mine.at(0), theirs.at(0));
