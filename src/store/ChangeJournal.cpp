@@ -2,6 +2,7 @@
 // edit by edit, only where the lines still hold what the change left.
 #include "ChangeJournal.h"
 
+#include "Messages.h"
 #include "StoreError.h"
 
 #include <algorithm>
@@ -27,12 +28,9 @@ bool fitsBack(const LineList &lines, qsizetype at, const QByteArray &line, qsize
     return at >= 0 && at <= lines.count() && firstNamesake(lines, line) == namesake;
 }
 
-[[noreturn]] void refuse(const QString &verb, const QString &what, const QString &which)
+[[noreturn]] void refuse(bool redo, const QString &what)
 {
-    throw StoreError(StoreError::Kind::ChangedMeanwhile,
-                     QStringLiteral("Нельзя %1 %2: другая программа изменила в словаре строки, %3. "
-                                    "Файл оставлен как был.")
-                         .arg(verb, what, which));
+    throw StoreError(failure::UndoRefused{redo, what});
 }
 
 } // namespace
@@ -52,8 +50,8 @@ void ChangeJournal::add(const QString &what, Edits edits)
     if (edits.empty())
         return;
     changes_.resize(cursor_);
-    changes_.push_back(
-        Change{what.isEmpty() ? QStringLiteral("изменение словаря") : what, std::move(edits)});
+    changes_.push_back(Change{what.isEmpty() ? messages::changeName(messages::Change::Other) : what,
+                              std::move(edits)});
     cursor_ = changes_.size();
 }
 
@@ -86,8 +84,7 @@ void ChangeJournal::undoOn(LineList &lines) const
         const bool fits = e->after ? holds(work, e->at, *e->after)
                                    : fitsBack(work, e->at, *e->before, e->namesake);
         if (!fits)
-            refuse(QStringLiteral("отменить"), change.what,
-                   QStringLiteral("которые записало это изменение"));
+            refuse(false, change.what);
         if (e->after && e->before)
             work.replace(e->at, *e->before);
         else if (e->after)
@@ -108,8 +105,7 @@ void ChangeJournal::redoOn(LineList &lines) const
         const bool fits =
             e.before ? holds(work, e.at, *e.before) : fitsBack(work, e.at, *e.after, e.namesake);
         if (!fits)
-            refuse(QStringLiteral("вернуть"), change.what,
-                   QStringLiteral("которые заменило это изменение"));
+            refuse(true, change.what);
         if (e.after && e.before)
             work.replace(e.at, *e.after);
         else if (e.before)

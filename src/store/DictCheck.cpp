@@ -444,11 +444,7 @@ bool listsName(const dict::Items &items, QByteArrayView name)
 
 [[noreturn]] void changedSinceCheck(QByteArrayView word)
 {
-    throw StoreError(StoreError::Kind::ChangedMeanwhile,
-                     QStringLiteral("Словарь изменился после проверки (слово «%1»), поэтому "
-                                    "обратные связи не дополнены: файл оставлен как был. "
-                                    "Проверьте словарь заново.")
-                         .arg(cp1251::toUnicode(word)));
+    throw StoreError(failure::ChangedSinceCheck{word.toByteArray()});
 }
 
 } // namespace
@@ -480,10 +476,7 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
         if (!target) {
             const qsizetype line = lines.indexOfName(listName);
             if (line >= 0 && lines.valueAt(line) == dict::kWordValue) {
-                throw StoreError(StoreError::Kind::NameTaken,
-                                 QStringLiteral("Обратные связи не дополнены: название «%1» "
-                                                "занято словом «%1». Словарь не изменён.")
-                                     .arg(cp1251::toUnicode(lines.nameAt(line))));
+                throw StoreError(failure::BackLinkTaken{lines.nameAt(line).toByteArray()});
             }
             byName.insert(key, targets.size());
             targets.push_back(Target{listName, dict::decodeList(lines.valueOf(listName))});

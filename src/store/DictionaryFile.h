@@ -149,15 +149,9 @@ class DictionaryFile
     /// with no lines. Returns false and changes nothing when \a name is empty
     /// or a file of that name exists. Throws StoreError for a name that would
     /// leave the folder (a "/" or "\\", "." or ".."), and, with the new path
-    /// already current, createErrorText()'s text when the system refuses to
-    /// create the file.
+    /// already current, failure::CreateRefused with the system's error when it
+    /// refuses to create the file.
     bool createNew(const QString &folder, const QString &name);
-
-    /// The text for the C library's error number \a errorNumber when a file
-    /// cannot be created: "File not found", "Invalid filename" (also a
-    /// missing folder, as \a folderExists tells), "Too many open files",
-    /// "File access denied", or "I/O error <code>".
-    static QString createErrorText(int errorNumber, bool folderExists);
 
   private:
     // Refuses a change to lines that are not the path's (a failed Open or New).

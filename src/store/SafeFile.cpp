@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -21,28 +20,22 @@ FileReplace::InjectedFault *g_fault = nullptr;
 
 StoreError cannotOpen(const QString &path)
 {
-    return StoreError(StoreError::Kind::CannotOpen,
-                      QStringLiteral("Cannot open file %1").arg(path));
+    return StoreError(failure::CannotOpen{path});
 }
 
 StoreError cannotCreate(const QString &path)
 {
-    return StoreError(StoreError::Kind::CannotCreate,
-                      QStringLiteral("Cannot create file %1").arg(path));
+    return StoreError(failure::CannotCreate{path});
 }
 
 StoreError writeError()
 {
-    return StoreError(StoreError::Kind::WriteFailed, QStringLiteral("Stream write error"));
+    return StoreError(failure::WriteFailed{});
 }
 
 StoreError tooLarge(const QString &path, qsizetype limit)
 {
-    return StoreError(StoreError::Kind::TooLarge,
-                      QStringLiteral("Файл «%1» слишком велик: словарь может занимать "
-                                     "не больше %2 байт")
-                          .arg(QDir::toNativeSeparators(path),
-                               QLocale(QLocale::Russian).toString(qlonglong(limit))));
+    return StoreError(failure::FileTooLarge{path, qint64(limit)});
 }
 
 } // namespace
@@ -179,13 +172,7 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
         throw cannotCreate(path);
     // Rewriting the file in place would leave it mixed after a kill or a
     // failing disk: the save is refused, and the file keeps its old bytes.
-    throw StoreError(
-        StoreError::Kind::FolderReadOnly,
-        QStringLiteral("Cannot create file %1: папка «%2» не позволяет создавать в ней файлы, а "
-                       "словарь сохраняется только через новую копию рядом с ним, чтобы при "
-                       "сбое не остаться записанным наполовину. Изменение не сохранено, файл "
-                       "оставлен как был")
-            .arg(path, QDir::toNativeSeparators(folder)));
+    throw StoreError(failure::FolderTakesNoCopy{path, folder});
 }
 
 FileReplace::~FileReplace()
