@@ -515,7 +515,7 @@ int benchAdd(const QString &file, const QString &settingsDir)
     while (written.isValid() && written.msecsTo(QDateTime::currentDateTime()) < 2500)
         QThread::msleep(100);
     auto main = openMain(file, settingsDir, nullptr);
-    TAdd add;
+    TAdd add(main->session());
     const QString ddOut = QFileInfo(file).absolutePath() + QStringLiteral("/lexomir-bench-dd.tmp");
     const QStringList ddArgs = {QStringLiteral("if=") + file, QStringLiteral("of=") + ddOut,
                                 QStringLiteral("bs=1M"), QStringLiteral("conv=fsync")};
@@ -721,7 +721,7 @@ int benchFind(const QString &file, const QString &settingsDir)
 {
     auto main = openMain(file, settingsDir, nullptr);
     main->show();
-    auto *find = new TFind(main.get(), main.get());
+    auto *find = new TFind(main->session(), main.get());
     find->show();
     QCoreApplication::processEvents();
     // The main window answers the user again once its word list is sorted.
@@ -735,7 +735,7 @@ int benchFind(const QString &file, const QString &settingsDir)
         // of the lines and the snapshot's preparation.
         QElapsedTimer timer;
         timer.start();
-        const auto snapshot = main->dictSnapshot();
+        const auto snapshot = main->session().snapshot();
         const double copyMs = double(timer.nsecsElapsed()) / 1e6;
         snapshot->prepare();
         std::printf("snapshot_ms=%.1f prepare_ms=%.1f lines=%lld\n", copyMs,
@@ -769,6 +769,7 @@ int benchFind(const QString &file, const QString &settingsDir)
         QByteArray counted;
         for (int round = 0; round < 7; ++round) {
             find->ui->FindEdit->clear();
+            main->session().forgetSnapshot();
             main->refreshLists();
             settle();
             QElapsedTimer timer;

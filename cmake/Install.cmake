@@ -6,7 +6,7 @@
 #   DIR/share/metainfo/example.veltrano.lexomir.metainfo.xml and
 #   DIR/share/mime/packages/lexomir.xml (the dictionary file type)
 #                                   on freedesktop systems
-#   DIR/share/man/man1/lexomir.1.gz and DIR/share/doc/lexomir (copyright, changelog) on Linux
+#   DIR/share/man/man1/lexomir.1.gz, DIR/share/man/ru/man1/lexomir.1.gz and DIR/share/doc/lexomir (copyright, changelog) on Linux
 # Adding `--component portable` puts DIR/bin/Dict/main.dic beside the program as well: a copy
 # that runs where it lands, in a folder of one's own, and keeps its dictionaries there.
 #
@@ -42,9 +42,12 @@ if(UNIX AND NOT APPLE)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/lexomir-mime.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME lexomir.xml)
 
-    # The entry in the source tree says "Exec=lexomir %f", right when bin is on PATH. The installed
-    # copy names the program by its full path instead, so the menu starts it from any prefix.
-    # The prefix is known only now (--prefix), hence the rewrite at install time.
+    # The entry in the source tree says "Exec=lexomir %f", right when bin is on PATH, as /usr/bin
+    # always is: a program there keeps that bare name. Elsewhere the installed copy names the
+    # program by its full path, so the menu starts it from any prefix; the prefix is known only
+    # now (--prefix), hence the rewrite at install time. The path goes in bare whenever the
+    # desktop entry format lets it: xdg-open's own reader (generic, LXDE and window-manager-only
+    # sessions) takes the first word of Exec as it stands, quotes and all.
     string(CONFIGURE [=[
         set(bindir "@CMAKE_INSTALL_BINDIR@")
         set(entry "@CMAKE_INSTALL_DATADIR@/applications/lexomir.desktop")
@@ -54,19 +57,26 @@ if(UNIX AND NOT APPLE)
         if(NOT IS_ABSOLUTE "${entry}")
             set(entry "${CMAKE_INSTALL_PREFIX}/${entry}")
         endif()
-        # Quoted as the desktop entry format wants it: \ " ` $ escaped inside the quotes, then
-        # every backslash doubled once more for the key file, and % doubled for Exec.
+        cmake_path(NORMAL_PATH bindir)
+        string(REGEX REPLACE "(.)/$" "\\1" bindir "${bindir}")
         set(program "${bindir}/lexomir")
-        string(REPLACE "\\" "\\\\\\\\" program "${program}")
-        string(REPLACE "\"" "\\\\\"" program "${program}")
-        string(REPLACE "`" "\\\\`" program "${program}")
-        string(REPLACE "$" "\\\\$" program "${program}")
-        string(REPLACE "%" "%%" program "${program}")
+        if(bindir STREQUAL "/usr/bin")
+            set(program "lexomir")
+        elseif(NOT program MATCHES "^[A-Za-z0-9_./+,:-]+$")
+            # Quoted as the desktop entry format wants it: \ " ` $ escaped inside the quotes,
+            # then every backslash doubled once more for the key file, and % doubled for Exec.
+            string(REPLACE "\\" "\\\\\\\\" program "${program}")
+            string(REPLACE "\"" "\\\\\"" program "${program}")
+            string(REPLACE "`" "\\\\`" program "${program}")
+            string(REPLACE "$" "\\\\$" program "${program}")
+            string(REPLACE "%" "%%" program "${program}")
+            set(program "\"${program}\"")
+        endif()
         file(READ "$ENV{DESTDIR}${entry}" text)
         string(REGEX MATCH "\nExec=[^\n]*" exec_line "${text}")
         # The field codes after the program's name (%f) stay as they are.
         string(REGEX REPLACE "^\nExec=[^ ]*" "" arguments "${exec_line}")
-        string(REPLACE "${exec_line}" "\nExec=\"${program}\"${arguments}" text "${text}")
+        string(REPLACE "${exec_line}" "\nExec=${program}${arguments}" text "${text}")
         file(WRITE "$ENV{DESTDIR}${entry}" "${text}")
     ]=] rewrite_exec @ONLY)
     install(CODE "${rewrite_exec}")
@@ -88,8 +98,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     endfunction()
 
     lexomir_gzip(${PROJECT_SOURCE_DIR}/resources/lexomir.1 lexomir.1 manual_gz)
-    add_custom_target(manual ALL DEPENDS ${manual_gz})
+    # The Russian page, the language of the program's windows, where man finds it for ru_*.
+    lexomir_gzip(${PROJECT_SOURCE_DIR}/man/ru/man1/lexomir.1 lexomir.ru.1 manual_ru_gz)
+    add_custom_target(manual ALL DEPENDS ${manual_gz} ${manual_ru_gz})
     install(FILES ${manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${manual_ru_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME lexomir.1.gz)
 
     # A stripped install (cpack, `cmake --install --strip`) also drops what the compiler and
     # the linker noted in the program, as Debian's own packages do.

@@ -37,6 +37,13 @@ TAbout::TAbout(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAbou
 
     ui->setupUi(this);
     ui->Label3->setText(ui->Label3->text().arg(QStringLiteral(LEXOMIR_VERSION)));
+    // A screen reader reads a box's loose labels when it opens, but only those
+    // of three words or more: the name and the version, drawn in three big
+    // pieces, would go unheard while the copyright is read.
+    const QString version = QStringLiteral("версия %1").arg(QStringLiteral(LEXOMIR_VERSION));
+    ui->Label1->setAccessibleName(QStringLiteral("Veltrano Lexomir, ") + version);
+    ui->Label3->setAccessibleName(version);
+    ui->Image1->setAccessibleName(QStringLiteral("Эмблема Veltrano Lexomir"));
     dialogs::fixDialogFrame(this, QPoint(342, 262));
 
     // The box is set in the small sans serif of its links; where that face

@@ -4,7 +4,8 @@
 
 TAdd *Add = nullptr;
 
-TAdd::TAdd(QWidget *parent) : EntryDialog(parent), ui(std::make_unique<Ui::TAdd>())
+TAdd::TAdd(DictionarySession &session, QWidget *parent)
+    : EntryDialog(session, parent), ui(std::make_unique<Ui::TAdd>())
 {
     ui->setupUi(this);
     setUpEntryDialog(this, Add, QPoint(335, 206), ui->AddBtn, &TAdd::AddBtnClick, ui->ClearBtn,

@@ -17,7 +17,7 @@ class TAdd : public EntryDialog
     Q_OBJECT
 
   public:
-    explicit TAdd(QWidget *parent = nullptr);
+    explicit TAdd(DictionarySession &session, QWidget *parent = nullptr);
     ~TAdd() override;
 
     std::unique_ptr<Ui::TAdd> ui;

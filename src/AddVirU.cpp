@@ -4,7 +4,8 @@
 
 TAddVir *AddVir = nullptr;
 
-TAddVir::TAddVir(QWidget *parent) : EntryDialog(parent), ui(std::make_unique<Ui::TAddVir>())
+TAddVir::TAddVir(DictionarySession &session, QWidget *parent)
+    : EntryDialog(session, parent), ui(std::make_unique<Ui::TAddVir>())
 {
     ui->setupUi(this);
     setUpEntryDialog(this, AddVir, QPoint(284, 263), ui->AddVirBtn, &TAddVir::AddVirBtnClick,

@@ -17,7 +17,7 @@ class TAddVir : public EntryDialog
     Q_OBJECT
 
   public:
-    explicit TAddVir(QWidget *parent = nullptr);
+    explicit TAddVir(DictionarySession &session, QWidget *parent = nullptr);
     ~TAddVir() override;
 
     std::unique_ptr<Ui::TAddVir> ui;

@@ -1,7 +1,7 @@
 #include "CheckU.h"
 
+#include "DictionarySession.h"
 #include "ErrorReport.h"
-#include "MainU.h"
 #include "Prompts.h"
 #include "store/Entries.h"
 #include "ui_CheckU.h"
@@ -50,6 +50,7 @@ QString CheckResultModel::groupTitle(Kind kind)
     static const char *const titles[] = {
         "Синонимы и антонимы, которых нет в словаре",
         "Односторонние связи",
+        "Противоречивые связи",
         "И синоним, и антоним одного слова",
         "Слово среди своих синонимов или антонимов",
         "Строки «…Desc», «…Sin», «…Ant» без слова",
@@ -138,6 +139,12 @@ QString CheckResultModel::detailText(Kind kind, const Finding &f) const
                  quoted(dictcheck::nameText(*snapshot_, f.other, kRead)),
                  synonyms ? QStringLiteral("синонима") : QStringLiteral("антонима"),
                  quoted(dictcheck::nameText(*snapshot_, f.entry, kRead)));
+    case Kind::Contradiction:
+        return QStringLiteral("%1 %2, но у слова %2 %3 %4")
+            .arg(synonyms ? QStringLiteral("синоним") : QStringLiteral("антоним"),
+                 quoted(dictcheck::nameText(*snapshot_, f.other, kRead)),
+                 synonyms ? QStringLiteral("антоним") : QStringLiteral("синоним"),
+                 quoted(dictcheck::nameText(*snapshot_, f.entry, kRead)));
     case Kind::SynonymAndAntonym:
         return QStringLiteral("%1 — и синоним, и антоним").arg(item);
     case Kind::ListsItself:
@@ -187,8 +194,8 @@ QVariant CheckResultModel::data(const QModelIndex &index, int role) const
 // ---------------------------------------------------------------------------
 // The window
 
-TCheck::TCheck(TMain *main, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TCheck>()), main_(main)
+TCheck::TCheck(DictionarySession &session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TCheck>()), session_(session)
 {
     ui->setupUi(this);
     setModal(false);
@@ -208,7 +215,7 @@ TCheck::TCheck(TMain *main, QWidget *parent)
     connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::close);
     connect(ui->ResultTree, &QTreeView::doubleClicked, this, &TCheck::ResultTreeOpen);
     connect(&ticker_, &QTimer::timeout, this, &TCheck::tick);
-    connect(main_, &TMain::dictionaryShown, this, &TCheck::dictionaryShown);
+    connect(&session_, &DictionarySession::changed, this, &TCheck::sessionChanged);
     ui->ResultTree->installEventFilter(this);
 }
 
@@ -222,7 +229,13 @@ TCheck::~TCheck()
 void TCheck::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!checking() && !model_->report())
+    if (checking())
+        return;
+    // A report kept from an earlier showing is shown again only while it is
+    // of the dictionary as it is now: while the window was closed the user,
+    // an undo or another program may have changed it.
+    session_.catchUp();
+    if (!model_->report() || checkedVersion_ != session_.version())
         RecheckBtnClick();
 }
 
@@ -231,11 +244,10 @@ void TCheck::RecheckBtnClick()
     if (progress_)
         progress_->cancel = true;
     ++generation_;
-    catchingUp_ = true;
     QString failure;
-    main_->catchUpWithFile(&failure);
-    catchingUp_ = false;
-    auto snapshot = main_->dictSnapshot();
+    session_.catchUp(&failure);
+    checkedVersion_ = session_.version();
+    auto snapshot = session_.snapshot();
     auto progress = std::make_shared<dictcheck::Progress>();
     progress_ = progress;
     model_->reset(nullptr, nullptr);
@@ -297,8 +309,10 @@ void TCheck::finish(quint64 generation, std::shared_ptr<const DictSnapshot> snap
     for (int k = 0; k < dictcheck::kKinds; ++k) {
         total += report->found[std::size_t(k)].size();
         ui->ResultTree->setFirstColumnSpanned(k, QModelIndex(), true);
-        // A short group is open at once; a long one waits to be opened.
-        if (report->found[std::size_t(k)].size() <= 20)
+        // A short group is open at once; a long one waits to be opened; an
+        // empty one stays shut, or a screen reader calls it open.
+        const std::size_t size = report->found[std::size_t(k)].size();
+        if (size > 0 && size <= 20)
             ui->ResultTree->expand(model_->index(k, 0));
     }
     ui->FixBtn->setEnabled(!dictcheck::backLinks(*snapshot, *report).empty());
@@ -307,19 +321,26 @@ void TCheck::finish(quint64 generation, std::shared_ptr<const DictSnapshot> snap
     // The findings must be those of the file now: another program may have
     // written it meanwhile, and catching up checks again.
     QString failure;
-    main_->catchUpWithFile(&failure);
+    session_.catchUp(&failure);
     if (!failure.isEmpty())
         ui->StatusLabel->setText(failure);
     if (generation == generation_)
         emit checkFinished();
 }
 
-void TCheck::dictionaryShown()
+void TCheck::sessionChanged()
 {
-    if (catchingUp_ || !isVisible())
-        return;
-    QTimer::singleShot(0, this, [this, generation = generation_] {
-        if (generation == generation_)
+    // A closed window checks again when it is shown (see showEvent).
+    if (isVisible())
+        recheckLater();
+}
+
+void TCheck::recheckLater()
+{
+    // Not at once: the change may come from this window's own catch-up, in
+    // the middle of starting a check of the lines as they are now.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && checkedVersion_ != session_.version())
             RecheckBtnClick();
     });
 }
@@ -331,12 +352,15 @@ void TCheck::FixBtnClick()
         const dictcheck::Report *report = model_->report();
         if (!snapshot || !report)
             return;
-        // The question is asked about the file as it is now.
+        // The question is asked about the file as it is now, and only from
+        // a report of it.
         QString failure;
-        if (main_->catchUpWithFile(&failure) || !failure.isEmpty()) {
+        if (session_.catchUp(&failure) || !failure.isEmpty() ||
+            checkedVersion_ != session_.version()) {
             ui->StatusLabel->setText(failure.isEmpty()
                                          ? QStringLiteral("Словарь изменился: проверка повторена")
                                          : failure);
+            recheckLater();
             return;
         }
         const std::vector<dictcheck::BackLink> links = dictcheck::backLinks(*snapshot, *report);
@@ -346,8 +370,13 @@ void TCheck::FixBtnClick()
                                                    "синонимов и антонимов у слов: %1.")
                                         .arg(dictcheck::wordsChanged(links))))
             return;
-        entries::addBackLinks(main_->Dictionary, links);
-        main_->refreshLists();
+        try {
+            entries::addBackLinks(session_.file(), links);
+        } catch (...) {
+            session_.publish(); // a failed save may still have read the file anew
+            throw;
+        }
+        session_.publish();
     });
 }
 
@@ -364,10 +393,14 @@ void TCheck::ResultTreeOpen(const QModelIndex &index)
         return;
     }
     const QString entry = dictcheck::entryText(snapshot, kind, *f);
-    const bool shown = dictcheck::isAboutExpression(kind, *f)
-                           ? main_->goToExpression(entry, snapshot.expressionRow(f->entry))
-                           : main_->goToWord(entry);
-    if (!shown)
+    const bool expression = dictcheck::isAboutExpression(kind, *f);
+    const bool held = expression ? entries::storedExpression(session_.lines(), entry).has_value()
+                                 : entries::isWord(session_.lines(), entry);
+    if (held && expression)
+        emit openExpression(entry, snapshot.expressionRow(f->entry));
+    else if (held)
+        emit openWord(entry);
+    else
         ui->StatusLabel->setText(QStringLiteral("Записи «%1» в словаре больше нет")
                                      .arg(dictcheck::nameText(snapshot, f->entry)));
 }

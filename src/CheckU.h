@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-class TMain;
+class DictionarySession;
 
 namespace Ui
 {
@@ -59,13 +59,15 @@ class CheckResultModel : public QAbstractItemModel
 /// wrong with the dictionary, by kind, and adds the missing half of one-sided
 /// synonym and antonym pairs. The check runs on a worker thread over a
 /// snapshot of the lines; past half a second the window shows its progress
-/// and a button to stop it.
+/// and a button to stop it. The report follows every change of the session's
+/// lines while the window shows; opening a finding's entry is asked of
+/// whoever shows entries (openWord, openExpression).
 class TCheck : public QDialog
 {
     Q_OBJECT
 
   public:
-    explicit TCheck(TMain *main, QWidget *parent = nullptr);
+    explicit TCheck(DictionarySession &session, QWidget *parent = nullptr);
     ~TCheck() override;
 
     std::unique_ptr<Ui::TCheck> ui;
@@ -76,7 +78,8 @@ class TCheck : public QDialog
     void CancelBtnClick();
     /// "Дополнить обратные связи".
     void FixBtnClick();
-    /// Goes to the entry of the finding at \a index in the main window.
+    /// Asks for the entry of the finding at \a index to be shown; says in
+    /// the window when the dictionary no longer holds it.
     void ResultTreeOpen(const QModelIndex &index);
     bool checking() const noexcept { return progress_ != nullptr; }
 
@@ -89,6 +92,12 @@ class TCheck : public QDialog
   signals:
     /// A check has ended (completed or cancelled) and the window shows it.
     void checkFinished();
+    /// The user opened a finding about word \a word, which the lines hold.
+    void openWord(const QString &word);
+    /// The user opened a finding about expression \a expression, which the
+    /// lines hold; \a row is its row in the list of expressions when the
+    /// list was built from the lines checked.
+    void openExpression(const QString &expression, qsizetype row);
 
   protected:
     void showEvent(QShowEvent *event) override;
@@ -98,14 +107,18 @@ class TCheck : public QDialog
     void finish(quint64 generation, std::shared_ptr<const DictSnapshot> snapshot,
                 std::shared_ptr<const dictcheck::Report> report);
     void tick();
-    void dictionaryShown();
+    void sessionChanged();
+    /// Checks again, once the handler now running is done, unless the check
+    /// shown or running is of the lines as they are then.
+    void recheckLater();
 
-    TMain *main_;
+    DictionarySession &session_;
     CheckResultModel *model_ = nullptr;
     QThreadPool pool_;
     std::shared_ptr<dictcheck::Progress> progress_;
     quint64 generation_ = 0;
     QElapsedTimer started_;
     QTimer ticker_;
-    bool catchingUp_ = false;
+    // The state of the lines that the check shown or running is of.
+    quint64 checkedVersion_ = 0;
 };

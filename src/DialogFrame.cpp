@@ -1,7 +1,5 @@
 #include "DialogFrame.h"
 
-#include "MainU.h"
-
 #include <QDialog>
 
 namespace dialogs
@@ -14,9 +12,10 @@ void fixDialogFrame(QDialog *dialog, QPoint topLeft)
                            Qt::MSWindowsFixedSizeDialogHint);
     dialog->setFixedSize(dialog->size());
     dialog->move(topLeft);
-    // The dialogs share the main window's font, as the rest of the program.
-    if (Main)
-        dialog->setFont(Main->font());
+    // The dialogs share the main window's font, as the rest of the program:
+    // a window of its own takes none from its owner unless told.
+    if (const QWidget *owner = dialog->parentWidget())
+        dialog->setFont(owner->window()->font());
 }
 
 } // namespace dialogs

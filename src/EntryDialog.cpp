@@ -1,7 +1,7 @@
 #include "EntryDialog.h"
 
+#include "DictionarySession.h"
 #include "ErrorReport.h"
-#include "MainU.h"
 #include "store/DictionaryFile.h"
 
 #include <QKeyEvent>
@@ -33,6 +33,11 @@ void setFieldItems(QPlainTextEdit &field, const QStringList &items)
 }
 
 } // namespace dialogs
+
+EntryDialog::EntryDialog(DictionarySession &session, QWidget *parent)
+    : QDialog(parent), session_(session)
+{
+}
 
 EntryDialog::~EntryDialog()
 {
@@ -84,9 +89,7 @@ void EntryDialog::addEntry(const QString &noName, const std::function<void()> &w
 
 DictionaryFile &EntryDialog::dictionary()
 {
-    // Never changed: with no path, a write fails at the load.
-    static DictionaryFile none;
-    return Main ? Main->Dictionary : none;
+    return session_.file();
 }
 
 void EntryDialog::keyPressEvent(QKeyEvent *event)

@@ -17,16 +17,18 @@
 #include <optional>
 
 class DictionaryFile;
+class DictionarySession;
 class QLineEdit;
 class QPlainTextEdit;
 
 /// The base of the word and expression entry dialogs: no cancel button, so
 /// Escape does nothing (the close box still closes); each showing starts with
-/// the focus in the first field.
+/// the focus in the first field. "Добавить" writes into the session's
+/// dictionary file; the main window catches up when the dialog closes.
 class EntryDialog : public QDialog
 {
   public:
-    using QDialog::QDialog;
+    EntryDialog(DictionarySession &session, QWidget *parent);
     ~EntryDialog() override;
 
   protected:
@@ -74,14 +76,14 @@ class EntryDialog : public QDialog
     /// shown in the error box with the fields kept, and the dialog is emptied
     /// once it succeeded.
     void addEntry(const QString &noName, const std::function<void()> &write);
-    /// The current dictionary, which "Добавить" writes into; without the
-    /// main window none is open, and a write fails as for the empty path.
-    static DictionaryFile &dictionary();
+    /// The current dictionary, which "Добавить" writes into.
+    DictionaryFile &dictionary();
 
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
   private:
+    DictionarySession &session_;
     std::optional<entries::Shown> shown_;
     std::function<void()> forgetGlobal_;
 };

@@ -1,6 +1,7 @@
 #include "FindU.h"
 
-#include "MainU.h"
+#include "DictionarySession.h"
+#include "store/Entries.h"
 #include "ui_FindU.h"
 
 #include <QApplication>
@@ -186,8 +187,8 @@ struct TFind::Search {
     std::atomic<bool> cancel{false};
 };
 
-TFind::TFind(TMain *main, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFind>()), main_(main)
+TFind::TFind(DictionarySession &session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFind>()), session_(session)
 {
     ui->setupUi(this);
     setModal(false);
@@ -209,7 +210,7 @@ TFind::TFind(TMain *main, QWidget *parent)
             [this](const QModelIndex &index) { ResultListOpen(index.row()); });
     ui->FindEdit->installEventFilter(this);
     ui->ResultList->installEventFilter(this);
-    connect(main_, &TMain::dictionaryShown, this, &TFind::dictionaryShown);
+    connect(&session_, &DictionarySession::changed, this, &TFind::sessionChanged);
 }
 
 TFind::~TFind()
@@ -217,6 +218,12 @@ TFind::~TFind()
     if (current_)
         current_->cancel = true;
     pool_.waitForDone();
+}
+
+void TFind::focusSearchField()
+{
+    ui->FindEdit->setFocus(Qt::ShortcutFocusReason);
+    ui->FindEdit->selectAll();
 }
 
 void TFind::FindEditChange()
@@ -244,11 +251,10 @@ void TFind::FindEditChange()
     }
     // The results are those of the file as it is now: catch up with another
     // program's change before searching.
-    catchingUp_ = true;
     QString failure;
-    main_->catchUpWithFile(&failure);
-    catchingUp_ = false;
-    auto search = std::make_shared<Search>(generation_, main_->dictSnapshot(), *needle);
+    session_.catchUp(&failure);
+    searchedVersion_ = session_.version();
+    auto search = std::make_shared<Search>(generation_, session_.snapshot(), *needle);
     model_->reset(search->snapshot, needle->size());
     if (!failure.isEmpty())
         problem_ = failure;
@@ -328,7 +334,7 @@ void TFind::showPart(quint64 generation, fulltext::Hits hits, bool last)
     // results must be those of the file now, so catch up, which starts the
     // search again when it loaded anything.
     QString failure;
-    main_->catchUpWithFile(&failure);
+    session_.catchUp(&failure);
     if (generation == generation_) {
         if (!failure.isEmpty()) {
             problem_ = failure;
@@ -338,13 +344,14 @@ void TFind::showPart(quint64 generation, fulltext::Hits hits, bool last)
     }
 }
 
-void TFind::dictionaryShown()
+void TFind::sessionChanged()
 {
-    if (catchingUp_ || ui->FindEdit->text().isEmpty())
+    if (ui->FindEdit->text().isEmpty())
         return;
-    // Coalesced: both lists are refilled one after the other.
-    QTimer::singleShot(0, this, [this, generation = generation_] {
-        if (generation == generation_)
+    // Later, not now: the change may come from this window's own catch-up,
+    // in the middle of starting a search of the lines as they are now.
+    QTimer::singleShot(0, this, [this] {
+        if (searchedVersion_ != session_.version() && !ui->FindEdit->text().isEmpty())
             FindEditChange();
     });
 }
@@ -373,10 +380,14 @@ void TFind::ResultListOpen(int row)
     const fulltext::Hit hit = model_->hit(row);
     const DictSnapshot &snapshot = *model_->snapshot();
     const QString name = fulltext::entryNameText(snapshot, hit);
-    const bool shown = fulltext::isExpressionField(hit.field)
-                           ? main_->goToExpression(name, snapshot.expressionRow(hit.entry))
-                           : main_->goToWord(name);
-    if (!shown) {
+    const bool expression = fulltext::isExpressionField(hit.field);
+    const bool held = expression ? entries::storedExpression(session_.lines(), name).has_value()
+                                 : entries::isWord(session_.lines(), name);
+    if (held && expression)
+        emit openExpression(name, snapshot.expressionRow(hit.entry));
+    else if (held)
+        emit openWord(name);
+    else {
         problem_ = QStringLiteral("Записи «%1» в словаре больше нет").arg(name);
         showStatus();
     }

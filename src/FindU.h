@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class TMain;
+class DictionarySession;
 
 namespace Ui
 {
@@ -53,20 +53,26 @@ class FindResultModel : public QAbstractTableModel
 /// entries that hold its text in any field. The search runs on a worker
 /// thread over a snapshot of the dictionary's lines; each keystroke starts a
 /// new search, which makes the one before it stop and its results go unseen.
+/// The results follow every change of the session's lines; opening one is
+/// asked of whoever shows entries (openWord, openExpression).
 class TFind : public QDialog
 {
     Q_OBJECT
 
   public:
-    explicit TFind(TMain *main, QWidget *parent = nullptr);
+    explicit TFind(DictionarySession &session, QWidget *parent = nullptr);
     ~TFind() override;
 
     std::unique_ptr<Ui::TFind> ui;
     FindResultModel *resultModel() const noexcept { return model_; }
 
+    /// Puts the keyboard focus into the search field, its text selected, so
+    /// that typing replaces it.
+    void focusSearchField();
     /// Searches for the text of the field now.
     void FindEditChange();
-    /// Opens the entry of result \a row in the main window.
+    /// Asks for the entry of result \a row to be shown; says in the window
+    /// when the dictionary no longer holds it.
     void ResultListOpen(int row);
     /// Whether a search is running.
     bool searching() const noexcept { return running_; }
@@ -80,6 +86,12 @@ class TFind : public QDialog
   signals:
     /// A search has ended and all its results are shown.
     void searchFinished();
+    /// The user opened a result of word \a word, which the lines hold.
+    void openWord(const QString &word);
+    /// The user opened a result of expression \a expression, which the
+    /// lines hold; \a row is its row in the list of expressions when the
+    /// list was built from the lines searched.
+    void openExpression(const QString &expression, qsizetype row);
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,15 +100,16 @@ class TFind : public QDialog
     struct Search;
     void run(const std::shared_ptr<Search> &search);
     void showPart(quint64 generation, fulltext::Hits hits, bool last);
-    void dictionaryShown();
+    void sessionChanged();
     void showStatus();
 
-    TMain *main_;
+    DictionarySession &session_;
     FindResultModel *model_ = nullptr;
     QThreadPool pool_;
     std::shared_ptr<Search> current_;
     quint64 generation_ = 0;
     bool running_ = false;
-    bool catchingUp_ = false;
+    // The state of the lines that the results are of.
+    quint64 searchedVersion_ = 0;
     QString problem_;
 };

@@ -34,6 +34,7 @@ LexomirApplication::LexomirApplication(int &argc, char **argv) : QApplication(ar
     // The name of the desktop entry, by which a Wayland compositor finds the
     // window's icon and groups it with the menu's launcher.
     setDesktopFileName(QStringLiteral("lexomir"));
+    useRussianLocale();
     installQtTranslation();
 }
 

@@ -29,7 +29,7 @@ struct ProgramWindows {
     explicit ProgramWindows(const QString &startFile = {}) : main(nullptr, startFile) {}
 
     TMain main;
-    TAdd add{&main};
+    TAdd add{main.session(), &main};
     TAbout about{&main};
-    TAddVir addVir{&main};
+    TAddVir addVir{main.session(), &main};
 };

@@ -6,20 +6,20 @@
 #include "AppPaths.h"
 #include "CheckU.h"
 #include "ErrorReport.h"
+#include "FileDetails.h"
 #include "FindU.h"
 #include "LinkDelegate.h"
 #include "ListKeys.h"
 #include "LockWaitBox.h"
+#include "MenuKeys.h"
 #include "NameListModel.h"
 #include "Prompts.h"
 #include "StatusPanels.h"
 #include "Version.h"
 #include "store/DictLock.h"
-#include "store/DictSnapshot.h"
 #include "store/Entries.h"
 #include "store/NameList.h"
 #include "store/StoreError.h"
-#include "ui_FindU.h"
 #include "ui_MainU.h"
 
 #include <QApplication>
@@ -127,6 +127,7 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
     connect(ui->ForwardItem, &QAction::triggered, this, &TMain::ForwardItemClick);
     connect(ui->EditMenu, &QMenu::aboutToShow, this, &TMain::updateEditMenu);
+    connect(&session_, &DictionarySession::changed, this, &TMain::sessionChanged);
 
     // Also the filter for Enter in WordEdit and the keys that move in the lists.
     setupMenuKeys();
@@ -144,6 +145,9 @@ TMain::TMain(QWidget *parent, const QString &startFile)
 
 TMain::~TMain()
 {
+    // The side windows share the session, which goes before the children.
+    delete Find;
+    delete Check;
     if (Main == this)
         Main = nullptr;
     DictLock::setWaiter(previousWaiter_);
@@ -151,6 +155,7 @@ TMain::~TMain()
 
 void TMain::setupMenuKeys()
 {
+    menukeys::applyTo(this);
     menuKeys_.collect(this);
     // The menu's shortcuts come before a control's own use of the same keys
     // (see ListKeys.h).
@@ -169,6 +174,7 @@ QFileDialog *TMain::openDialog()
         return OpenDialog1;
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    showFileDetailsInDefaultLocale(OpenDialog1);
     // Qt's own dialog: the same on every desktop, and tests can answer it.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -270,11 +276,13 @@ void TMain::showDictName()
 void TMain::FillWordList()
 {
     showWords(NameList::words(DictLines, NameList::Order::InFileOrder));
+    session_.publish();
 }
 
 void TMain::FillVirList()
 {
     showExpressions(NameList::expressions(DictLines));
+    session_.publish();
 }
 
 void TMain::fillLists(bool /*loaded*/)
@@ -282,11 +290,41 @@ void TMain::fillLists(bool /*loaded*/)
     NameList::Both lists = NameList::wordsAndExpressions(DictLines, NameList::Order::InFileOrder);
     showWords(std::move(lists.words));
     showExpressions(std::move(lists.expressions));
+    session_.publish();
+}
+
+void TMain::sessionChanged()
+{
+    // A change this window made has its lists built already.
+    if (listsVersion_ == session_.version())
+        return;
+    // The expression chosen stays chosen, and its explanation follows the
+    // file, as the typed word does (see followWordEdit).
+    const int virRow = selectedRow(ui->VirList);
+    const QString expression = virRow >= 0 ? nameAt(virModel_, virRow) : QString();
+    fillLists();
+    if (virRow < 0)
+        return;
+    int found = -1;
+    if (virRow < virModel_->rowCount() && nameAt(virModel_, virRow) == expression)
+        found = virRow;
+    for (int r = 0; r < virModel_->rowCount() && found < 0; ++r) {
+        if (nameAt(virModel_, r) == expression)
+            found = r;
+    }
+    if (found < 0) {
+        ui->ObList->clear();
+        return;
+    }
+    const QModelIndex index = virModel_->index(found);
+    ui->VirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    ui->VirList->scrollTo(index);
+    VirListClick();
 }
 
 void TMain::showWords(NameList words)
 {
-    snapshot_.reset();
+    listsVersion_ = session_.version();
     wordModel_->setNamesSortedLater(std::move(words));
     statusPanels_->setText(1, QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // A non-empty list always has a selected entry; choosing it here shows
@@ -299,7 +337,6 @@ void TMain::showWords(NameList words)
     }
     followWordEdit();
     updateEditMenu();
-    emit dictionaryShown();
 }
 
 void TMain::followWordEdit()
@@ -320,11 +357,10 @@ void TMain::followWordEdit()
 
 void TMain::showExpressions(NameList expressions)
 {
-    snapshot_.reset();
+    listsVersion_ = session_.version();
     virModel_->setNames(std::move(expressions));
     statusPanels_->setText(2, QStringLiteral("Выражений: %1").arg(virModel_->rowCount()));
     updateEditMenu();
-    emit dictionaryShown();
 }
 
 void TMain::selectWordRow(int row)
@@ -352,6 +388,14 @@ bool TMain::WordEditKeyPress(const QKeyEvent *event)
         return false;
     WordListClick();
     rememberShownWord();
+    // The focus stays in the field, so nothing would tell a screen reader
+    // what Enter showed: the field's description does, which a reader
+    // speaks for the control that has the focus. Emptied first, so the same
+    // word shown again is told again.
+    ui->WordEdit->setAccessibleDescription(QString());
+    if (selectedRow(ui->WordList) >= 0)
+        ui->WordEdit->setAccessibleDescription(
+            QStringLiteral("Показано слово «%1»").arg(ui->WordEdit->text()));
     return true;
 }
 
@@ -387,10 +431,15 @@ void TMain::fillLinkList(QListWidget *list, const QStringList &items)
     for (int row = 0; row < list->count(); ++row) {
         QListWidgetItem *item = list->item(row);
         // The word as the file spells it, which the list can select.
+        // A screen reader knows the two kinds apart by the description alone:
+        // it reads neither the colour nor the tooltip of a list's item.
         if (const std::optional<QString> word = entries::wordAsSpelled(DictLines, items[row])) {
             item->setData(LinkDelegate::LinkRole, *word);
+            item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("ссылка на слово"));
         } else {
             item->setToolTip(QStringLiteral("Такого слова в словаре нет"));
+            item->setData(Qt::AccessibleDescriptionRole,
+                          QStringLiteral("Такого слова в словаре нет"));
         }
     }
 }
@@ -659,28 +708,6 @@ void TMain::openDictionary(const QString &path)
 // ---------------------------------------------------------------------------
 // Search and check
 
-std::shared_ptr<const DictSnapshot> TMain::dictSnapshot()
-{
-    // Every change of the lines ends in a rebuild of a list, which drops it.
-    if (!snapshot_)
-        snapshot_ = std::make_shared<const DictSnapshot>(DictLines);
-    return snapshot_;
-}
-
-bool TMain::catchUpWithFile(QString *failure)
-{
-    try {
-        if (!Dictionary.catchUp())
-            return false;
-        fillLists();
-        return true;
-    } catch (const StoreError &e) {
-        if (failure)
-            *failure = e.message();
-        return false;
-    }
-}
-
 void TMain::refreshLists()
 {
     fillLists();
@@ -720,19 +747,24 @@ bool TMain::goToExpression(const QString &expression, qsizetype row)
 
 void TMain::N21Click()
 {
-    if (!Find)
-        Find = new TFind(this, this);
+    if (!Find) {
+        Find = new TFind(session_, this);
+        connect(Find, &TFind::openWord, this, &TMain::goToWord);
+        connect(Find, &TFind::openExpression, this, &TMain::goToExpression);
+    }
     Find->show();
     Find->raise();
     Find->activateWindow();
-    Find->ui->FindEdit->setFocus(Qt::ShortcutFocusReason);
-    Find->ui->FindEdit->selectAll();
+    Find->focusSearchField();
 }
 
 void TMain::N22Click()
 {
-    if (!Check)
-        Check = new TCheck(this, this);
+    if (!Check) {
+        Check = new TCheck(session_, this);
+        connect(Check, &TCheck::openWord, this, &TMain::goToWord);
+        connect(Check, &TCheck::openExpression, this, &TMain::goToExpression);
+    }
     const bool wasVisible = Check->isVisible();
     Check->show();
     Check->raise();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowseHistory.h"
+#include "DictionarySession.h"
 #include "ListKeys.h"
 #include "store/DictionaryFile.h"
 
@@ -11,7 +12,6 @@
 
 class LockWaitBox;
 class LockWaiter;
-class DictSnapshot;
 class LineList;
 class TCheck;
 class TFind;
@@ -53,9 +53,17 @@ class TMain : public QMainWindow
     /// OpenDialog1, made now unless it exists.
     QFileDialog *openDialog();
 
+    /// The dictionary as every window shares it; the side windows and the
+    /// entry dialogs are handed it.
+    DictionarySession &session() noexcept { return session_; }
+
+  private:
+    DictionarySession session_;
+
+  public:
     /// The current dictionary: its file, the lines loaded from it, and the
     /// only way to change either.
-    DictionaryFile Dictionary;
+    DictionaryFile &Dictionary = session_.file();
     /// Full path of the current dictionary; empty when none is open.
     QString &DictFile = Dictionary.path();
     /// The dictionary's lines as last loaded; changed only through Dictionary.
@@ -109,14 +117,6 @@ class TMain : public QMainWindow
     TFind *Find = nullptr;
     TCheck *Check = nullptr;
 
-    /// The lines as now loaded, as a snapshot that no one changes, for work
-    /// on another thread; the same one until the lines change.
-    std::shared_ptr<const DictSnapshot> dictSnapshot();
-    /// Catches up with another program's change of the file and shows it.
-    /// Returns whether it loaded anew; a failure leaves its message in
-    /// \a failure instead of an error box (these calls come often, from
-    /// windows that say it themselves).
-    bool catchUpWithFile(QString *failure);
     /// Rebuilds both lists from the lines, keeping the typed word shown.
     void refreshLists();
     /// Shows word \a word on the word tab, as typing it into WordEdit and
@@ -127,11 +127,6 @@ class TMain : public QMainWindow
     /// else its first entry. False, and nothing done, when there is none.
     bool goToExpression(const QString &expression, qsizetype row);
 
-  signals:
-    /// The lists were rebuilt: the lines may have changed.
-    void dictionaryShown();
-
-  public:
     /// The text of status bar panel \a panel (0 to 2).
     QString panelText(int panel) const;
     /// The row selected in \a list, or -1.
@@ -152,6 +147,10 @@ class TMain : public QMainWindow
     void showWordEntry(int row);
     /// FillWordList and FillVirList at once, from one pass over the lines.
     void fillLists(bool loaded = false);
+    /// Follows a change of the lines that another window or the watch on
+    /// the file caught up with: both lists rebuilt, the typed word and the
+    /// selected expression kept.
+    void sessionChanged();
     /// Puts \a words, in file order, in the word list, as FillWordList says.
     void showWords(NameList words);
     /// Puts \a expressions in the expression list, as FillVirList says.
@@ -188,7 +187,8 @@ class TMain : public QMainWindow
     // How every write waits for another program's lock while this window lives.
     std::unique_ptr<LockWaitBox> lockWait_;
     LockWaiter *previousWaiter_ = nullptr;
-    std::shared_ptr<const DictSnapshot> snapshot_;
+    // The state of the lines that the lists were last built from.
+    quint64 listsVersion_ = 0;
     QString startFile_;
 };
 

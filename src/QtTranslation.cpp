@@ -34,3 +34,8 @@ bool installQtTranslation()
     }
     return false;
 }
+
+void useRussianLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}

@@ -7,3 +7,8 @@
 /// copy ships one. Needs the application object. Returns false when no copy is
 /// found; the standard dialogs then stay in English.
 bool installQtTranslation();
+
+/// Makes Russian (Russia) the default locale whatever the system's, so that
+/// numbers and dates that Qt formats for the windows (the open-file dialog's
+/// sizes and dates among them) follow the language of the windows.
+void useRussianLocale();

@@ -1,10 +1,12 @@
 #include "AppPaths.h"
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "ErrorReport.h"
 #include "LexomirApplication.h"
 #include "Prompts.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -23,11 +25,24 @@ int main(int argc, char *argv[])
     // --help, --version and a mistake answer before the application object
     // exists: it needs a display, and a terminal may have none. An option of
     // Qt's own (-platform, -style...) is known only once Qt has taken it.
-    const commandline::Request early = commandline::parse(commandline::fromArgv(argc, argv));
+    const QStringList arguments = commandline::fromArgv(argc, argv);
+    const commandline::Request early = commandline::parse(arguments);
     if (early.kind != commandline::Request::Kind::Run && !early.unknownOption)
         return answer(early);
 
+    // Without a display Qt would abort in English, which reads as a crash of
+    // a good build: say what is missing and how to run it instead. A mistake
+    // on the command line waits for the display too, as it may be Qt's own
+    // option; the program would not run either way.
+    if (const QString missing =
+            displaycheck::missingDisplayText(arguments, QProcessEnvironment::systemEnvironment());
+        !missing.isEmpty()) {
+        std::fputs(missing.toLocal8Bit().constData(), stderr);
+        return displaycheck::kNoDisplay;
+    }
+    auto startGuard = std::make_unique<displaycheck::StartGuard>(arguments);
     LexomirApplication app(argc, argv);
+    startGuard.reset();
     // Read again without the options that Qt took for itself (-platform, -style...).
     const commandline::Request request = commandline::parse(QApplication::arguments());
     if (request.kind != commandline::Request::Kind::Run)

@@ -12,12 +12,18 @@ set -euo pipefail
 # checks it (lintian), validates its menu entry and AppStream metadata
 # (desktop-file-utils, appstream), reads its manual page (man-db), and registers
 # its file type and asks for the program that opens it (shared-mime-info,
-# xdg-utils). CI checks the sources against .clang-format with clang-format-14:
-# another version formats a few cases differently.
+# xdg-utils), and opens a dictionary through xdg-open as a session without a
+# desktop of its own does (libfile-mimeinfo-perl tells the file's type there).
+# The screen reader's test runs the program under Xvfb on a private session
+# bus with the accessibility registry (xvfb, dbus, at-spi2-core), reads its
+# windows through python3-pyatspi and types with xdotool. CI checks the
+# sources against .clang-format with clang-format-14: another version formats
+# a few cases differently.
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
           libgtest-dev fonts-dejavu-core qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
-          lintian man-db shared-mime-info xdg-utils clang-format-14)
+          lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl
+          xvfb xauth dbus at-spi2-core python3-pyatspi xdotool clang-format-14)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include "DictCheck.h"
 
 #include "Cp1251.h"
+#include "Cpu.h"
 #include "Dictionary.h"
 #include "Parallel.h"
 #include "StoreError.h"
@@ -25,12 +26,6 @@ using Field = DictSnapshot::Field;
 using Flag = DictSnapshot::Flag;
 constexpr std::uint32_t kNone = DictSnapshot::kNone;
 constexpr std::size_t kStride = 1 << 14;
-
-#if defined(__GNUC__) || defined(__clang__)
-#define LEXOMIR_PREFETCH(p) __builtin_prefetch(p)
-#else
-#define LEXOMIR_PREFETCH(p) ((void)0)
-#endif
 
 struct Item {
     std::uint32_t at;
@@ -204,7 +199,7 @@ class LineChecker
         // the word's entry lies anywhere, and its fetch overlaps the block's.
         const bool withAntonyms = list == List::Synonyms && count > 0;
         if (withAntonyms)
-            LEXOMIR_PREFETCH(&antonymsOf_[w]);
+            cpu::prefetch(&antonymsOf_[w]);
         pending_.push_back(Pending{line, w, list, first, count, withAntonyms ? w : kNone, text,
                                    value.data() + value.size() - text});
     }
@@ -346,6 +341,9 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     }
 
     // One-sided pairs: A lists B but B does not list A, in the same list.
+    // When B lists A in its other list instead, the two disagree: that is a
+    // contradiction, reported once for the two of them, and no back link
+    // could mend it.
     using Key = std::tuple<std::uint32_t, std::uint32_t, List>;
     std::vector<Key> keys;
     keys.reserve(first.pairs.size());
@@ -353,19 +351,28 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
         keys.emplace_back(p.a, p.b, p.list);
     std::sort(keys.begin(), keys.end());
     std::vector<bool> reported(keys.size(), false); // by the first place of a key
+    const auto placeOf = [&](const Key &key) {
+        const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+        return at != keys.end() && *at == key ? std::size_t(at - keys.begin()) : keys.size();
+    };
     auto &oneSided = report.found[std::size_t(Kind::OneSided)];
+    auto &contradictions = report.found[std::size_t(Kind::Contradiction)];
     for (const Pair &p : first.pairs) {
         if (std::binary_search(keys.begin(), keys.end(), Key{p.b, p.a, p.list}))
             continue;
         // A pair named twice (in two spellings) is one finding.
-        const auto at = std::size_t(
-            std::lower_bound(keys.begin(), keys.end(), Key{p.a, p.b, p.list}) - keys.begin());
+        const std::size_t at = placeOf(Key{p.a, p.b, p.list});
         if (reported[at])
+            continue;
+        const List other = p.list == List::Synonyms ? List::Antonyms : List::Synonyms;
+        const std::size_t answer = placeOf(Key{p.b, p.a, other});
+        // Seen from B's side already.
+        if (answer < keys.size() && reported[answer])
             continue;
         reported[at] = true;
         Finding f = p.finding;
         f.other = p.b;
-        oneSided.push_back(f);
+        (answer < keys.size() ? contradictions : oneSided).push_back(f);
     }
 
     // Empty entries: words whose lists are all empty, expressions whose
@@ -402,6 +409,34 @@ QByteArrayView itemOf(const DictSnapshot &snapshot, const Finding &finding)
     return snapshot.lines().line(finding.line).sliced(finding.itemAt, finding.itemLength);
 }
 
+namespace
+{
+
+QByteArrayView suffixOf(List list)
+{
+    return list == List::Synonyms ? dict::kSin : dict::kAnt;
+}
+
+List otherList(List list)
+{
+    return list == List::Synonyms ? List::Antonyms : List::Synonyms;
+}
+
+bool listsName(const dict::Items &items, QByteArrayView name)
+{
+    return std::any_of(items.begin(), items.end(),
+                       [&](const QByteArray &item) { return cp1251::equalsFolded(item, name); });
+}
+
+// Whether word \a w's \a list names \a name: an item is the name of the
+// word a lookup of it finds, so the two compare as names do.
+bool listsIn(const LineList &lines, QByteArrayView w, List list, QByteArrayView name)
+{
+    return listsName(dict::decodeList(lines.valueOf(dict::concat(w, suffixOf(list)))), name);
+}
+
+} // namespace
+
 std::vector<BackLink> backLinks(const DictSnapshot &snapshot, const Report &report)
 {
     std::vector<BackLink> links;
@@ -410,7 +445,12 @@ std::vector<BackLink> backLinks(const DictSnapshot &snapshot, const Report &repo
         const QByteArrayView a = lines.nameAt(f.entry);
         if (a.isEmpty() || a.contains(';'))
             continue;
-        links.push_back(BackLink{lines.nameAt(f.other).toByteArray(), a.toByteArray(), f.list});
+        const QByteArrayView b = lines.nameAt(f.other);
+        // A lists B as both: a back link in either list would carry the
+        // contradiction over to B.
+        if (listsIn(lines, a, otherList(f.list), b))
+            continue;
+        links.push_back(BackLink{b.toByteArray(), a.toByteArray(), f.list});
     }
     return links;
 }
@@ -431,17 +471,6 @@ int wordsChanged(const std::vector<BackLink> &links)
 namespace
 {
 
-QByteArrayView suffixOf(List list)
-{
-    return list == List::Synonyms ? dict::kSin : dict::kAnt;
-}
-
-bool listsName(const dict::Items &items, QByteArrayView name)
-{
-    return std::any_of(items.begin(), items.end(),
-                       [&](const QByteArray &item) { return cp1251::equalsFolded(item, name); });
-}
-
 [[noreturn]] void changedSinceCheck(QByteArrayView word)
 {
     throw StoreError(failure::ChangedSinceCheck{word.toByteArray()});
@@ -454,8 +483,10 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
     // Every link is checked against the lines as they are now before
     // anything changes; the additions are gathered by the word they go to.
     struct Target {
-        QByteArray name; // the list line's name
-        dict::Items items;
+        QByteArray name; // the list line's name, as the word spells it
+        qsizetype line;  // the list line now, or -1
+        dict::Items had; // its items now
+        dict::Items added;
     };
     std::vector<Target> targets;
     QHash<QByteArray, std::size_t> byName; // folded list name -> target
@@ -463,11 +494,15 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
     for (const BackLink &link : links) {
         if (!dict::hasWord(lines, link.word) || !dict::hasWord(lines, link.listedBy))
             changedSinceCheck(!dict::hasWord(lines, link.word) ? link.word : link.listedBy);
-        const QByteArrayView suffix = suffixOf(link.list);
-        if (!listsName(dict::decodeList(lines.valueOf(dict::concat(link.listedBy, suffix))),
-                       link.word))
+        if (!listsIn(lines, link.listedBy, link.list, link.word))
             changedSinceCheck(link.listedBy);
-        const QByteArray listName = dict::concat(link.word, suffix);
+        // Either side naming the other in the other list makes the pair a
+        // contradiction, which a back link would only write down twice.
+        if (listsIn(lines, link.listedBy, otherList(link.list), link.word))
+            changedSinceCheck(link.listedBy);
+        if (listsIn(lines, link.word, otherList(link.list), link.listedBy))
+            changedSinceCheck(link.word);
+        const QByteArray listName = dict::concat(link.word, suffixOf(link.list));
         QByteArray key = listName;
         for (char &c : key)
             c = char(cp1251::fold(static_cast<unsigned char>(c)));
@@ -479,16 +514,56 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
                 throw StoreError(failure::BackLinkTaken{lines.nameAt(line).toByteArray()});
             }
             byName.insert(key, targets.size());
-            targets.push_back(Target{listName, dict::decodeList(lines.valueOf(listName))});
+            targets.push_back(
+                Target{listName,
+                       line,
+                       line < 0 ? dict::Items() : dict::decodeList(lines.valueAt(line)),
+                       {}});
             target = &targets.back();
-            if (listsName(target->items, link.listedBy))
+            if (listsName(target->had, link.listedBy))
                 changedSinceCheck(link.word);
         }
-        if (!listsName(target->items, link.listedBy))
-            target->items.append(link.listedBy);
+        if (!listsName(target->added, link.listedBy))
+            target->added.append(link.listedBy);
     }
-    for (const Target &target : targets)
-        lines.setValue(target.name, dict::encodeList(target.items));
+    // The line keeps what it holds, even bytes that read as no item, and
+    // the back links follow; only a line that cannot keep them and still
+    // read right is written anew, in the word's spelling.
+    std::vector<std::pair<QByteArray, QByteArray>> writes;
+    writes.reserve(targets.size());
+    for (const Target &target : targets) {
+        if (target.line < 0) {
+            writes.emplace_back(target.name, dict::encodeList(target.added));
+            continue;
+        }
+        const QByteArrayView value = lines.valueAt(target.line);
+        QByteArray grown = dict::appendToList(value, target.added);
+        writes.emplace_back(grown.startsWith(value) ? lines.nameAt(target.line).toByteArray()
+                                                    : target.name,
+                            std::move(grown));
+    }
+    // A tail that read as no item for want of a ";" reads as one once items
+    // follow it: it must not make a word both a synonym and an antonym.
+    const auto itemsAfter = [&](QByteArrayView w, List list) {
+        const QByteArray listName = dict::concat(w, suffixOf(list));
+        QByteArray key = listName;
+        for (char &c : key)
+            c = char(cp1251::fold(static_cast<unsigned char>(c)));
+        const auto at = byName.constFind(key);
+        return dict::decodeList(at == byName.cend() ? lines.valueOf(listName)
+                                                    : QByteArrayView(writes[*at].second));
+    };
+    for (const BackLink &link : links) {
+        for (const auto &[w, name] :
+             {std::pair{link.word, link.listedBy}, std::pair{link.listedBy, link.word}}) {
+            if (listsName(itemsAfter(w, List::Synonyms), name) &&
+                listsName(itemsAfter(w, List::Antonyms), name)) {
+                throw StoreError(failure::BackLinkContradicts{w, name});
+            }
+        }
+    }
+    for (const auto &[name, value] : writes)
+        lines.setValue(name, value);
 }
 
 namespace

@@ -39,6 +39,7 @@ namespace dictcheck
 enum class Kind : std::uint8_t {
     MissingWord,       ///< a synonym or antonym that names no word
     OneSided,          ///< A lists B, B is a word, B's same list does not list A
+    Contradiction,     ///< A lists B in one list, B lists A in the other only
     SynonymAndAntonym, ///< one item both a synonym and an antonym of a word
     ListsItself,       ///< a word among its own synonyms or antonyms
     OrphanList,        ///< a "…Desc", "…Sin" or "…Ant" line with no word
@@ -48,7 +49,7 @@ enum class Kind : std::uint8_t {
     EmptyWord,         ///< a word with no meaning, synonyms or antonyms
     EmptyExpression,   ///< an expression with an empty explanation
 };
-inline constexpr int kKinds = 10;
+inline constexpr int kKinds = 11;
 
 /// Which list of a word an item stands in.
 enum class List : std::uint8_t { None, Synonyms, Antonyms };
@@ -59,8 +60,8 @@ struct Finding {
     std::uint32_t entry = DictSnapshot::kNone;
     /// The line it was found on: the list line of an item, else the line.
     std::uint32_t line = DictSnapshot::kNone;
-    /// OneSided: the word line of B; DuplicateName: the first line of the
-    /// name; else kNone.
+    /// OneSided, Contradiction: the word line of B; DuplicateName: the
+    /// first line of the name; else kNone.
     std::uint32_t other = DictSnapshot::kNone;
     /// The item, for the findings about one: where it starts in the line.
     std::uint32_t itemAt = 0;
@@ -97,17 +98,21 @@ struct BackLink {
 
 /// The additions that make the one-sided pairs of \a report two-sided, one for
 /// each pair, in the order found. A name that no list can hold as an item (an
-/// empty one, or one with ";") is left out.
+/// empty one, or one with ";") is left out, and so is a pair whose word lists
+/// the other in both its lists: which list the back link belongs in is the
+/// user's to say. A pair that the other word answers in its other list is no
+/// one-sided pair at all but a contradiction, and never completed.
 std::vector<BackLink> backLinks(const DictSnapshot &snapshot, const Report &report);
 
 /// How many words \a links change.
 int wordsChanged(const std::vector<BackLink> &links);
 
-/// Adds \a links to \a lines: each word's list line is rewritten where it
-/// stands (or appended when the word had none), its items as they were and
-/// then the new ones. Every link is checked first: when a word is gone, no
-/// longer lists the other, already has the back link, or its list's name is
-/// another word's line, throws StoreError and leaves \a lines as they were.
+/// Adds \a links to \a lines: each word's list line keeps its bytes and gains
+/// the new items at its end (see dict::appendToList), or is appended when
+/// the word had none. Every link is checked first: when a word is gone, no
+/// longer lists the other, already has the back link, lists it (or is listed
+/// by it) in the other list, or its list's name is another word's line,
+/// throws StoreError and leaves \a lines as they were.
 void addBackLinks(LineList &lines, const std::vector<BackLink> &links);
 
 // For the windows, in Unicode text, decoded only when asked (a list decodes

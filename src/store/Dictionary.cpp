@@ -103,6 +103,19 @@ Items decodeList(QByteArrayView value)
     return items;
 }
 
+QByteArray appendToList(QByteArrayView value, const Items &items)
+{
+    const QByteArray added = encodeList(items);
+    if (value.isEmpty())
+        return added;
+    if (!value.endsWith(';'))
+        return value.toByteArray() + ';' + added;
+    const Items had = decodeList(value);
+    if (encodeList(had) != value)
+        return encodeList(had + items);
+    return value.toByteArray() + added;
+}
+
 bool hasWord(const LineList &lines, QByteArrayView w)
 {
     return lines.valueOf(w) == kWordValue;
@@ -180,13 +193,23 @@ std::optional<ExpressionEntry> storedExpression(const LineList &lines, QByteArra
 void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const Items &synonyms,
                const Items &antonyms)
 {
+    writeWordValues(lines, w, {encodeList(meaning), encodeList(synonyms), encodeList(antonyms)});
+}
+
+void writeWordValues(LineList &lines, QByteArrayView w,
+                     const std::array<std::optional<QByteArray>, 3> &values)
+{
     const QByteArray word = w.toByteArray();
-    const Field parts[] = {Field::Word, Field::Meaning, Field::Synonyms, Field::Antonyms};
-    const std::vector<std::pair<QByteArray, QByteArray>> pairs = {
-        {word, kWordValue.toByteArray()},
-        {concat(word, kDesc), encodeList(meaning)},
-        {concat(word, kSin), encodeList(synonyms)},
-        {concat(word, kAnt), encodeList(antonyms)}};
+    std::vector<Field> parts = {Field::Word};
+    std::vector<std::pair<QByteArray, QByteArray>> pairs = {{word, kWordValue.toByteArray()}};
+    const Field lists[] = {Field::Meaning, Field::Synonyms, Field::Antonyms};
+    const QByteArrayView suffixes[] = {kDesc, kSin, kAnt};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (!values[k])
+            continue;
+        parts.push_back(lists[k]);
+        pairs.emplace_back(concat(word, suffixes[k]), *values[k]);
+    }
     // Every name is checked before anything changes: no half-written entry.
     lines.setValues(pairs, [&](std::size_t k, qsizetype i) {
         if (i < 0 || isWordLine(lines, i) == (parts[k] == Field::Word))

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -36,6 +37,13 @@ QByteArray encodeList(const Items &items);
 /// remainder of two or more characters without ";" is the last item, a
 /// single last character without ";" is dropped.
 Items decodeList(QByteArrayView value);
+/// The list value \a value with \a items added after what it holds. Every
+/// byte of \a value stays, so that nothing the user never saw is lost: a
+/// value that does not end in ";" has its tail ended by one before the new
+/// items (that tail then reads as an item). Only a value ending in ";" that
+/// decodes to less than it holds (a final empty item, a lone ";") is
+/// encoded anew from its items, which would otherwise show an empty item.
+QByteArray appendToList(QByteArrayView value, const Items &items);
 
 /// Whether \a w is a word: the first line named \a w (in any case) is a
 /// word line, its value exactly one space.
@@ -90,6 +98,11 @@ std::optional<ExpressionEntry> storedExpression(const LineList &lines, QByteArra
 /// is one. An emptied list leaves such a word line alone.
 void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const Items &synonyms,
                const Items &antonyms);
+/// writeWord with the values of the three list lines (meaning, synonyms,
+/// antonyms) as they are to be stored; a list given as nothing is left
+/// alone: its line, or its absence, stays as it is, byte for byte.
+void writeWordValues(LineList &lines, QByteArrayView w,
+                     const std::array<std::optional<QByteArray>, 3> &values);
 /// Sets E"Vir" to the encoded explanation; an empty one removes the line.
 /// When E"Vir" is a word line, an explanation is refused (StoreError, nothing
 /// changed) and an empty one leaves the word alone.

@@ -30,6 +30,19 @@ void createEmptyFile(const QString &path)
     }
 }
 
+// Counts a change under way for as long as it runs, however it ends.
+class Changing
+{
+  public:
+    explicit Changing(int &count) : count_(count) { ++count_; }
+    ~Changing() { --count_; }
+    Changing(const Changing &) = delete;
+    Changing &operator=(const Changing &) = delete;
+
+  private:
+    int &count_;
+};
+
 } // namespace
 
 DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
@@ -60,6 +73,7 @@ void DictionaryFile::clear()
 {
     journal_.clear();
     lines_.clear();
+    ++linesVersion_;
     loadedFrom_.clear();
     loadedStamp_.reset();
 }
@@ -77,6 +91,7 @@ void DictionaryFile::load()
     // and costs one needless reload, never a lost update.
     const Stamp stamp = stampOf(path_);
     lines_.loadFromFile(path_);
+    ++linesVersion_;
     loadedFrom_ = path_;
     loadedStamp_ = stamp;
     // What the load freed (the old lines, the split's plain starts) is given
@@ -136,17 +151,23 @@ void DictionaryFile::recorded(LineList &lines, const Change &change, ChangeJourn
     if (!journal_.openedNoted())
         journal_.noteOpened(lines.loadedBytesUnlikeSave());
     lines.recordInto(&edits);
+    // A change that edited anything, even one that then threw, leaves other
+    // lines than before.
     try {
         change(lines);
     } catch (...) {
         lines.recordInto(nullptr);
+        if (!edits.empty())
+            ++linesVersion_;
         throw;
     }
     lines.recordInto(nullptr);
+    ++linesVersion_;
 }
 
 void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 {
+    const Changing under(changing_);
     if (path_.isEmpty())
         throw StoreError(failure::CannotCreate{path_}); // what the save would say
     const DictLock lock(path_);
@@ -166,6 +187,7 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 
 void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
 {
+    const Changing under(changing_);
     // The file on disk is the newest state: changed and saved while no
     // other program may write it, on the loaded lines only when they are
     // proved to be its lines (else it is loaded first).
@@ -205,6 +227,7 @@ void DictionaryFile::redo()
 
 void DictionaryFile::undoOrRedo(bool undo)
 {
+    const Changing under(changing_);
     if (journalPath_ != path_)
         journal_.clear();
     if (undo ? !journal_.canUndo() : !journal_.canRedo())
@@ -232,6 +255,7 @@ void DictionaryFile::undoOrRedo(bool undo)
         work.saveToFile(path_);
         lines_ = std::move(work);
     }
+    ++linesVersion_;
     loadedStamp_ = stampOf(path_);
     if (undo)
         journal_.stepBack();
@@ -256,6 +280,7 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
     journal_.clear();
     createEmptyFile(path);
     lines_.clear();
+    ++linesVersion_;
     loadedFrom_ = path;
     loadedStamp_ = stampOf(path);
     return true;

@@ -104,6 +104,14 @@ class DictionaryFile
     const QString &path() const noexcept { return path_; }
     /// The lines as last loaded, changed or created.
     const LineList &lines() const noexcept { return lines_; }
+    /// A number that grows whenever the lines may have changed (a load, a
+    /// change, an undo, a new dictionary), so that a window can tell whether
+    /// what it shows is of the lines as they are now.
+    quint64 linesVersion() const noexcept { return linesVersion_; }
+    /// Whether a change, an undo or a redo is under way: one that waits for
+    /// another program's lock lets the event loop run, and a catch-up then
+    /// would replace the lines it has read.
+    bool changing() const noexcept { return changing_ > 0; }
     /// Whether the lines are those of the file at path() (as last seen).
     bool linesArePathsLines() const noexcept { return !path_.isEmpty() && loadedFrom_ == path_; }
 
@@ -166,6 +174,8 @@ class DictionaryFile
 
     QString path_;
     LineList lines_;
+    quint64 linesVersion_ = 0;
+    int changing_ = 0;
     // The path the lines were last loaded from (or saved to, or created
     // empty for) and that file's stamp at that moment; no stamp when the
     // lines hold a change that the file lacks.

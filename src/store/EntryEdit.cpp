@@ -4,7 +4,9 @@
 
 #include "Cp1251.h"
 
+#include <array>
 #include <initializer_list>
+#include <utility>
 
 namespace dict
 {
@@ -33,6 +35,37 @@ namespace
 const ShownEntry *baseFor(QByteArrayView name, const std::optional<ShownEntry> &shown)
 {
     return shown && cp1251::equalsFolded(shown->name, name) ? &*shown : nullptr;
+}
+
+// How one merged field reaches its line.
+struct FieldWrite {
+    enum class How { Keep, Append, Rewrite } how = How::Rewrite;
+    QByteArray value; // Append: the line's value with the new items after it
+};
+
+// A field that takes the file's value keeps its line byte for byte, bytes
+// that read as no item included. One the user only added items to keeps
+// them too, the items following (see appendToList). Anything else is
+// written from its items.
+FieldWrite fieldWrite(const LineList &lines, QByteArrayView name, const Items &base,
+                      const Items &mine, const Items &theirs)
+{
+    if (mine == base || mine == theirs)
+        return {FieldWrite::How::Keep, {}};
+    const qsizetype line = lines.indexOfName(name);
+    if (theirs == base && mine.size() > theirs.size() && mine.first(theirs.size()) == theirs &&
+        line >= 0 && lines.valueAt(line) != kWordValue) {
+        return {FieldWrite::How::Append,
+                appendToList(lines.valueAt(line), mine.sliced(theirs.size()))};
+    }
+    return {FieldWrite::How::Rewrite, {}};
+}
+
+// Replaces the line named \a name (in any case) by \a spelling "=" \a value.
+void replaceInPlace(LineList &lines, QByteArrayView name, QByteArrayView spelling,
+                    QByteArrayView value)
+{
+    lines.replace(lines.indexOfName(name), concat(concat(spelling, "="), value));
 }
 
 } // namespace
@@ -70,14 +103,42 @@ void writeEditedWord(LineList &lines, QByteArrayView w, const Fields &mine,
         if (!merge.conflicts.empty())
             refuseConflict(Field::Word, w, {Field::Meaning, Field::Synonyms, Field::Antonyms},
                            merge, theirs);
-        fields = std::move(merge.merged);
         // A name the user left as shown keeps the spelling the file has now:
         // another program may have respelled it meanwhile.
-        if (QByteArrayView(base->name) == w) {
-            const QByteArray stored = lines.nameAt(lines.indexOfName(w)).toByteArray();
-            writeWord(lines, stored, fields.at(0), fields.at(1), fields.at(2));
-            return;
+        const QByteArray stored = QByteArrayView(base->name) == w
+                                      ? lines.nameAt(lines.indexOfName(w)).toByteArray()
+                                      : w.toByteArray();
+        const bool respelled = QByteArrayView(base->name) != w;
+        const QByteArrayView suffixes[] = {kDesc, kSin, kAnt};
+        std::array<std::optional<QByteArray>, 3> values;
+        struct InPlace {
+            QByteArray name;
+            QByteArray spelling;
+            QByteArray value;
+        };
+        std::vector<InPlace> inPlace;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const QByteArray name = concat(w, suffixes[k]);
+            FieldWrite write =
+                fieldWrite(lines, name, base->fields.at(k), mine.at(k), theirs.at(k));
+            const qsizetype line = lines.indexOfName(name);
+            if (write.how == FieldWrite::How::Rewrite) {
+                values[k] = encodeList(merge.merged.at(k));
+            } else if (write.how == FieldWrite::How::Append) {
+                inPlace.push_back({name, respelled ? name : lines.nameAt(line).toByteArray(),
+                                   std::move(write.value)});
+            } else if (respelled && line >= 0 && lines.valueAt(line) != kWordValue) {
+                // The user's new spelling of the name reaches every line of
+                // the word; the value of a field left alone stays as it is.
+                inPlace.push_back({name, name, lines.valueAt(line).toByteArray()});
+            }
         }
+        // These change lines already found to be the word's own lists, so
+        // nothing after a refusal of the others can fail.
+        writeWordValues(lines, stored, values);
+        for (const InPlace &change : inPlace)
+            replaceInPlace(lines, change.name, change.spelling, change.value);
+        return;
     }
     writeWord(lines, w, fields.at(0), fields.at(1), fields.at(2));
 }
@@ -94,6 +155,22 @@ void writeEditedExpression(LineList &lines, QByteArrayView e, const Fields &mine
         FieldMerge merge = mergeFields(base->fields, mine, theirs);
         if (!merge.conflicts.empty())
             refuseConflict(Field::Expression, e, {Field::Explanation}, merge, theirs);
+        const QByteArray name = concat(e, kVir);
+        const FieldWrite write =
+            fieldWrite(lines, name, base->fields.at(0), mine.at(0), theirs.at(0));
+        const qsizetype line = lines.indexOfName(name);
+        if (write.how == FieldWrite::How::Keep) {
+            if (QByteArrayView(base->name) != e && line >= 0 && lines.valueAt(line) != kWordValue)
+                replaceInPlace(lines, name, name, lines.valueAt(line).toByteArray());
+            return;
+        }
+        if (write.how == FieldWrite::How::Append) {
+            replaceInPlace(lines, name,
+                           QByteArrayView(base->name) != e ? name
+                                                           : lines.nameAt(line).toByteArray(),
+                           write.value);
+            return;
+        }
         fields = std::move(merge.merged);
         if (QByteArrayView(base->name) == e) {
             writeExpression(lines, now->expression, fields.at(0));

@@ -4,6 +4,7 @@
 #include "FullTextSearch.h"
 
 #include "Cp1251.h"
+#include "Cpu.h"
 #include "Dictionary.h"
 #include "Parallel.h"
 #include "UninitVector.h"
@@ -12,10 +13,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace fulltext
 {
@@ -170,21 +167,17 @@ class Scanner
     template <bool oneLetter> const char *candidateOf(const char *p, const char *end) const noexcept
     {
         const qsizetype tail = m_ - 1;
-#if defined(__SSE2__)
-        const __m128i fa = _mm_set1_epi8(char(first_.a));
-        const __m128i fb = _mm_set1_epi8(char(first_.b));
-        const __m128i la = _mm_set1_epi8(char(last_.a));
-        const __m128i lb = _mm_set1_epi8(char(last_.b));
+#if defined(LEXOMIR_BYTES16)
+        const cpu::Bytes16 fa = cpu::splat16(char(first_.a));
+        const cpu::Bytes16 fb = cpu::splat16(char(first_.b));
+        const cpu::Bytes16 la = cpu::splat16(char(last_.a));
+        const cpu::Bytes16 lb = cpu::splat16(char(last_.b));
         // The places among sixteen from q where the text may start.
         const auto test = [&](const char *q) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, fa), _mm_cmpeq_epi8(v, fb));
-            if constexpr (!oneLetter) {
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + tail));
-                hit =
-                    _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(w, la), _mm_cmpeq_epi8(w, lb)));
-            }
-            return unsigned(_mm_movemask_epi8(hit));
+            cpu::Bytes16 hit = cpu::eitherOf16(cpu::load16(q), fa, fb);
+            if constexpr (!oneLetter)
+                hit = cpu::and16(hit, cpu::eitherOf16(cpu::load16(q + tail), la, lb));
+            return cpu::bits16(hit);
         };
         // Thirty-two places a step while the text is found nowhere, as
         // most of a file is for most texts.

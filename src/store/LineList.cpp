@@ -5,6 +5,7 @@
 #include "LineList.h"
 
 #include "Cp1251.h"
+#include "Cpu.h"
 #include "FileSystem.h"
 #include "Parallel.h"
 #include "SafeFile.h"
@@ -16,10 +17,6 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -46,16 +43,16 @@ bool endsLine(char c) noexcept
 template <bool orEquals> const char *firstStop(const char *p, const char *limit) noexcept
 {
     const char *q = p;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i eq = _mm_set1_epi8('=');
+#if defined(LEXOMIR_BYTES16)
+    const cpu::Bytes16 lf = cpu::splat16('\n');
+    const cpu::Bytes16 cr = cpu::splat16('\r');
+    const cpu::Bytes16 eq = cpu::splat16('=');
     for (; limit - q >= 16; q += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+        const cpu::Bytes16 v = cpu::load16(q);
+        cpu::Bytes16 hits = cpu::eitherOf16(v, lf, cr);
         if constexpr (orEquals)
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, eq));
-        if (const auto mask = unsigned(_mm_movemask_epi8(hits)))
+            hits = cpu::or16(hits, cpu::equal16(v, eq));
+        if (const unsigned mask = cpu::bits16(hits))
             return q + std::countr_zero(mask);
     }
 #endif
@@ -172,13 +169,11 @@ qsizetype LineList::splitRange(const char *p, qsizetype from, qsizetype to, Span
         lineStart = t + 1;
     };
     qsizetype i = from;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
+#if defined(LEXOMIR_BYTES16)
+    const cpu::Bytes16 lf = cpu::splat16('\n');
+    const cpu::Bytes16 cr = cpu::splat16('\r');
     for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        auto mask =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        unsigned mask = cpu::bits16(cpu::eitherOf16(cpu::load16(p + i), lf, cr));
         while (mask) {
             terminator(i + std::countr_zero(mask));
             mask &= mask - 1;
@@ -510,11 +505,7 @@ void LineList::prefetchSpan(qsizetype i) const noexcept
 
 void LineList::prefetchLine(qsizetype i) const noexcept
 {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(data(spans_[std::size_t(i)]));
-#else
-    (void)i;
-#endif
+    cpu::prefetch(data(spans_[std::size_t(i)]));
 }
 
 void LineList::indexesOfNames(const QByteArrayView *names, std::size_t count, qsizetype *out) const

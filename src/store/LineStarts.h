@@ -13,6 +13,7 @@
 // Reading a start costs a branch and a second load; putting a line in or
 // taking one out moves the lines after it, as in a plain array.
 
+#include "Cpu.h"
 #include "UninitVector.h"
 
 #include <cstddef>
@@ -41,12 +42,8 @@ class LineStarts
     /// Asks the processor to fetch what operator[] reads for line \a i.
     void prefetch(std::size_t i) const noexcept
     {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(&base_[i >> kShift]);
-        __builtin_prefetch(&near_[i]);
-#else
-        (void)i;
-#endif
+        cpu::prefetch(&base_[i >> kShift]);
+        cpu::prefetch(&near_[i]);
     }
 
     void set(std::size_t i, std::uint32_t start);

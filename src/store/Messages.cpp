@@ -223,6 +223,14 @@ QString sentence(const BackLinkTaken &f)
         .arg(text(f.name));
 }
 
+QString sentence(const BackLinkContradicts &f)
+{
+    return QStringLiteral("Обратные связи не дополнены: в списке слова «%1» после последнего «;» "
+                          "стоит «%2», и с новыми связями оно стало бы и синонимом, и антонимом. "
+                          "Словарь не изменён.")
+        .arg(text(f.word), text(f.item));
+}
+
 QString sentence(const ChangedSinceCheck &f)
 {
     return QStringLiteral("Словарь изменился после проверки (слово «%1»), поэтому обратные связи "

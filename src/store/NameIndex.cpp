@@ -3,6 +3,7 @@
 #include "NameIndex.h"
 
 #include "Cp1251.h"
+#include "Cpu.h"
 #include "LineList.h"
 #include "Parallel.h"
 
@@ -14,12 +15,6 @@
 #include <limits>
 #include <mutex>
 #include <vector>
-
-#if defined(__GNUC__) || defined(__clang__)
-#define LEXOMIR_PREFETCH(p) __builtin_prefetch(p)
-#else
-#define LEXOMIR_PREFETCH(p) ((void)0)
-#endif
 
 namespace
 {
@@ -174,7 +169,7 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
         const std::size_t n = to - from;
         for (std::size_t k = 0; k < n; ++k) {
             if (k + kAhead < n && block[k + kAhead] != kNoName)
-                LEXOMIR_PREFETCH(&slots_[probeFor(block[k + kAhead], size, lineMask_).start]);
+                cpu::prefetch(&slots_[probeFor(block[k + kAhead], size, lineMask_).start]);
             const std::uint64_t h = block[k];
             const std::size_t i = from + k;
             if (h == kNoName) {
@@ -315,7 +310,7 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
         const QByteArrayView *blockNames = names + b * kBlock;
         for (std::size_t k = 0, n = lookupsIn(b); k < n; ++k) {
             block.probes[k] = probeFor(foldedHash(blockNames[k]));
-            LEXOMIR_PREFETCH(&slots_[block.probes[k].start]);
+            cpu::prefetch(&slots_[block.probes[k].start]);
         }
     };
     // The first slot whose hash bits match, past slots of other names: in a
@@ -355,8 +350,8 @@ void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std
             if (std::uint64_t(start) + std::uint64_t(blockNames[k].size()) >= limit)
                 continue;
             const char *p = inFile ? file + start : changed + (start - fileSize);
-            LEXOMIR_PREFETCH(p);
-            LEXOMIR_PREFETCH(p + blockNames[k].size());
+            cpu::prefetch(p);
+            cpu::prefetch(p + blockNames[k].size());
             block.bytes[k] = p;
         }
     };

@@ -10,6 +10,7 @@
 // loaded file and the changed lines, which the line list never changes in
 // place) and keeps where each entry's line starts, four bytes an entry.
 
+#include "Cpu.h"
 #include "LineList.h"
 #include "UninitVector.h"
 
@@ -86,12 +87,8 @@ class NameList
     // Asks the processor to fetch entry \a i's bytes, ahead of at(i).
     void prefetchEntry(std::size_t i) const noexcept
     {
-#if defined(__GNUC__) || defined(__clang__)
         if (starts_[i] != kNoName)
-            __builtin_prefetch(bytesFrom(starts_[i]));
-#else
-        (void)i;
-#endif
+            cpu::prefetch(bytesFrom(starts_[i]));
     }
     // The entries of \a which, lines of \a lines; \a suffix bytes before the
     // "=" are not part of an entry. The line numbers become the entries'

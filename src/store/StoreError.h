@@ -188,6 +188,15 @@ struct BackLinkTaken {
     QByteArray name;
 };
 
+/// Back links not added because the tail after the last ";" of a list of
+/// \a word, which reads as no item, would become the item \a item once
+/// links follow it, and make \a item both a synonym and an antonym.
+struct BackLinkContradicts {
+    static constexpr Kind kind = Kind::ChangedMeanwhile;
+    QByteArray word;
+    QByteArray item;
+};
+
 /// Back links not added because \a word changed since the check.
 struct ChangedSinceCheck {
     static constexpr Kind kind = Kind::ChangedMeanwhile;
@@ -241,11 +250,12 @@ struct OutOfBounds {
 };
 
 /// Every kind of facts, as StoreError holds them.
-using Facts = std::variant<CannotOpen, CannotCreate, CreateRefused, WriteFailed, FileTooLarge,
-                           TextTooLarge, DictionaryTooLarge, FolderTakesNoCopy, FolderTakesNoLock,
-                           LockTaken, WaitCancelled, NotLoaded, InvalidName, NotInCodePage,
-                           LineBreak, EqualsInName, NameTaken, BackLinkTaken, ChangedSinceCheck,
-                           UndoRefused, EditConflict, EditGone, NoSuchEntry, OutOfBounds>;
+using Facts =
+    std::variant<CannotOpen, CannotCreate, CreateRefused, WriteFailed, FileTooLarge, TextTooLarge,
+                 DictionaryTooLarge, FolderTakesNoCopy, FolderTakesNoLock, LockTaken, WaitCancelled,
+                 NotLoaded, InvalidName, NotInCodePage, LineBreak, EqualsInName, NameTaken,
+                 BackLinkTaken, BackLinkContradicts, ChangedSinceCheck, UndoRefused, EditConflict,
+                 EditGone, NoSuchEntry, OutOfBounds>;
 
 template <class T>
 concept FactsType = requires

@@ -1,5 +1,7 @@
 #include "ListKeys.h"
 
+#include "RowListView.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QListView>
@@ -54,8 +56,15 @@ bool keyMovedIn(QListView *list, QKeyEvent *event)
         // an end of the list instead of moving on from that entry.
         const QModelIndex index =
             list->model()->index(event->key() == Qt::Key_End ? rows - 1 : 0, 0);
+        const bool alreadyCurrent = list->currentIndex() == index;
         list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         list->scrollTo(index);
+        // The focus did not move, so nothing told a screen reader where it
+        // stands: only the selection changed.
+        if (alreadyCurrent) {
+            if (auto *rows = qobject_cast<RowListView *>(list))
+                rows->announceCurrent();
+        }
         return true;
     }
     // QObject::event is public; the view handles the key exactly as it would

@@ -645,8 +645,17 @@ void RowListView::currentChanged(const QModelIndex &current, const QModelIndex &
 {
     // QListView's own would look the row up in its layout, which is empty.
     QAbstractItemView::currentChanged(current, previous);
+    announceCurrent();
+}
+
+void RowListView::announceCurrent()
+{
 #if QT_CONFIG(accessibility)
-    if (QAccessible::isActive() && current.isValid()) {
+    // Only while the list has the focus, as QListView tells it: an entry
+    // that a field elsewhere selects (typing the first letters of a word)
+    // would otherwise pull the screen reader away from that field.
+    const QModelIndex current = currentIndex();
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
         QAccessibleEvent focusEvent(this, QAccessible::Focus);
         focusEvent.setChild(accessibleChild(current));
         QAccessible::updateAccessibility(&focusEvent);

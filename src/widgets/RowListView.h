@@ -40,6 +40,9 @@ class RowListView : public QListView
     void doItemsLayout() override;
     void reset() override;
     void setRootIndex(const QModelIndex &index) override;
+    /// Tells a screen reader that the current entry has the focus, as a move
+    /// to it would; for a key that chose the entry that was already current.
+    void announceCurrent();
 
   protected:
     void scrollContentsBy(int dx, int dy) override;

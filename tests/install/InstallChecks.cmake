@@ -28,8 +28,9 @@ function(expect_system_layout prefix entry_program)
     endforeach()
     if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
         set(manual "${prefix}/share/man/man1/lexomir.1.gz")
+        set(manual_ru "${prefix}/share/man/ru/man1/lexomir.1.gz")
         set(changelog "${prefix}/share/doc/lexomir/changelog.Debian.gz")
-        list(APPEND expected "${manual}" "${changelog}" "${prefix}/share/doc/lexomir/copyright")
+        list(APPEND expected "${manual}" "${manual_ru}" "${changelog}" "${prefix}/share/doc/lexomir/copyright")
     endif()
     foreach(file IN LISTS expected)
         if(NOT EXISTS "${file}")
@@ -39,7 +40,7 @@ function(expect_system_layout prefix entry_program)
     expect_same_bytes("${SAMPLE_DICT}" "${sample}")
     if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
         # gzip -9n: the header holds no name and no time, and says "best compression".
-        foreach(file "${manual}" "${changelog}")
+        foreach(file "${manual}" "${manual_ru}" "${changelog}")
             file(READ "${file}" header LIMIT 10 HEX)
             if(NOT header STREQUAL "1f8b0800000000000203")
                 fail("${file} is not compressed as gzip -9n would; its header is ${header}")
@@ -56,8 +57,10 @@ function(expect_system_layout prefix entry_program)
 
     # The menu entry starts the installed program wherever it landed, and a file manager hands
     # it the file to open.
+    # The program's name stands bare: xdg-open's own reader of desktop entries would take
+    # quotes for part of it.
     file(STRINGS "${entry}" exec_lines REGEX "^Exec=")
-    if(NOT exec_lines STREQUAL "Exec=\"${entry_program}\" %f")
-        fail("the desktop entry should start \"${entry_program}\", it says: ${exec_lines}")
+    if(NOT exec_lines STREQUAL "Exec=${entry_program} %f")
+        fail("the desktop entry should start ${entry_program}, it says: ${exec_lines}")
     endif()
 endfunction()

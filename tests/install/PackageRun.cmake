@@ -91,7 +91,7 @@ set(root "${work}/root")
 run("dpkg-deb -x" dpkg-deb -x "${packages}" "${root}")
 
 set(program "${root}/usr/bin/lexomir")
-expect_system_layout("${root}/usr" /usr/bin/lexomir)
+expect_system_layout("${root}/usr" lexomir)
 if(EXISTS "${root}/usr/bin/Dict")
     fail("the package puts a Dict folder beside the program")
 endif()
@@ -108,6 +108,13 @@ execute_process(
     RESULT_VARIABLE result OUTPUT_VARIABLE manual ERROR_VARIABLE warnings)
 if(NOT result EQUAL 0 OR NOT warnings STREQUAL "" OR NOT manual MATCHES "lexomir - editor for")
     fail("man -l lexomir.1.gz failed (${result}):\n${warnings}\n${manual}")
+endif()
+execute_process(
+    COMMAND env MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l -P cat
+        "${root}/usr/share/man/ru/man1/lexomir.1.gz"
+    RESULT_VARIABLE result OUTPUT_VARIABLE manual ERROR_VARIABLE warnings)
+if(NOT result EQUAL 0 OR NOT warnings STREQUAL "" OR NOT manual MATCHES "lexomir - редактор словарей")
+    fail("man -l ru/man1/lexomir.1.gz failed (${result}):\n${warnings}\n${manual}")
 endif()
 
 # --version and --help answer on a terminal without a display, and the version is the package's.
@@ -264,6 +271,59 @@ expect_sample_plus_word("${work}/home/${user_dict_path}/main.dic")
 snapshot(after)
 if(NOT before STREQUAL after)
     fail("the installed tree changed:\nbefore: ${before}\nafter: ${after}")
+endif()
+
+# A dictionary opened from a file manager: xdg-open finds the program through the file's type and
+# the desktop entry. Outside GNOME, KDE and their kin it reads the entry with its own parser, as in
+# a session that names no desktop or names LXDE (with no pcmanfm, LXDE's own opener, it falls back
+# to the same parser); there it tells the file's type with `mimetype` from libfile-mimeinfo-perl,
+# which xdg-utils recommends. The unpacked /usr/bin stands first on PATH, where an installed
+# program would be.
+find_program(XDG_OPEN xdg-open)
+find_program(MIMETYPE mimetype)
+if(XDG_OPEN AND MIMETYPE)
+    make_home(home-xdg)
+    set(opened "${work}/home-xdg/Словарь для xdg-open.dic")
+    file(WRITE "${opened}" "открыт= \r\n")
+    if(uid EQUAL 0)
+        run("chown" chown 65534:65534 "${opened}")
+    endif()
+    foreach(desktop "" LXDE)
+        set(session)
+        if(desktop)
+            set(session "XDG_CURRENT_DESKTOP=${desktop}")
+        endif()
+        execute_process(
+            COMMAND ${as_user} env -i
+                "HOME=${work}/home-xdg"
+                "XDG_RUNTIME_DIR=${work}/home-xdg-runtime"
+                "XDG_DATA_DIRS=${root}/usr/share"
+                "XDG_CONFIG_DIRS=${work}/home-xdg"
+                "PATH=${root}/usr/bin:/usr/bin:/bin"
+                "LANG=C.UTF-8"
+                "DISPLAY=:0"
+                "QT_QPA_PLATFORM=offscreen"
+                "QT_PLUGIN_PATH=${work}/plugins"
+                "QT_QPA_GENERIC_PLUGINS=lexomirprobe"
+                ${session}
+                "${XDG_OPEN}" "${opened}"
+            WORKING_DIRECTORY "${work}"
+            TIMEOUT 60
+            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+        message(STATUS "xdg-open (desktop '${desktop}') reported:\n${output}${errors}")
+        if(NOT result EQUAL 0)
+            fail("xdg-open (desktop '${desktop}') could not open a dictionary (${result}):\n"
+                 "${output}${errors}")
+        endif()
+        set(output "\n${output}")
+        expect_line("status: Словарь: Словарь для xdg-open\\.dic \\|"
+            "xdg-open (desktop '${desktop}') did not start the program on the dictionary")
+        expect_line("words: 1\n" "the dictionary that xdg-open handed over was not shown")
+        expect_no_box()
+    endforeach()
+else()
+    message(STATUS "xdg-open or mimetype (libfile-mimeinfo-perl) is missing: "
+        "the file manager's way in is not checked")
 endif()
 
 # A read-only "Dict" beside the program (a portable copy on a locked stick) is not the

@@ -187,7 +187,7 @@ inline std::vector<NamedFinding> naiveCheck(const LineList &lines)
         const qsizetype b = lines.indexOfName(item);
         return b >= 0 && lines.valueAt(b) == dict::kWordValue ? b : -1;
     };
-    std::vector<NamedFinding> missing, oneSided, both, self, emptyWords;
+    std::vector<NamedFinding> missing, oneSided, contradictions, both, self, emptyWords;
     for (std::uint32_t w : words) {
         const QByteArray a = lines.nameAt(w).toByteArray();
         for (List list : {List::Synonyms, List::Antonyms}) {
@@ -208,9 +208,28 @@ inline std::vector<NamedFinding> naiveCheck(const LineList &lines)
                     const bool back =
                         std::any_of(theirs.items.begin(), theirs.items.end(),
                                     [&](const QByteArray &x) { return wordOf(x) == w; });
-                    if (!back)
+                    if (back)
+                        continue;
+                    // B answers in its other list: a contradiction, told once
+                    // for the two, on the line of whichever side is one-sided
+                    // and comes first.
+                    const List other = list == List::Synonyms ? List::Antonyms : List::Synonyms;
+                    const ListOf answer = listOfWord(std::uint32_t(b), other);
+                    const bool answered =
+                        std::any_of(answer.items.begin(), answer.items.end(),
+                                    [&](const QByteArray &x) { return wordOf(x) == w; });
+                    if (!answered) {
                         oneSided.emplace_back(int(Kind::OneSided), a, line, item, int(list),
                                               std::uint32_t(b));
+                        continue;
+                    }
+                    const ListOf mineOther = listOfWord(w, other);
+                    const bool answerOneSided =
+                        !std::any_of(mineOther.items.begin(), mineOther.items.end(),
+                                     [&](const QByteArray &x) { return wordOf(x) == b; });
+                    if (!answerOneSided || line < std::uint32_t(answer.line))
+                        contradictions.emplace_back(int(Kind::Contradiction), a, line, item,
+                                                    int(list), std::uint32_t(b));
                 }
             }
         }
@@ -263,8 +282,8 @@ inline std::vector<NamedFinding> naiveCheck(const LineList &lines)
             emptyExpressions.emplace_back(int(Kind::EmptyExpression), lines.nameAt(e).toByteArray(),
                                           e, QByteArray(), 0, none);
     }
-    for (auto *group : {&missing, &oneSided, &both, &self, &orphans, &noEquals, &duplicates,
-                        &emptyNames, &emptyWords, &emptyExpressions}) {
+    for (auto *group : {&missing, &oneSided, &contradictions, &both, &self, &orphans, &noEquals,
+                        &duplicates, &emptyNames, &emptyWords, &emptyExpressions}) {
         std::stable_sort(group->begin(), group->end(),
                          [](const NamedFinding &x, const NamedFinding &y) {
                              return std::get<2>(x) < std::get<2>(y);

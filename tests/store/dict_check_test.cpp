@@ -51,6 +51,12 @@ std::vector<Named> checked(const QByteArray &text)
     return named(snapshot, dictcheck::check(snapshot));
 }
 
+bool listsAsName(const dict::Items &items, QByteArrayView name)
+{
+    return std::any_of(items.begin(), items.end(),
+                       [&](const QByteArray &item) { return cp1251::equalsFolded(item, name); });
+}
+
 Named finding(Kind kind, const char *entry, std::uint32_t line, const char *item = "",
               List list = List::None, std::uint32_t other = DictSnapshot::kNone)
 {
@@ -92,10 +98,65 @@ TEST(DictCheck, TwoSidedPairsAndLinksInOtherCaseAreFine)
 {
     EXPECT_TRUE(checked(cp("дом= \r\nдомSin=Хата;\r\nХата= \r\nхатаSin=ДОМ;\r\n")).empty());
     EXPECT_TRUE(checked(cp("день= \r\nденьAnt=ночь;\r\nночь= \r\nночьAnt=день;\r\n")).empty());
-    // A synonym pair is no antonym pair: each list is checked on its own.
-    EXPECT_EQ(checked(cp("а= \r\nаSin=б;\r\nб= \r\nбAnt=а;\r\n")),
-              (std::vector<Named>{finding(Kind::OneSided, "а", 1, "б", List::Synonyms, 2),
-                                  finding(Kind::OneSided, "б", 3, "а", List::Antonyms, 0)}));
+}
+
+// A lists B in one list and B lists A back in one list: the four ways, and
+// B listing nothing. Two that disagree are one contradiction, never a pair
+// for the back links to complete (which would make each word both).
+TEST(DictCheck, APairThatDisagreesInKindIsAContradictionAndGetsNoBackLinks)
+{
+    struct Case {
+        const char *name;
+        const char *aList; // "Sin" or "Ant"
+        const char *bList; // "" when B lists nothing
+        std::vector<Named> expected;
+        std::size_t links;
+    };
+    const Case cases[] = {
+        {"synonyms both ways", "Sin", "Sin", {}, 0},
+        {"antonyms both ways", "Ant", "Ant", {}, 0},
+        {"a synonym answered by an antonym",
+         "Sin",
+         "Ant",
+         {finding(Kind::Contradiction, "в", 1, "г", List::Synonyms, 2)},
+         0},
+        {"an antonym answered by a synonym",
+         "Ant",
+         "Sin",
+         {finding(Kind::Contradiction, "в", 1, "г", List::Antonyms, 2)},
+         0},
+        {"not answered",
+         "Ant",
+         "",
+         {finding(Kind::OneSided, "в", 1, "г", List::Antonyms, 2),
+          finding(Kind::EmptyWord, "г", 2)},
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = cp("в= \r\nв") + c.aList + cp("=г;\r\nг= \r\n");
+        if (*c.bList)
+            text += cp("г") + c.bList + cp("=в;\r\n");
+        DictSnapshot snapshot(listOf(text));
+        const dictcheck::Report report = dictcheck::check(snapshot);
+        EXPECT_EQ(named(snapshot, report), c.expected);
+        const auto links = dictcheck::backLinks(snapshot, report);
+        EXPECT_EQ(links.size(), c.links);
+        LineList lines = listOf(text);
+        dictcheck::addBackLinks(lines, links);
+        DictSnapshot after(lines);
+        EXPECT_TRUE(dictcheck::check(after).of(Kind::SynonymAndAntonym).empty())
+            << visible(lines.text());
+    }
+}
+
+TEST(DictCheck, AWordListingAnotherInBothListsGetsNoBackLink)
+{
+    // Which list «г» should name «в» in is the user's to say.
+    const QByteArray text = cp("в= \r\nвSin=г;\r\nвAnt=г;\r\nг= \r\nд= \r\nдSin=г;\r\n");
+    DictSnapshot snapshot(listOf(text));
+    const auto links = dictcheck::backLinks(snapshot, dictcheck::check(snapshot));
+    EXPECT_EQ(links, (std::vector<dictcheck::BackLink>{{cp("г"), cp("д"), List::Synonyms}}));
 }
 
 TEST(DictCheck, FindingsReadAsTextWithLettersBeyondAscii)
@@ -218,6 +279,33 @@ TEST(DictCheck, BackLinksRewriteOnlyTheListLinesTheyChange)
     EXPECT_TRUE(dictcheck::check(after).of(Kind::OneSided).empty());
 }
 
+// A list line that does not end in ";" keeps every byte: the back link goes
+// after its tail, which gets a ";" of its own.
+TEST(DictCheck, BackLinksKeepEveryByteOfTheListLine)
+{
+    struct Case {
+        const char *name;
+        QByteArray list; // «поле»'s antonym line
+        QByteArray after;
+    } cases[] = {
+        {"a one-letter tail", cp("полеAnt=луг;x"), cp("полеAnt=луг;x;лес;")},
+        {"a longer tail", cp("полеAnt=луг;yz"), cp("полеAnt=луг;yz;лес;")},
+        {"ended, in the name's own spelling", cp("ПОЛЕant=луг;"), cp("ПОЛЕant=луг;лес;")},
+        {"a lone ; reads as nothing and stays so", cp("полеAnt=;"), cp("полеAnt=лес;")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = cp("поле= \r\n") + c.list + cp("\r\nлес= \r\nлесAnt=поле;\r\n");
+        DictSnapshot snapshot(listOf(text));
+        const auto links = dictcheck::backLinks(snapshot, dictcheck::check(snapshot));
+        ASSERT_EQ(links.size(), 1u);
+        LineList lines = listOf(text);
+        dictcheck::addBackLinks(lines, links);
+        EXPECT_EQ(visible(lines.text()),
+                  visible(cp("поле= \r\n") + c.after + cp("\r\nлес= \r\nлесAnt=поле;\r\n")));
+    }
+}
+
 TEST(DictCheck, BackLinksAreRefusedWhenTheFileChangedSinceTheCheck)
 {
     const QByteArray text = cp("дом= \r\nдомSin=хата;\r\nхата= \r\n");
@@ -229,6 +317,8 @@ TEST(DictCheck, BackLinksAreRefusedWhenTheFileChangedSinceTheCheck)
         cp("дом= \r\nдомSin=хата;\r\n"),                           // the word went
         cp("дом= \r\nдомSin=хата;\r\nхата= \r\nхатаSin=Дом;\r\n"), // someone added it
         cp("дом= \r\nдомSin=хата;\r\nхата= \r\nхатаSin= \r\n"),    // a word holds the name
+        cp("дом= \r\nдомSin=хата;\r\nхата= \r\nхатаAnt=дом;\r\n"), // answered as antonym
+        cp("дом= \r\nдомSin=хата;\r\nдомAnt=хата;\r\nхата= \r\n"), // listed as both
     };
     for (const QByteArray &now : changed) {
         LineList lines = listOf(now);
@@ -275,12 +365,19 @@ TEST(DictCheck, BackLinksOnRandomDictionariesEmptyTheGroupAndKeepEveryOtherLine)
                 EXPECT_TRUE(isRewritten(i)) << "seed " << seed << " line " << i;
             }
         }
-        DictSnapshot after(lines);
-        const dictcheck::Report again = dictcheck::check(after);
-        // Left: only pairs whose word no list can hold.
-        for (const Finding &f : again.of(Kind::OneSided)) {
-            const QByteArrayView a = after.lines().nameAt(f.entry);
-            EXPECT_TRUE(a.isEmpty() || a.contains(';')) << "seed " << seed;
+        // Each link made its pair two-sided, in the one list: none names the
+        // other word in both. (A line's tail that read as no item for want
+        // of a ";" reads as one now, and may make a new pair.)
+        auto listsIn = [&](const QByteArray &w, List list, const QByteArray &name) {
+            return listsAsName(dict::decodeList(lines.valueOf(dict::concat(
+                                   w, list == List::Synonyms ? dict::kSin : dict::kAnt))),
+                               name);
+        };
+        for (const auto &link : links) {
+            const List other = link.list == List::Synonyms ? List::Antonyms : List::Synonyms;
+            EXPECT_TRUE(listsIn(link.word, link.list, link.listedBy)) << "seed " << seed;
+            EXPECT_FALSE(listsIn(link.word, other, link.listedBy)) << "seed " << seed;
+            EXPECT_FALSE(listsIn(link.listedBy, other, link.word)) << "seed " << seed;
         }
     }
 }

@@ -168,6 +168,76 @@ TEST(WriteEditedWord, WhatAnotherProgramWroteMeanwhileIsKept)
     }
 }
 
+// The dialog shows a list line's items; the line may hold more bytes than
+// they (a last item without ";", a lone last letter that reads as nothing).
+// A field the user left alone keeps its line byte for byte, and items the
+// user added go after all of it.
+TEST(WriteEditedWord, FieldsTheUserLeftAloneKeepTheirBytesAndAddedItemsFollowTheTail)
+{
+    const QByteArray file = cp("дом= \r\nдомDesc=здание;\r\nдомSin=кот;b\r\nдомAnt=x;yz\r\n");
+    LineList shownLines = listOf(file);
+    const dict::WordEntry shownWord = dict::findWord(shownLines, cp("дом"));
+    const dict::ShownEntry shown{cp("дом"),
+                                 {shownWord.meaning, shownWord.synonyms, shownWord.antonyms}};
+    ASSERT_EQ(shown.fields[1], items({"кот"}));
+    ASSERT_EQ(shown.fields[2], items({"x", "yz"}));
+    struct Case {
+        const char *name;
+        const char *word;
+        dict::Fields mine;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"only the meaning edited",
+         "дом",
+         {items({"жилище"}), items({"кот"}), items({"x", "yz"})},
+         cp("дом= \r\nдомDesc=жилище;\r\nдомSin=кот;b\r\nдомAnt=x;yz\r\n")},
+        {"a synonym added after a lone last letter",
+         "дом",
+         {items({"здание"}), items({"кот", "пёс"}), items({"x", "yz"})},
+         cp("дом= \r\nдомDesc=здание;\r\nдомSin=кот;b;пёс;\r\nдомAnt=x;yz\r\n")},
+        {"an antonym added after an unended item",
+         "дом",
+         {items({"здание"}), items({"кот"}), items({"x", "yz", "q"})},
+         cp("дом= \r\nдомDesc=здание;\r\nдомSin=кот;b\r\nдомAnt=x;yz;q;\r\n")},
+        {"an item taken out: the list is written from its items",
+         "дом",
+         {items({"здание"}), items({"кот"}), items({"yz"})},
+         cp("дом= \r\nдомDesc=здание;\r\nдомSin=кот;b\r\nдомAnt=yz;\r\n")},
+        {"the name respelled: every line takes it, the values stay",
+         "Дом",
+         {items({"здание"}), items({"кот"}), items({"x", "yz"})},
+         cp("Дом= \r\nДомDesc=здание;\r\nДомSin=кот;b\r\nДомAnt=x;yz\r\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineList lines = listOf(file);
+        EXPECT_EQ(writeWord(lines, c.word, c.mine, shown), "written");
+        EXPECT_EQ(visible(lines.text()), visible(c.after));
+    }
+}
+
+TEST(WriteEditedExpression, AnExplanationLeftAloneOrAddedToKeepsItsBytes)
+{
+    const QByteArray file = cp("путьVir=дорога;x\r\n");
+    const dict::ShownEntry shown{cp("путь"), {items({"дорога"})}};
+    const struct {
+        const char *name;
+        dict::Items mine;
+        QByteArray after;
+    } cases[] = {
+        {"left alone", items({"дорога"}), file},
+        {"added to", items({"дорога", "тропа"}), cp("путьVir=дорога;x;тропа;\r\n")},
+        {"changed", items({"тропа"}), cp("путьVir=тропа;\r\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineList lines = listOf(file);
+        dict::writeEditedExpression(lines, cp("путь"), {c.mine}, shown);
+        EXPECT_EQ(visible(lines.text()), visible(c.after));
+    }
+}
+
 TEST(WriteEditedWord, RefusalCarriesTheFilesFieldsForTheNextTry)
 {
     LineList lines = listOf(cp("дом= \r\nдомDesc=строение;\r\nдомAnt=улица;\r\n"));

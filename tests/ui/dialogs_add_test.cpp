@@ -271,7 +271,7 @@ TEST_F(AddWord, InterleavedWritersLoseNothing)
     writeFile(dictPath, cp("дом= \r\nдомDesc=здание;\r\nкот= \r\n"));
     openInMain();
 
-    TAdd second;
+    TAdd second(main().session());
     second.ui->WordEdit1->setText(QStringLiteral("пёс"));
     second.ui->SinMemo->setPlainText(QStringLiteral("собака"));
     type("лес", "деревья");

@@ -3,6 +3,7 @@
 // back links are added, and the file on disk before and after.
 
 #include "CheckU.h"
+#include "DictionarySession.h"
 #include "FindU.h"
 #include "MainU.h"
 #include "ResultListView.h"
@@ -19,6 +20,8 @@
 #include <QHelpEvent>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QToolTip>
@@ -90,6 +93,74 @@ class Hold
     std::atomic<bool> released_{false};
 };
 
+// Waits until the search and any search it set off have ended.
+void settleFind(TFind &find)
+{
+    for (int quiet = 0; quiet < 3;) {
+        QTest::qWait(20);
+        quiet = find.searching() ? 0 : quiet + 1;
+    }
+}
+
+// Types \a text into the field and waits until the search and any search it
+// set off have ended.
+void searchFor(TFind &find, const QString &text)
+{
+    find.ui->FindEdit->clear();
+    typeText(find.ui->FindEdit, text);
+    settleFind(find);
+}
+
+// The search window and the check window on their own: a session on a
+// dictionary in a temporary folder, and no main window anywhere.
+class SessionTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        TFind::afterEachPart = nullptr;
+        TFind::linesPerPart = qsizetype(1) << 15;
+    }
+    void open(const QString &text)
+    {
+        dictPath = dir.filePath(QStringLiteral("test.dic"));
+        writeFile(dictPath, cp(text));
+        session.file().open(dictPath);
+        session.publish();
+    }
+    TFind &openFind()
+    {
+        find_ = std::make_unique<TFind>(session);
+        EXPECT_TRUE(showActive(*find_));
+        find_->focusSearchField();
+        return *find_;
+    }
+    TCheck &openCheck()
+    {
+        check_ = std::make_unique<TCheck>(session);
+        check_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(check_.get()));
+        for (int quiet = 0; quiet < 3;) {
+            QTest::qWait(20);
+            quiet = check_->checking() ? 0 : quiet + 1;
+        }
+        return *check_;
+    }
+
+    QTemporaryDir dir;
+    QString dictPath;
+    DictionarySession session;
+    std::unique_ptr<TFind> find_;
+    std::unique_ptr<TCheck> check_;
+};
+
+class FindWindowAlone : public SessionTest
+{
+  protected:
+    void search(TFind &find, const QString &text) { searchFor(find, text); }
+    static void settle(TFind &find) { settleFind(find); }
+};
+
 class FindWindow : public MainWindowTest
 {
   protected:
@@ -106,24 +177,11 @@ class FindWindow : public MainWindowTest
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main().Find));
         return *main().Find;
     }
-    // Types \a text into the field and waits until the search and any
-    // search it set off have ended.
-    void search(TFind &find, const QString &text)
-    {
-        find.ui->FindEdit->clear();
-        typeText(find.ui->FindEdit, text);
-        settle(find);
-    }
-    static void settle(TFind &find)
-    {
-        for (int quiet = 0; quiet < 3;) {
-            QTest::qWait(20);
-            quiet = find.searching() ? 0 : quiet + 1;
-        }
-    }
+    void search(TFind &find, const QString &text) { searchFor(find, text); }
+    static void settle(TFind &find) { settleFind(find); }
 };
 
-TEST_F(FindWindow, FindsEveryFieldOfWordsAndExpressionsAndMarksTheMatch)
+TEST_F(FindWindowAlone, FindsEveryFieldOfWordsAndExpressionsAndMarksTheMatch)
 {
     open(kDictionary);
     TFind &find = openFind();
@@ -179,7 +237,7 @@ TEST_F(FindWindow, DoubleClickAndEnterOpenTheEntryOnItsTab)
     EXPECT_TRUE(find.isVisible());
 }
 
-TEST_F(FindWindow, TextTheCodePageCannotHoldFindsNothingAndSaysSoInTheWindow)
+TEST_F(FindWindowAlone, TextTheCodePageCannotHoldFindsNothingAndSaysSoInTheWindow)
 {
     open(kDictionary);
     TFind &find = openFind();
@@ -191,6 +249,35 @@ TEST_F(FindWindow, TextTheCodePageCannotHoldFindsNothingAndSaysSoInTheWindow)
     EXPECT_TRUE(find.ui->StatusLabel->text().contains(QStringLiteral("ничего не найдено")));
     EXPECT_EQ(script.boxes().size(), 0);
     EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST_F(FindWindowAlone, OpeningAResultAsksForItsEntryAndSaysWhenTheDictionaryNoLongerHoldsIt)
+{
+    open(kDictionary);
+    TFind &find = openFind();
+    QSignalSpy words(&find, &TFind::openWord);
+    QSignalSpy expressions(&find, &TFind::openExpression);
+    search(find, QStringLiteral("дом"));
+    ASSERT_EQ(find.resultModel()->rowCount(), 5);
+    find.ResultListOpen(1);
+    ASSERT_EQ(words.size(), 1);
+    EXPECT_EQ(words[0][0].toString(), QStringLiteral("хата"));
+    find.ResultListOpen(4);
+    ASSERT_EQ(expressions.size(), 1);
+    EXPECT_EQ(expressions[0][0].toString(), QStringLiteral("сидеть сложа руки"));
+    EXPECT_EQ(expressions[0][1].value<qsizetype>(), 1);
+
+    // Another program deleted «хата»; the session has caught up, the
+    // results have not been searched again yet.
+    QString changed = kDictionary;
+    changed.remove(QStringLiteral("хата= \r\nхатаSin=дом;\r\n"));
+    writeFile(dictPath, cp(changed));
+    ASSERT_TRUE(session.catchUp());
+    find.ResultListOpen(1);
+    EXPECT_EQ(words.size(), 1);
+    EXPECT_EQ(find.ui->StatusLabel->text(), QStringLiteral("Записи «хата» в словаре больше нет"));
+    settle(find);
+    EXPECT_FALSE(results(find).join(u'\n').contains(QStringLiteral("хата")));
 }
 
 TEST_F(FindWindow, FirstResultsShowWhileTheSearchRunsAndTheMainWindowAnswers)
@@ -274,7 +361,7 @@ TEST_F(FindWindow, ResultsFollowAChangeMadeInThisProgram)
     EXPECT_EQ(results(find), QStringList{QStringLiteral("дом|слово|синонимы|[хат]а")});
 }
 
-TEST_F(FindWindow, ResultListShowsTitledColumnsEachCellsTooltipAndWholeRowsToScreenReaders)
+TEST_F(FindWindowAlone, ResultListShowsTitledColumnsEachCellsTooltipAndWholeRowsToScreenReaders)
 {
     open(kDictionary);
     TFind &find = openFind();
@@ -326,6 +413,35 @@ TEST_F(FindWindow, ResultListShowsTitledColumnsEachCellsTooltipAndWholeRowsToScr
 // --------------------------------------------------------------------------
 // The check
 
+// The group rows' texts, then each finding as "entry|remark".
+QStringList checkRows(TCheck &check)
+{
+    QStringList rows;
+    CheckResultModel *model = check.resultModel();
+    for (int g = 0; g < model->rowCount(); ++g) {
+        const QModelIndex group = model->index(g, 0);
+        rows.append(model->data(group).toString());
+        for (int r = 0; r < model->rowCount(group); ++r)
+            rows.append(
+                QStringLiteral("  %1|%2").arg(model->data(model->index(r, 0, group)).toString(),
+                                              model->data(model->index(r, 1, group)).toString()));
+    }
+    return rows;
+}
+
+class CheckWindowAlone : public SessionTest
+{
+  protected:
+    static void settle(TCheck &check)
+    {
+        for (int quiet = 0; quiet < 3;) {
+            QTest::qWait(20);
+            quiet = check.checking() ? 0 : quiet + 1;
+        }
+    }
+    static QStringList shown(TCheck &check) { return checkRows(check); }
+};
+
 class CheckWindow : public MainWindowTest
 {
   protected:
@@ -345,21 +461,7 @@ class CheckWindow : public MainWindowTest
             quiet = check.checking() ? 0 : quiet + 1;
         }
     }
-    // The group rows' texts, then each finding as "entry|remark".
-    static QStringList shown(TCheck &check)
-    {
-        QStringList rows;
-        CheckResultModel *model = check.resultModel();
-        for (int g = 0; g < model->rowCount(); ++g) {
-            const QModelIndex group = model->index(g, 0);
-            rows.append(model->data(group).toString());
-            for (int r = 0; r < model->rowCount(group); ++r)
-                rows.append(QStringLiteral("  %1|%2").arg(
-                    model->data(model->index(r, 0, group)).toString(),
-                    model->data(model->index(r, 1, group)).toString()));
-        }
-        return rows;
-    }
+    static QStringList shown(TCheck &check) { return checkRows(check); }
 };
 
 const QString kFaulty = QStringLiteral("дом= \r\n"
@@ -386,6 +488,7 @@ TEST_F(CheckWindow, ListsEachKindWithItsCountAndGoesToTheEntry)
                   QStringLiteral("  дом|синоним «терем»: такого слова в словаре нет"),
                   QStringLiteral("Односторонние связи: 1"),
                   QStringLiteral("  дом|синоним «хата», но у слова «хата» нет синонима «дом»"),
+                  QStringLiteral("Противоречивые связи: 0"),
                   QStringLiteral("И синоним, и антоним одного слова: 0"),
                   QStringLiteral("Слово среди своих синонимов или антонимов: 0"),
                   QStringLiteral("Строки «…Desc», «…Sin», «…Ant» без слова: 1"),
@@ -422,7 +525,7 @@ TEST_F(CheckWindow, ListsEachKindWithItsCountAndGoesToTheEntry)
     EXPECT_EQ(readFile(dictPath), cp(kFaulty));
 }
 
-TEST_F(CheckWindow, QuotesCutAtEightyCharactersAndExpressionsLoseTheirSuffix)
+TEST_F(CheckWindowAlone, QuotesCutAtEightyCharactersAndExpressionsLoseTheirSuffix)
 {
     const QString item = QString(81, QChar(u'Ё'));
     const QString line = QStringLiteral("№") + QString(79, QChar(u'ж'));
@@ -523,7 +626,100 @@ TEST_F(CheckWindow, BackLinksAfterTheQuestionInOneChangeOfTheFile)
               QStringLiteral("Односторонние связи: 1"));
 }
 
-TEST_F(CheckWindow, BackLinksAnsweredNoWriteNothing)
+TEST_F(CheckWindow, APairThatDisagreesInKindIsShownAsAContradictionAndNotCompleted)
+{
+    const QString text = QStringLiteral("в= \r\nвAnt=г;\r\nг= \r\nгSin=в;\r\n");
+    open(text);
+    TCheck &check = openCheck();
+    const QStringList rows = shown(check);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Односторонние связи: 0")))
+        << rows.join(u'\n').toStdString();
+    const qsizetype at = rows.indexOf(QStringLiteral("Противоречивые связи: 1"));
+    ASSERT_GE(at, 0) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows.value(at + 1), QStringLiteral("  в|антоним «г», но у слова «г» синоним «в»"));
+    EXPECT_FALSE(check.ui->FixBtn->isEnabled());
+    EXPECT_EQ(readFile(dictPath), cp(text));
+}
+
+TEST_F(CheckWindow, ShownAgainAfterTheDictionaryChangedItChecksTheDictionaryAsItIsNow)
+{
+    const QString fixture = QStringLiteral("кот= \r\nкотSin=кошак;\r\nкошак= \r\n");
+    open(fixture);
+    auto oneSided = [](TCheck &check) {
+        return check.resultModel()
+            ->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+            .toString();
+    };
+    auto closeBox = [](TCheck &check) {
+        QTest::keyClick(&check, Qt::Key_Escape);
+        EXPECT_FALSE(check.isVisible());
+    };
+    TCheck &check = openCheck();
+    EXPECT_TRUE(check.ui->StatusLabel->text().startsWith(QStringLiteral("Проверено строк: 3.")));
+    EXPECT_EQ(oneSided(check), QStringLiteral("Односторонние связи: 1"));
+
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        const char *lines;
+        const char *oneSided;
+        bool fix;
+    };
+    const Step steps[] = {
+        {"a delete in this window",
+         [&] {
+             ui().WordEdit->setText(QStringLiteral("кот"));
+             ModalScript yes;
+             yes.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+             main().N9Click();
+             EXPECT_EQ(readFile(dictPath), cp("кошак= \r\n"));
+         },
+         "Проверено строк: 1.", "Односторонние связи: 0", false},
+        {"Ctrl+Z", [&] { main().UndoItemClick(); }, "Проверено строк: 3.", "Односторонние связи: 1",
+         true},
+        {"another program's write",
+         [&] { writeFile(dictPath, cp(fixture + QStringLiteral("кошакSin=кот;\r\n"))); },
+         "Проверено строк: 4.", "Односторонние связи: 0", false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        closeBox(check);
+        step.change();
+        ASSERT_EQ(&openCheck(), &check);
+        EXPECT_TRUE(check.ui->StatusLabel->text().startsWith(QString::fromUtf8(step.lines)))
+            << check.ui->StatusLabel->text().toStdString();
+        EXPECT_EQ(oneSided(check), QString::fromUtf8(step.oneSided));
+        EXPECT_EQ(check.ui->FixBtn->isEnabled(), step.fix);
+    }
+}
+
+TEST_F(CheckWindow, BackLinksRightAfterAChangeCheckAgainInsteadOfAskingAboutTheOldReport)
+{
+    open(QStringLiteral("кот= \r\nкотSin=кошак;\r\nкошак= \r\nпёс= \r\n"));
+    TCheck &check = openCheck();
+    ASSERT_TRUE(check.ui->FixBtn->isEnabled());
+    {
+        ModalScript yes;
+        yes.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+        ui().WordEdit->setText(QStringLiteral("кот"));
+        main().N9Click();
+    }
+    // Pressed before the window has had its turn to check again.
+    ModalScript none;
+    check.ui->FixBtn->click();
+    EXPECT_EQ(none.boxes().size(), 0);
+    EXPECT_EQ(check.ui->StatusLabel->text(),
+              QStringLiteral("Словарь изменился: проверка повторена"));
+    settle(check);
+    EXPECT_EQ(check.resultModel()
+                  ->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+                  .toString(),
+              QStringLiteral("Односторонние связи: 0"));
+    EXPECT_FALSE(check.ui->FixBtn->isEnabled());
+    EXPECT_EQ(readFile(dictPath), cp("кошак= \r\nпёс= \r\n"));
+}
+
+TEST_F(CheckWindowAlone, BackLinksAnsweredNoWriteNothing)
 {
     open(kFaulty);
     TCheck &check = openCheck();
@@ -534,7 +730,7 @@ TEST_F(CheckWindow, BackLinksAnsweredNoWriteNothing)
     EXPECT_EQ(readFile(dictPath), cp(kFaulty));
 }
 
-TEST_F(CheckWindow, BackLinksAfterAnotherProgramsChangeCheckAgainInsteadOfAsking)
+TEST_F(CheckWindowAlone, BackLinksAfterAnotherProgramsChangeCheckAgainInsteadOfAsking)
 {
     open(kFaulty);
     TCheck &check = openCheck();

@@ -1,5 +1,6 @@
 // New and Open: creating an empty dictionary in "Dict" and opening any file.
 
+#include "FileDetails.h"
 #include "MainU.h"
 #include "NameListModel.h"
 #include "TestSupport.h"
@@ -10,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -340,6 +344,59 @@ TEST_F(Files, OpenDialogSpeaksRussian)
     EXPECT_TRUE(buttons.contains(QStringLiteral("&Открыть"))) << buttons.join(u'|').toStdString();
     // The program's own boxes keep their fixed texts under this translation:
     // the tests of the confirmation, input and error boxes run with it.
+}
+
+TEST_F(Files, OpenDialogShowsSizesAndDatesInRussian)
+{
+    // Whatever the system's locale (the tests run under C.UTF-8 in CI), as
+    // the rest of the window: «82 байта», not «82 bytes».
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("слова.dic")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(82, 'a'));
+    file.close();
+    const QDateTime modified = QFileInfo(file).lastModified();
+
+    QString size, date;
+    ModalScript script;
+    script.then([&](QWidget *modal) {
+        auto *dialog = static_cast<QFileDialog *>(modal);
+        dialog->setDirectory(folder.path());
+        QAbstractItemModel *files = dialog->proxyModel();
+        ASSERT_TRUE(files);
+        const auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QModelIndexList found =
+                files->match(files->index(0, 0, view->rootIndex()), Qt::DisplayRole,
+                             QStringLiteral("слова.dic"), 1, Qt::MatchExactly);
+            if (found.isEmpty())
+                return false;
+            size = found[0].siblingAtColumn(1).data().toString();
+            date = found[0].siblingAtColumn(3).data().toString();
+            return true;
+        }));
+        dialog->reject();
+    });
+    main().N2Click();
+    EXPECT_EQ(size, QStringLiteral("82 байта"));
+    EXPECT_EQ(date, QLocale(QLocale::Russian).toString(modified, QLocale::ShortFormat));
+    EXPECT_TRUE(date.contains(modified.toString(QStringLiteral("dd.MM.yyyy"))))
+        << date.toStdString();
+}
+
+TEST(FileDetails, BytesTakeTheRussianPlural)
+{
+    const QList<std::pair<qint64, const char *>> cases{
+        {0, "0 байт"},     {1, "1 байт"},         {2, "2 байта"},     {4, "4 байта"},
+        {5, "5 байт"},     {11, "11 байт"},       {12, "12 байт"},    {14, "14 байт"},
+        {21, "21 байт"},   {22, "22 байта"},      {82, "82 байта"},   {111, "111 байт"},
+        {112, "112 байт"}, {1023, "1 023 байта"}, {1536, "1,50 KiB"},
+    };
+    for (const auto &[bytes, text] : cases)
+        EXPECT_EQ(FileDetails::sizeText(bytes).replace(QChar(0xA0), u' '), QString::fromUtf8(text))
+            << bytes;
 }
 
 } // namespace

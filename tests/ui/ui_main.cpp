@@ -15,6 +15,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Veltrano"));
     QApplication::setApplicationName(QStringLiteral("Lexomir"));
     // As the program does, so that every box is tested in the language it shows.
+    useRussianLocale();
     installQtTranslation();
 
     // Never the real user's settings: test mode for the standard folders, and

@@ -1,0 +1,147 @@
+// The windows follow another program's write of the dictionary on their own,
+// while the user does nothing: the word list, the expression list, the
+// search's results and the check's report; never under an open dialog, and
+// never losing what the user typed or chose. The other program is a real
+// second process that saves as an atomic save does: a temporary file in the
+// folder, renamed over the dictionary.
+
+#include "CheckU.h"
+#include "DictionarySession.h"
+#include "FindU.h"
+#include "TestSupport.h"
+#include "ui_CheckU.h"
+#include "ui_FindU.h"
+#include "ui_MainU.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace
+{
+
+const QString kBefore = QStringLiteral("aaaoj= \r\n"
+                                       "aaaojDesc=буквы;\r\n"
+                                       "кот= \r\n"
+                                       "котDesc=зверь;\r\n"
+                                       "кошка= \r\n"
+                                       "в домеVir=внутри;\r\n"
+                                       "на улицеVir=снаружи;\r\n");
+// Another copy deleted «aaaoj» and gave «кот» a synonym.
+const QString kAfter = QStringLiteral("кот= \r\n"
+                                      "котDesc=зверь;\r\n"
+                                      "котSin=кошка;\r\n"
+                                      "кошка= \r\n"
+                                      "в домеVir=внутри;\r\n"
+                                      "на улицеVir=снаружи;\r\n");
+
+// Long enough for a loaded machine; the catch-up itself comes within a
+// fraction of it.
+constexpr int kPatienceMs = 5000;
+
+class CatchUp : public MainWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("sh")).isEmpty())
+            GTEST_SKIP() << "no sh to play the other program";
+    }
+
+    // Another process replaces the dictionary with \a text, as an atomic
+    // save does.
+    void writeByAnotherProgram(const QString &text)
+    {
+        const QString source = box.path(QStringLiteral("next.dic"));
+        writeFile(source, cp(text));
+        QProcess sh;
+        sh.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("cat \"$0\" > \"$1.tmp\" && mv \"$1.tmp\" \"$1\""), source,
+                  dictPath});
+        ASSERT_TRUE(sh.waitForFinished(10000));
+        ASSERT_EQ(sh.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(sh.exitCode(), 0);
+        ASSERT_EQ(readFile(dictPath), cp(text));
+    }
+
+    bool listsAaaoj() const { return wordListTexts(main()).contains(QStringLiteral("aaaoj")); }
+};
+
+TEST_F(CatchUp, IdleWindowsFollowAnotherProgramsWriteKeepingWhatTheUserTypedAndChose)
+{
+    open(kBefore);
+    ASSERT_TRUE(showActive(main()));
+    // An expression chosen with its explanation shown, and a word being
+    // typed after another was looked up.
+    clickListRow(ui().VirList, 1);
+    ASSERT_EQ(listItems(main(), "ObList"), QStringList{QStringLiteral("снаружи")});
+    typeText(ui().WordEdit, QStringLiteral("кот"));
+    QTest::keyClick(ui().WordEdit, Qt::Key_Return);
+    ASSERT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("зверь"));
+    ui().WordEdit->clear();
+    typeText(ui().WordEdit, QStringLiteral("кош"));
+    ASSERT_EQ(selectedWord(main()), QStringLiteral("кошка"));
+
+    // The search and the check, open beside it.
+    QTest::keyClick(ui().WordEdit, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(main().Find, nullptr);
+    TFind &find = *main().Find;
+    find.ui->FindEdit->setText(QStringLiteral("aaa"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !find.searching(); }, kPatienceMs));
+    ASSERT_EQ(find.resultModel()->rowCount(), 1);
+    main().N22Click();
+    ASSERT_NE(main().Check, nullptr);
+    TCheck &check = *main().Check;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return check.ui->StatusLabel->text().startsWith(QStringLiteral("Проверено строк: 7."));
+        },
+        kPatienceMs));
+
+    writeByAnotherProgram(kAfter);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listsAaaoj(); }, kPatienceMs));
+    EXPECT_EQ(wordListTexts(main()), (QStringList{QStringLiteral("кот"), QStringLiteral("кошка")}));
+    EXPECT_EQ(ui().WordEdit->text(), QStringLiteral("кош"));
+    EXPECT_EQ(selectedWord(main()), QStringLiteral("кошка"));
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), 1);
+    EXPECT_EQ(listItems(main(), "ObList"), QStringList{QStringLiteral("снаружи")});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !find.searching() && find.resultModel()->rowCount() == 0; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return check.ui->StatusLabel->text().startsWith(QStringLiteral("Проверено строк: 6."));
+        },
+        kPatienceMs))
+        << check.ui->StatusLabel->text().toStdString();
+    EXPECT_EQ(readFile(dictPath), cp(kAfter));
+}
+
+TEST_F(CatchUp, WaitsWhileADialogIsOpenAndComesOnceItCloses)
+{
+    open(kBefore);
+    ASSERT_TRUE(showActive(main()));
+    bool sawDialog = false;
+    bool listedWhileOpen = false;
+    QTimer::singleShot(100, &main(), [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        sawDialog = dialog != nullptr;
+        writeByAnotherProgram(kAfter);
+        QTest::qWait(DictionarySession::watchDelayMs + 800);
+        listedWhileOpen = listsAaaoj();
+        if (dialog)
+            dialog->close();
+    });
+    main().N7Click(); // the About box, after which the window reads nothing itself
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(listedWhileOpen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listsAaaoj(); }, kPatienceMs));
+}
+
+} // namespace
