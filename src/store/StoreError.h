@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <exception>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -64,12 +65,14 @@ using Field = dict::Field;
 struct CannotOpen {
     static constexpr Kind kind = Kind::CannotOpen;
     QString path;
+    bool operator==(const CannotOpen &) const = default;
 };
 
 /// A file that cannot be created or replaced.
 struct CannotCreate {
     static constexpr Kind kind = Kind::CannotCreate;
     QString path;
+    bool operator==(const CannotCreate &) const = default;
 };
 
 /// A new, empty dictionary that the system refused to create, with the C
@@ -79,11 +82,13 @@ struct CreateRefused {
     QString path;
     int systemError = 0;
     bool folderExists = true;
+    bool operator==(const CreateRefused &) const = default;
 };
 
 /// A write that failed part way.
 struct WriteFailed {
     static constexpr Kind kind = Kind::WriteFailed;
+    bool operator==(const WriteFailed &) const = default;
 };
 
 /// A file larger than a dictionary may be; \a limit in bytes.
@@ -91,16 +96,19 @@ struct FileTooLarge {
     static constexpr Kind kind = Kind::TooLarge;
     QString path;
     qint64 limit = 0;
+    bool operator==(const FileTooLarge &) const = default;
 };
 
 /// A text given to the lines whole that is larger than they may hold.
 struct TextTooLarge {
     static constexpr Kind kind = Kind::TooLarge;
+    bool operator==(const TextTooLarge &) const = default;
 };
 
 /// Lines that an edit would grow past what they may hold.
 struct DictionaryTooLarge {
     static constexpr Kind kind = Kind::TooLarge;
+    bool operator==(const DictionaryTooLarge &) const = default;
 };
 
 /// A save of \a path refused because its folder takes no copy beside it.
@@ -108,6 +116,7 @@ struct FolderTakesNoCopy {
     static constexpr Kind kind = Kind::FolderReadOnly;
     QString path;
     QString folder;
+    bool operator==(const FolderTakesNoCopy &) const = default;
 };
 
 /// A change of dictionary \a path refused because its folder takes no lock
@@ -116,6 +125,7 @@ struct FolderTakesNoLock {
     static constexpr Kind kind = Kind::FolderReadOnly;
     QString path;
     QString folder;
+    bool operator==(const FolderTakesNoLock &) const = default;
 };
 
 /// Dictionary \a path, whose lock file \a lockPath another program held
@@ -124,24 +134,28 @@ struct LockTaken {
     static constexpr Kind kind = Kind::Locked;
     QString path;
     QString lockPath;
+    bool operator==(const LockTaken &) const = default;
 };
 
 /// The user gave up waiting for the lock of dictionary \a path.
 struct WaitCancelled {
     static constexpr Kind kind = Kind::Locked;
     QString path;
+    bool operator==(const WaitCancelled &) const = default;
 };
 
 /// A change of dictionary \a path, whose lines were never loaded.
 struct NotLoaded {
     static constexpr Kind kind = Kind::NotLoaded;
     QString path;
+    bool operator==(const NotLoaded &) const = default;
 };
 
 /// A new dictionary's name that would leave the dictionary folder.
 struct InvalidName {
     static constexpr Kind kind = Kind::InvalidName;
     QString name;
+    bool operator==(const InvalidName &) const = default;
 };
 
 /// \a character (a code point, or a lone surrogate) typed in \a field (None:
@@ -150,6 +164,7 @@ struct NotInCodePage {
     static constexpr Kind kind = Kind::NotInCodePage;
     Field field = Field::None;
     char32_t character = 0;
+    bool operator==(const NotInCodePage &) const = default;
 };
 
 /// A line break (\a character, CR or LF) in \a field, which would split the
@@ -158,12 +173,14 @@ struct LineBreak {
     static constexpr Kind kind = Kind::BrokenField;
     Field field = Field::None;
     char16_t character = 0;
+    bool operator==(const LineBreak &) const = default;
 };
 
 /// A "=" in the name typed in \a field (Word or Expression).
 struct EqualsInName {
     static constexpr Kind kind = Kind::BrokenField;
     Field field = Field::Word;
+    bool operator==(const EqualsInName &) const = default;
 };
 
 /// Part \a field of the entry \a entry (Word, Meaning, Synonyms, Antonyms:
@@ -179,6 +196,7 @@ struct NameTaken {
     QByteArray line;
     Field ownerField = Field::None;
     QByteArray owner;
+    bool operator==(const NameTaken &) const = default;
 };
 
 /// Back links not added because the list line they need, \a name, is a
@@ -186,6 +204,7 @@ struct NameTaken {
 struct BackLinkTaken {
     static constexpr Kind kind = Kind::NameTaken;
     QByteArray name;
+    bool operator==(const BackLinkTaken &) const = default;
 };
 
 /// Back links not added because the tail after the last ";" of a list of
@@ -195,12 +214,14 @@ struct BackLinkContradicts {
     static constexpr Kind kind = Kind::ChangedMeanwhile;
     QByteArray word;
     QByteArray item;
+    bool operator==(const BackLinkContradicts &) const = default;
 };
 
 /// Back links not added because \a word changed since the check.
 struct ChangedSinceCheck {
     static constexpr Kind kind = Kind::ChangedMeanwhile;
     QByteArray word;
+    bool operator==(const ChangedSinceCheck &) const = default;
 };
 
 /// An undo (or, with \a redo, a redo) of the change named \a change refused
@@ -209,6 +230,7 @@ struct UndoRefused {
     static constexpr Kind kind = Kind::ChangedMeanwhile;
     bool redo = false;
     QString change;
+    bool operator==(const UndoRefused &) const = default;
 };
 
 /// One field of an entry that both the user and another program changed,
@@ -216,6 +238,7 @@ struct UndoRefused {
 struct FieldNow {
     Field field = Field::None;
     QList<QByteArray> now;
+    bool operator==(const FieldNow &) const = default;
 };
 
 /// An edited entry (\a entryField Word or Expression, named \a name in the
@@ -225,6 +248,7 @@ struct EditConflict {
     Field entryField = Field::Word;
     QByteArray name;
     std::vector<FieldNow> conflicts;
+    bool operator==(const EditConflict &) const = default;
 };
 
 /// An edited entry not stored because another program deleted it.
@@ -232,6 +256,7 @@ struct EditGone {
     static constexpr Kind kind = Kind::ChangedMeanwhile;
     Field entryField = Field::Word;
     QByteArray name;
+    bool operator==(const EditGone &) const = default;
 };
 
 /// No entry \a name of \a entryField's kind (Word or Expression) in the
@@ -241,12 +266,14 @@ struct NoSuchEntry {
     Field entryField = Field::Word;
     QString name;
     bool wasListed = false;
+    bool operator==(const NoSuchEntry &) const = default;
 };
 
 /// Line \a index asked of a list that has no such line.
 struct OutOfBounds {
     static constexpr Kind kind = Kind::OutOfBounds;
     qsizetype index = 0;
+    bool operator==(const OutOfBounds &) const = default;
 };
 
 /// Every kind of facts, as StoreError holds them.
@@ -257,12 +284,10 @@ using Facts =
                  BackLinkTaken, BackLinkContradicts, ChangedSinceCheck, UndoRefused, EditConflict,
                  EditGone, NoSuchEntry, OutOfBounds>;
 
+/// One of the facts above, which carries its kind.
 template <class T>
-concept FactsType = requires
-{
-    T::kind;
-}
-&&std::is_constructible_v<Facts, T>;
+concept FactsType =
+    std::is_constructible_v<Facts, T> && std::is_same_v<decltype(T::kind), const StoreErrorKind>;
 
 } // namespace failure
 
