@@ -1,3 +1,10 @@
+// TCheck: the check window and its model of findings grouped by kind.
+//
+// The file's divisions:
+//   - small helpers: quoting a name, an item or a line
+//   - the findings: CheckResultModel, its groups and their rows
+//   - the window: the check run off the window's thread with its progress,
+//     the session followed, the back links added, a finding opened
 #include "CheckU.h"
 
 #include "DictionarySession.h"
@@ -370,13 +377,17 @@ void TCheck::FixBtnClick()
                                                    "синонимов и антонимов у слов: %1.")
                                         .arg(dictcheck::wordsChanged(links))))
             return;
-        try {
-            entries::addBackLinks(session_.file(), links);
-        } catch (...) {
-            session_.publish(); // a failed save may still have read the file anew
-            throw;
-        }
-        session_.publish();
+        writeAndShow(
+            this,
+            [&] {
+                try {
+                    entries::addBackLinks(session_.file(), links);
+                } catch (...) {
+                    session_.publish(); // a failed save may still have read the file anew
+                    throw;
+                }
+            },
+            [&] { session_.publish(); });
     });
 }
 

@@ -83,8 +83,7 @@ void EntryDialog::addEntry(const QString &noName, const std::function<void()> &w
         showErrorBox(this, noName);
         return;
     }
-    if (guarded(this, write))
-        clearFields();
+    guarded(this, [&] { writeAndShow(this, write, [&] { clearFields(); }); });
 }
 
 DictionaryFile &EntryDialog::dictionary()

@@ -74,7 +74,8 @@ class EntryDialog : public QDialog
     /// only empties the dialog; with something typed it is refused with
     /// \a noName and every field kept. Otherwise \a write runs, its failure
     /// shown in the error box with the fields kept, and the dialog is emptied
-    /// once it succeeded.
+    /// once it succeeded (also when the change stands unconfirmed on disk,
+    /// which the warning box then says).
     void addEntry(const QString &noName, const std::function<void()> &write);
     /// The current dictionary, which "Добавить" writes into.
     DictionaryFile &dictionary();

@@ -25,6 +25,32 @@ void showErrorBox(QWidget *parent, const QString &message)
     box.exec();
 }
 
+void showWarningBox(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Veltrano Lexomir"), errorBoxText(message),
+                    QMessageBox::Ok, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void writeAndShow(QWidget *parent, const std::function<void()> &write,
+                  const std::function<void()> &show)
+{
+    QString unconfirmed;
+    try {
+        write();
+    } catch (const StoreError &e) {
+        if (e.kind() != StoreError::Kind::WrittenUnconfirmed)
+            throw;
+        unconfirmed = e.message();
+    }
+    // The change is in the file either way: the window shows it before the
+    // warning, so that the box speaks of what the user sees.
+    show();
+    if (!unconfirmed.isEmpty())
+        showWarningBox(parent, unconfirmed);
+}
+
 void reportCurrentException(QWidget *parent) noexcept
 {
     try {
@@ -34,6 +60,10 @@ void reportCurrentException(QWidget *parent) noexcept
         } catch (const LockWaitCancelled &) {
             return; // the user chose to stop: nothing to report
         } catch (const StoreError &e) {
+            if (e.kind() == StoreError::Kind::WrittenUnconfirmed) {
+                showWarningBox(parent, e.message());
+                return;
+            }
             message = e.message();
         } catch (const std::exception &e) {
             message = QString::fromUtf8(e.what());

@@ -1,3 +1,11 @@
+// TFind: the search window, its result model and the delegate that draws the
+// match in bold.
+//
+// The file's divisions:
+//   - small helpers: a field's name, MatchDelegate
+//   - the results: FindResultModel, decoding only the rows drawn
+//   - the window: the search run in parts off the window's thread, the
+//     parts shown as they come, the session followed, a result opened
 #include "FindU.h"
 
 #include "DictionarySession.h"

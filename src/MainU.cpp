@@ -1,3 +1,20 @@
+// TMain: the main window, its lists and tabs, and the commands of its menus.
+//
+// The file's divisions:
+//   - small helpers: a field's items as lines, the name in a row, a menu
+//     item's text
+//   - construction: the form, the lists' models, the menus' keys, the
+//     open-file dialog made when first wanted
+//   - start-up and close
+//   - loading, saving and the lists: filling them, following the session
+//   - word tab
+//   - links and the history of words shown
+//   - undo and redo
+//   - expressions tab
+//   - entry dialogs
+//   - dictionary files: New and Open
+//   - search and check
+//   - keys
 #include "MainU.h"
 
 #include "AboutU.h"
@@ -14,6 +31,7 @@
 #include "MenuKeys.h"
 #include "NameListModel.h"
 #include "Prompts.h"
+#include "SideWindow.h"
 #include "StatusPanels.h"
 #include "Version.h"
 #include "store/DictLock.h"
@@ -532,11 +550,53 @@ void TMain::undoOrRedo(bool undo)
     const ChangeJournal &journal = Dictionary.journal();
     if (undo ? !journal.canUndo() : !journal.canRedo())
         return;
-    guarded(this, [&] { undo ? Dictionary.undo() : Dictionary.redo(); });
     // Whether it went through or was refused after catching up with another
     // program's change, the lists show the file as it is now.
-    fillLists();
-    ui->ObList->clear();
+    bool shown = false;
+    const auto showFile = [&] {
+        shown = true;
+        fillLists();
+        ui->ObList->clear();
+        updateEditMenu();
+    };
+    QString refusal;
+    guarded(this, [&] {
+        try {
+            writeAndShow(
+                this, [&] { undo ? Dictionary.undo() : Dictionary.redo(); }, showFile);
+        } catch (const StoreError &e) {
+            if (e.kind() != StoreError::Kind::ChangedMeanwhile)
+                throw;
+            refusal = e.message();
+        }
+    });
+    if (!shown)
+        showFile();
+    if (!refusal.isEmpty())
+        offerToDrop(undo, refusal);
+}
+
+void TMain::offerToDrop(bool undo, const QString &refusal)
+{
+    // A refused change would stay next in line and be refused at every
+    // press, barring every change before it: the user may let it go, never
+    // without being asked.
+    const ChangeJournal &journal = Dictionary.journal();
+    const bool last = undo ? journal.undoable() == 1 : journal.redoable() == 1;
+    const QString question =
+        undo ? QStringLiteral("Убрать это изменение из списка отмены? Его строки останутся в "
+                              "словаре такими, какими их оставила другая программа, и %1")
+                   .arg(last ? QStringLiteral("отменять больше будет нечего.")
+                             : QStringLiteral("«Отменить» предложит предыдущее изменение."))
+             : QStringLiteral("Убрать это изменение из списка возврата? Строки, которые оно "
+                              "заменило, останутся в словаре такими, какими их оставила другая "
+                              "программа, и %1")
+                   .arg(last ? QStringLiteral("возвращать больше будет нечего.")
+                             : QStringLiteral("«Вернуть» предложит следующее изменение."));
+    if (prompts::refusedAsk(this, refusal, question, QStringLiteral("&Убрать из списка"),
+                            QStringLiteral("&Оставить"))) {
+        undo ? Dictionary.dropUndo() : Dictionary.dropRedo();
+    }
     updateEditMenu();
 }
 
@@ -547,8 +607,9 @@ void TMain::N9Click()
             return;
         // The word in the edit box, not the list's selection: after a search
         // that stopped at a longer word this is the typed prefix.
-        entries::deleteWord(Dictionary, ui->WordEdit->text());
-        FillWordList();
+        writeAndShow(
+            this, [&] { entries::deleteWord(Dictionary, ui->WordEdit->text()); },
+            [&] { FillWordList(); });
     });
 }
 
@@ -576,9 +637,12 @@ void TMain::N13Click()
         }
         if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это выражение?")))
             return;
-        entries::deleteExpression(Dictionary, nameAt(virModel_, row));
-        FillVirList();
-        ui->ObList->clear();
+        writeAndShow(
+            this, [&] { entries::deleteExpression(Dictionary, nameAt(virModel_, row)); },
+            [&] {
+                FillVirList();
+                ui->ObList->clear();
+            });
     });
 }
 
@@ -721,6 +785,7 @@ bool TMain::goToWord(const QString &word)
     // As a link goes to its word: shown and remembered for Back.
     typeAndShow(word);
     rememberShownWord();
+    comeForward();
     return true;
 }
 
@@ -742,7 +807,16 @@ bool TMain::goToExpression(const QString &expression, qsizetype row)
     ui->VirList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     ui->VirList->scrollTo(index);
     VirListClick();
+    comeForward();
     return true;
+}
+
+void TMain::comeForward()
+{
+    // The entry asked for from a side window is read here: this window takes
+    // the keyboard and stands before the others.
+    raise();
+    activateWindow();
 }
 
 void TMain::N21Click()
@@ -752,6 +826,8 @@ void TMain::N21Click()
         connect(Find, &TFind::openWord, this, &TMain::goToWord);
         connect(Find, &TFind::openExpression, this, &TMain::goToExpression);
     }
+    if (!Find->isVisible())
+        sidewindow::placeBeside(Find, this);
     Find->show();
     Find->raise();
     Find->activateWindow();
@@ -766,6 +842,8 @@ void TMain::N22Click()
         connect(Check, &TCheck::openExpression, this, &TMain::goToExpression);
     }
     const bool wasVisible = Check->isVisible();
+    if (!wasVisible)
+        sidewindow::placeBeside(Check, this);
     Check->show();
     Check->raise();
     Check->activateWindow();

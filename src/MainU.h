@@ -120,11 +120,13 @@ class TMain : public QMainWindow
     /// Rebuilds both lists from the lines, keeping the typed word shown.
     void refreshLists();
     /// Shows word \a word on the word tab, as typing it into WordEdit and
-    /// pressing Enter would. False, and nothing done, when there is no such word.
+    /// pressing Enter would, and makes this the active window. False, and
+    /// nothing done, when there is no such word.
     bool goToWord(const QString &word);
     /// Shows expression \a expression on the expressions tab, selected, with
     /// its explanation: the entry in row \a row when it is that expression,
-    /// else its first entry. False, and nothing done, when there is none.
+    /// else its first entry; this becomes the active window. False, and
+    /// nothing done, when there is none.
     bool goToExpression(const QString &expression, qsizetype row);
 
     /// The text of status bar panel \a panel (0 to 2).
@@ -171,10 +173,15 @@ class TMain : public QMainWindow
     void typeAndShow(const QString &word);
     /// Adds the word shown now to the history.
     void rememberShownWord();
+    /// Raises this window and makes it the active one.
+    void comeForward();
     void updateHistoryItems();
     /// Names the change that Отменить and Вернуть would act on, or greys them.
     void updateEditMenu();
     void undoOrRedo(bool undo);
+    /// After an undo (or redo) refused with \a refusal: says so and offers to
+    /// drop the refused change from the journal.
+    void offerToDrop(bool undo, const QString &refusal);
     /// Forgets the history of the dictionary that was current.
     void forgetHistory();
 

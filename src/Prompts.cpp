@@ -1,5 +1,7 @@
 #include "Prompts.h"
 
+#include "ErrorReport.h"
+
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -79,6 +81,22 @@ void inform(QWidget *parent, const QString &text)
                     QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
+}
+
+bool refusedAsk(QWidget *parent, const QString &message, const QString &question,
+                const QString &act, const QString &keep)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Veltrano Lexomir"),
+                    errorBoxText(message) + QStringLiteral("\n\n") + question,
+                    QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(act, QMessageBox::YesRole);
+    QPushButton *no = box.addButton(keep, QMessageBox::NoRole);
+    // Keeping is what a refusal did before: Enter, Escape and the close box
+    // lose nothing.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 } // namespace prompts

@@ -20,4 +20,11 @@ QString inputBox(QWidget *parent, const QString &caption, const QString &prompt,
 /// A notice: caption "Veltrano Lexomir", information icon, "OK".
 void inform(QWidget *parent, const QString &text);
 
+/// The error box for a refusal that the user may get past: caption
+/// "Veltrano Lexomir", error icon, \a message (with the error box's "."
+/// rule), then \a question, and two buttons, \a act and \a keep; \a keep is
+/// the default (Enter) and Escape's. True only for \a act.
+bool refusedAsk(QWidget *parent, const QString &message, const QString &question,
+                const QString &act, const QString &keep);
+
 } // namespace prompts

@@ -16,14 +16,18 @@ set -euo pipefail
 # desktop of its own does (libfile-mimeinfo-perl tells the file's type there).
 # The screen reader's test runs the program under Xvfb on a private session
 # bus with the accessibility registry (xvfb, dbus, at-spi2-core), reads its
-# windows through python3-pyatspi and types with xdotool. CI checks the
-# sources against .clang-format with clang-format-14: another version formats
-# a few cases differently.
+# windows through python3-pyatspi and types with xdotool. The placement test of
+# the search and check windows runs the program under Xvfb too (xauth for
+# xvfb-run), reads the windows back with xwininfo and xprop (x11-utils), and
+# does it again under a window manager (openbox). CI checks the sources against
+# .clang-format with clang-format-14: another version formats a few cases
+# differently.
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
           libgtest-dev fonts-dejavu-core qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
           lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl
-          xvfb xauth dbus at-spi2-core python3-pyatspi xdotool clang-format-14)
+          xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils openbox
+          clang-format-14)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,15 +17,54 @@ qsizetype firstNamesake(const LineList &lines, QByteArrayView line)
     return eq < 0 ? -1 : lines.indexOfName(line.first(eq));
 }
 
-bool holds(const LineList &lines, qsizetype at, const QByteArray &line)
+// The line holding exactly \a bytes nearest to \a expected, or -1. Another
+// program's change above moves a line without changing it: it is found by
+// its bytes wherever it now stands, and first where it was expected.
+qsizetype nearest(const LineList &lines, qsizetype expected, QByteArrayView bytes)
 {
-    return at >= 0 && at < lines.count() && lines.line(at) == line;
+    const qsizetype n = lines.count();
+    if (n == 0)
+        return -1;
+    expected = std::clamp<qsizetype>(expected, 0, n - 1);
+    for (qsizetype d = 0; expected - d >= 0 || expected + d < n; ++d) {
+        if (expected - d >= 0 && lines.line(expected - d) == bytes)
+            return expected - d;
+        if (d > 0 && expected + d < n && lines.line(expected + d) == bytes)
+            return expected + d;
+    }
+    return -1;
 }
 
-// Whether a line put in at \a at leaves every lookup as \a edit found it.
-bool fitsBack(const LineList &lines, qsizetype at, const QByteArray &line, qsizetype namesake)
+// Where to put back \a line, taken out (or put in) at \a e.at between the
+// lines \a e.above and \a e.below, now that other lines may have moved:
+// where they now stand, else where the lines' shift puts it. -1 when
+// putting it there would change which line of its name a lookup finds,
+// compared with the list as the change left it (another program wrote that
+// name meanwhile).
+qsizetype placeBack(const LineList &lines, const LineList::Edit &e, const QByteArray &line,
+                    qsizetype shift)
 {
-    return at >= 0 && at <= lines.count() && firstNamesake(lines, line) == namesake;
+    const qsizetype n = lines.count();
+    qsizetype at = std::clamp<qsizetype>(e.at + shift, 0, n);
+    const auto aboveAt = [&](qsizetype i) { return i > 0 && lines.line(i - 1) == *e.above; };
+    const auto belowAt = [&](qsizetype i) { return i < n && lines.line(i) == *e.below; };
+    if (!e.above) {
+        at = 0;
+    } else if (aboveAt(at) || (e.below && belowAt(at))) {
+        // Where it was expected.
+    } else if (const qsizetype above = nearest(lines, e.at - 1 + shift, *e.above); above >= 0) {
+        at = above + 1;
+    } else if (!e.below) {
+        at = n;
+    } else if (const qsizetype below = nearest(lines, e.at + shift, *e.below); below >= 0) {
+        at = below;
+    }
+    const qsizetype now = firstNamesake(lines, line);
+    const bool wasFirst = e.namesake < 0 || e.namesake >= e.at;
+    const bool isFirst = now < 0 || now >= at;
+    if ((e.namesake < 0) != (now < 0) || wasFirst != isFirst)
+        return -1;
+    return at;
 }
 
 [[noreturn]] void refuse(bool redo, const QString &what)
@@ -80,17 +119,20 @@ void ChangeJournal::undoOn(LineList &lines) const
     const Change &change = changes_[cursor_ - 1];
     // Worked on a copy, so that a refusal half-way leaves the lines whole.
     LineList work = lines;
+    // How far another program's changes moved the lines, as last seen.
+    qsizetype shift = 0;
     for (auto e = change.edits.rbegin(); e != change.edits.rend(); ++e) {
-        const bool fits = e->after ? holds(work, e->at, *e->after)
-                                   : fitsBack(work, e->at, *e->before, e->namesake);
-        if (!fits)
+        const qsizetype at = e->after ? nearest(work, e->at + shift, *e->after)
+                                      : placeBack(work, *e, *e->before, shift);
+        if (at < 0)
             refuse(false, change.what);
+        shift = at - e->at;
         if (e->after && e->before)
-            work.replace(e->at, *e->before);
+            work.replace(at, *e->before);
         else if (e->after)
-            work.remove(e->at);
+            work.remove(at);
         else
-            work.insert(e->at, *e->before);
+            work.insert(at, *e->before);
     }
     lines = std::move(work);
 }
@@ -101,17 +143,19 @@ void ChangeJournal::redoOn(LineList &lines) const
         return;
     const Change &change = changes_[cursor_];
     LineList work = lines;
+    qsizetype shift = 0;
     for (const LineList::Edit &e : change.edits) {
-        const bool fits =
-            e.before ? holds(work, e.at, *e.before) : fitsBack(work, e.at, *e.after, e.namesake);
-        if (!fits)
+        const qsizetype at =
+            e.before ? nearest(work, e.at + shift, *e.before) : placeBack(work, e, *e.after, shift);
+        if (at < 0)
             refuse(true, change.what);
+        shift = at - e.at;
         if (e.after && e.before)
-            work.replace(e.at, *e.after);
+            work.replace(at, *e.after);
         else if (e.before)
-            work.remove(e.at);
+            work.remove(at);
         else
-            work.insert(e.at, *e.after);
+            work.insert(at, *e.after);
     }
     lines = std::move(work);
 }
@@ -126,4 +170,18 @@ void ChangeJournal::stepForward()
 {
     if (cursor_ < changes_.size())
         ++cursor_;
+}
+
+void ChangeJournal::dropUndo()
+{
+    if (!canUndo())
+        return;
+    changes_.erase(changes_.begin() + std::ptrdiff_t(cursor_ - 1));
+    --cursor_;
+}
+
+void ChangeJournal::dropRedo()
+{
+    if (canRedo())
+        changes_.erase(changes_.begin() + std::ptrdiff_t(cursor_));
 }

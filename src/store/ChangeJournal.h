@@ -12,13 +12,19 @@
 //                      the file holds them now; once those are saved,
 //   stepBack()         moves the cursor over it;
 //   redoOn(lines), stepForward()   the same the other way.
+//   dropUndo(), dropRedo()   forget a change whose undo or redo was refused,
+//                      when the user so chooses.
 //
 // A change is taken back edit by edit, newest first, each one only where
-// the lines still hold what it wrote: a line it wrote must stand where it
-// wrote it, unchanged, and a line it took out goes back only where it would
-// not hide another line of its name that was not there after the change.
-// Anything else means another program changed those lines, and the undo is
-// refused whole. Redo checks the same way against what the change replaced.
+// the lines still hold what it wrote. Another program may have put in or
+// taken out lines elsewhere meanwhile, which moves ours without changing
+// them: a line the change wrote is found by its bytes wherever it now
+// stands (the one nearest to where it was expected), and a line it took out
+// goes back beneath the line that stood above it, only where it would not
+// hide another line of its name that was not there after the change.
+// A line the change wrote that no longer stands anywhere as it was written
+// means another program changed it, and the undo is refused whole. Redo
+// checks the same way against what the change replaced.
 //
 // Nothing here is kept between runs; the owner empties the journal when
 // another dictionary becomes current.
@@ -50,6 +56,8 @@ class ChangeJournal
     bool canRedo() const noexcept { return cursor_ < changes_.size(); }
     /// How many changes can be undone.
     std::size_t undoable() const noexcept { return cursor_; }
+    /// How many changes can be redone.
+    std::size_t redoable() const noexcept { return changes_.size() - cursor_; }
     /// What the next undo would take back, or the next redo make again;
     /// empty when there is none.
     QString undoWhat() const;
@@ -66,6 +74,13 @@ class ChangeJournal
     /// Moves the cursor once the undo or redo has been saved.
     void stepBack();
     void stepForward();
+    /// Forgets the change that the next undo would take back (dropUndo) or
+    /// the next redo make again (dropRedo), for one that is refused and would
+    /// otherwise stand in the way of every other: its lines stay in the file
+    /// as they are, and the change next to it becomes the next undo or redo.
+    /// Nothing happens when there is none.
+    void dropUndo();
+    void dropRedo();
 
     /// The bytes of the file before the first save since the journal was
     /// emptied, kept only when a save writes the same lines otherwise (other

@@ -1,6 +1,15 @@
 // DictCheck: one pass over the lines (two halves on two threads for a big
 // dictionary) for the findings about lines and items, then the one-sided
 // pairs from the pairs that pass gathered, and the empty entries.
+//
+// The file's divisions:
+//   - items of a line, the pairs a word's items make, what a thread finds
+//   - LineChecker: the findings of a range of lines, item lookups made a
+//     block at a time
+//   - check: the two halves, then the one-sided pairs and the empty entries
+//   - a finding's item; back links: which to add, how many words change,
+//     adding them
+//   - what a finding shows, as text
 #include "DictCheck.h"
 
 #include "Cp1251.h"

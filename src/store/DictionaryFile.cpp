@@ -5,6 +5,7 @@
 #include "DictLock.h"
 #include "FileSystem.h"
 #include "Messages.h"
+#include "SafeFile.h"
 #include "StoreError.h"
 
 #include <QDir>
@@ -27,6 +28,22 @@ void createEmptyFile(const QString &path)
     if (const int error = filesys::createEmpty(path, madeIt)) {
         throw StoreError(
             failure::CreateRefused{path, error, madeIt || QFileInfo(path).absoluteDir().exists()});
+    }
+}
+
+// Runs \a save; returns whether its new file stands though the system could
+// not confirm that it reached the disk. That is a save made: the caller
+// first lets the lines, the stamp and the journal follow the file, then
+// warns. Every other failure is thrown on.
+template <class Save> bool savedUnconfirmed(Save &&save)
+{
+    try {
+        save();
+        return false;
+    } catch (const StoreError &e) {
+        if (e.kind() != StoreError::Kind::WrittenUnconfirmed)
+            throw;
+        return true;
     }
 }
 
@@ -174,15 +191,19 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
     requireLinesOfPath();
     catchUpBeforeWrite(); // another writer was here: keep what it wrote
     ChangeJournal::Edits edits;
+    bool unconfirmed = false;
     try {
         recorded(lines_, change, edits);
-        lines_.saveToFile(path_);
+        unconfirmed = savedUnconfirmed([&] { lines_.saveToFile(path_); });
     } catch (...) {
         loadedStamp_.reset();
         throw;
     }
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
+    if (unconfirmed)
+        throw StoreError(
+            failure::WrittenUnconfirmed{path_, failure::WrittenUnconfirmed::What::Change, what});
 }
 
 void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
@@ -194,9 +215,10 @@ void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
     const DictLock lock(path_);
     catchUpBeforeWrite();
     ChangeJournal::Edits edits;
+    bool unconfirmed = false;
     try {
         recorded(lines_, change, edits);
-        lines_.saveToFile(path_);
+        unconfirmed = savedUnconfirmed([&] { lines_.saveToFile(path_); });
     } catch (...) {
         // A refusal changes nothing. Anything else left the lines with a
         // change the file lacks: they are the file's again, read anew, or
@@ -213,6 +235,9 @@ void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
     }
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
+    if (unconfirmed)
+        throw StoreError(
+            failure::WrittenUnconfirmed{path_, failure::WrittenUnconfirmed::What::Change, what});
 }
 
 void DictionaryFile::undo()
@@ -223,6 +248,18 @@ void DictionaryFile::undo()
 void DictionaryFile::redo()
 {
     undoOrRedo(false);
+}
+
+void DictionaryFile::dropUndo()
+{
+    if (journalPath_ == path_)
+        journal_.dropUndo();
+}
+
+void DictionaryFile::dropRedo()
+{
+    if (journalPath_ == path_)
+        journal_.dropRedo();
 }
 
 void DictionaryFile::undoOrRedo(bool undo)
@@ -247,12 +284,14 @@ void DictionaryFile::undoOrRedo(bool undo)
         opened.setText(journal_.openedBytes());
         backToOpened = opened.sameLines(work);
     }
+    const QString what = undo ? journal_.undoWhat() : journal_.redoWhat();
+    bool unconfirmed = false;
     if (backToOpened) {
         // Back to the file as it was opened: its own line ends, not a save's.
-        opened.saveLoadedBytes(path_);
+        unconfirmed = savedUnconfirmed([&] { opened.saveLoadedBytes(path_); });
         lines_ = std::move(opened);
     } else {
-        work.saveToFile(path_);
+        unconfirmed = savedUnconfirmed([&] { work.saveToFile(path_); });
         lines_ = std::move(work);
     }
     ++linesVersion_;
@@ -261,6 +300,11 @@ void DictionaryFile::undoOrRedo(bool undo)
         journal_.stepBack();
     else
         journal_.stepForward();
+    if (unconfirmed)
+        throw StoreError(failure::WrittenUnconfirmed{path_,
+                                                     undo ? failure::WrittenUnconfirmed::What::Undo
+                                                          : failure::WrittenUnconfirmed::What::Redo,
+                                                     what});
 }
 
 bool DictionaryFile::createNew(const QString &folder, const QString &name)

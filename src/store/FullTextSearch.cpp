@@ -1,6 +1,15 @@
 // FullTextSearch: the scan over runs of lines that lie one after the other in
 // memory, the test of where a candidate stands in its line, and the split of
 // a big dictionary over two threads.
+//
+// The file's divisions:
+//   - the letters a folded letter stands for, and the fields: Variants,
+//     variantsOf, fieldOf
+//   - Scanner: the runs of lines, the candidates sixteen bytes at a time,
+//     where in a line the text stands, the lines found turned into hits
+//   - Needle and Hits: the text asked for, the hits in pieces
+//   - findIn, findAll: a range of lines, and the whole on two threads
+//   - what a hit shows: shownText, entryName, shownTextOf, entryNameText
 #include "FullTextSearch.h"
 
 #include "Cp1251.h"

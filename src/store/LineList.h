@@ -1,24 +1,20 @@
 #pragma once
 
 // LineList: the lines of a dictionary file, read as pairs of a name and a
-// value split at the first "=", with load and save, and lookups of a name
-// without regard to case.
+// value split at the first "=", with load and save, lookups of a name
+// without regard to case, and changes that can be recorded as edits.
 //
-// Lines are held as Windows-1251 bytes: the loaded file in one buffer, lines
-// changed since in a second, and where each line starts in either, about two
-// bytes a line (LineStarts), so a million-word file costs little more than
-// its bytes. Lookups go to a
-// NameIndex once they are frequent enough to pay for building it; what the
-// names and values mean is Dictionary's business, not this list's.
+// The lines are held as LineText holds them; LineSplitter finds where they
+// start and LineWriter writes them out. Lookups go to a NameIndex once they
+// are frequent enough to pay for building it; what the names and values
+// mean is Dictionary's business, not this list's.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
-#include "LineStarts.h"
+#include "LineText.h"
 #include "NameIndex.h"
-#include "SharedArray.h"
-#include "UninitVector.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,10 +23,10 @@
 #include <vector>
 
 /// An ordered list of text lines, read as pairs of a name and a value split at
-/// the first "=". Names compare without regard to case (see cp1251::fold).
-/// The name index is built only when lookups pay for it: a list that looks up
-/// a handful of names scans instead.
-class LineList
+/// the first "=" (the reading is LineText's). Names compare without regard to
+/// case (see cp1251::fold). The name index is built only when lookups pay for
+/// it: a list that looks up a handful of names scans instead.
+class LineList : public LineText
 {
   public:
     LineList() = default;
@@ -58,36 +54,6 @@ class LineList
     void setText(const QByteArray &bytes);
     /// Every line followed by CR LF: the bytes that a save writes.
     QByteArray text() const;
-
-    qsizetype count() const noexcept { return qsizetype(spans_.size()); }
-    /// Line \a i without terminator; the index must be valid.
-    QByteArrayView line(qsizetype i) const noexcept;
-    /// The text before the first "=" of line \a i; empty when there is none.
-    QByteArrayView nameAt(qsizetype i) const noexcept;
-    /// The text after the first "=" of line \a i; empty when there is none.
-    QByteArrayView valueAt(qsizetype i) const noexcept;
-    /// Whether line \a i holds an "=".
-    bool hasName(qsizetype i) const noexcept;
-    /// nameAt and valueAt at once, in one pass over the line; false and both
-    /// empty for a line without "=".
-    bool split(qsizetype i, QByteArrayView &name, QByteArrayView &value) const noexcept;
-
-    /// Asks the processor to fetch where line \a i lies, ahead of line(i):
-    /// for lookups that wait on memory a block at a time.
-    void prefetchSpan(qsizetype i) const noexcept;
-    /// Asks the processor to fetch the bytes of line \a i, without reading
-    /// them to find where the line ends.
-    void prefetchLine(qsizetype i) const noexcept;
-
-    /// Where line \a i starts in the bytes that fileBytes() and
-    /// changedBytes() hold, addressed as one range: below the file's size in
-    /// the file, the rest in the changed lines.
-    std::uint32_t startOf(qsizetype i) const noexcept { return spans_[std::size_t(i)]; }
-    /// The loaded file's bytes and the changed lines' bytes, each line whole
-    /// in one of them. Shared, not copied: the list never changes a byte that
-    /// a line uses, so a holder of these keeps its lines as they were.
-    const QByteArray &fileBytes() const noexcept { return file_; }
-    const QByteArray &changedBytes() const noexcept { return extra_; }
 
     /// Index of the first line whose name equals \a name without regard to
     /// case; -1 when there is none. Lines without "=" never match.
@@ -140,6 +106,11 @@ class LineList
         // list without it (-1 for none), so that putting it back can tell
         // whether it would hide another line of that name.
         qsizetype namesake = -1;
+        // For a line put in or taken out: the lines just above and below it
+        // (none at the top, or the bottom), so that it can be put back
+        // between them after other lines moved.
+        std::optional<QByteArray> above;
+        std::optional<QByteArray> below;
     };
     /// While \a edits is set, every change to the lines is noted there, in
     /// order; null stops the noting. Loading, setText and clear note one edit
@@ -165,42 +136,10 @@ class LineList
     void ensureIndexed() const;
 
   private:
-    // A line is where it starts: in file_, or in extra_ past file_.size(). It
-    // ends at the first CR or LF from there, or at the end of file_ for a
-    // last line without terminator; every changed line in extra_ is followed
-    // by an LF. Split into a plain array of starts, then packed.
-    using Span = std::uint32_t;
-
-    const char *data(Span s) const noexcept
-    {
-        const auto base = std::uint32_t(file_.size());
-        return s < base ? file_.constData() + s : extra_.constData() + (s - base);
-    }
-    // Where the bytes holding line \a s end: no line reaches past this.
-    const char *limitOf(Span s) const noexcept
-    {
-        return s < std::uint32_t(file_.size()) ? file_.constData() + file_.size()
-                                               : extra_.constData() + extra_.size();
-    }
-    std::uint32_t lengthOf(Span s) const noexcept;
-    // Where line \a i, starting at \a s, ends, when that is known without
-    // reading it; else null.
-    const char *knownEnd(qsizetype i, Span s) const noexcept;
-    // Position of the first "=" in line \a s, or its length when there is none.
-    std::uint32_t nameLength(Span s) const noexcept;
     // Copies \a line behind the changed lines and returns its span.
     Span spanOfCopy(QByteArrayView line);
-    using Spans = UninitVector<Span>;
     // Takes \a bytes as the whole list, split into lines (load and setText).
     void adopt(QByteArray bytes);
-    // Splits \a bytes onto \a spans; returns whether every line ends in CR LF.
-    static bool splitInto(const QByteArray &bytes, Spans &spans);
-    // Splits bytes [from, to) of p, which must start a line, onto spans;
-    // returns how many bytes ended lines (CR and LF).
-    static qsizetype splitRange(const char *p, qsizetype from, qsizetype to, Spans &spans);
-    // Hands the bytes a save writes to \a put(data, size) in order, in as
-    // few pieces as it can; stops and returns false when \a put does.
-    template <class Put> bool writeOut(Put &&put) const;
     qsizetype scanForName(QByteArrayView name, qsizetype from) const;
     bool lineHasName(Span s, QByteArrayView name) const noexcept;
     void invalidateIndex() const noexcept;
@@ -211,27 +150,14 @@ class LineList
     void noteWholeChange();
     // The first line named as \a line, without building an index.
     qsizetype namesakeOf(QByteArrayView line) const;
-
-    QByteArray file_;
-    QByteArray extra_;
-    // Shared with copies of this list (a snapshot for the search or the
-    // check) until either changes.
-    SharedArray<LineStarts> spans_;
+    // Line \a i - 1, or none for the top (what Edit::above notes); line
+    // \a i, or none past the bottom.
+    std::optional<QByteArray> lineAbove(qsizetype i) const;
+    std::optional<QByteArray> lineAt(qsizetype i) const;
 
     // Lookups since the last change count towards building the index.
     mutable NameIndex index_;
     mutable int lookupsWithoutIndex_ = 0;
-
-    // Whether every line of the loaded file ends in CR LF, the last one too:
-    // then lines that still follow each other as loaded are written back
-    // in one piece straight from file_, and no line is measured but the
-    // last of each piece.
-    bool crlfOnly_ = true;
-    // Where the loaded file's lines that were taken out or replaced since
-    // the load started (unsorted). No change ever moves a line of the file:
-    // the lines still in it stand in file order, and two of them follow
-    // each other in the file unless a gap lies between them.
-    std::vector<Span> gaps_;
 
     std::vector<Edit> *recording_ = nullptr;
     // Whether a line changed since the last load, setText or clear.

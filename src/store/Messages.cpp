@@ -119,6 +119,30 @@ QString sentence(const WriteFailed &)
     return QStringLiteral("Stream write error");
 }
 
+QString sentence(const WrittenUnconfirmed &f)
+{
+    const QString file = native(f.path);
+    QString done;
+    switch (f.what) {
+    case WrittenUnconfirmed::What::File:
+        break;
+    case WrittenUnconfirmed::What::Change:
+        done = f.change.isEmpty() ? changeName(Change::Other) : f.change;
+        break;
+    case WrittenUnconfirmed::What::Undo:
+        done = QStringLiteral("отменено: %1").arg(f.change);
+        break;
+    case WrittenUnconfirmed::What::Redo:
+        done = QStringLiteral("возвращено: %1").arg(f.change);
+        break;
+    }
+    const QString written = done.isEmpty()
+                                ? QStringLiteral("Файл «%1» записан").arg(file)
+                                : QStringLiteral("Записано в словарь «%1»: %2").arg(file, done);
+    return written + QStringLiteral(". Но система не подтвердила, что запись дошла до диска: при "
+                                    "внезапном отключении питания её можно потерять");
+}
+
 QString sentence(const FileTooLarge &f)
 {
     return QStringLiteral("Файл «%1» слишком велик: словарь может занимать не больше %2 байт")

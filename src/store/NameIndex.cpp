@@ -1,10 +1,19 @@
 // NameIndex: the hash, the probing, and the build: the fill in line order,
 // with the hashing of the next lines beside it on a second thread.
+//
+// The file's divisions:
+//   - the hash of a folded name and the compare of a name: foldedHash,
+//     namePrefixIs
+//   - the table: probeFor, allocate, insertOrFind
+//   - the build: blocks of hashes made beside the fill, the picks on the way
+//   - lookups: find, and findMany, a block of lookups in stages
+//   - from the table alone: markFirstLines
+//   - keeping it right: add, invalidate
 #include "NameIndex.h"
 
 #include "Cp1251.h"
 #include "Cpu.h"
-#include "LineList.h"
+#include "LineText.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -102,7 +111,7 @@ void NameIndex::allocate(std::size_t lines)
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
 }
 
-std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t *table,
+std::uint32_t NameIndex::insertOrFind(const LineText &lines, std::uint32_t *table,
                                       std::uint32_t line, const Probe &probe)
 {
     const std::size_t size = slots_.size();
@@ -118,7 +127,7 @@ std::uint32_t NameIndex::insertOrFind(const LineList &lines, std::uint32_t *tabl
     }
 }
 
-NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickByName)
+NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickByName)
 {
     const auto total = std::size_t(lines.count());
 
@@ -255,7 +264,7 @@ NameIndex::Picked NameIndex::build(const LineList &lines, Pick pick, Pick pickBy
     return picked;
 }
 
-qsizetype NameIndex::find(const LineList &lines, QByteArrayView name) const
+qsizetype NameIndex::find(const LineText &lines, QByteArrayView name) const
 {
     const Probe probe = probeFor(foldedHash(name));
     const std::size_t size = slots_.size();
@@ -269,7 +278,7 @@ qsizetype NameIndex::find(const LineList &lines, QByteArrayView name) const
     }
 }
 
-void NameIndex::findMany(const LineList &lines, const QByteArrayView *names, std::size_t count,
+void NameIndex::findMany(const LineText &lines, const QByteArrayView *names, std::size_t count,
                          qsizetype *out) const
 {
     // Each lookup waits on three reads far apart: its slot, the start of the
@@ -426,7 +435,7 @@ void NameIndex::markFirstLines(std::uint64_t *bits, std::size_t words) const
         bits[w] |= second[w];
 }
 
-void NameIndex::add(const LineList &lines, qsizetype line)
+void NameIndex::add(const LineText &lines, qsizetype line)
 {
     if (!built_)
         return;

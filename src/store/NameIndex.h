@@ -1,7 +1,7 @@
 #pragma once
 
 // NameIndex: from a name, compared without regard to case, to the first line
-// of a LineList that bears it, its "first namesake".
+// of a list of lines (LineText) that bears it, its "first namesake".
 //
 // The calling sequence:
 //
@@ -17,7 +17,7 @@
 //   invalidate()  after any other change to the lines; find() is then
 //                 not allowed until the next build().
 //
-// The index holds no bytes of the lines: each call is given the LineList it
+// The index holds no bytes of the lines: each call is given the LineText it
 // was built over, and reads the names there.
 //
 // The table is an open-addressing array of line numbers. Hashing the names
@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <vector>
 
-class LineList;
+class LineText;
 
 class NameIndex
 {
@@ -57,18 +57,18 @@ class NameIndex
     /// Returns in line order the lines that \a pick picks and the lines
     /// without a name (both empty when \a pick is null), and the lines whose
     /// name \a pickByName picks (empty when it is null).
-    Picked build(const LineList &lines, Pick pick = nullptr, Pick pickByName = nullptr);
+    Picked build(const LineText &lines, Pick pick = nullptr, Pick pickByName = nullptr);
 
     bool isBuilt() const noexcept { return built_; }
 
     /// The first line whose name equals \a name without regard to case, or -1.
     /// Only on a built index.
-    qsizetype find(const LineList &lines, QByteArrayView name) const;
+    qsizetype find(const LineText &lines, QByteArrayView name) const;
 
     /// find() for each of \a count names, the answers in \a out: the same
     /// answers, with the memory reads of a block of names overlapped, as
     /// each lookup waits on the table and on the line it meets there.
-    void findMany(const LineList &lines, const QByteArrayView *names, std::size_t count,
+    void findMany(const LineText &lines, const QByteArrayView *names, std::size_t count,
                   qsizetype *out) const;
 
     /// Sets bit i % 64 of \a bits[i / 64] for every line i that is the first
@@ -80,7 +80,7 @@ class NameIndex
     /// Takes in line \a line, which has just been appended to \a lines. When
     /// the table would grow too full the index is invalidated instead, and the
     /// next build makes a bigger one.
-    void add(const LineList &lines, qsizetype line);
+    void add(const LineText &lines, qsizetype line);
 
     /// Forgets the index and frees its table.
     void invalidate() noexcept;
@@ -98,7 +98,7 @@ class NameIndex
     }
     void allocate(std::size_t lines);
     // The first line of the name of \a line: \a line itself when it is new.
-    std::uint32_t insertOrFind(const LineList &lines, std::uint32_t *table, std::uint32_t line,
+    std::uint32_t insertOrFind(const LineText &lines, std::uint32_t *table, std::uint32_t line,
                                const Probe &probe);
 
     // Each slot holds a line number in its low bits (lineMask_) and, above

@@ -1,5 +1,13 @@
 // NameList: taking the entries' lines, the sort by collation weight (on two
 // threads), and the prefix search with its case groups.
+//
+// The file's divisions:
+//   - collation: compareFolded, startsWithFolded, the capitals of a name,
+//     the packed ranks of its first characters
+//   - the sort: buckets by the first character, sortRange, sortInPlace
+//   - taking the lines: words, wordsAndExpressions, expressions, of
+//   - the head of a sorted list: sortedHead
+//   - the prefix search: groupByCase, findPrefix
 
 #include "NameList.h"
 

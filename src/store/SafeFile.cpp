@@ -219,16 +219,17 @@ void FileReplace::commit()
     if (error != 0)
         fail();
     temp_.clear();
-    // From here the new file stands; a folder that cannot be synced means it
-    // may not survive a power cut, which the user must learn.
+    // From here the new file stands: a caller that took this for a failure
+    // would show and undo from a file that no longer exists. A folder that
+    // cannot be synced means only that it may not survive a power cut, which
+    // the user must learn.
+    done_ = true;
     error = injected(Step::SyncFolder);
     if (error == 0)
         error = filesys::syncFolder(QFileInfo(target_).absolutePath());
-    if (error != 0) {
-        done_ = true;
-        throw writeError();
-    }
-    done_ = true;
+    if (error != 0)
+        throw StoreError(
+            failure::WrittenUnconfirmed{target_, failure::WrittenUnconfirmed::What::File, {}});
 }
 
 void FileReplace::fail()

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class StoreError;
+
 namespace filesys
 {
 class File;
@@ -33,7 +35,8 @@ QByteArray readWholeFile(const QString &path, qsizetype limit);
 ///
 ///     FileReplace out(path);       // throws "Cannot create file <path>"
 ///     out.write(data, size);       // as often as needed; throws "Stream write error"
-///     out.commit();                // throws "Stream write error"
+///     out.commit();                // throws "Stream write error", or
+///                                  // WrittenUnconfirmed once the new file stands
 ///
 /// The bytes go to a temporary file beside the old one (beside its target
 /// when \a path is a symbolic link, which so stays a link), written through
@@ -42,6 +45,11 @@ QByteArray readWholeFile(const QString &path, qsizetype limit);
 /// over the old file, and the folder synced. A failure at any step removes
 /// the temporary file and leaves the old file byte for byte; so does a
 /// FileReplace destroyed before commit().
+///
+/// Once the rename is done the new contents are the file, whatever follows:
+/// a folder that then fails to sync is no failure of the save but a doubt
+/// about its durability, thrown as StoreError of kind WrittenUnconfirmed, for
+/// the caller to take as done and to warn about.
 ///
 /// The file is never rewritten in place: a kill or a failing disk half way
 /// through would leave it mixed. When the folder refuses new files, the save

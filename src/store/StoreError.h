@@ -32,6 +32,10 @@ enum class StoreErrorKind {
     FolderReadOnly,
     /// Writing a file failed part way; the old file stays whole.
     WriteFailed,
+    /// The new file replaced the old one, so the change stands, but the
+    /// system could not confirm that it reached the disk (the folder's
+    /// sync failed): a success to follow, with a warning to show.
+    WrittenUnconfirmed,
     /// A file or a text too large for the store.
     TooLarge,
     /// Another program holds the dictionary's lock.
@@ -89,6 +93,19 @@ struct CreateRefused {
 struct WriteFailed {
     static constexpr Kind kind = Kind::WriteFailed;
     bool operator==(const WriteFailed &) const = default;
+};
+
+/// A save of \a path whose new contents stand, though the system could not
+/// confirm they reached the disk: a warning, not a failure. \a what says
+/// what was written: the file, or the change \a change (as undo names it),
+/// or its undo or redo.
+struct WrittenUnconfirmed {
+    static constexpr Kind kind = Kind::WrittenUnconfirmed;
+    enum class What { File, Change, Undo, Redo };
+    QString path;
+    What what = What::File;
+    QString change;
+    bool operator==(const WrittenUnconfirmed &) const = default;
 };
 
 /// A file larger than a dictionary may be; \a limit in bytes.
@@ -278,11 +295,11 @@ struct OutOfBounds {
 
 /// Every kind of facts, as StoreError holds them.
 using Facts =
-    std::variant<CannotOpen, CannotCreate, CreateRefused, WriteFailed, FileTooLarge, TextTooLarge,
-                 DictionaryTooLarge, FolderTakesNoCopy, FolderTakesNoLock, LockTaken, WaitCancelled,
-                 NotLoaded, InvalidName, NotInCodePage, LineBreak, EqualsInName, NameTaken,
-                 BackLinkTaken, BackLinkContradicts, ChangedSinceCheck, UndoRefused, EditConflict,
-                 EditGone, NoSuchEntry, OutOfBounds>;
+    std::variant<CannotOpen, CannotCreate, CreateRefused, WriteFailed, WrittenUnconfirmed,
+                 FileTooLarge, TextTooLarge, DictionaryTooLarge, FolderTakesNoCopy,
+                 FolderTakesNoLock, LockTaken, WaitCancelled, NotLoaded, InvalidName, NotInCodePage,
+                 LineBreak, EqualsInName, NameTaken, BackLinkTaken, BackLinkContradicts,
+                 ChangedSinceCheck, UndoRefused, EditConflict, EditGone, NoSuchEntry, OutOfBounds>;
 
 /// One of the facts above, which carries its kind.
 template <class T>

@@ -1,3 +1,13 @@
+// ResultListView: a flat list of rows in columns, as a QTreeView without
+// branches shows a model of uniform rows, keeping nothing per row.
+//
+// The file's divisions:
+//   - the model and its rows: setModel, setRootIndex, the rows put in and
+//     taken out, layout and reset
+//   - columns: their widths and places, the cell at a point
+//   - geometry: rectangles, size hints, the row at a height, scroll bars
+//   - scrolling and keys: scrollTo, moveCursor
+//   - mouse, events and painting
 #include "ResultListView.h"
 
 #include <QAbstractItemDelegate>

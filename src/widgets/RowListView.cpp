@@ -1,3 +1,15 @@
+// RowListView: a QListView in list mode over rows of one size, which keeps
+// nothing per row.
+//
+// The file's divisions:
+//   - rows: their count, index and size, the child a screen reader knows
+//   - geometry: rectangles in the contents and in the viewport, the rows in
+//     an area, the item at a point, offsets
+//   - the model: layout, reset, rows put in and taken out, scroll bars
+//   - scrolling and keys: scrollTo, the closest row, moveCursor
+//   - selection: by rectangle, its region
+//   - painting, hovering and events
+//   - the current row: announced to screen readers, selection changes
 #include "RowListView.h"
 
 #include <QAbstractItemDelegate>

@@ -200,9 +200,23 @@ INSTANTIATE_TEST_SUITE_P(
         OtherProgramCase{"UndoRefusedWhenTheWrittenLineChanged", writeWord("дом", {"жилище"}),
                          cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n"), false,
                          std::nullopt},
-        OtherProgramCase{"UndoRefusedWhenTheWrittenLineMoved", writeWord("дом", {"жилище"}),
+        OtherProgramCase{"UndoFollowsAWrittenLineThatMoved", writeWord("дом", {"жилище"}),
                          cp("аист= \r\nдом= \r\nдомDesc=жилище;\r\nкот= \r\nидтиVir=шагать;\r\n"),
-                         false, std::nullopt},
+                         false,
+                         cp("аист= \r\nдом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n")},
+        OtherProgramCase{"UndoOfADeletePutsTheLineBackBeneathItsLineThatMoved", deleteWord("кот"),
+                         cp("домDesc=здание;\r\nидтиVir=шагать;\r\n"), false,
+                         cp("домDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n")},
+        OtherProgramCase{"RedoFollowsTheReplacedLineThatMoved", writeWord("дом", {"жилище"}),
+                         cp("аист= \r\nаистDesc=птица;\r\n") + kHouse, true,
+                         cp("аист= \r\nаистDesc=птица;\r\nдом= \r\nдомDesc=жилище;\r\nкот= "
+                            "\r\nидтиVir=шагать;\r\n")},
+        OtherProgramCase{"RedoOfADeleteFollowsTheLineThatMoved", deleteWord("кот"),
+                         cp("домDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n"), true,
+                         cp("домDesc=здание;\r\nидтиVir=шагать;\r\n")},
+        OtherProgramCase{"UndoRefusedWhenTheWrittenLineIsGone", writeWord("дом", {"жилище"}),
+                         cp("аист= \r\nдом= \r\nкот= \r\nидтиVir=шагать;\r\n"), false,
+                         std::nullopt},
         OtherProgramCase{"UndoKeepsALineChangedElsewhere", writeWord("дом", {"жилище"}),
                          cp("дом= \r\nдомDesc=жилище;\r\nкот= \r\nидтиVir=брести;\r\n"), false,
                          cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=брести;\r\n")},
@@ -228,6 +242,34 @@ INSTANTIATE_TEST_SUITE_P(
                          cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n"), true,
                          cp("дом= \r\nдомDesc=изба;\r\nидтиVir=шагать;\r\n")}),
     [](const ::testing::TestParamInfo<OtherProgramCase> &info) { return info.param.name; });
+
+// This copy adds a word; another deletes the word above it, so the new
+// lines stand two lines higher, byte for byte as written: the undo finds
+// them there, and so does every undo and redo after.
+TEST_F(Journal, UndoAndRedoFindTheirLinesAfterAnotherCopyDeletedLinesAbove)
+{
+    const QByteArray opened = cp("дом= \r\nдомDesc=здание;\r\nкот= \r\n");
+    openWith(opened);
+    file.changeOnDisk(writeWord("аист", {"птица"}), QStringLiteral("добавление слова «аист»"));
+    file.changeLoaded(deleteWord("кот"), QStringLiteral("удаление слова «кот»"));
+    ASSERT_EQ(visible(readFile(path)),
+              visible(cp("дом= \r\nдомDesc=здание;\r\nаист= \r\nаистDesc=птица;\r\n")));
+
+    writeFile(path, cp("аист= \r\nаистDesc=птица;\r\n")); // another copy deleted «дом»
+    file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(cp("кот= \r\nаист= \r\nаистDesc=птица;\r\n")));
+    file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(cp("кот= \r\n")));
+    EXPECT_EQ(visible(file.lines().text()), visible(cp("кот= \r\n")));
+    EXPECT_FALSE(file.journal().canUndo());
+
+    writeFile(path, cp("лес= \r\nкот= \r\n")); // and adds one above
+    file.redo();
+    EXPECT_EQ(visible(readFile(path)),
+              visible(cp("лес= \r\nкот= \r\nаист= \r\nаистDesc=птица;\r\n")));
+    file.redo();
+    EXPECT_EQ(visible(readFile(path)), visible(cp("лес= \r\nаист= \r\nаистDesc=птица;\r\n")));
+}
 
 // Whether an unchanged stamp may be trusted depends on how long after the
 // file's last write it was taken: within the grain of the coarsest file
@@ -295,6 +337,80 @@ TEST_F(Journal, ASameSizeWriteTooSoonForTheFileTimesIsNotWrittenOver)
             GTEST_SKIP() << "every write here moved the file's times";
         step.act(file);
         EXPECT_EQ(visible(readFile(path)), visible(step.expected));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A save whose new file stands, though the folder's sync after the rename
+// failed, has made its change: the lines, the stamp and the journal follow
+// the file, and the caller gets a warning, not a failure.
+
+TEST_F(Journal, AFolderSyncFailingAfterTheRenameLeavesEveryWriteMadeAndWarns)
+{
+    // Lone LFs and no last CR LF: undoing everything writes these bytes
+    // back through their own path, which must follow as well.
+    const QByteArray opened = cp("дом= \nдомDesc=здание;\nкот= \r\nидтиVir=шагать;");
+    const QByteArray saved = cp("дом= \r\nдомDesc=здание;\r\nкот= \r\nидтиVir=шагать;\r\n");
+    const QByteArray added = saved + cp("аист= \r\nаистDesc=птица;\r\n");
+    const QByteArray deleted = cp("дом= \r\nдомDesc=здание;\r\nидтиVir=шагать;\r\n");
+    using Act = std::function<void(DictionaryFile &)>;
+    const Act add = [](DictionaryFile &f) {
+        f.changeOnDisk(writeWord("аист", {"птица"}), QStringLiteral("добавление слова «аист»"));
+    };
+    const Act remove = [](DictionaryFile &f) {
+        f.changeLoaded(deleteWord("кот"), QStringLiteral("удаление слова «кот»"));
+    };
+    const Act undo = [](DictionaryFile &f) { f.undo(); };
+    const Act redo = [](DictionaryFile &f) { f.redo(); };
+    const Act none = [](DictionaryFile &) {};
+    struct Case {
+        const char *name;
+        Act before; // made while nothing fails
+        Act act;    // made with the folder's sync failing
+        const char *named;
+        QByteArray written;
+        bool undoable, redoable; // after the act
+        Act next;                // what must then go through, not be refused
+        QByteArray afterNext;
+    };
+    const Case cases[] = {
+        {"add on disk", none, add, "добавление слова «аист»", added, true, false, undo, opened},
+        {"delete on the loaded lines", none, remove, "удаление слова «кот»", deleted, true, false,
+         undo, opened},
+        {"undo back to the opened bytes", remove, undo, "отменено: удаление слова «кот»", opened,
+         false, true, redo, deleted},
+        {"undo of a later change", [&](DictionaryFile &f) { add(f), remove(f); }, undo,
+         "отменено: удаление слова «кот»", added, true, true, undo, opened},
+        {"redo", [&](DictionaryFile &f) { add(f), undo(f); }, redo,
+         "возвращено: добавление слова «аист»", added, true, false, undo, opened},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openWith(opened);
+        c.before(file);
+        {
+            const FileReplace::InjectedFault unsynced(FileReplace::Step::SyncFolder, 0, EIO);
+            try {
+                c.act(file);
+                ADD_FAILURE() << "no warning";
+            } catch (const StoreError &e) {
+                EXPECT_EQ(e.kind(), StoreError::Kind::WrittenUnconfirmed) << e.what();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.named))) << e.what();
+                EXPECT_TRUE(e.message().contains(path)) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("не подтвердила"))) << e.what();
+            }
+            EXPECT_EQ(unsynced.fired(), 1);
+        }
+        EXPECT_EQ(visible(readFile(path)), visible(c.written));
+        LineList fresh;
+        fresh.loadFromFile(path);
+        EXPECT_TRUE(fresh.sameLines(file.lines())) << "the lines did not follow the file";
+        EXPECT_FALSE(file.catchUp()) << "the stamp did not follow the file";
+        EXPECT_EQ(file.journal().canUndo(), c.undoable);
+        EXPECT_EQ(file.journal().canRedo(), c.redoable);
+
+        c.next(file);
+        EXPECT_EQ(visible(readFile(path)), visible(c.afterNext));
     }
 }
 

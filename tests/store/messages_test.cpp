@@ -39,6 +39,38 @@ TEST(Messages, WordEveryFailureFromItsFacts)
          failure::CreateRefused{path, int(std::errc::permission_denied), true},
          QStringLiteral("File access denied")},
         {"a write failed part way", failure::WriteFailed{}, QStringLiteral("Stream write error")},
+        {"a file written, unconfirmed",
+         failure::WrittenUnconfirmed{path, failure::WrittenUnconfirmed::What::File, {}},
+         QStringLiteral("Файл «%1» записан. Но система не подтвердила, что запись дошла до "
+                        "диска: при внезапном отключении питания её можно потерять")
+             .arg(shown)},
+        {"a change written, unconfirmed",
+         failure::WrittenUnconfirmed{path, failure::WrittenUnconfirmed::What::Change,
+                                     QStringLiteral("удаление слова «кот»")},
+         QStringLiteral("Записано в словарь «%1»: удаление слова «кот». Но система не "
+                        "подтвердила, что запись дошла до диска: при внезапном отключении "
+                        "питания её можно потерять")
+             .arg(shown)},
+        {"a change of no name written, unconfirmed",
+         failure::WrittenUnconfirmed{path, failure::WrittenUnconfirmed::What::Change, {}},
+         QStringLiteral("Записано в словарь «%1»: изменение словаря. Но система не "
+                        "подтвердила, что запись дошла до диска: при внезапном отключении "
+                        "питания её можно потерять")
+             .arg(shown)},
+        {"an undo written, unconfirmed",
+         failure::WrittenUnconfirmed{path, failure::WrittenUnconfirmed::What::Undo,
+                                     QStringLiteral("удаление слова «кот»")},
+         QStringLiteral("Записано в словарь «%1»: отменено: удаление слова «кот». Но система "
+                        "не подтвердила, что запись дошла до диска: при внезапном отключении "
+                        "питания её можно потерять")
+             .arg(shown)},
+        {"a redo written, unconfirmed",
+         failure::WrittenUnconfirmed{path, failure::WrittenUnconfirmed::What::Redo,
+                                     QStringLiteral("удаление слова «кот»")},
+         QStringLiteral("Записано в словарь «%1»: возвращено: удаление слова «кот». Но "
+                        "система не подтвердила, что запись дошла до диска: при внезапном "
+                        "отключении питания её можно потерять")
+             .arg(shown)},
         {"a file too large", failure::FileTooLarge{path, 2147483647},
          QStringLiteral("Файл «%1» слишком велик: словарь может занимать не больше %2 байт")
              .arg(shown, QLocale(QLocale::Russian).toString(2147483647LL))},

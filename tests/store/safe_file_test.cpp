@@ -266,8 +266,14 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
         {"a file system that cannot sync is no failure", Step::Sync, EINVAL, "saved", kNew},
         {"a temporary file that cannot be made", Step::Create, EIO,
          ("Cannot create file " + path).toStdString(), kOldBytes},
-        // The new file stands complete, but might not survive a power cut.
-        {"a folder that cannot be synced", Step::SyncFolder, EIO, "Stream write error", kNew},
+        // The new file stands complete, but might not survive a power cut:
+        // no failure, a warning that names the file.
+        {"a folder that cannot be synced", Step::SyncFolder, EIO,
+         ("Файл «" + QDir::toNativeSeparators(path) +
+          "» записан. Но система не подтвердила, что запись дошла до диска: при внезапном "
+          "отключении питания её можно потерять")
+             .toStdString(),
+         kNew},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

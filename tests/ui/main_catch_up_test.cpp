@@ -3,23 +3,28 @@
 // search's results and the check's report; never under an open dialog, and
 // never losing what the user typed or chose. The other program is a real
 // second process that saves as an atomic save does: a temporary file in the
-// folder, renamed over the dictionary.
+// folder, renamed over the dictionary. And the session tells each change of
+// the lines once, whoever made it.
 
 #include "CheckU.h"
 #include "DictionarySession.h"
 #include "FindU.h"
 #include "TestSupport.h"
+#include "ui_AddU.h"
 #include "ui_CheckU.h"
 #include "ui_FindU.h"
 #include "ui_MainU.h"
 
 #include <QApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace testsupport;
 
@@ -142,6 +147,52 @@ TEST_F(CatchUp, WaitsWhileADialogIsOpenAndComesOnceItCloses)
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(listedWhileOpen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !listsAaaoj(); }, kPatienceMs));
+}
+
+using SessionSignal = MainWindowTest;
+
+TEST_F(SessionSignal, EachChangeIsToldOnceAndNothingIsToldWhenNothingChanged)
+{
+    open(kBefore);
+    QSignalSpy changed(&main().session(), &DictionarySession::changed);
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        int told;
+    };
+    const Step steps[] = {
+        {"a delete",
+         [&] {
+             ui().WordEdit->setText(QStringLiteral("aaaoj"));
+             ModalScript yes;
+             yes.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+             main().N9Click();
+         },
+         1},
+        {"its undo", [&] { main().UndoItemClick(); }, 1},
+        {"the word dialog closed with nothing added",
+         [&] {
+             ModalScript ok;
+             ok.then([this](QWidget *) { add().ui->OkBtn->click(); });
+             main().N3Click();
+         },
+         0},
+        {"a catch-up with a file no one wrote", [&] { main().session().catchUp(); }, 0},
+        {"the search window's catch-up after another program's write",
+         [&] {
+             writeFile(dictPath, cp(kAfter));
+             main().N21Click();
+             main().Find->ui->FindEdit->setText(QStringLiteral("кот"));
+         },
+         1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        changed.clear();
+        step.run();
+        QTest::qWait(20);
+        EXPECT_EQ(changed.size(), step.told);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,104 @@ TEST_F(Undo, IsRefusedNamingTheEntryWhenAnotherProgramChangedItsLines)
     QTest::keyClick(ui().WordEdit, Qt::Key_Return);
     EXPECT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("изба"));
     EXPECT_EQ(undoText(), QStringLiteral("&Отменить: изменение слова «дом»"));
+}
+
+TEST_F(Undo, FindsItsLinesWhereAnotherCopyMovedThem)
+{
+    // Another copy deletes «дом» after this one added «аист»: the new lines
+    // stand higher, byte for byte as written, and Ctrl+Z takes them out.
+    addWord(QStringLiteral("аист"), QStringLiteral("птица"));
+    QProcess other;
+    other.start(QStringLiteral(DICT_WRITER),
+                {QStringLiteral("delete"), dictPath, QStringLiteral("дом")});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(visible(readFile(dictPath)),
+              visible(cp("кот= \r\nидтиVir=шагать;\r\nбегVir=движение;\r\nаист= \r\n"
+                         "аистDesc=птица;\r\n")));
+
+    ModalScript script(ModalScript::pressDefault());
+    press(Qt::Key_Z);
+    EXPECT_TRUE(script.boxes().isEmpty()) << script.boxes().front().text.toStdString();
+    EXPECT_EQ(visible(readFile(dictPath)),
+              visible(cp("кот= \r\nидтиVir=шагать;\r\nбегVir=движение;\r\n")));
+    EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("кот")});
+    EXPECT_EQ(redoText(), QStringLiteral("&Вернуть: добавление слова «аист»"));
+}
+
+// A refused undo would stay first in line and bar every older change: the
+// refusal offers to drop it, and only when the user agrees does Отменить
+// go on to the change before it.
+TEST_F(Undo, ARefusedUndoCanBeDroppedSoThatTheOlderChangeIsUndone)
+{
+    addWord(QStringLiteral("аист"), QStringLiteral("птица"));
+    addWord(QStringLiteral("дом"), QStringLiteral("жилище"));
+    const QByteArray theirs = cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n"
+                                 "бегVir=движение;\r\nаист= \r\nаистDesc=птица;\r\n");
+    writeFile(dictPath, theirs);
+
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped" : "kept");
+        ModalScript script;
+        script.then(ModalScript::pressButton(drop ? QStringLiteral("&Убрать из списка")
+                                                  : QStringLiteral("&Оставить")));
+        press(Qt::Key_Z);
+        EXPECT_EQ(script.pending(), 0);
+        ASSERT_EQ(script.boxes().size(), 1);
+        backInMain();
+        const SeenBox &box = script.boxes().front();
+        EXPECT_EQ(box.title, QStringLiteral("Veltrano Lexomir"));
+        EXPECT_EQ(box.icon, int(QMessageBox::Critical));
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Нельзя отменить изменение слова «дом»")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("Убрать это изменение из списка отмены?")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("«Отменить» предложит предыдущее изменение")))
+            << box.text.toStdString();
+        EXPECT_EQ(box.buttons,
+                  (QStringList{QStringLiteral("&Убрать из списка"), QStringLiteral("&Оставить")}));
+        EXPECT_EQ(visible(readFile(dictPath)), visible(theirs));
+        EXPECT_EQ(undoText(), drop ? QStringLiteral("&Отменить: добавление слова «аист»")
+                                   : QStringLiteral("&Отменить: изменение слова «дом»"));
+    }
+    EXPECT_FALSE(ui().RedoItem->isEnabled()) << "the dropped change came back as a redo";
+
+    ModalScript none;
+    press(Qt::Key_Z);
+    EXPECT_EQ(none.boxes().size(), 0) << none.texts().join(u'\n').toStdString();
+    EXPECT_EQ(visible(readFile(dictPath)),
+              visible(cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\n"
+                         "бегVir=движение;\r\n")))
+        << "the other program's line stays, the older change is undone";
+    EXPECT_EQ(wordListTexts(main()), kWords);
+    EXPECT_FALSE(ui().UndoItem->isEnabled());
+    EXPECT_EQ(redoText(), QStringLiteral("&Вернуть: добавление слова «аист»"));
+}
+
+TEST_F(Undo, ARefusedRedoCanBeDroppedToo)
+{
+    addWord(QStringLiteral("дом"), QStringLiteral("жилище"));
+    press(Qt::Key_Z);
+    const QByteArray theirs =
+        cp("дом= \r\nдомDesc=изба;\r\nкот= \r\nидтиVir=шагать;\r\nбегVir=движение;\r\n");
+    writeFile(dictPath, theirs);
+
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Убрать из списка")));
+    press(Qt::Key_Y);
+    ASSERT_EQ(script.boxes().size(), 1);
+    backInMain();
+    const QString &text = script.boxes().front().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Нельзя вернуть изменение слова «дом»")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Убрать это изменение из списка возврата?")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("возвращать больше будет нечего")))
+        << text.toStdString();
+    EXPECT_EQ(visible(readFile(dictPath)), visible(theirs));
+    EXPECT_FALSE(ui().RedoItem->isEnabled());
+    EXPECT_EQ(redoText(), QStringLiteral("&Вернуть"));
+    EXPECT_FALSE(ui().UndoItem->isEnabled());
 }
 
 TEST_F(Undo, OpenAndNewEmptyTheJournal)

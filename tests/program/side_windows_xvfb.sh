@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# side_windows_xvfb.sh PROGRAM WORK_DIR
+#
+# Starts the program on a virtual X screen, without a window manager and then under one, opens
+# the search and check windows and reads their geometry back from the X server: each must stand
+# beside the main window (right of it, left when the screen has no room there), frames apart,
+# on the screen; opening a search result must make the main window the active one.
+# Exits 77 (skipped) when xvfb-run, xdotool, xwininfo or xprop is missing, or the window
+# manager for the second half.
+set -uo pipefail
+
+program=$1
+work=$2
+
+for tool in xvfb-run xdotool xwininfo xprop; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed (tools/install-deps.sh installs it)"
+        exit 77
+    fi
+done
+
+if [ -z "${SIDE_WINDOWS_IN_XVFB:-}" ]; then
+    rm -rf "$work"
+    mkdir -p "$work"
+    SIDE_WINDOWS_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+        bash "$0" "$program" "$work"
+fi
+
+screen_w=1280
+screen_h=1024
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The window whose name matches $1, once it is shown; empty after 10 s.
+wait_window() {
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+}
+
+# "x y w h" of window $1's frame: its own area read from the server, widened by the frame
+# that a window manager says it drew (_NET_FRAME_EXTENTS: left, right, top, bottom).
+frame_of() {
+    local info x y w h l=0 r=0 t=0 b=0 extents
+    info=$(xwininfo -id "$1")
+    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    w=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    h=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+    if [ -n "$extents" ]; then
+        IFS=, read -r l r t b <<<"$extents"
+    fi
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+# Checks that side window $2 ("x y w h") stands beside main window $1, on the side $3.
+check_beside() {
+    local what=$4
+    read -r mx my mw mh <<<"$1"
+    read -r sx sy sw sh <<<"$2"
+    echo "$what: main $mw x $mh at $mx,$my; side $sw x $sh at $sx,$sy"
+    if [ $((sx + sw)) -gt "$mx" ] && [ "$sx" -lt $((mx + mw)) ] &&
+        [ $((sy + sh)) -gt "$my" ] && [ "$sy" -lt $((my + mh)) ]; then
+        fail "$what: the side window covers the main window"
+    fi
+    if [ "$sx" -lt 0 ] || [ "$sy" -lt 0 ] || [ $((sx + sw)) -gt $screen_w ] ||
+        [ $((sy + sh)) -gt $screen_h ]; then
+        fail "$what: the side window runs off the ${screen_w}x${screen_h} screen"
+    fi
+    case $3 in
+    right) [ "$sx" -ge $((mx + mw)) ] || fail "$what: not to the right of the main window" ;;
+    left) [ $((sx + sw)) -le "$mx" ] || fail "$what: not to the left of the main window" ;;
+    esac
+    [ "$sy" -eq "$my" ] || fail "$what: its top is at $sy, the main window's at $my"
+}
+
+# The focused or active window is the main window or one of its children.
+main_is_active() {
+    local active
+    if [ "$1" = yes ]; then
+        active=$(xdotool getactivewindow 2>/dev/null)
+    else
+        active=$(xdotool getwindowfocus 2>/dev/null)
+    fi
+    [ "$active" = "$2" ] && return 0
+    # Qt may focus a child of the top-level window.
+    xwininfo -children -id "$2" 2>/dev/null | grep -q "^ *$(printf '0x%x' "$active") "
+}
+
+run_once() {
+    local wm=$1 label main find check wm_pid="" frames
+    label=$([ "$wm" = yes ] && echo "with a window manager" || echo "without a window manager")
+    if [ "$wm" = yes ]; then
+        openbox --sm-disable >/dev/null 2>&1 &
+        wm_pid=$!
+        sleep 1
+    fi
+    local home="$work/$wm"
+    mkdir -p "$home/config" "$home/data"
+    printf 'house= \r\nhouseDesc=a building;\r\nhut= \r\nhutSin=house;\r\n' >"$home/test.dic"
+    env XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=xcb \
+        "$program" "$home/test.dic" >"$home/log" 2>&1 &
+    local pid=$!
+
+    main=$(wait_window '^Lexomir')
+    if [ -z "$main" ]; then
+        fail "$label: the main window did not show"
+        cat "$home/log"
+    else
+        sleep 0.3
+        # Right of the main window, where the report's screen had room.
+        xdotool windowmove --sync "$main" 292 180 >/dev/null 2>&1
+        sleep 0.3
+        xdotool windowfocus --sync "$main" 2>/dev/null
+        xdotool key ctrl+f
+        find=$(wait_window '^Найти в тексте$')
+        if [ -z "$find" ]; then
+            fail "$label: ctrl+f showed no search window"
+        else
+            sleep 0.3
+            check_beside "$(frame_of "$main")" "$(frame_of "$find")" right "$label, search"
+            # A result opened goes to the main window, which comes forward.
+            xdotool type --delay 30 house
+            sleep 0.5
+            xdotool key Return
+            sleep 0.5
+            main_is_active "$wm" "$main" || fail "$label: Enter on a result left the main window inactive"
+            xdotool windowfocus --sync "$find" 2>/dev/null
+            xdotool key Escape
+            wait_gone '^Найти в тексте$'
+        fi
+
+        xdotool windowfocus --sync "$main" 2>/dev/null
+        xdotool key F7
+        check=$(wait_window '^Проверка словаря$')
+        if [ -z "$check" ]; then
+            fail "$label: F7 showed no check window"
+        else
+            sleep 0.3
+            check_beside "$(frame_of "$main")" "$(frame_of "$check")" right "$label, check"
+            xdotool windowfocus --sync "$check" 2>/dev/null
+            xdotool key Escape
+            wait_gone '^Проверка словаря$'
+        fi
+
+        # Left of it when the main window stands at the right edge.
+        xdotool windowmove --sync "$main" 760 100 >/dev/null 2>&1
+        sleep 0.3
+        xdotool windowfocus --sync "$main" 2>/dev/null
+        xdotool key ctrl+f
+        find=$(wait_window '^Найти в тексте$')
+        if [ -z "$find" ]; then
+            fail "$label: the second ctrl+f showed no search window"
+        else
+            sleep 0.3
+            check_beside "$(frame_of "$main")" "$(frame_of "$find")" left "$label, search on the left"
+        fi
+        if [ -n "${SIDE_WINDOWS_SHOT:-}" ]; then
+            import -window root "${SIDE_WINDOWS_SHOT}-$wm.png" 2>/dev/null
+        fi
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    if [ -n "$wm_pid" ]; then
+        kill "$wm_pid" 2>/dev/null
+        wait "$wm_pid" 2>/dev/null
+    fi
+}
+
+run_once no
+if command -v openbox >/dev/null 2>&1; then
+    run_once yes
+else
+    echo "skipped: openbox is not installed, so the run under a window manager"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "the side windows stand beside the main window"
