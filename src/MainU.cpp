@@ -31,6 +31,7 @@
 #include "MenuKeys.h"
 #include "NameListModel.h"
 #include "Prompts.h"
+#include "RowsAccessible.h"
 #include "SideWindow.h"
 #include "StatusPanels.h"
 #include "Version.h"
@@ -118,6 +119,8 @@ TMain::TMain(QWidget *parent, const QString &startFile)
         list->setUniformItemSizes(true);
     for (QListWidget *list : {ui->SinList, ui->AntList}) {
         list->setItemDelegate(new LinkDelegate(list));
+        // A link is an item a screen reader can press to follow it.
+        rowsaccessible::describeByRows(list, rowsaccessible::Press::FollowsLinks);
         connect(list, &QListWidget::itemDoubleClicked, this, &TMain::LinkActivate);
     }
 

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <cerrno>
 #include <system_error>
 
 namespace messages
@@ -112,6 +113,20 @@ QString sentence(const CannotCreate &f)
 QString sentence(const CreateRefused &f)
 {
     return createErrorText(f.systemError, f.folderExists);
+}
+
+QString sentence(const DiskRefusedCopy &f)
+{
+    return QStringLiteral("Cannot create file %1: %2. Изменение не сохранено, файл оставлен как "
+                          "был")
+        .arg(f.path, systemErrorText(f.systemError));
+}
+
+QString sentence(const DiskRefusedLock &f)
+{
+    return QStringLiteral("Словарь «%1» не изменён: не удалось создать рядом с ним файл "
+                          "блокировки «%2» — %3. Изменение не сохранено, файл оставлен как был")
+        .arg(native(f.path), native(f.lockPath), systemErrorText(f.systemError));
 }
 
 QString sentence(const WriteFailed &)
@@ -361,6 +376,36 @@ QString createErrorText(int errorNumber, bool folderExists)
         return QStringLiteral("File access denied");
     default:
         return QStringLiteral("I/O error %1").arg(errorNumber);
+    }
+}
+
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case 0:
+        return QStringLiteral("система не назвала причину");
+    case ENOSPC:
+        return QStringLiteral("на диске не осталось свободного места");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("исчерпана дисковая квота пользователя");
+#endif
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода: диск не смог записать данные");
+    case EFBIG:
+        return QStringLiteral("файл превысил наибольший размер, разрешённый программе");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя файла");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав создавать файлы в этой папке");
+    case EROFS:
+        return QStringLiteral("диск доступен только для чтения");
+    default:
+        return QStringLiteral("система ответила ошибкой %1").arg(error);
     }
 }
 

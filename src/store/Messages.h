@@ -32,6 +32,11 @@ QString describe(const failure::Facts &facts);
 /// "File access denied", or "I/O error <code>".
 QString createErrorText(int errorNumber, bool folderExists);
 
+/// What the system said, in Russian, for the error number \a error (errno's
+/// names; 0 when it named none) of a call that makes or writes a file: no
+/// space left on the disk, a quota used up, an I/O error, and so on.
+QString systemErrorText(int error);
+
 /// What a change did, as undo names it in the menu and in its refusals.
 enum class Change {
     Other, ///< a change of no known kind: «изменение словаря»

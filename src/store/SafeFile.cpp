@@ -28,6 +28,16 @@ StoreError cannotCreate(const QString &path)
     return StoreError(failure::CannotCreate{path});
 }
 
+// The failures of a file call that are the disk's, not the path's.
+bool isDiskFailure(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC || error == EIO || error == EFBIG;
+}
+
 StoreError writeError()
 {
     return StoreError(failure::WriteFailed{});
@@ -168,6 +178,11 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
     }
     temp_.clear();
 
+    // A path that leads nowhere keeps the plain message; a disk that is full
+    // or failing is named, as the user can do something about it.
+    if (isDiskFailure(error)) {
+        throw StoreError(failure::DiskRefusedCopy{path, error});
+    }
     if (!filesys::isFolderRefusal(error))
         throw cannotCreate(path);
     // Rewriting the file in place would leave it mixed after a kill or a
@@ -245,6 +260,34 @@ void FileReplace::abandon() noexcept
     if (!temp_.isEmpty())
         filesys::remove(temp_);
     temp_.clear();
+}
+
+int probeNewFileBeside(const QString &path)
+{
+    filesys::keepRunningPastFileSizeLimit();
+    const QFileInfo info(endOfLinks(path));
+    int error = FileReplace::injected(FileReplace::Step::Create);
+    QString probe;
+    filesys::File file;
+    for (int attempt = 0; error == 0 && attempt < 100; ++attempt) {
+        probe = info.absoluteDir().filePath(copyNameFor(info.fileName()));
+        error = filesys::createNew(probe, file, 0600);
+        if (error != EEXIST)
+            break;
+    }
+    if (error != 0)
+        return error;
+    // About what a lock file holds: the first block of a new file is what a
+    // full disk or a used-up quota refuses.
+    const QByteArray bytes(512, 'l');
+    error = FileReplace::injected(FileReplace::Step::Write);
+    if (error == 0)
+        error = file.write(bytes.constData(), bytes.size());
+    const int closed = file.close();
+    if (error == 0)
+        error = closed;
+    filesys::remove(probe);
+    return error;
 }
 
 int removeLeftoverCopies(const QString &path)

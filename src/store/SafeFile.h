@@ -115,6 +115,7 @@ class FileReplace
     };
 
   private:
+    friend int probeNewFileBeside(const QString &path);
     static InjectedFault *faultAt(Step step);
     static int injected(Step step);
     [[noreturn]] void fail();
@@ -126,6 +127,15 @@ class FileReplace
     qint64 written_ = 0;
     bool done_ = false;
 };
+
+/// Makes a new file beside the dictionary at \a path as a lock file or a
+/// save's copy is made (created, a few hundred bytes written, closed), then
+/// removes it: returns 0 or the system's error number, what making such a
+/// file there really meets, for a caller whose own file call could not tell
+/// (QLockFile names no reason). The file has a copy's name, so a probe that
+/// is killed half way leaves nothing that removeLeftoverCopies misses. An
+/// InjectedFault at Create or Write fails it as it fails a save.
+int probeNewFileBeside(const QString &path);
 
 /// The file that a save to \a path replaces: a symbolic link is followed to
 /// its end (even a dangling one), so that the link itself stays in place.

@@ -89,6 +89,25 @@ struct CreateRefused {
     bool operator==(const CreateRefused &) const = default;
 };
 
+/// A save's copy beside \a path that the disk refused: full, a quota used
+/// up, failing (\a systemError, errno's number).
+struct DiskRefusedCopy {
+    static constexpr Kind kind = Kind::CannotCreate;
+    QString path;
+    int systemError = 0;
+    bool operator==(const DiskRefusedCopy &) const = default;
+};
+
+/// The lock file \a lockPath of dictionary \a path, which the disk refused
+/// (\a systemError, errno's number; 0 when the system named no reason).
+struct DiskRefusedLock {
+    static constexpr Kind kind = Kind::CannotCreate;
+    QString path;
+    QString lockPath;
+    int systemError = 0;
+    bool operator==(const DiskRefusedLock &) const = default;
+};
+
 /// A write that failed part way.
 struct WriteFailed {
     static constexpr Kind kind = Kind::WriteFailed;
@@ -295,11 +314,12 @@ struct OutOfBounds {
 
 /// Every kind of facts, as StoreError holds them.
 using Facts =
-    std::variant<CannotOpen, CannotCreate, CreateRefused, WriteFailed, WrittenUnconfirmed,
-                 FileTooLarge, TextTooLarge, DictionaryTooLarge, FolderTakesNoCopy,
-                 FolderTakesNoLock, LockTaken, WaitCancelled, NotLoaded, InvalidName, NotInCodePage,
-                 LineBreak, EqualsInName, NameTaken, BackLinkTaken, BackLinkContradicts,
-                 ChangedSinceCheck, UndoRefused, EditConflict, EditGone, NoSuchEntry, OutOfBounds>;
+    std::variant<CannotOpen, CannotCreate, CreateRefused, DiskRefusedCopy, DiskRefusedLock,
+                 WriteFailed, WrittenUnconfirmed, FileTooLarge, TextTooLarge, DictionaryTooLarge,
+                 FolderTakesNoCopy, FolderTakesNoLock, LockTaken, WaitCancelled, NotLoaded,
+                 InvalidName, NotInCodePage, LineBreak, EqualsInName, NameTaken, BackLinkTaken,
+                 BackLinkContradicts, ChangedSinceCheck, UndoRefused, EditConflict, EditGone,
+                 NoSuchEntry, OutOfBounds>;
 
 /// One of the facts above, which carries its kind.
 template <class T>

@@ -8,7 +8,9 @@ events while xdotool types, and checks:
   - the find and check windows' status lines speak their text and announce each change;
   - typing in the word field sends no focus event anywhere else, and Enter announces the word;
   - the first Down in the expressions list, with nothing chosen, is a focus event;
-  - the links among the antonyms are described as links, the missing words as missing;
+  - the find results are a list of one item a row, as many as the status line counts;
+  - the links among the antonyms are described as links, the missing words as missing, and
+    only a link can be pressed, which follows it;
   - empty check groups are neither expanded nor expandable;
   - the About box names the program, its version and its picture.
 Prints each failure and exits 1 when there was one.
@@ -203,6 +205,17 @@ def main():
                         for i in range(antonyms.childCount)] if antonyms else []
         if descriptions != [("бедный", "ссылка на слово"), ("нищий", "Такого слова в словаре нет")]:
             fail(f"the antonyms read as {descriptions}")
+        elif antonyms:
+            link = antonyms.getChildAtIndex(0).queryAction()
+            names = [link.getName(i) for i in range(link.nActions)]
+            plain = antonyms.getChildAtIndex(1).queryAction()
+            if "Press" not in names or "Press" in [plain.getName(i) for i in range(plain.nActions)]:
+                fail(f"only the link should be pressable; its actions are {names}")
+            else:
+                link.doAction(names.index("Press"))
+                pump(0.5)
+                if text_of(edit) != "бедный":
+                    fail(f"pressing the link «бедный» showed «{text_of(edit)}»")
 
         # The first Down in the expressions list, with nothing chosen, is spoken.
         click(find(main_window, pyatspi.ROLE_PAGE_TAB, "Выражения"))
@@ -236,6 +249,20 @@ def main():
             pump(0.8)
             check_names(find_window)
             check_status_line(find_window, lambda n: n == "Ничего не найдено", "the find window")
+            # Results counted once: a list of one item a row.
+            xdotool("key", "ctrl+a")
+            xdotool("type", "--delay", "40", "р")
+            pump(0.8)
+            status = find(find_window, pyatspi.ROLE_LABEL,
+                          test=lambda o: (o.name or "").startswith("Найдено: "))
+            results = find(find_window, pyatspi.ROLE_LIST, "Найденные записи")
+            if not status or not results:
+                fail("the find window shows no count or no list of results")
+            elif results.childCount != int(status.name.split()[-1]):
+                fail(f"«{status.name}», but the list of results has {results.childCount} items")
+            elif results.childCount and results.getChildAtIndex(0).getRole() != \
+                    pyatspi.ROLE_LIST_ITEM:
+                fail("a result is not a list item")
             xdotool("key", "Escape")
         else:
             fail("Ctrl+F opened no find window")

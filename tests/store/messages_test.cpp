@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <system_error>
 
 using dict::Field;
@@ -38,6 +39,15 @@ TEST(Messages, WordEveryFailureFromItsFacts)
         {"a new dictionary the system refused",
          failure::CreateRefused{path, int(std::errc::permission_denied), true},
          QStringLiteral("File access denied")},
+        {"a copy the full disk refused", failure::DiskRefusedCopy{path, ENOSPC},
+         QStringLiteral("Cannot create file /d/слова.dic: на диске не осталось свободного места. "
+                        "Изменение не сохранено, файл оставлен как был")},
+        {"a lock file the failing disk refused",
+         failure::DiskRefusedLock{path, QStringLiteral("/d/слова.dic.lock"), EIO},
+         QStringLiteral("Словарь «%1» не изменён: не удалось создать рядом с ним файл блокировки "
+                        "«%2» — ошибка ввода-вывода: диск не смог записать данные. Изменение не "
+                        "сохранено, файл оставлен как был")
+             .arg(shown, QDir::toNativeSeparators(QStringLiteral("/d/слова.dic.lock")))},
         {"a write failed part way", failure::WriteFailed{}, QStringLiteral("Stream write error")},
         {"a file written, unconfirmed",
          failure::WrittenUnconfirmed{path, failure::WrittenUnconfirmed::What::File, {}},
@@ -252,6 +262,31 @@ TEST(Messages, CreateErrorTextNamesTheSystemsReason)
     }
     const int other = int(std::errc::filename_too_long);
     EXPECT_EQ(messages::createErrorText(other, true), QStringLiteral("I/O error %1").arg(other));
+}
+
+TEST(Messages, SystemErrorTextSaysWhatTheDiskSaid)
+{
+    const std::pair<int, const char *> cases[] = {
+        {0, "система не назвала причину"},
+        {ENOSPC, "на диске не осталось свободного места"},
+#ifdef EDQUOT
+        {EDQUOT, "исчерпана дисковая квота пользователя"},
+#endif
+        {EIO, "ошибка ввода-вывода: диск не смог записать данные"},
+        {EFBIG, "файл превысил наибольший размер, разрешённый программе"},
+        {EMFILE, "открыто слишком много файлов"},
+        {ENFILE, "открыто слишком много файлов"},
+        {ENAMETOOLONG, "слишком длинное имя файла"},
+        {EACCES, "нет прав создавать файлы в этой папке"},
+        {EPERM, "нет прав создавать файлы в этой папке"},
+        {EROFS, "диск доступен только для чтения"},
+        {EXDEV, nullptr},
+    };
+    for (const auto &[error, text] : cases) {
+        EXPECT_EQ(messages::systemErrorText(error),
+                  text ? QString::fromUtf8(text)
+                       : QStringLiteral("система ответила ошибкой %1").arg(error));
+    }
 }
 
 TEST(Messages, FieldCaptionsAndChangeNames)
