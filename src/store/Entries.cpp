@@ -124,6 +124,12 @@ bool isWord(const LineList &lines, const QString &word)
     return w && dict::hasWord(lines, *w);
 }
 
+void requireWord(const LineList &lines, const QString &word)
+{
+    if (!isWord(lines, word))
+        throw StoreError(failure::NoSuchEntry{dict::Field::Word, word, false});
+}
+
 std::optional<QString> wordAsSpelled(const LineList &lines, const QString &name)
 {
     const std::optional<QByteArray> w = lookUp(name);
@@ -233,8 +239,7 @@ void deleteWord(DictionaryFile &file, const QString &word)
         [&](LineList &lines) {
             // Asked of the file as it is now, so that a word another program
             // added meanwhile can be deleted, and a prefix deletes nothing.
-            if (!w || !dict::hasWord(lines, *w))
-                throw StoreError(failure::NoSuchEntry{dict::Field::Word, word, false});
+            requireWord(lines, word); // so w holds the word's bytes
             dict::deleteWord(lines, *w);
         },
         messages::changeName(messages::Change::DeleteWord, word));
