@@ -3,6 +3,7 @@
 // program that died holding it, and refusing a folder that takes no lock.
 #include "DictLock.h"
 
+#include "FileSystem.h"
 #include "SafeFile.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -22,6 +24,7 @@ namespace
 
 std::chrono::milliseconds currentWait = DictLock::kDefaultWait;
 LockWaiter *currentWaiter = nullptr;
+DictLock::InjectedFault *currentFault = nullptr;
 
 // Short and a little random, so that two programs taking turns both get
 // theirs: QLockFile's own wait doubles its pauses up to seconds, and a program
@@ -96,15 +99,30 @@ DictLock::DictLock(const QString &dictPath)
     if (dictPath.isEmpty())
         return;
 
+    // The lock file is the first thing written beside a dictionary: under
+    // a file size limit its write must fail, not end the program.
+    filesys::keepRunningPastFileSizeLimit();
     auto lock = std::make_unique<QLockFile>(lockPathFor(dictPath));
     lock->setStaleLockTime(int(kStaleAfter.count()));
     bool noLockFile = false;
+    // Why, when the system said (0: find out).
+    int lockError = 0;
     // Each try also takes over a lock whose owner is gone. A lock file that
     // cannot be made at all ends the wait: no wait would change that.
     const auto tryLock = [&] {
+        if (currentFault) {
+            ++currentFault->fired_;
+            noLockFile = true;
+            lockError = currentFault->error_;
+            return true;
+        }
         if (lock->tryLock(0))
             return true;
         noLockFile = lock->error() != QLockFile::LockFailedError;
+        // Qt tells a folder that refuses the file (no permission, a
+        // read-only disk) from every other failure, but names none of those.
+        if (lock->error() == QLockFile::PermissionError)
+            lockError = EACCES;
         if (!noLockFile && isHalfWrittenLock(*lock)) {
             // Removal takes the native lock of the file first, so it fails
             // while a live owner holds it.
@@ -138,6 +156,19 @@ DictLock::DictLock(const QString &dictPath)
         const QString folder = QFileInfo(lockPathFor(dictPath)).absolutePath();
         if (!QFileInfo(folder).isDir())
             return;
+        // A full disk, a used-up quota or a failing one refuses the lock
+        // file too; it is told as what it is, not as a folder that refuses.
+        if (lockError == 0)
+            lockError = probeNewFileBeside(lockPathFor(dictPath));
+        if (!filesys::isFolderRefusal(lockError)) {
+            throw StoreError(StoreError::Kind::CannotCreate,
+                             QStringLiteral("Словарь «%1» не изменён: не удалось создать рядом с "
+                                            "ним файл блокировки «%2» — %3. Изменение не "
+                                            "сохранено, файл оставлен как был")
+                                 .arg(QDir::toNativeSeparators(dictPath),
+                                      QDir::toNativeSeparators(lockPathFor(dictPath)),
+                                      systemErrorText(lockError)));
+        }
         throw StoreError(
             StoreError::Kind::FolderReadOnly,
             QStringLiteral("Словарь «%1» нельзя изменить: папка «%2» не позволяет создавать в ней "
@@ -151,6 +182,16 @@ DictLock::DictLock(const QString &dictPath)
     // Copies are made only under this lock: any still there belong to a save
     // that was killed, and would otherwise pile up.
     removeLeftoverCopies(dictPath);
+}
+
+DictLock::InjectedFault::InjectedFault(int error) : error_(error), previous_(currentFault)
+{
+    currentFault = this;
+}
+
+DictLock::InjectedFault::~InjectedFault()
+{
+    currentFault = previous_;
 }
 
 DictLock::~DictLock()

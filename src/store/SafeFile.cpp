@@ -31,6 +31,16 @@ StoreError cannotCreate(const QString &path)
                       QStringLiteral("Cannot create file %1").arg(path));
 }
 
+// The failures of a file call that are the disk's, not the path's.
+bool isDiskFailure(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC || error == EIO || error == EFBIG;
+}
+
 StoreError writeError()
 {
     return StoreError(StoreError::Kind::WriteFailed, QStringLiteral("Stream write error"));
@@ -175,6 +185,14 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
     }
     temp_.clear();
 
+    // A path that leads nowhere keeps the plain message; a disk that is full
+    // or failing is named, as the user can do something about it.
+    if (isDiskFailure(error)) {
+        throw StoreError(StoreError::Kind::CannotCreate,
+                         QStringLiteral("Cannot create file %1: %2. Изменение не сохранено, файл "
+                                        "оставлен как был")
+                             .arg(path, systemErrorText(error)));
+    }
     if (!filesys::isFolderRefusal(error))
         throw cannotCreate(path);
     // Rewriting the file in place would leave it mixed after a kill or a
@@ -269,6 +287,64 @@ StoreError writtenUnconfirmed(const QString &path, const QString &done)
                       written + QStringLiteral(". Но система не подтвердила, что запись дошла "
                                                "до диска: при внезапном отключении питания её "
                                                "можно потерять"));
+}
+
+QString systemErrorText(int error)
+{
+    switch (error) {
+    case 0:
+        return QStringLiteral("система не назвала причину");
+    case ENOSPC:
+        return QStringLiteral("на диске не осталось свободного места");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("исчерпана дисковая квота пользователя");
+#endif
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода: диск не смог записать данные");
+    case EFBIG:
+        return QStringLiteral("файл превысил наибольший размер, разрешённый программе");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя файла");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав создавать файлы в этой папке");
+    case EROFS:
+        return QStringLiteral("диск доступен только для чтения");
+    default:
+        return QStringLiteral("система ответила ошибкой %1").arg(error);
+    }
+}
+
+int probeNewFileBeside(const QString &path)
+{
+    filesys::keepRunningPastFileSizeLimit();
+    const QFileInfo info(endOfLinks(path));
+    int error = FileReplace::injected(FileReplace::Step::Create);
+    QString probe;
+    filesys::File file;
+    for (int attempt = 0; error == 0 && attempt < 100; ++attempt) {
+        probe = info.absoluteDir().filePath(copyNameFor(info.fileName()));
+        error = filesys::createNew(probe, file, 0600);
+        if (error != EEXIST)
+            break;
+    }
+    if (error != 0)
+        return error;
+    // About what a lock file holds: the first block of a new file is what a
+    // full disk or a used-up quota refuses.
+    const QByteArray bytes(512, 'l');
+    error = FileReplace::injected(FileReplace::Step::Write);
+    if (error == 0)
+        error = file.write(bytes.constData(), bytes.size());
+    const int closed = file.close();
+    if (error == 0)
+        error = closed;
+    filesys::remove(probe);
+    return error;
 }
 
 int removeLeftoverCopies(const QString &path)

@@ -115,6 +115,7 @@ class FileReplace
     };
 
   private:
+    friend int probeNewFileBeside(const QString &path);
     static InjectedFault *faultAt(Step step);
     static int injected(Step step);
     [[noreturn]] void fail();
@@ -132,6 +133,21 @@ class FileReplace
 /// StoreError of kind WrittenUnconfirmed. \a done says what was written (for
 /// instance «добавление слова «дом»»); empty, the message speaks of the file.
 StoreError writtenUnconfirmed(const QString &path, const QString &done = {});
+
+/// What the system said, as the error box puts it in Russian, for the
+/// error number \a error (errno's names; 0 when it named none) of a call
+/// that makes or writes a file: no space left on the disk, a quota used
+/// up, an I/O error, and so on.
+QString systemErrorText(int error);
+
+/// Makes a new file beside the dictionary at \a path as a lock file or a
+/// save's copy is made (created, a few hundred bytes written, closed), then
+/// removes it: returns 0 or the system's error number, what making such a
+/// file there really meets, for a caller whose own file call could not tell
+/// (QLockFile names no reason). The file has a copy's name, so a probe that
+/// is killed half way leaves nothing that removeLeftoverCopies misses. An
+/// InjectedFault at Create or Write fails it as it fails a save.
+int probeNewFileBeside(const QString &path);
 
 /// The file that a save to \a path replaces: a symbolic link is followed to
 /// its end (even a dangling one), so that the link itself stays in place.
