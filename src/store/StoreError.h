@@ -9,6 +9,12 @@
 //
 // Names and values from the file stay the file's bytes in the facts; they
 // become text only in Messages.
+//
+// A new failure is a facts type below with its kind, one more alternative
+// of failure::Facts, and its sentence in Messages.cpp; the build fails
+// until the sentence is there. It is thrown as
+//
+//   throw StoreError(failure::CannotOpen{path});
 
 #include "Field.h"
 
@@ -23,7 +29,6 @@
 
 /// What went wrong, whatever the message says about it.
 enum class StoreErrorKind {
-    Other,
     /// The file could not be read, or is no regular file.
     CannotOpen,
     /// A file could not be created: a new dictionary, a save's copy.
