@@ -135,6 +135,13 @@ bool isWord(const LineList &lines, const QString &word)
     return w && dict::hasWord(lines, *w);
 }
 
+void requireWord(const LineList &lines, const QString &word)
+{
+    if (!isWord(lines, word))
+        throw StoreError(StoreError::Kind::NoSuchEntry,
+                         QStringLiteral("Слова «%1» в словаре нет").arg(word));
+}
+
 std::optional<QString> wordAsSpelled(const LineList &lines, const QString &name)
 {
     const std::optional<QByteArray> w = lookUp(name);
@@ -243,9 +250,7 @@ void deleteWord(DictionaryFile &file, const QString &word)
         [&](LineList &lines) {
             // Asked of the file as it is now, so that a word another program
             // added meanwhile can be deleted, and a prefix deletes nothing.
-            if (!w || !dict::hasWord(lines, *w))
-                throw StoreError(StoreError::Kind::NoSuchEntry,
-                                 QStringLiteral("Слова «%1» в словаре нет").arg(word));
+            requireWord(lines, word); // so w holds the word's bytes
             dict::deleteWord(lines, *w);
         },
         QStringLiteral("удаление слова «%1»").arg(word));
