@@ -54,14 +54,15 @@ struct ShownEntry {
 };
 
 /// A stored entry refused because another program changed or deleted it
-/// while the dialog showed it. The message names the entry and the fields.
+/// while the dialog showed it. The facts name the entry and the fields.
 class EditRefused : public StoreError
 {
   public:
-    EditRefused(QString message, std::optional<Fields> now)
-        : StoreError(Kind::ChangedMeanwhile, std::move(message)), now_(std::move(now))
+    EditRefused(failure::EditConflict facts, Fields now)
+        : StoreError(std::move(facts)), now_(std::move(now))
     {
     }
+    explicit EditRefused(failure::EditGone facts) : StoreError(std::move(facts)) {}
     /// The entry's fields in the file now; nothing when it is gone. A dialog
     /// that takes these as its new base writes the user's version on the
     /// next try, as the message says.
