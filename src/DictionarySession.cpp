@@ -39,6 +39,15 @@ void DictionarySession::publish()
 
 bool DictionarySession::catchUp(QString *failure)
 {
+    // Never under an open dialog or box: what it shows or is about to write
+    // was read from the lines as they are, and the windows behind it would
+    // change under the user's eyes. Nor while a change waits for the lock.
+    // The catch-up comes once it is over.
+    if (mustWait()) {
+        if (!catchUpTimer_.isActive())
+            catchUpTimer_.start(kModalRetryMs);
+        return false;
+    }
     bool loaded = false;
     try {
         loaded = file_.catchUp();
@@ -46,8 +55,19 @@ bool DictionarySession::catchUp(QString *failure)
         if (failure)
             *failure = e.message();
     }
-    publish();
+    // A change made in this program is told by whoever made it, once it is
+    // complete (an entry dialog's, by the main window when the dialog closes).
+    if (loaded)
+        publish();
+    else
+        watchPath();
     return loaded;
+}
+
+bool DictionarySession::mustWait() const
+{
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+           file_.changing();
 }
 
 std::shared_ptr<const DictSnapshot> DictionarySession::snapshot()
@@ -103,15 +123,6 @@ void DictionarySession::fileTouched()
 
 void DictionarySession::catchUpWhenIdle()
 {
-    // Never under an open dialog or box: what it shows or is about to write
-    // was read from the lines as they are, and the windows behind it would
-    // change under the user's eyes. Nor while a change waits for the lock.
-    // Once it is over the catch-up comes.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-        file_.changing()) {
-        catchUpTimer_.start(kModalRetryMs);
-        return;
-    }
     // A catch-up that failed is no error the user asked to hear about: the
     // next command that reads the file says it.
     catchUp();

@@ -16,7 +16,8 @@
 //                   state of the lines, however often publish() is called
 //                   for it, and never for lines that did not change;
 //   catchUp()       load the file again when another program wrote it, and
-//                   publish;
+//                   publish that; never under an open modal window or
+//                   while a change is under way (the watch comes back);
 //   snapshot()      the lines as they are now, copied once per state.
 //
 // Whoever changes the lines publishes when the change is complete: the main
@@ -66,7 +67,9 @@ class DictionarySession : public QObject
     /// Catches up with another program's change of the file and publishes
     /// it. Returns whether it loaded anew; a failure leaves its message in
     /// \a failure (when given) instead of throwing: these calls come often,
-    /// from windows that say it in their own way.
+    /// from windows that say it in their own way. While a modal window is
+    /// open or a change is under way it loads nothing and returns false; the
+    /// watch catches up once that is over.
     bool catchUp(QString *failure = nullptr);
 
     /// The lines as they are now, as a snapshot that no one changes, for work
@@ -85,6 +88,7 @@ class DictionarySession : public QObject
     void changed();
 
   private:
+    bool mustWait() const;
     void watchPath();
     void fileTouched();
     void catchUpWhenIdle();

@@ -28,9 +28,11 @@
 #include "LinkDelegate.h"
 #include "ListKeys.h"
 #include "LockWaitBox.h"
+#include "MenuBarKeys.h"
 #include "MenuKeys.h"
 #include "NameListModel.h"
 #include "Prompts.h"
+#include "RowsAccessible.h"
 #include "SideWindow.h"
 #include "StatusPanels.h"
 #include "Version.h"
@@ -67,6 +69,8 @@ const QString kLastDict = QStringLiteral("LastDict");
 constexpr int kRowHeight = 13;
 constexpr int kClientWidth = 415;
 constexpr int kClientHeight = 425;
+// Long enough to read a sentence, short enough not to stand in for the counts.
+constexpr int kGoneMessageMs = 6000;
 
 // The items as the lines of a multi-line field, one item a line.
 QString joinLines(const QStringList &items)
@@ -119,6 +123,8 @@ TMain::TMain(QWidget *parent, const QString &startFile)
         list->setUniformItemSizes(true);
     for (QListWidget *list : {ui->SinList, ui->AntList}) {
         list->setItemDelegate(new LinkDelegate(list));
+        // A link is an item a screen reader can press to follow it.
+        rowsaccessible::describeByRows(list, rowsaccessible::Press::FollowsLinks);
         connect(list, &QListWidget::itemDoubleClicked, this, &TMain::LinkActivate);
     }
 
@@ -148,6 +154,8 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->EditMenu, &QMenu::aboutToShow, this, &TMain::updateEditMenu);
     connect(&session_, &DictionarySession::changed, this, &TMain::sessionChanged);
 
+    // F10 and Alt alone lead into the menu in any keyboard layout.
+    menubarkeys::install(ui->MainMenu1);
     // Also the filter for Enter in WordEdit and the keys that move in the lists.
     setupMenuKeys();
     // The mouse's back and forward buttons, wherever in the window they are
@@ -500,17 +508,49 @@ void TMain::rememberShownWord()
 
 void TMain::BackItemClick()
 {
-    if (!history_.canGoBack())
-        return;
-    typeAndShow(history_.back());
-    updateHistoryItems();
+    walkHistory(true);
 }
 
 void TMain::ForwardItemClick()
 {
-    if (!history_.canGoForward())
+    walkHistory(false);
+}
+
+bool TMain::listsWord(const QString &word) const
+{
+    // As Enter would find it: the first entry that the typed word begins, and
+    // that entry the word itself, not a longer one.
+    const qsizetype row = entries::findPrefix(wordModel_->names(), word);
+    return row >= 0 && nameAt(wordModel_, int(row)) == word;
+}
+
+void TMain::walkHistory(bool back)
+{
+    if (back ? !history_.canGoBack() : !history_.canGoForward())
         return;
-    typeAndShow(history_.forward());
+    const auto listed = [this](const QString &word) { return listsWord(word); };
+    QStringList gone;
+    const std::optional<QString> word =
+        back ? history_.back(listed, &gone) : history_.forward(listed, &gone);
+    // The word tab shows the word, whichever tab the key was pressed on: a
+    // step on a hidden tab would change nothing the user can see.
+    if (word) {
+        ui->PageCnt->setCurrentWidget(ui->TabSheet1);
+        typeAndShow(*word);
+    }
+    if (gone.isEmpty()) {
+        ui->StatusBar->clearMessage();
+    } else {
+        QStringList quoted;
+        for (const QString &name : std::as_const(gone))
+            quoted.append(QStringLiteral("«%1»").arg(name));
+        ui->StatusBar->showMessage(
+            gone.size() == 1
+                ? QStringLiteral("Слова %1 в словаре больше нет: оно пропущено").arg(quoted[0])
+                : QStringLiteral("Слов %1 в словаре больше нет: они пропущены")
+                      .arg(quoted.join(QStringLiteral(", "))),
+            kGoneMessageMs);
+    }
     updateHistoryItems();
 }
 
@@ -606,13 +646,21 @@ void TMain::offerToDrop(bool undo, const QString &refusal)
 void TMain::N9Click()
 {
     guarded(this, [&] {
-        if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это слово?")))
-            return;
         // The word in the edit box, not the list's selection: after a search
         // that stopped at a longer word this is the typed prefix.
+        const QString word = ui->WordEdit->text();
+        // A word that is not there is said at once, as of the file as it is
+        // now: the question would lead nowhere. Lines of another file than
+        // the current one (after a failed open) are the store's to refuse.
+        if (Dictionary.linesArePathsLines()) {
+            Dictionary.catchUp();
+            session_.publish(); // the lists follow what the catch-up loaded
+            entries::requireWord(DictLines, word);
+        }
+        if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это слово?")))
+            return;
         writeAndShow(
-            this, [&] { entries::deleteWord(Dictionary, ui->WordEdit->text()); },
-            [&] { FillWordList(); });
+            this, [&] { entries::deleteWord(Dictionary, word); }, [&] { FillWordList(); });
     });
 }
 
@@ -690,8 +738,7 @@ void TMain::N15Click()
             const std::optional<entries::Shown> stored = entries::storedWord(DictLines, word);
             if (!stored) {
                 FillWordList();
-                throw StoreError(StoreError::Kind::NoSuchEntry,
-                                 QStringLiteral("Слова «%1» в словаре больше нет").arg(word));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Word, word, true});
             }
             Add->ClearBtnClick();
             Add->showEntry(*stored);
@@ -703,9 +750,7 @@ void TMain::N15Click()
                 entries::storedExpression(DictLines, expression);
             if (!stored) {
                 FillVirList();
-                throw StoreError(
-                    StoreError::Kind::NoSuchEntry,
-                    QStringLiteral("Выражения «%1» в словаре больше нет").arg(expression));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Expression, expression, true});
             }
             AddVir->Button1Click();
             AddVir->showEntry(*stored);

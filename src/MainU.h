@@ -176,6 +176,12 @@ class TMain : public QMainWindow
     /// Raises this window and makes it the active one.
     void comeForward();
     void updateHistoryItems();
+    /// Back (\a back) or Forward: the nearest word of the history that the
+    /// word list still holds, on the word tab; the words passed over as gone
+    /// are named on the status bar and leave the history.
+    void walkHistory(bool back);
+    /// Whether the word list holds \a word itself, as Enter would show it.
+    bool listsWord(const QString &word) const;
     /// Names the change that Отменить and Вернуть would act on, or greys them.
     void updateEditMenu();
     void undoOrRedo(bool undo);

@@ -55,23 +55,15 @@ bool fromUnicode(TextEncoding encoding, const QString &text, QByteArray &out, qs
     return true;
 }
 
-QByteArray fromUnicodeOrThrow(TextEncoding encoding, const QString &text, const QString &fieldName)
+QByteArray fromUnicodeOrThrow(TextEncoding encoding, const QString &text, dict::Field field)
 {
     if (encoding != TextEncoding::Utf8)
-        return cp1251::fromUnicodeOrThrow(text, fieldName);
+        return cp1251::fromUnicodeOrThrow(text, field);
     QByteArray out;
     qsizetype bad = -1;
-    if (!fromUnicode(encoding, text, out, &bad)) {
-        const QString hex =
-            QString::number(uint(text[bad].unicode()), 16).toUpper().rightJustified(4, u'0');
-        const QString where = fieldName.isEmpty() ? QStringLiteral("В тексте")
-                                                  : QStringLiteral("В поле «%1»").arg(fieldName);
-        throw StoreError(StoreError::Kind::NotInCodePage,
-                         QStringLiteral("%1 есть половина суррогатной пары U+%2 без второй "
-                                        "половины: такой знак нельзя записать в кодировке "
-                                        "словаря UTF-8. Удалите его.")
-                             .arg(where, hex));
-    }
+    if (!fromUnicode(encoding, text, out, &bad))
+        throw StoreError(
+            failure::NotInCodePage{field, char32_t(text[bad].unicode()), TextEncoding::Utf8});
     return out;
 }
 

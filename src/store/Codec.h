@@ -15,6 +15,8 @@
 // sequence or that mark are UTF-8; anything else is Windows-1251, and a
 // mark before bytes that are not UTF-8 then stays part of the first line.
 
+#include "Field.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -50,9 +52,9 @@ QString toUnicode(TextEncoding encoding, QByteArrayView bytes);
 bool fromUnicode(TextEncoding encoding, const QString &text, QByteArray &out,
                  qsizetype *badIndex = nullptr);
 /// Encodes \a text; throws StoreError (NotInCodePage) naming the first
-/// character the encoding cannot hold and the field \a fieldName.
+/// character the encoding cannot hold and the field \a field it was typed in.
 QByteArray fromUnicodeOrThrow(TextEncoding encoding, const QString &text,
-                              const QString &fieldName = {});
+                              dict::Field field = dict::Field::None);
 
 /// Whether \a a and \a b are one name without regard to case, in \a encoding.
 bool equalsFolded(TextEncoding encoding, QByteArrayView a, QByteArrayView b) noexcept;

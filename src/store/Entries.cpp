@@ -6,6 +6,7 @@
 #include "DictionaryFile.h"
 #include "EntryEdit.h"
 #include "LineList.h"
+#include "Messages.h"
 #include "NameList.h"
 #include "StoreError.h"
 
@@ -47,53 +48,41 @@ std::optional<QByteArray> lookUp(TextEncoding encoding, const QString &name)
 }
 
 // \a text in the file's encoding, composed first. Throws naming the field
-// \a fieldName and the first character the file cannot hold.
-QByteArray encodeField(TextEncoding encoding, const QString &text, const QString &fieldName)
+// \a field and the first character the file cannot hold.
+QByteArray encodeField(TextEncoding encoding, const QString &text, dict::Field field)
 {
     // A letter pasted from elsewhere may come as a base and a combining mark
     // (и + U+0306); composed, it is the one character the code page holds,
     // and in UTF-8 the one spelling that names compare by.
-    const QByteArray bytes = codec::fromUnicodeOrThrow(
-        encoding, text.normalized(QString::NormalizationForm_C), fieldName);
+    const QByteArray bytes =
+        codec::fromUnicodeOrThrow(encoding, text.normalized(QString::NormalizationForm_C), field);
 
     // The file ends a line at CR or LF: pasted into a field, such a
     // character would split the entry.
     for (const char c : bytes) {
-        if (c != '\n' && c != '\r')
-            continue;
-        const bool lineFeed = c == '\n';
-        throw StoreError(
-            StoreError::Kind::BrokenField,
-            QStringLiteral("В поле «%1» есть управляющий символ U+%2 (%3), который разорвал "
-                           "бы запись в файле словаря. Удалите его.")
-                .arg(fieldName, lineFeed ? QStringLiteral("000A") : QStringLiteral("000D"),
-                     lineFeed ? QStringLiteral("перевод строки")
-                              : QStringLiteral("возврат каретки")));
+        if (c == '\n' || c == '\r')
+            throw StoreError(failure::LineBreak{field, char16_t(c)});
     }
     return bytes;
 }
 
-dict::Items encodeItems(TextEncoding encoding, const QStringList &lines, const QString &fieldName)
+dict::Items encodeItems(TextEncoding encoding, const QStringList &lines, dict::Field field)
 {
     dict::Items items;
     items.reserve(lines.size());
     for (const QString &line : lines)
-        items.append(encodeField(encoding, line, fieldName));
+        items.append(encodeField(encoding, line, field));
     return items;
 }
 
-// The name of a word or an expression (\a what, "Слово" or "Выражение",
-// typed in the field of that caption).
-QByteArray encodeEntryName(TextEncoding encoding, const QString &name, const QString &what)
+// The name of a word or an expression, typed in \a field (Word or Expression).
+QByteArray encodeEntryName(TextEncoding encoding, const QString &name, dict::Field field)
 {
     // The file's name ends at the first "=": such an entry would be stored
     // under a shorter name and vanish from the lists.
     if (name.contains(u'='))
-        throw StoreError(StoreError::Kind::BrokenField,
-                         QStringLiteral("%1 не может содержать знак «=»: в файле словаря этот "
-                                        "знак отделяет название от значения.")
-                             .arg(what));
-    return encodeField(encoding, name, what);
+        throw StoreError(failure::EqualsInName{field});
+    return encodeField(encoding, name, field);
 }
 
 // The base a dialog showed, as the file's bytes; nothing when it cannot be
@@ -108,7 +97,7 @@ std::optional<dict::ShownEntry> baseOf(TextEncoding encoding, const std::optiona
     dict::ShownEntry base{*name, {}};
     try {
         for (const QStringList &field : shown->fields)
-            base.fields.push_back(encodeItems(encoding, field, QString()));
+            base.fields.push_back(encodeItems(encoding, field, dict::Field::None));
     } catch (const StoreError &) {
         return std::nullopt;
     }
@@ -138,6 +127,12 @@ bool isWord(const LineList &lines, const QString &word)
 {
     const std::optional<QByteArray> w = lookUp(lines.encoding(), word);
     return w && dict::hasWord(lines, *w);
+}
+
+void requireWord(const LineList &lines, const QString &word)
+{
+    if (!isWord(lines, word))
+        throw StoreError(failure::NoSuchEntry{dict::Field::Word, word, false});
 }
 
 std::optional<QString> wordAsSpelled(const LineList &lines, const QString &name)
@@ -215,28 +210,29 @@ bool isBlank(const QString &name)
 void writeWord(DictionaryFile &file, const QString &word, const Fields &mine,
                std::optional<Shown> &shown)
 {
-    static const QString kFieldNames[] = {QStringLiteral("Значение"), QStringLiteral("Синонимы"),
-                                          QStringLiteral("Антонимы")};
+    static constexpr dict::Field kFields[] = {dict::Field::Meaning, dict::Field::Synonyms,
+                                              dict::Field::Antonyms};
     struct Encoded {
         QByteArray word;
         dict::Fields fields;
         std::optional<dict::ShownEntry> base;
     };
     auto encode = [&](TextEncoding encoding) {
-        Encoded out{encodeEntryName(encoding, word, QStringLiteral("Слово")), {}, {}};
-        for (std::size_t k = 0; k < std::size(kFieldNames); ++k)
+        Encoded out{encodeEntryName(encoding, word, dict::Field::Word), {}, {}};
+        for (std::size_t k = 0; k < std::size(kFields); ++k)
             out.fields.push_back(
-                encodeItems(encoding, k < mine.size() ? mine[k] : QStringList(), kFieldNames[k]));
+                encodeItems(encoding, k < mine.size() ? mine[k] : QStringList(), kFields[k]));
         out.base = baseOf(encoding, shown);
         return out;
     };
     const TextEncoding encoding = file.lines().encoding();
     const Encoded encoded = encode(encoding);
     // Told by the word as last loaded; the file itself decides what is written.
-    const QString what =
-        (dict::hasWord(file.lines(), encoded.word) ? QStringLiteral("изменение слова «%1»")
-                                                   : QStringLiteral("добавление слова «%1»"))
-            .arg(codec::toUnicode(encoding, encoded.word));
+    // The name as it was encoded: composed, as the file will hold it.
+    const QString what = messages::changeName(dict::hasWord(file.lines(), encoded.word)
+                                                  ? messages::Change::ChangeWord
+                                                  : messages::Change::AddWord,
+                                              word.normalized(QString::NormalizationForm_C));
     changeOnDisk(
         file,
         [&](LineList &lines) {
@@ -261,17 +257,17 @@ void writeExpression(DictionaryFile &file, const QString &expression,
         std::optional<dict::ShownEntry> base;
     };
     auto encode = [&](TextEncoding encoding) {
-        return Encoded{encodeEntryName(encoding, expression, QStringLiteral("Выражение")),
-                       encodeItems(encoding, explanation, QStringLiteral("Разъяснение")),
+        return Encoded{encodeEntryName(encoding, expression, dict::Field::Expression),
+                       encodeItems(encoding, explanation, dict::Field::Explanation),
                        baseOf(encoding, shown)};
     };
     const TextEncoding encoding = file.lines().encoding();
     const Encoded encoded = encode(encoding);
     // Told by the expression as last loaded; the file decides what is written.
-    const QString what = encoded.items.isEmpty() ? QStringLiteral("удаление выражения «%1»")
-                         : dict::storedExpression(file.lines(), encoded.expression)
-                             ? QStringLiteral("изменение выражения «%1»")
-                             : QStringLiteral("добавление выражения «%1»");
+    const messages::Change change = encoded.items.isEmpty() ? messages::Change::DeleteExpression
+                                    : dict::storedExpression(file.lines(), encoded.expression)
+                                        ? messages::Change::ChangeExpression
+                                        : messages::Change::AddExpression;
     changeOnDisk(
         file,
         [&](LineList &lines) {
@@ -283,7 +279,7 @@ void writeExpression(DictionaryFile &file, const QString &expression,
             const Encoded now = encode(lines.encoding());
             dict::writeEditedExpression(lines, now.expression, {now.items}, now.base);
         },
-        what.arg(codec::toUnicode(encoding, encoded.expression)), shown);
+        messages::changeName(change, expression.normalized(QString::NormalizationForm_C)), shown);
 }
 
 void deleteWord(DictionaryFile &file, const QString &word)
@@ -293,12 +289,10 @@ void deleteWord(DictionaryFile &file, const QString &word)
             const std::optional<QByteArray> w = lookUp(lines.encoding(), word);
             // Asked of the file as it is now, so that a word another program
             // added meanwhile can be deleted, and a prefix deletes nothing.
-            if (!w || !dict::hasWord(lines, *w))
-                throw StoreError(StoreError::Kind::NoSuchEntry,
-                                 QStringLiteral("Слова «%1» в словаре нет").arg(word));
+            requireWord(lines, word); // so w holds the word's bytes
             dict::deleteWord(lines, *w);
         },
-        QStringLiteral("удаление слова «%1»").arg(word));
+        messages::changeName(messages::Change::DeleteWord, word));
 }
 
 void deleteExpression(DictionaryFile &file, const QString &expression)
@@ -309,13 +303,13 @@ void deleteExpression(DictionaryFile &file, const QString &expression)
             if (e)
                 dict::deleteExpression(lines, *e);
         },
-        QStringLiteral("удаление выражения «%1»").arg(expression));
+        messages::changeName(messages::Change::DeleteExpression, expression));
 }
 
 void addBackLinks(DictionaryFile &file, const std::vector<dictcheck::BackLink> &links)
 {
     file.changeOnDisk([&](LineList &lines) { dictcheck::addBackLinks(lines, links); },
-                      QStringLiteral("дополнение обратных связей"));
+                      messages::changeName(messages::Change::AddBackLinks));
 }
 
 } // namespace entries

@@ -345,6 +345,28 @@ TYPED_TEST(EntryDialogs, HeldLockRefusesTheAddUntilReleased)
     EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(this->dictPath)));
 }
 
+TYPED_TEST(EntryDialogs, AFullDiskIsToldAsAFullDiskNotAsAFolderThatRefusesFiles)
+{
+    this->dialog().show();
+    const QString dictionary = QStringLiteral("кот= \r\n");
+    writeFile(this->dictPath, cp(dictionary));
+    this->type(QStringLiteral("дом"), QStringLiteral("здание"));
+    const QStringList folder = this->dictFolder();
+    {
+        const DictLock::InjectedFault full(ENOSPC);
+        const QStringList boxes = this->pressAdd();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("на диске не осталось свободного места")))
+            << boxes[0].toStdString();
+        EXPECT_FALSE(boxes[0].contains(QStringLiteral("не позволяет создавать")))
+            << boxes[0].toStdString();
+    }
+    EXPECT_EQ(visible(readFile(this->dictPath)), visible(cp(dictionary)));
+    EXPECT_EQ(this->dictFolder(), folder);
+    // Room again: the same press goes through.
+    EXPECT_EQ(this->pressAdd(), QStringList());
+}
+
 TYPED_TEST(EntryDialogs, SaveFailingAtEachStepKeepsTheOldBytesAndTheFields)
 {
     // A new entry goes to the end; one the file holds is rewritten where it

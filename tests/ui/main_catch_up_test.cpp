@@ -16,14 +16,18 @@
 #include "ui_MainU.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 using namespace testsupport;
@@ -145,6 +149,46 @@ TEST_F(CatchUp, WaitsWhileADialogIsOpenAndComesOnceItCloses)
     });
     main().N7Click(); // the About box, after which the window reads nothing itself
     EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(listedWhileOpen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listsAaaoj(); }, kPatienceMs));
+}
+
+TEST_F(CatchUp, ASearchEndingUnderADialogLeavesTheCatchUpUntilItCloses)
+{
+    open(kBefore);
+    ASSERT_TRUE(showActive(main()));
+    main().N21Click();
+    TFind &find = *main().Find;
+    // The search waits after its first line until the other program has
+    // written, then ends while the About box is open.
+    std::atomic<bool> written{false};
+    TFind::linesPerPart = 1;
+    TFind::afterEachPart = [&] {
+        QDeadlineTimer deadline(20000);
+        while (!written.load() && !deadline.hasExpired())
+            QThread::msleep(2);
+    };
+    const auto unhook = qScopeGuard([&] {
+        written = true;
+        TFind::afterEachPart = nullptr;
+        TFind::linesPerPart = qsizetype(1) << 15;
+    });
+    find.ui->FindEdit->setText(QStringLiteral("кот"));
+    ASSERT_TRUE(find.searching());
+    bool endedWhileOpen = false;
+    bool listedWhileOpen = false;
+    QTimer::singleShot(100, &main(), [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        writeByAnotherProgram(kAfter);
+        written = true;
+        endedWhileOpen = QTest::qWaitFor([&] { return !find.searching(); }, kPatienceMs);
+        QTest::qWait(DictionarySession::watchDelayMs + 500);
+        listedWhileOpen = listsAaaoj();
+        if (dialog)
+            dialog->close();
+    });
+    main().N7Click();
+    EXPECT_TRUE(endedWhileOpen);
     EXPECT_TRUE(listedWhileOpen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !listsAaaoj(); }, kPatienceMs));
 }
