@@ -3,6 +3,7 @@
 // search ignore while exact lookups keep them.
 #include "store/Codec.h"
 #include "store/Cp1251.h"
+#include "store/DictionaryFile.h"
 #include "store/Entries.h"
 #include "store/LineList.h"
 #include "store/NameList.h"
@@ -288,6 +289,34 @@ TEST(Utf8Key, FastPathAgreesWithTheComposedForm)
         }
         EXPECT_EQ(utf8::compareKeys(name, keyText.toUtf8()), 0) << name;
     }
+}
+
+TEST(Utf8File, AChangeAndItsUndoKeepTheMarkAndGiveBackTheBytes)
+{
+    // LF ends, which a save makes CR LF: the undo writes the bytes as opened.
+    const QByteArray opened("\xEF\xBB\xBF"
+                            "дом= \nStraße= \n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.dic"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(opened);
+    }
+    DictionaryFile file;
+    file.open(path);
+    ASSERT_EQ(file.encoding(), TextEncoding::Utf8);
+    EXPECT_EQ(file.lines().nameAt(0).toByteArray(), QByteArray("дом"));
+    file.changeLoaded([](LineList &lines) { lines.setValue("ёж", " "); });
+    auto bytesOnDisk = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(bytesOnDisk(), QByteArray("\xEF\xBB\xBF"
+                                        "дом= \r\nStraße= \r\nёж= \r\n"));
+    file.undo();
+    EXPECT_EQ(bytesOnDisk(), opened);
+    EXPECT_EQ(file.encoding(), TextEncoding::Utf8);
 }
 
 } // namespace
