@@ -2,6 +2,9 @@
 // and the name key with its fast path.
 #include "Utf8.h"
 
+#include "Cpu.h"
+#include "Parallel.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -88,60 +91,132 @@ std::int32_t weightOf(char32_t c) noexcept
 
 } // namespace
 
+namespace
+{
+
+// Checks the one sequence at \a p (before \a end), whose first byte is not
+// ASCII, and moves past it; false when it is no well-formed UTF-8.
+bool skipSequence(const unsigned char *&p, const unsigned char *end) noexcept
+{
+    const unsigned char b = *p;
+    int more;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        more = 2;
+        if (b == 0xE0)
+            lo = 0xA0; // overlong
+        else if (b == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        more = 3;
+        if (b == 0xF0)
+            lo = 0x90; // overlong
+        else if (b == 0xF4)
+            hi = 0x8F; // past U+10FFFF
+    } else {
+        return false;
+    }
+    if (end - p <= more || p[1] < lo || p[1] > hi)
+        return false;
+    for (int k = 2; k <= more; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return false;
+    }
+    p += more + 1;
+    return true;
+}
+
+// isValid over [p, end), which starts at a sequence's first byte.
+bool validRange(const unsigned char *p, const unsigned char *end, bool &multi) noexcept
+{
+#if defined(LEXOMIR_BYTES16)
+    // Sixteen bytes at a time while they hold only ASCII and two-byte
+    // sequences, as Cyrillic, Greek and Latin text does: each lead byte
+    // C2..DF is followed by a continuation byte, and every continuation
+    // byte follows one. Anything else goes the byte-wise way.
+    const cpu::Bytes16 continuationEnd = cpu::splat16(char(0xC0));
+    const cpu::Bytes16 leadStart = cpu::splat16(char(0xC1));
+    const cpu::Bytes16 leadEnd = cpu::splat16(char(0xE0));
+    while (end - p >= 16) {
+        const cpu::Bytes16 v = cpu::load16(reinterpret_cast<const char *>(p));
+        const unsigned high = cpu::bits16(v);
+        if (high == 0) {
+            p += 16;
+            continue;
+        }
+        const unsigned continuation = cpu::bits16(cpu::lessSigned16(v, continuationEnd));
+        const unsigned lead = cpu::bits16(
+            cpu::and16(cpu::greaterSigned16(v, leadStart), cpu::lessSigned16(v, leadEnd)));
+        if ((continuation | lead) == high) {
+            // A lead byte in the last lane is checked with the next sixteen.
+            if (continuation != ((lead << 1) & 0xFFFF))
+                return false;
+            multi = multi || lead != 0;
+            p += (lead & 0x8000) ? 15 : 16;
+            continue;
+        }
+        const unsigned char *const stop = p + 16;
+        while (p < stop) {
+            if (*p < 0x80) {
+                ++p;
+                continue;
+            }
+            if (!skipSequence(p, end))
+                return false;
+            multi = true;
+        }
+    }
+#endif
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        if (!skipSequence(p, end))
+            return false;
+        multi = true;
+    }
+    return true;
+}
+
+} // namespace
+
 bool isValid(QByteArrayView bytes, bool *multiByte) noexcept
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = p + bytes.size();
     bool multi = false;
-    while (p < end) {
-        // ASCII runs eight bytes at a time.
-        if (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if ((w & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
+    bool valid = true;
+    const auto size = std::size_t(bytes.size());
+    if (parallel::worthAThreadForBytes(size)) {
+        // Halves split where a sequence starts: no continuation byte there,
+        // so each half is valid exactly when its sequences are.
+        const unsigned char *mid = p + size / 2;
+        for (int k = 0; k < 3 && mid > p && (*mid & 0xC0) == 0x80; ++k)
+            --mid;
+        bool secondMulti = false;
+        bool secondValid = true;
+        try {
+            parallel::both([&] { secondValid = validRange(mid, end, secondMulti); },
+                           [&] { valid = validRange(p, mid, multi); });
+        } catch (...) {
+            // No thread to be had: one pass instead.
+            multi = false;
+            valid = validRange(p, end, multi);
+            secondValid = true;
+            secondMulti = false;
         }
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        int more;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0)
-                lo = 0xA0; // overlong
-            else if (b == 0xED)
-                hi = 0x9F; // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0)
-                lo = 0x90; // overlong
-            else if (b == 0xF4)
-                hi = 0x8F; // past U+10FFFF
-        } else {
-            return false;
-        }
-        if (end - p <= more)
-            return false;
-        if (p[1] < lo || p[1] > hi)
-            return false;
-        for (int k = 2; k <= more; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        }
-        p += more + 1;
-        multi = true;
+        valid = valid && secondValid;
+        multi = multi || secondMulti;
+    } else {
+        valid = validRange(p, end, multi);
     }
-    if (multiByte)
+    if (valid && multiByte)
         *multiByte = multi;
-    return true;
+    return valid;
 }
 
 char32_t next(const unsigned char *&p, const unsigned char *end) noexcept

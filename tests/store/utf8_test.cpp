@@ -7,6 +7,7 @@
 #include "store/Entries.h"
 #include "store/LineList.h"
 #include "store/NameList.h"
+#include "store/Parallel.h"
 #include "store/Utf8.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace
 {
@@ -132,6 +135,37 @@ TEST(Detection, RealWindows1251TextIsNeverValidUtf8)
         LineList list;
         list.setText(made);
         EXPECT_EQ(list.encoding(), TextEncoding::Windows1251);
+    }
+}
+
+TEST(Detection, ValidatorAgreesWithQtsDecoderOnBothPathsAndThreads)
+{
+    // Pieces that the sixteen-byte steps and the byte-wise steps meet in
+    // every order: ASCII, two-, three- and four-byte sequences, and bytes
+    // that break them (a stray continuation, a lead cut short, overlong
+    // forms, a surrogate, past U+10FFFF).
+    const QByteArray pieces[] = {
+        "a",    "= ",   "\xD0\xB4", "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+        "\x80", "\xD0", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+        "\xFF"};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        // Up to some 600 bytes: past 256, a forced threshold splits them.
+        const int n = int(rng() % 200);
+        const bool clean = rng() % 2;
+        for (int k = 0; k < n; ++k)
+            bytes += pieces[rng() % (clean ? 6 : std::size(pieces))];
+        const bool expected = QString::fromUtf8(bytes).toUtf8() == bytes;
+        for (const std::size_t threshold : {std::size_t(1), std::size_t(1) << 30}) {
+            const parallel::ScopedThreshold threads(threshold);
+            bool multi = false;
+            ASSERT_EQ(utf8::isValid(bytes, &multi), expected) << testing::PrintToString(bytes);
+            if (expected) {
+                EXPECT_EQ(multi,
+                          std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }));
+            }
+        }
     }
 }
 
