@@ -171,6 +171,13 @@ class DictionaryFile
     /// create the file.
     bool createNew(const QString &folder, const QString &name);
 
+    /// The number of lines of the file at \a path when it has lines but not
+    /// one of them holds «=» (a spelling word list, a plain text: nothing a
+    /// dictionary line could be); none for any other file, and for one that
+    /// cannot be read, which opening it then reports. A dictionary is told
+    /// by its first «=», so reading it stops there.
+    static std::optional<qsizetype> linesWithoutDictionaryLine(const QString &path);
+
     /// The text for the C library's error number \a errorNumber when a file
     /// cannot be created: "File not found", "Invalid filename" (also a
     /// missing folder, as \a folderExists tells), "Too many open files",
