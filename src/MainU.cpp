@@ -743,8 +743,7 @@ void TMain::N15Click()
             const std::optional<entries::Shown> stored = entries::storedWord(DictLines, word);
             if (!stored) {
                 FillWordList();
-                throw StoreError(StoreError::Kind::NoSuchEntry,
-                                 QStringLiteral("Слова «%1» в словаре больше нет").arg(word));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Word, word, true});
             }
             Add->ClearBtnClick();
             Add->showEntry(*stored);
@@ -756,9 +755,7 @@ void TMain::N15Click()
                 entries::storedExpression(DictLines, expression);
             if (!stored) {
                 FillVirList();
-                throw StoreError(
-                    StoreError::Kind::NoSuchEntry,
-                    QStringLiteral("Выражения «%1» в словаре больше нет").arg(expression));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Expression, expression, true});
             }
             AddVir->Button1Click();
             AddVir->showEntry(*stored);

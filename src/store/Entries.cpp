@@ -6,6 +6,7 @@
 #include "DictionaryFile.h"
 #include "EntryEdit.h"
 #include "LineList.h"
+#include "Messages.h"
 #include "NameList.h"
 #include "StoreError.h"
 
@@ -42,53 +43,41 @@ std::optional<QByteArray> lookUp(const QString &name)
     return bytes;
 }
 
-// \a text in the code page, composed first. Throws naming the field
-// \a fieldName and the first character the file cannot hold.
-QByteArray encodeField(const QString &text, const QString &fieldName)
+// \a text in the code page, composed first. Throws naming the field \a field
+// and the first character the file cannot hold.
+QByteArray encodeField(const QString &text, dict::Field field)
 {
     // A letter pasted from elsewhere may come as a base and a combining mark
     // (и + U+0306); composed, it is the one character the code page holds.
     const QByteArray bytes =
-        cp1251::fromUnicodeOrThrow(text.normalized(QString::NormalizationForm_C), fieldName);
+        cp1251::fromUnicodeOrThrow(text.normalized(QString::NormalizationForm_C), field);
 
     // The file ends a line at CR or LF: pasted into a field, such a
     // character would split the entry.
     for (const char c : bytes) {
-        if (c != '\n' && c != '\r')
-            continue;
-        const bool lineFeed = c == '\n';
-        throw StoreError(
-            StoreError::Kind::BrokenField,
-            QStringLiteral("В поле «%1» есть управляющий символ U+%2 (%3), который разорвал "
-                           "бы запись в файле словаря. Удалите его.")
-                .arg(fieldName, lineFeed ? QStringLiteral("000A") : QStringLiteral("000D"),
-                     lineFeed ? QStringLiteral("перевод строки")
-                              : QStringLiteral("возврат каретки")));
+        if (c == '\n' || c == '\r')
+            throw StoreError(failure::LineBreak{field, char16_t(c)});
     }
     return bytes;
 }
 
-dict::Items encodeItems(const QStringList &lines, const QString &fieldName)
+dict::Items encodeItems(const QStringList &lines, dict::Field field)
 {
     dict::Items items;
     items.reserve(lines.size());
     for (const QString &line : lines)
-        items.append(encodeField(line, fieldName));
+        items.append(encodeField(line, field));
     return items;
 }
 
-// The name of a word or an expression (\a what, "Слово" or "Выражение",
-// typed in the field of that caption).
-QByteArray encodeEntryName(const QString &name, const QString &what)
+// The name of a word or an expression, typed in \a field (Word or Expression).
+QByteArray encodeEntryName(const QString &name, dict::Field field)
 {
     // The file's name ends at the first "=": such an entry would be stored
     // under a shorter name and vanish from the lists.
     if (name.contains(u'='))
-        throw StoreError(StoreError::Kind::BrokenField,
-                         QStringLiteral("%1 не может содержать знак «=»: в файле словаря этот "
-                                        "знак отделяет название от значения.")
-                             .arg(what));
-    return encodeField(name, what);
+        throw StoreError(failure::EqualsInName{field});
+    return encodeField(name, field);
 }
 
 // The base a dialog showed, as the file's bytes; nothing when it cannot be
@@ -103,7 +92,7 @@ std::optional<dict::ShownEntry> baseOf(const std::optional<Shown> &shown)
     dict::ShownEntry base{*name, {}};
     try {
         for (const QStringList &field : shown->fields)
-            base.fields.push_back(encodeItems(field, QString()));
+            base.fields.push_back(encodeItems(field, dict::Field::None));
     } catch (const StoreError &) {
         return std::nullopt;
     }
@@ -138,8 +127,7 @@ bool isWord(const LineList &lines, const QString &word)
 void requireWord(const LineList &lines, const QString &word)
 {
     if (!isWord(lines, word))
-        throw StoreError(StoreError::Kind::NoSuchEntry,
-                         QStringLiteral("Слова «%1» в словаре нет").arg(word));
+        throw StoreError(failure::NoSuchEntry{dict::Field::Word, word, false});
 }
 
 std::optional<QString> wordAsSpelled(const LineList &lines, const QString &name)
@@ -212,16 +200,17 @@ bool isBlank(const QString &name)
 void writeWord(DictionaryFile &file, const QString &word, const Fields &mine,
                std::optional<Shown> &shown)
 {
-    static const QString kFieldNames[] = {QStringLiteral("Значение"), QStringLiteral("Синонимы"),
-                                          QStringLiteral("Антонимы")};
-    const QByteArray w = encodeEntryName(word, QStringLiteral("Слово"));
+    static constexpr dict::Field kFields[] = {dict::Field::Meaning, dict::Field::Synonyms,
+                                              dict::Field::Antonyms};
+    const QByteArray w = encodeEntryName(word, dict::Field::Word);
     dict::Fields fields;
-    for (std::size_t k = 0; k < std::size(kFieldNames); ++k)
-        fields.push_back(encodeItems(k < mine.size() ? mine[k] : QStringList(), kFieldNames[k]));
+    for (std::size_t k = 0; k < std::size(kFields); ++k)
+        fields.push_back(encodeItems(k < mine.size() ? mine[k] : QStringList(), kFields[k]));
     // Told by the word as last loaded; the file itself decides what is written.
-    const QString what = (dict::hasWord(file.lines(), w) ? QStringLiteral("изменение слова «%1»")
-                                                         : QStringLiteral("добавление слова «%1»"))
-                             .arg(cp1251::toUnicode(w));
+    // The name as it was encoded: composed, as the file will hold it.
+    const QString what = messages::changeName(
+        dict::hasWord(file.lines(), w) ? messages::Change::ChangeWord : messages::Change::AddWord,
+        word.normalized(QString::NormalizationForm_C));
     const std::optional<dict::ShownEntry> base = baseOf(shown);
     changeOnDisk(
         file, [&](LineList &lines) { dict::writeEditedWord(lines, w, fields, base); }, what, shown);
@@ -230,17 +219,17 @@ void writeWord(DictionaryFile &file, const QString &word, const Fields &mine,
 void writeExpression(DictionaryFile &file, const QString &expression,
                      const QStringList &explanation, std::optional<Shown> &shown)
 {
-    const QByteArray e = encodeEntryName(expression, QStringLiteral("Выражение"));
-    const dict::Items items = encodeItems(explanation, QStringLiteral("Разъяснение"));
+    const QByteArray e = encodeEntryName(expression, dict::Field::Expression);
+    const dict::Items items = encodeItems(explanation, dict::Field::Explanation);
     // Told by the expression as last loaded; the file decides what is written.
-    const QString what = items.isEmpty() ? QStringLiteral("удаление выражения «%1»")
-                         : dict::storedExpression(file.lines(), e)
-                             ? QStringLiteral("изменение выражения «%1»")
-                             : QStringLiteral("добавление выражения «%1»");
+    const messages::Change change = items.isEmpty() ? messages::Change::DeleteExpression
+                                    : dict::storedExpression(file.lines(), e)
+                                        ? messages::Change::ChangeExpression
+                                        : messages::Change::AddExpression;
     const std::optional<dict::ShownEntry> base = baseOf(shown);
     changeOnDisk(
         file, [&](LineList &lines) { dict::writeEditedExpression(lines, e, {items}, base); },
-        what.arg(cp1251::toUnicode(e)), shown);
+        messages::changeName(change, expression.normalized(QString::NormalizationForm_C)), shown);
 }
 
 void deleteWord(DictionaryFile &file, const QString &word)
@@ -253,7 +242,7 @@ void deleteWord(DictionaryFile &file, const QString &word)
             requireWord(lines, word); // so w holds the word's bytes
             dict::deleteWord(lines, *w);
         },
-        QStringLiteral("удаление слова «%1»").arg(word));
+        messages::changeName(messages::Change::DeleteWord, word));
 }
 
 void deleteExpression(DictionaryFile &file, const QString &expression)
@@ -264,13 +253,13 @@ void deleteExpression(DictionaryFile &file, const QString &expression)
             if (e)
                 dict::deleteExpression(lines, *e);
         },
-        QStringLiteral("удаление выражения «%1»").arg(expression));
+        messages::changeName(messages::Change::DeleteExpression, expression));
 }
 
 void addBackLinks(DictionaryFile &file, const std::vector<dictcheck::BackLink> &links)
 {
     file.changeOnDisk([&](LineList &lines) { dictcheck::addBackLinks(lines, links); },
-                      QStringLiteral("дополнение обратных связей"));
+                      messages::changeName(messages::Change::AddBackLinks));
 }
 
 } // namespace entries

@@ -40,7 +40,7 @@ constexpr int kLookupsBeforeIndex = 16;
 void LineList::setText(const QByteArray &bytes)
 {
     if (bytes.size() > kMaxBytes)
-        throw StoreError(StoreError::Kind::TooLarge, QStringLiteral("The text is too large"));
+        throw StoreError(failure::TextTooLarge{});
     adopt(bytes);
 }
 
@@ -73,7 +73,7 @@ LineList::Span LineList::spanOfCopy(QByteArrayView line)
 {
     const qsizetype offset = file_.size() + extra_.size();
     if (offset + line.size() + 1 > kMaxBytes)
-        throw StoreError(StoreError::Kind::TooLarge, QStringLiteral("The dictionary is too large"));
+        throw StoreError(failure::DictionaryTooLarge{});
     const char *begin = extra_.constData();
     if (line.data() >= begin && line.data() < begin + extra_.size()) {
         // The line lives in extra_ itself, which the append may move.
@@ -258,16 +258,14 @@ void LineList::append(QByteArrayView line)
 void LineList::remove(qsizetype i)
 {
     if (i < 0 || i >= count())
-        throw StoreError(StoreError::Kind::OutOfBounds,
-                         QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw StoreError(failure::OutOfBounds{i});
     removeAt(i);
 }
 
 void LineList::insert(qsizetype i, QByteArrayView line)
 {
     if (i < 0 || i > count())
-        throw StoreError(StoreError::Kind::OutOfBounds,
-                         QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw StoreError(failure::OutOfBounds{i});
     const qsizetype namesake = recording_ ? namesakeOf(line) : -1;
     if (i == count()) {
         appendNew(line, namesake);
@@ -287,8 +285,7 @@ void LineList::insert(qsizetype i, QByteArrayView line)
 void LineList::replace(qsizetype i, QByteArrayView line)
 {
     if (i < 0 || i >= count())
-        throw StoreError(StoreError::Kind::OutOfBounds,
-                         QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw StoreError(failure::OutOfBounds{i});
     const auto nameOf = [](QByteArrayView text) -> std::optional<QByteArrayView> {
         const qsizetype eq = text.indexOf('=');
         return eq < 0 ? std::nullopt : std::optional(text.first(eq));
@@ -306,8 +303,7 @@ void LineList::removeMany(std::vector<qsizetype> indexes)
 {
     for (qsizetype i : indexes) {
         if (i < 0 || i >= count())
-            throw StoreError(StoreError::Kind::OutOfBounds,
-                             QStringLiteral("List index out of bounds (%1)").arg(i));
+            throw StoreError(failure::OutOfBounds{i});
     }
     std::sort(indexes.begin(), indexes.end(), std::greater<>());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());

@@ -482,7 +482,7 @@ TEST_F(Journal, AFailedChangeOrSaveIsNotNoted)
     const auto saved = readFile(path);
     const Change refused = [](LineList &lines) {
         lines.append(cp("аист= "));
-        throw StoreError(QStringLiteral("отказ"));
+        throw StoreError(failure::NoSuchEntry{dict::Field::Word, QStringLiteral("аист")});
     };
     EXPECT_THROW(file.changeOnDisk(refused, QStringLiteral("отказ")), StoreError);
     EXPECT_THROW(file.changeLoaded(refused, QStringLiteral("отказ")), StoreError);

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <system_error>
 
 using namespace std::chrono_literals;
 using storetest::cp;
@@ -134,15 +133,15 @@ TEST_F(DictionaryFileTest, ChangeThatRefusesWritesNothingAndLeavesNoStaleLines)
     // loaded lines are reread before anything else uses them.
     const auto refusing = [](LineList &lines) {
         lines.append("half=done");
-        throw StoreError(QStringLiteral("refused"));
+        throw StoreError(failure::NoSuchEntry{dict::Field::Word, QStringLiteral("half")});
     };
     file.open(path);
-    storetest::expectRefused([&] { file.changeLoaded(refusing); }, QStringLiteral("refused"));
+    storetest::expectRefused([&] { file.changeLoaded(refusing); }, StoreError::Kind::NoSuchEntry);
     EXPECT_EQ(readFile(path), kHouse);
     EXPECT_TRUE(file.catchUp());
     EXPECT_EQ(file.lines().text(), kHouse);
 
-    storetest::expectRefused([&] { file.changeOnDisk(refusing); }, QStringLiteral("refused"));
+    storetest::expectRefused([&] { file.changeOnDisk(refusing); }, StoreError::Kind::NoSuchEntry);
     EXPECT_EQ(readFile(path), kHouse);
     EXPECT_EQ(file.lines().text(), kHouse);
     EXPECT_FALSE(file.catchUp());
@@ -321,30 +320,6 @@ TEST_F(DictionaryFileTest, CreateNewThatTheSystemRefusesLeavesTheNewPathCurrent)
     EXPECT_EQ(file.lines().text(), kHouse);
     EXPECT_FALSE(file.linesArePathsLines());
     EXPECT_FALSE(QFileInfo::exists(folder));
-}
-
-TEST(DictionaryFileCreateErrorText, NamesTheSystemsReason)
-{
-    struct Case {
-        std::errc error;
-        bool folderExists;
-        const char *text;
-    };
-    const Case cases[] = {
-        {std::errc::no_such_file_or_directory, true, "File not found"},
-        {std::errc::no_such_file_or_directory, false, "Invalid filename"},
-        {std::errc::not_a_directory, true, "Invalid filename"},
-        {std::errc::too_many_files_open, true, "Too many open files"},
-        {std::errc::permission_denied, true, "File access denied"},
-        {std::errc::read_only_file_system, true, "File access denied"},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(DictionaryFile::createErrorText(int(c.error), c.folderExists),
-                  QString::fromLatin1(c.text));
-    }
-    const int other = int(std::errc::filename_too_long);
-    EXPECT_EQ(DictionaryFile::createErrorText(other, true),
-              QStringLiteral("I/O error %1").arg(other));
 }
 
 // --- two programs at once -------------------------------------------------------
