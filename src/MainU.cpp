@@ -36,6 +36,7 @@
 #include "SideWindow.h"
 #include "StatusPanels.h"
 #include "Version.h"
+#include "store/Codec.h"
 #include "store/DictLock.h"
 #include "store/Entries.h"
 #include "store/NameList.h"
@@ -361,6 +362,8 @@ void TMain::showWords(NameList words)
     listsVersion_ = session_.version();
     wordModel_->setNamesSortedLater(std::move(words));
     statusPanels_->setText(1, QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
+    // Told from the file's bytes at this load, as the list's names are.
+    statusPanels_->setText(3, codec::nameOf(DictLines.encoding()));
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at
     // the top: scrolling there needs no layout of a million rows now.

@@ -129,7 +129,7 @@ class TMain : public QMainWindow
     /// nothing done, when there is none.
     bool goToExpression(const QString &expression, qsizetype row);
 
-    /// The text of status bar panel \a panel (0 to 2).
+    /// The text of status bar panel \a panel (0 to 3).
     QString panelText(int panel) const;
     /// The row selected in \a list, or -1.
     static int selectedRow(const QListView *list);

@@ -110,6 +110,9 @@ class DictionaryFile
     const QString &path() const noexcept { return path_; }
     /// The lines as last loaded, changed or created.
     const LineList &lines() const noexcept { return lines_; }
+    /// The encoding of the lines, told from the file's bytes at each load
+    /// (see codec::detect): every text to or from the windows goes through it.
+    TextEncoding encoding() const noexcept { return lines_.encoding(); }
     /// A number that grows whenever the lines may have changed (a load, a
     /// change, an undo, a new dictionary), so that a window can tell whether
     /// what it shows is of the lines as they are now.
