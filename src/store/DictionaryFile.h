@@ -175,6 +175,13 @@ class DictionaryFile
     /// refuses to create the file.
     bool createNew(const QString &folder, const QString &name);
 
+    /// The number of lines of the file at \a path when it has lines but not
+    /// one of them holds «=» (a spelling word list, a plain text: nothing a
+    /// dictionary line could be); none for any other file, and for one that
+    /// cannot be read, which opening it then reports. A dictionary is told
+    /// by its first «=», so reading it stops there.
+    static std::optional<qsizetype> linesWithoutDictionaryLine(const QString &path);
+
   private:
     // Refuses a change to lines that are not the path's (a failed Open or New).
     void requireLinesOfPath() const;
