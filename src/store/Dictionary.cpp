@@ -61,8 +61,8 @@ std::pair<Field, QByteArray> ownerOf(const LineList &lines, qsizetype i)
 {
     auto [ownerField, owner] = ownerOf(lines, i);
     throw StoreError(failure::NameTaken{field, entry.toByteArray(), name.toByteArray(),
-                                        lines.nameAt(i).toByteArray(), ownerField,
-                                        std::move(owner)});
+                                        lines.nameAt(i).toByteArray(), ownerField, std::move(owner),
+                                        lines.encoding()});
 }
 
 } // namespace

@@ -115,6 +115,9 @@ class DictionaryFile
     const QString &path() const noexcept { return path_; }
     /// The lines as last loaded, changed or created.
     const LineList &lines() const noexcept { return lines_; }
+    /// The encoding of the lines, told from the file's bytes at each load
+    /// (see codec::detect): every text to or from the windows goes through it.
+    TextEncoding encoding() const noexcept { return lines_.encoding(); }
     /// A number that grows whenever the lines may have changed (a load, a
     /// change, an undo, a new dictionary), so that a window can tell whether
     /// what it shows is of the lines as they are now.
@@ -176,6 +179,13 @@ class DictionaryFile
     /// already current, failure::CreateRefused with the system's error when it
     /// refuses to create the file.
     bool createNew(const QString &folder, const QString &name);
+
+    /// The number of lines of the file at \a path when it has lines but not
+    /// one of them holds «=» (a spelling word list, a plain text: nothing a
+    /// dictionary line could be); none for any other file, and for one that
+    /// cannot be read, which opening it then reports. A dictionary is told
+    /// by its first «=», so reading it stops there.
+    static std::optional<qsizetype> linesWithoutDictionaryLine(const QString &path);
 
   private:
     // Refuses a change to lines that are not the path's (a failed Open or New).

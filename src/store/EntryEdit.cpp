@@ -2,7 +2,7 @@
 // name what another program changed.
 #include "EntryEdit.h"
 
-#include "Cp1251.h"
+#include "Codec.h"
 
 #include <array>
 #include <initializer_list>
@@ -15,26 +15,27 @@ namespace
 {
 
 // \a entry is Word or Expression; \a fields the entry's fields in form order.
-[[noreturn]] void refuseConflict(Field entry, QByteArrayView name,
+[[noreturn]] void refuseConflict(TextEncoding encoding, Field entry, QByteArrayView name,
                                  std::initializer_list<Field> fields, const FieldMerge &merge,
                                  const Fields &theirs)
 {
-    failure::EditConflict facts{entry, name.toByteArray(), {}};
+    failure::EditConflict facts{entry, name.toByteArray(), {}, encoding};
     for (const std::size_t k : merge.conflicts)
         facts.conflicts.push_back({std::data(fields)[k], theirs[k]});
     throw EditRefused(std::move(facts), theirs);
 }
 
-[[noreturn]] void refuseGone(Field entry, QByteArrayView name)
+[[noreturn]] void refuseGone(TextEncoding encoding, Field entry, QByteArrayView name)
 {
-    throw EditRefused(failure::EditGone{entry, name.toByteArray()});
+    throw EditRefused(failure::EditGone{entry, name.toByteArray(), encoding});
 }
 
 // The base that applies to the entry \a name: the shown one when it is the
 // same entry. A renamed entry is a new one, written as typed.
-const ShownEntry *baseFor(QByteArrayView name, const std::optional<ShownEntry> &shown)
+const ShownEntry *baseFor(TextEncoding encoding, QByteArrayView name,
+                          const std::optional<ShownEntry> &shown)
 {
-    return shown && cp1251::equalsFolded(shown->name, name) ? &*shown : nullptr;
+    return shown && codec::equalsFolded(encoding, shown->name, name) ? &*shown : nullptr;
 }
 
 // How one merged field reaches its line.
@@ -94,15 +95,15 @@ void writeEditedWord(LineList &lines, QByteArrayView w, const Fields &mine,
                      const std::optional<ShownEntry> &shown)
 {
     Fields fields = mine;
-    if (const ShownEntry *base = baseFor(w, shown)) {
+    if (const ShownEntry *base = baseFor(lines.encoding(), w, shown)) {
         if (!hasWord(lines, w))
-            refuseGone(Field::Word, w);
+            refuseGone(lines.encoding(), Field::Word, w);
         const WordEntry now = findWord(lines, w);
         const Fields theirs = {now.meaning, now.synonyms, now.antonyms};
         FieldMerge merge = mergeFields(base->fields, mine, theirs);
         if (!merge.conflicts.empty())
-            refuseConflict(Field::Word, w, {Field::Meaning, Field::Synonyms, Field::Antonyms},
-                           merge, theirs);
+            refuseConflict(lines.encoding(), Field::Word, w,
+                           {Field::Meaning, Field::Synonyms, Field::Antonyms}, merge, theirs);
         // A name the user left as shown keeps the spelling the file has now:
         // another program may have respelled it meanwhile.
         const QByteArray stored = QByteArrayView(base->name) == w
@@ -147,14 +148,15 @@ void writeEditedExpression(LineList &lines, QByteArrayView e, const Fields &mine
                            const std::optional<ShownEntry> &shown)
 {
     Fields fields = mine;
-    if (const ShownEntry *base = baseFor(e, shown)) {
+    if (const ShownEntry *base = baseFor(lines.encoding(), e, shown)) {
         const std::optional<ExpressionEntry> now = storedExpression(lines, e);
         if (!now)
-            refuseGone(Field::Expression, e);
+            refuseGone(lines.encoding(), Field::Expression, e);
         const Fields theirs = {now->explanation};
         FieldMerge merge = mergeFields(base->fields, mine, theirs);
         if (!merge.conflicts.empty())
-            refuseConflict(Field::Expression, e, {Field::Explanation}, merge, theirs);
+            refuseConflict(lines.encoding(), Field::Expression, e, {Field::Explanation}, merge,
+                           theirs);
         const QByteArray name = concat(e, kVir);
         const FieldWrite write =
             fieldWrite(lines, name, base->fields.at(0), mine.at(0), theirs.at(0));

@@ -2,7 +2,7 @@
 // field captions they name.
 #include "Messages.h"
 
-#include "Cp1251.h"
+#include "Codec.h"
 
 #include <QDir>
 #include <QLocale>
@@ -22,9 +22,9 @@ using namespace failure;
 // How much of a field's value a refusal quotes.
 constexpr qsizetype kShownValueChars = 120;
 
-QString text(QByteArrayView bytes)
+QString text(TextEncoding encoding, QByteArrayView bytes)
 {
-    return cp1251::toUnicode(bytes);
+    return codec::toUnicode(encoding, bytes);
 }
 
 QString native(const QString &path)
@@ -33,11 +33,11 @@ QString native(const QString &path)
 }
 
 // A field's items as one short line: «a; b», or «пусто».
-QString shortText(const QList<QByteArray> &items)
+QString shortText(TextEncoding encoding, const QList<QByteArray> &items)
 {
     QStringList texts;
     for (const QByteArray &item : items)
-        texts.append(text(item));
+        texts.append(text(encoding, item));
     QString joined = texts.join(QStringLiteral("; "));
     if (joined.isEmpty())
         return QStringLiteral("пусто");
@@ -63,15 +63,15 @@ QString ownerText(const NameTaken &f)
 {
     switch (f.ownerField) {
     case Field::Word:
-        return QStringLiteral("словом «%1»").arg(text(f.owner));
+        return QStringLiteral("словом «%1»").arg(text(f.encoding, f.owner));
     case Field::Meaning:
-        return QStringLiteral("значением слова «%1»").arg(text(f.owner));
+        return QStringLiteral("значением слова «%1»").arg(text(f.encoding, f.owner));
     case Field::Synonyms:
-        return QStringLiteral("синонимами слова «%1»").arg(text(f.owner));
+        return QStringLiteral("синонимами слова «%1»").arg(text(f.encoding, f.owner));
     case Field::Antonyms:
-        return QStringLiteral("антонимами слова «%1»").arg(text(f.owner));
+        return QStringLiteral("антонимами слова «%1»").arg(text(f.encoding, f.owner));
     case Field::Explanation:
-        return QStringLiteral("разъяснением выражения «%1»").arg(text(f.owner));
+        return QStringLiteral("разъяснением выражения «%1»").arg(text(f.encoding, f.owner));
     case Field::None:
     case Field::Expression:
         break;
@@ -226,6 +226,11 @@ QString sentence(const NotInCodePage &f)
     const QString where = f.field == Field::None
                               ? QStringLiteral("В тексте")
                               : QStringLiteral("В поле «%1»").arg(fieldCaption(f.field));
+    if (f.encoding == TextEncoding::Utf8)
+        return QStringLiteral("%1 есть половина суррогатной пары U+%2 без второй половины: "
+                              "такой знак нельзя записать в кодировке словаря UTF-8. Удалите "
+                              "его.")
+            .arg(where, hexCode(f.character));
     return QStringLiteral("%1 есть символ «%2» (U+%3), которого нет в кодировке словаря "
                           "Windows-1251. Удалите или замените его.")
         .arg(where, characterText(f.character), hexCode(f.character));
@@ -251,15 +256,15 @@ QString sentence(const NameTaken &f)
 {
     return QStringLiteral("%1 «%2» не сохранено: название %3«%4» уже занято строкой «%5» — %6. "
                           "Словарь не изменён.")
-        .arg(entryCaption(f.field), text(f.entry), partOf(f.field), text(f.name), text(f.line),
-             ownerText(f));
+        .arg(entryCaption(f.field), text(f.encoding, f.entry), partOf(f.field),
+             text(f.encoding, f.name), text(f.encoding, f.line), ownerText(f));
 }
 
 QString sentence(const BackLinkTaken &f)
 {
     return QStringLiteral("Обратные связи не дополнены: название «%1» занято словом «%1». "
                           "Словарь не изменён.")
-        .arg(text(f.name));
+        .arg(text(f.encoding, f.name));
 }
 
 QString sentence(const BackLinkContradicts &f)
@@ -267,14 +272,14 @@ QString sentence(const BackLinkContradicts &f)
     return QStringLiteral("Обратные связи не дополнены: в списке слова «%1» после последнего «;» "
                           "стоит «%2», и с новыми связями оно стало бы и синонимом, и антонимом. "
                           "Словарь не изменён.")
-        .arg(text(f.word), text(f.item));
+        .arg(text(f.encoding, f.word), text(f.encoding, f.item));
 }
 
 QString sentence(const ChangedSinceCheck &f)
 {
     return QStringLiteral("Словарь изменился после проверки (слово «%1»), поэтому обратные связи "
                           "не дополнены: файл оставлен как был. Проверьте словарь заново.")
-        .arg(text(f.word));
+        .arg(text(f.encoding, f.word));
 }
 
 QString sentence(const UndoRefused &f)
@@ -291,14 +296,14 @@ QString sentence(const EditConflict &f)
     QStringList fields;
     for (const FieldNow &conflict : f.conflicts) {
         fields.append(QStringLiteral("«%1» (в словаре теперь %2)")
-                          .arg(fieldCaption(conflict.field), shortText(conflict.now)));
+                          .arg(fieldCaption(conflict.field), shortText(f.encoding, conflict.now)));
     }
     const bool one = f.conflicts.size() == 1;
     return QStringLiteral("%1 «%2» не сохранено: пока окно было открыто, другая программа изменила "
                           "%3 %4, и вы тоже изменили %5. Словарь не изменён, ваши поля остались "
                           "как были. Чтобы записать свой вариант поверх, нажмите «Добавить» ещё "
                           "раз")
-        .arg(entryCaption(f.entryField), text(f.name),
+        .arg(entryCaption(f.entryField), text(f.encoding, f.name),
              one ? QStringLiteral("поле") : QStringLiteral("поля"),
              fields.join(QStringLiteral(", ")), one ? QStringLiteral("его") : QStringLiteral("их"));
 }
@@ -308,7 +313,7 @@ QString sentence(const EditGone &f)
     return QStringLiteral("%1 «%2» не сохранено: пока окно было открыто, другая программа удалила "
                           "его из словаря. Словарь не изменён, ваши поля остались как были. Чтобы "
                           "записать его заново, нажмите «Добавить» ещё раз")
-        .arg(entryCaption(f.entryField), text(f.name));
+        .arg(entryCaption(f.entryField), text(f.encoding, f.name));
 }
 
 QString sentence(const NoSuchEntry &f)

@@ -16,6 +16,7 @@
 //
 //   throw StoreError(failure::CannotOpen{path});
 
+#include "Codec.h"
 #include "Field.h"
 
 #include <QByteArray>
@@ -200,11 +201,13 @@ struct InvalidName {
 };
 
 /// \a character (a code point, or a lone surrogate) typed in \a field (None:
-/// a text of no field) that Windows-1251 cannot hold.
+/// a text of no field) that the dictionary's encoding cannot hold.
 struct NotInCodePage {
     static constexpr Kind kind = Kind::NotInCodePage;
     Field field = Field::None;
     char32_t character = 0;
+    /// The encoding that cannot hold it: in UTF-8 only a lone surrogate.
+    TextEncoding encoding = TextEncoding::Windows1251;
     bool operator==(const NotInCodePage &) const = default;
 };
 
@@ -237,6 +240,8 @@ struct NameTaken {
     QByteArray line;
     Field ownerField = Field::None;
     QByteArray owner;
+    /// The dictionary's encoding, which the bytes above are in.
+    TextEncoding encoding = TextEncoding::Windows1251;
     bool operator==(const NameTaken &) const = default;
 };
 
@@ -245,6 +250,8 @@ struct NameTaken {
 struct BackLinkTaken {
     static constexpr Kind kind = Kind::NameTaken;
     QByteArray name;
+    /// The dictionary's encoding, which the bytes above are in.
+    TextEncoding encoding = TextEncoding::Windows1251;
     bool operator==(const BackLinkTaken &) const = default;
 };
 
@@ -255,6 +262,8 @@ struct BackLinkContradicts {
     static constexpr Kind kind = Kind::ChangedMeanwhile;
     QByteArray word;
     QByteArray item;
+    /// The dictionary's encoding, which the bytes above are in.
+    TextEncoding encoding = TextEncoding::Windows1251;
     bool operator==(const BackLinkContradicts &) const = default;
 };
 
@@ -262,6 +271,8 @@ struct BackLinkContradicts {
 struct ChangedSinceCheck {
     static constexpr Kind kind = Kind::ChangedMeanwhile;
     QByteArray word;
+    /// The dictionary's encoding, which the bytes above are in.
+    TextEncoding encoding = TextEncoding::Windows1251;
     bool operator==(const ChangedSinceCheck &) const = default;
 };
 
@@ -289,6 +300,8 @@ struct EditConflict {
     Field entryField = Field::Word;
     QByteArray name;
     std::vector<FieldNow> conflicts;
+    /// The dictionary's encoding, which the bytes above are in.
+    TextEncoding encoding = TextEncoding::Windows1251;
     bool operator==(const EditConflict &) const = default;
 };
 
@@ -297,6 +310,8 @@ struct EditGone {
     static constexpr Kind kind = Kind::ChangedMeanwhile;
     Field entryField = Field::Word;
     QByteArray name;
+    /// The dictionary's encoding, which the bytes above are in.
+    TextEncoding encoding = TextEncoding::Windows1251;
     bool operator==(const EditGone &) const = default;
 };
 
