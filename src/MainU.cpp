@@ -234,7 +234,7 @@ void TMain::FormCreate()
     // Open reports it, and the start-up goes on as it would have without it.
     if (!startFile_.isEmpty()) {
         const QString file = std::exchange(startFile_, QString());
-        if (guarded(this, [&] { openDictionary(file); })) {
+        if (mayOpen(file) && guarded(this, [&] { openDictionary(file); })) {
             lastOpenName_ = file;
             updateEditMenu();
             ui->PageCnt->setCurrentWidget(ui->TabSheet1);
@@ -251,6 +251,14 @@ void TMain::FormCreate()
         const QString fallback = appPaths::defaultDictionary();
         if (QFileInfo(fallback).isFile())
             DictFile = fallback;
+    }
+    // A remembered file that the user declines goes as a missing one would:
+    // the default dictionary, else none.
+    if (!DictFile.isEmpty() && !mayOpen(DictFile)) {
+        const QString fallback = appPaths::defaultDictionary();
+        DictFile = fallback != DictFile && QFileInfo(fallback).isFile() && mayOpen(fallback)
+                       ? fallback
+                       : QString();
     }
 
     Dictionary.clear();
@@ -807,6 +815,8 @@ void TMain::N2Click()
         if (chosen.isEmpty())
             return;
         lastOpenName_ = chosen.constFirst();
+        if (!mayOpen(chosen.constFirst()))
+            return;
         openDictionary(chosen.constFirst());
     });
     updateEditMenu();
@@ -818,6 +828,29 @@ void TMain::openDictionary(const QString &path)
     Dictionary.open(QDir::cleanPath(path));
     fillLists(true);
     showDictName();
+}
+
+bool TMain::mayOpen(const QString &path)
+{
+    // A spelling word list or a plain text would open as an empty dictionary
+    // and become the remembered one without a word; the user decides.
+    const std::optional<qsizetype> lines = DictionaryFile::linesWithoutDictionaryLine(path);
+    if (!lines)
+        return true;
+    const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
+    QString none;
+    if (*lines == 1) {
+        none = QStringLiteral("его единственная строка не строка словаря: в ней нет «=»");
+    } else {
+        // "из 21 строки", "из 5 строк".
+        const bool one = *lines % 10 == 1 && *lines % 100 != 11;
+        none = QStringLiteral("ни одна из его %1 %2 не строка словаря: ни в одной нет «=»")
+                   .arg(*lines)
+                   .arg(one ? QStringLiteral("строки") : QStringLiteral("строк"));
+    }
+    return prompts::confirm(
+        this, QStringLiteral("Файл «%1» не похож на словарь: %2. Всё равно открыть его?")
+                  .arg(file, none));
 }
 
 // ---------------------------------------------------------------------------

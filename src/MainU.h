@@ -166,6 +166,9 @@ class TMain : public QMainWindow
     void showDictName();
     /// What "Открыть словарь" does with the chosen file.
     void openDictionary(const QString &path);
+    /// Whether to open \a path: a file that holds no dictionary line at all
+    /// is opened only when the user says so; any other at once.
+    bool mayOpen(const QString &path);
     /// Fills SinList or AntList, marking the items that name a word as links.
     void fillLinkList(QListWidget *list, const QStringList &items);
     /// Puts \a word into WordEdit as typing it would, and shows the word

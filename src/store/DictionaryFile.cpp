@@ -75,15 +75,14 @@ DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
     stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
     stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
     stamp.born = info.fileTime(QFileDevice::FileBirthTime);
+    stamp.grainMs = filesys::writeTimeGrainMs(path);
     return stamp;
 }
 
 bool DictionaryFile::Stamp::provesSameFile() const
 {
-    // The widest grain of the file systems a dictionary may sit on (FAT).
-    constexpr qint64 kCoarsestGrainMs = 2000;
     return !exists || (modified.isValid() && takenAt.isValid() &&
-                       modified.toUTC().msecsTo(takenAt) >= kCoarsestGrainMs);
+                       modified.toUTC().msecsTo(takenAt) >= grainMs);
 }
 
 void DictionaryFile::clear()
@@ -328,4 +327,37 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
     loadedFrom_ = path;
     loadedStamp_ = stampOf(path);
     return true;
+}
+
+std::optional<qsizetype> DictionaryFile::linesWithoutDictionaryLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool empty = true;
+    // A piece the size of a few lines of a dictionary would do; a word list
+    // is read whole, so that one read in big pieces.
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        empty = false;
+        const QByteArrayView view(piece.constData(), got);
+        if (view.contains('='))
+            return std::nullopt;
+    }
+    if (empty)
+        return std::nullopt;
+    LineList lines;
+    try {
+        lines.loadFromFile(path);
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+    if (lines.count() == 0)
+        return std::nullopt;
+    return lines.count();
 }

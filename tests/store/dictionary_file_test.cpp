@@ -363,3 +363,43 @@ TEST_F(DictionaryFileTest, TwoProgramsAddingAtOnceLoseNothingAndAreNeverRefused)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(NotADictionary, AFileWithLinesButNoEqualsSignIsToldWithItsLineCount)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::optional<qsizetype> lines;
+    };
+    // A piece boundary falls inside the big word list, and its «=» lies past it.
+    QByteArray wordList;
+    for (int k = 0; k < 20000; ++k)
+        wordList += "слово/AB\n";
+    const QList<Case> cases{
+        {"a spelling word list, LF", "146270\nабажур/I\nабаз/L\n", 3},
+        {"CR LF and a last line without one", "один\r\nдва\r\nтри", 3},
+        {"one line", "просто текст", 1},
+        {"a long word list", wordList, 20000},
+        {"the same with one line of a dictionary at its end", wordList + "дом= \r\n", {}},
+        {"a dictionary", "дом= \r\nдомDesc=здание;\r\n", {}},
+        {"an «=» in the last line only", "а\r\nб\r\nв=\r\n", {}},
+        {"an empty file", "", {}},
+        {"empty lines only", "\r\n\r\n", 2},
+        {"an «=» after a NUL, which the lines keep", QByteArray("текст\r\n\0a=b\r\n", 18), {}},
+        {"a NUL and no «=»", QByteArray("\0текст", 11), 1},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("f.dic"));
+        writeFile(path, c.bytes);
+        EXPECT_EQ(DictionaryFile::linesWithoutDictionaryLine(path), c.lines) << c.name;
+    }
+    // One that cannot be read is left to the load to report.
+    EXPECT_EQ(DictionaryFile::linesWithoutDictionaryLine(dir.filePath(QStringLiteral("нет.dic"))),
+              std::nullopt);
+}
+
+} // namespace
