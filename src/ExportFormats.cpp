@@ -1,6 +1,7 @@
 #include "ExportFormats.h"
 
 #include "store/DictionaryFile.h"
+#include "store/Messages.h"
 #include "store/StoreError.h"
 #include "store/export/CsvExport.h"
 #include "store/export/DslExport.h"
@@ -79,10 +80,12 @@ int runFromCommandLine(const QString &formatId, const QString &dictionary, const
         file.open(dictionary);
         const exchange::Output output =
             run(*format, file.lines(), QFileInfo(dictionary).completeBaseName(), target);
-        for (const QString &left : output.leftOut)
-            std::fputs(
-                QStringLiteral("lexomir: не вошло: %1\n").arg(left).toLocal8Bit().constData(),
-                stderr);
+        for (const exchange::LeftOut &left : output.leftOut)
+            std::fputs(QStringLiteral("lexomir: %1\n")
+                           .arg(messages::leftOutText(left, file.lines().encoding()))
+                           .toLocal8Bit()
+                           .constData(),
+                       stderr);
         return 0;
     } catch (const StoreError &e) {
         if (e.kind() == StoreError::Kind::WrittenUnconfirmed) {

@@ -10,6 +10,8 @@
 //   - mouse, events and painting
 #include "ResultListView.h"
 
+#include "RowsAccessible.h"
+
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -33,6 +35,8 @@ ResultListView::ResultListView(QWidget *parent)
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setHorizontalScrollMode(ScrollPerPixel);
+    // Qt's list interface would count each row's cells as items of their own.
+    rowsaccessible::describeByRows(this, rowsaccessible::Press::Opens);
     // QTreeView's own header.
     header_->setSectionsMovable(true);
     header_->setFirstSectionMovable(false);
@@ -577,4 +581,10 @@ void ResultListView::paintEvent(QPaintEvent *event)
             style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
         }
     }
+}
+
+int ResultListView::accessibleChild(const QModelIndex &index) const
+{
+    // One item a row (see RowsAccessible).
+    return index.row();
 }

@@ -19,9 +19,10 @@ class QHeaderView;
 /// by the header's length; nothing is kept per row.
 ///
 /// The current index, the selection and indexAt() stay those of the list's
-/// model column (0), so that everything RowListView does, and a screen
-/// reader's list of items, works on rows; cellAt() and visualRect() of
-/// another column name single cells.
+/// model column (0), so that everything RowListView does works on rows;
+/// cellAt() and visualRect() of another column name single cells. A screen
+/// reader sees a list of one item a row (RowsAccessible), read as column 0's
+/// accessible text, and a double click's "press" action on each.
 class ResultListView : public RowListView
 {
     Q_OBJECT
@@ -58,6 +59,7 @@ class ResultListView : public RowListView
     void scrollContentsBy(int dx, int dy) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    int accessibleChild(const QModelIndex &index) const override;
 
   private:
     int rowAtCoordinate(int y) const;

@@ -65,9 +65,7 @@ QSize RowListView::rowSizeHint(const QStyleOptionViewItem &option, const QModelI
     return delegate ? delegate->sizeHint(option, sample) : QSize();
 }
 
-// The child a screen reader knows the item of \a index by: Qt's list
-// interface counts every cell of the model row by row, so over a model of
-// several columns a row's number alone names another cell.
+// Over a model of several columns a row's number alone names another cell.
 int RowListView::accessibleChild(const QModelIndex &index) const
 {
     const int columns = model() ? std::max(1, model()->columnCount(rootIndex())) : 1;

@@ -73,6 +73,10 @@ class RowListView : public QListView
     QModelIndex rowIndex(int row) const;
     /// The row under the mouse, as the view draws it.
     QModelIndex hoverIndex() const { return hover_; }
+    /// The child a screen reader knows the item of \a index by, in the
+    /// accessibility events: Qt's list interface counts every cell of the
+    /// model row by row.
+    virtual int accessibleChild(const QModelIndex &index) const;
 
   private:
     // The rows from first to last, both included; empty when last < first.
@@ -83,7 +87,6 @@ class RowListView : public QListView
     };
 
     int contentsWidth() const;
-    int accessibleChild(const QModelIndex &index) const;
     bool hasRect(const QModelIndex &index) const;
     QRect itemRect(int row) const;
     QRect cellRect(const QModelIndex &index) const;

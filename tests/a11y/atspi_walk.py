@@ -8,7 +8,9 @@ events while xdotool types, and checks:
   - the find and check windows' status lines speak their text and announce each change;
   - typing in the word field sends no focus event anywhere else, and Enter announces the word;
   - the first Down in the expressions list, with nothing chosen, is a focus event;
-  - the links among the antonyms are described as links, the missing words as missing;
+  - the find results are a list of one item a row, as many as the status line counts;
+  - the links among the antonyms are described as links, the missing words as missing, and
+    only a link can be pressed, which follows it;
   - empty check groups are neither expanded nor expandable;
   - the About box names the program, its version and its picture.
 Prints each failure and exits 1 when there was one.
@@ -131,7 +133,7 @@ def check_names(win):
 
 def check_status_line(win, label_test, what):
     """The status line's name is its text, and a name change announced it."""
-    label = find(win, pyatspi.ROLE_LABEL, test=lambda o: label_test(o.name or ""))
+    label = wait_for(lambda: find(win, pyatspi.ROLE_LABEL, test=lambda o: label_test(o.name or "")))
     if not label:
         names = [o.name for o in walk(win) if o.getRole() == pyatspi.ROLE_LABEL]
         fail(f"{what}: no label speaks the status; the labels say {names}")
@@ -187,8 +189,8 @@ def main():
                  + ", ".join(f"{e[1]} «{e[2]}»" for e in strays))
         events.clear()
         xdotool("key", "Return")
-        told = [e for e in events if e[0].startswith(
-            "object:property-change:accessible-description") and e[4] == edit]
+        told = wait_for(lambda: [e for e in events if e[0].startswith(
+            "object:property-change:accessible-description") and e[4] == edit], 3)
         if not told or edit.description != "Показано слово «Волга»":
             fail(f"Enter in the word field announced «{edit.description}» "
                  f"({len(told)} events), not the shown word")
@@ -203,6 +205,17 @@ def main():
                         for i in range(antonyms.childCount)] if antonyms else []
         if descriptions != [("бедный", "ссылка на слово"), ("нищий", "Такого слова в словаре нет")]:
             fail(f"the antonyms read as {descriptions}")
+        elif antonyms:
+            link = antonyms.getChildAtIndex(0).queryAction()
+            names = [link.getName(i) for i in range(link.nActions)]
+            plain = antonyms.getChildAtIndex(1).queryAction()
+            if "Press" not in names or "Press" in [plain.getName(i) for i in range(plain.nActions)]:
+                fail(f"only the link should be pressable; its actions are {names}")
+            else:
+                link.doAction(names.index("Press"))
+                pump(0.5)
+                if text_of(edit) != "бедный":
+                    fail(f"pressing the link «бедный» showed «{text_of(edit)}»")
 
         # The first Down in the expressions list, with nothing chosen, is spoken.
         click(find(main_window, pyatspi.ROLE_PAGE_TAB, "Выражения"))
@@ -214,8 +227,11 @@ def main():
             pump(0.3)
             events.clear()
             xdotool("key", "Down")
-            heard = [e for e in events if e[0].startswith("object:state-changed:focused")
-                     and e[3] == "1" and e[1] == "list item"]
+
+            def focused_items():
+                return [e for e in events if e[0].startswith("object:state-changed:focused")
+                        and e[3] == "1" and e[1] == "list item"]
+            heard = wait_for(focused_items, 3) or []
             if not heard or heard[-1][2] != "идти":
                 fail("the first Down in the expressions list was not a focus event: "
                      + repr([(e[0], e[1], e[2]) for e in events]))
@@ -236,6 +252,20 @@ def main():
             pump(0.8)
             check_names(find_window)
             check_status_line(find_window, lambda n: n == "Ничего не найдено", "the find window")
+            # Results counted once: a list of one item a row.
+            xdotool("key", "ctrl+a")
+            xdotool("type", "--delay", "40", "р")
+            pump(0.8)
+            status = wait_for(lambda: find(find_window, pyatspi.ROLE_LABEL,
+                                           test=lambda o: (o.name or "").startswith("Найдено: ")))
+            results = find(find_window, pyatspi.ROLE_LIST, "Найденные записи")
+            if not status or not results:
+                fail("the find window shows no count or no list of results")
+            elif results.childCount != int(status.name.split()[-1]):
+                fail(f"«{status.name}», but the list of results has {results.childCount} items")
+            elif results.childCount and results.getChildAtIndex(0).getRole() != \
+                    pyatspi.ROLE_LIST_ITEM:
+                fail("a result is not a list item")
             xdotool("key", "Escape")
         else:
             fail("Ctrl+F opened no find window")

@@ -68,12 +68,12 @@ frame_of() {
     echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 
-# Checks that side window $2 ("x y w h") stands beside main window $1, on the side $3.
-check_beside() {
+# What is wrong with side window $2 ("x y w h") beside main window $1, which should have it on
+# the side $3; nothing when it stands right.
+misplaced() {
     local what=$4
     read -r mx my mw mh <<<"$1"
     read -r sx sy sw sh <<<"$2"
-    echo "$what: main $mw x $mh at $mx,$my; side $sw x $sh at $sx,$sy"
     if [ $((sx + sw)) -gt "$mx" ] && [ "$sx" -lt $((mx + mw)) ] &&
         [ $((sy + sh)) -gt "$my" ] && [ "$sy" -lt $((my + mh)) ]; then
         fail "$what: the side window covers the main window"
@@ -87,10 +87,26 @@ check_beside() {
     left) [ $((sx + sw)) -le "$mx" ] || fail "$what: not to the left of the main window" ;;
     esac
     [ "$sy" -eq "$my" ] || fail "$what: its top is at $sy, the main window's at $my"
+    echo "$what: main $mw x $mh at $mx,$my; side $sw x $sh at $sx,$sy"
 }
 
-# The focused or active window is the main window or one of its children.
-main_is_active() {
+# Checks side window $2 beside main window $1 on the side $3; a window manager may still be
+# framing the windows, so a wrong answer is asked again for a few seconds before it counts.
+check_beside() {
+    local report
+    for _ in $(seq 25); do
+        report=$(fail() { echo "FAIL: $*"; }; misplaced "$(frame_of "$1")" "$(frame_of "$2")" "$3" "$4")
+        grep -q '^FAIL' <<<"$report" || break
+        sleep 0.2
+    done
+    grep -v '^FAIL' <<<"$report"
+    while read -r line; do
+        fail "${line#FAIL: }"
+    done < <(grep '^FAIL' <<<"$report")
+}
+
+# Window $2 or one of its children is the focused one ($1 = no) or the active one ($1 = yes).
+is_active_now() {
     local active
     if [ "$1" = yes ]; then
         active=$(xdotool getactivewindow 2>/dev/null)
@@ -99,16 +115,32 @@ main_is_active() {
     fi
     [ "$active" = "$2" ] && return 0
     # Qt may focus a child of the top-level window.
-    xwininfo -children -id "$2" 2>/dev/null | grep -q "^ *$(printf '0x%x' "$active") "
+    [ -n "$active" ] &&
+        xwininfo -children -id "$2" 2>/dev/null | grep -q "^ *$(printf '0x%x' "$active") "
+}
+
+# Waits up to 5 s for window $2 to be the focused or active one, as is_active_now.
+becomes_active() {
+    for _ in $(seq 50); do
+        is_active_now "$1" "$2" && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 run_once() {
-    local wm=$1 label main find check wm_pid="" frames
+    local wm=$1 label main find check wm_pid=""
     label=$([ "$wm" = yes ] && echo "with a window manager" || echo "without a window manager")
     if [ "$wm" = yes ]; then
-        openbox --sm-disable >/dev/null 2>&1 &
+        # Its log and session files go to the scratch folder, not the user's home.
+        env XDG_CACHE_HOME="$work/wm-cache" XDG_CONFIG_HOME="$work/wm-config" \
+            openbox --sm-disable >/dev/null 2>&1 &
         wm_pid=$!
-        sleep 1
+        # Ready once it has named itself on the root window.
+        for _ in $(seq 50); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.1
+        done
     fi
     local home="$work/$wm"
     mkdir -p "$home/config" "$home/data"
@@ -132,14 +164,14 @@ run_once() {
         if [ -z "$find" ]; then
             fail "$label: ctrl+f showed no search window"
         else
-            sleep 0.3
-            check_beside "$(frame_of "$main")" "$(frame_of "$find")" right "$label, search"
+            check_beside "$main" "$find" right "$label, search"
             # A result opened goes to the main window, which comes forward.
+            becomes_active "$wm" "$find" || fail "$label: the search window did not take the keyboard"
             xdotool type --delay 30 house
+            # The results come while one types; the first is the current one.
             sleep 0.5
             xdotool key Return
-            sleep 0.5
-            main_is_active "$wm" "$main" || fail "$label: Enter on a result left the main window inactive"
+            becomes_active "$wm" "$main" || fail "$label: Enter on a result left the main window inactive"
             xdotool windowfocus --sync "$find" 2>/dev/null
             xdotool key Escape
             wait_gone '^Найти в тексте$'
@@ -151,8 +183,7 @@ run_once() {
         if [ -z "$check" ]; then
             fail "$label: F7 showed no check window"
         else
-            sleep 0.3
-            check_beside "$(frame_of "$main")" "$(frame_of "$check")" right "$label, check"
+            check_beside "$main" "$check" right "$label, check"
             xdotool windowfocus --sync "$check" 2>/dev/null
             xdotool key Escape
             wait_gone '^Проверка словаря$'
@@ -167,8 +198,7 @@ run_once() {
         if [ -z "$find" ]; then
             fail "$label: the second ctrl+f showed no search window"
         else
-            sleep 0.3
-            check_beside "$(frame_of "$main")" "$(frame_of "$find")" left "$label, search on the left"
+            check_beside "$main" "$find" left "$label, search on the left"
         fi
         if [ -n "${SIDE_WINDOWS_SHOT:-}" ]; then
             import -window root "${SIDE_WINDOWS_SHOT}-$wm.png" 2>/dev/null

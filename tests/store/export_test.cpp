@@ -5,6 +5,7 @@
 
 #include "StoreTestSupport.h"
 
+#include "store/Messages.h"
 #include "store/Parallel.h"
 #include "store/SafeFile.h"
 #include "store/export/CsvExport.h"
@@ -253,7 +254,7 @@ TEST_F(Export, StarDictIfoCountsWhatTheIndexHolds)
         << ifo;
     EXPECT_NE(ifo.find("\nbookname=tricky\n"), std::string::npos) << ifo;
     EXPECT_NE(ifo.find("\nsametypesequence=h\n"), std::string::npos) << ifo;
-    EXPECT_TRUE(output.leftOut.isEmpty()) << output.leftOut.join(u'\n').toStdString();
+    EXPECT_TRUE(output.leftOut.empty());
 }
 
 TEST_F(Export, StarDictLeavesOutWhatItCannotHoldAndSaysSo)
@@ -263,9 +264,14 @@ TEST_F(Export, StarDictLeavesOutWhatItCannotHoldAndSaysSo)
     const ExportSource source = collected(bytes);
     const Output output = writeStarDict(source);
     EXPECT_EQ(output.entries, 1);
-    ASSERT_EQ(output.leftOut.size(), 2) << output.leftOut.join(u'\n').toStdString();
-    EXPECT_TRUE(output.leftOut[0].contains(QStringLiteral("пустым")));
-    EXPECT_TRUE(output.leftOut[1].contains(QStringLiteral("255 байт")));
+    EXPECT_EQ(output.leftOut,
+              (std::vector<LeftOut>{
+                  {LeftOut::Why::EmptyName, {}, {}, 0},
+                  {LeftOut::Why::NameTooLong, cp(QString(128, QChar(u'я'))), {}, 255}}));
+    EXPECT_EQ(messages::leftOutText(output.leftOut[1], TextEncoding::Windows1251),
+              QStringLiteral("Не вошло «%1»: имя длиннее 255 байт в UTF-8, больше, чем вмещает "
+                             "этот формат")
+                  .arg(QString(128, QChar(u'я'))));
     // Its offset 0, its size 3: the dash of an entry without lists.
     EXPECT_EQ(output.files[1].joined(), std::string("ok\0\0\0\0\0\0\0\0\3", 11));
 }
@@ -469,8 +475,10 @@ TEST_F(Export, MythesLeavesOutABarItCannotHold)
     const ExportSource source = collected(cp("a= \r\naSin=b|c;d;\r\n"));
     const Output output = writeMythes(source);
     EXPECT_EQ(output.files[0].joined(), "UTF-8\na|1\n-|d\n");
-    ASSERT_EQ(output.leftOut.size(), 1);
-    EXPECT_TRUE(output.leftOut[0].contains(QStringLiteral("«b|c»")));
+    ASSERT_EQ(output.leftOut.size(), 1u);
+    EXPECT_EQ(messages::leftOutText(output.leftOut[0], TextEncoding::Windows1251),
+              QStringLiteral("Не вошёл синоним или антоним «b|c» слова «a»: знак «|» в нём "
+                             "разделяет поля тезауруса"));
 }
 
 TEST_F(Export, OxtHoldsTheThesaurusAndItsManifest)
@@ -611,6 +619,28 @@ TEST_F(Export, ManyThreadsMakeTheSameBytesAsOne)
     ASSERT_EQ(one.size(), many.size());
     for (std::size_t k = 0; k < one.size(); ++k)
         EXPECT_TRUE(one[k] == many[k]) << "file " << k;
+}
+
+TEST_F(Export, AUtf8DictionaryExportsTheSameBytesAsItsWindows1251Twin)
+{
+    QByteArray utf8;
+    for (const char *line : kTricky)
+        utf8 += QByteArray(line) + "\r\n";
+    auto all = [](const QByteArray &bytes) {
+        const ExportSource source = collected(bytes);
+        std::vector<std::string> out;
+        for (const Output &o : {writeCsv(source), writeTsv(source), writeDsl(source),
+                                writeStarDict(source), writeMythes(source)}) {
+            for (const OutputFile &f : o.files) {
+                if (!f.name.endsWith(QStringLiteral(".ifo")) &&
+                    !f.name.endsWith(QStringLiteral(".oxt")))
+                    out.push_back(f.joined());
+            }
+        }
+        return out;
+    };
+    ASSERT_EQ(listOf(utf8).encoding(), TextEncoding::Utf8);
+    EXPECT_EQ(all(utf8), all(trickyBytes()));
 }
 
 TEST_F(Export, CancelledExportThrowsBeforeAnythingIsMade)

@@ -264,8 +264,20 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
     };
     const Case cases[] = {
         {"a file system that cannot sync is no failure", Step::Sync, EINVAL, "saved", kNew},
-        {"a temporary file that cannot be made", Step::Create, EIO,
+        {"a temporary file that cannot be made", Step::Create, EMFILE,
          ("Cannot create file " + path).toStdString(), kOldBytes},
+        // A disk that fails is named, not taken for a folder that refuses.
+        {"a temporary file that a failing disk cannot make", Step::Create, EIO,
+         ("Cannot create file " + path +
+          ": ошибка ввода-вывода: диск не смог записать данные. Изменение не сохранено, файл "
+          "оставлен как был")
+             .toStdString(),
+         kOldBytes},
+        {"a temporary file that a full disk cannot make", Step::Create, ENOSPC,
+         ("Cannot create file " + path +
+          ": на диске не осталось свободного места. Изменение не сохранено, файл оставлен как был")
+             .toStdString(),
+         kOldBytes},
         // The new file stands complete, but might not survive a power cut:
         // no failure, a warning that names the file.
         {"a folder that cannot be synced", Step::SyncFolder, EIO,
@@ -367,15 +379,26 @@ class ProbeFolder
                         args);
     }
 
-    /// Runs the probe on \a file, as the user nobody when \a asNobody, and
-    /// returns what it printed, or why it printed nothing.
+    /// Runs the probe on \a file, as the user nobody when \a asNobody, with
+    /// \a preload preloaded when given, and returns what it printed, or why
+    /// it printed nothing.
     std::string save(const QString &file, int appendBytes, qint64 sizeLimit = -1,
-                     bool asNobody = false) const
+                     bool asNobody = false, const QString &preload = {}) const
     {
         QStringList args{file, QString::number(appendBytes)};
         if (sizeLimit >= 0)
             args << QString::number(sizeLimit);
         QProcess child;
+        if (!preload.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LD_PRELOAD"), preload);
+            // A sanitized probe would refuse a library loaded before its runtime.
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + u':') +
+                           QStringLiteral("verify_asan_link_order=0"));
+            child.setProcessEnvironment(env);
+        }
         start(child, probe(), args, asNobody);
         if (!child.waitForFinished(60000))
             return "the probe did not finish: " + child.errorString().toStdString();
@@ -411,6 +434,27 @@ TEST(LineListSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(entriesOf(folder.filePath(".")), (QStringList{"main.dic", "save_probe"}));
 }
+
+#ifdef FOLDER_SYNC_FAILS
+// The folder's sync failing through the system itself, not the seam: the
+// new file stands and the save says so, as a warning, not as a failure.
+TEST(LineListSave, FolderThatTheSystemCannotSyncAfterTheRenameLeavesTheNewFileAndWarns)
+{
+    const ProbeFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("main.dic");
+    const QByteArray old("old=1\r\n");
+    writeFile(path, old);
+
+    const std::string said = folder.save(path, 3, -1, false, QStringLiteral(FOLDER_SYNC_FAILS));
+    EXPECT_EQ(said, ("Файл «" + QDir::toNativeSeparators(path) +
+                     "» записан. Но система не подтвердила, что запись дошла до диска: при "
+                     "внезапном отключении питания её можно потерять")
+                        .toStdString());
+    EXPECT_EQ(readFile(path), QByteArray("old=1\r\nprobe=ppp\r\n"));
+    EXPECT_EQ(entriesOf(folder.filePath(".")), (QStringList{"main.dic", "save_probe"}));
+}
+#endif
 
 namespace
 {

@@ -401,12 +401,13 @@ TEST_F(FindWindowAlone, ResultListShowsTitledColumnsEachCellsTooltipAndWholeRows
 
     // A screen reader meets a list with an item a row, which reads all of it.
     QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(list);
-    ASSERT_TRUE(reader && reader->tableInterface());
+    ASSERT_TRUE(reader);
     EXPECT_EQ(reader->role(), QAccessible::List);
+    EXPECT_EQ(reader->childCount(), find.resultModel()->rowCount());
     EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Найденные записи"));
-    EXPECT_EQ(reader->tableInterface()->cellAt(2, 0)->text(QAccessible::Name),
+    EXPECT_EQ(reader->child(2)->text(QAccessible::Name),
               QStringLiteral("изба, слово, значение: деревянный [Дом]"));
-    EXPECT_EQ(reader->tableInterface()->cellAt(4, 0)->text(QAccessible::Name),
+    EXPECT_EQ(reader->child(4)->text(QAccessible::Name),
               QStringLiteral("сидеть сложа руки, выражение, разъяснение: бездельничать в [дом]е"));
 }
 

@@ -5,10 +5,13 @@
 // confirmed, and the next undo or redo goes through instead of being refused.
 
 #include "AddU.h"
+#include "CheckU.h"
 #include "MainU.h"
 #include "TestSupport.h"
+#include "store/DictCheck.h"
 #include "store/SafeFile.h"
 #include "ui_AddU.h"
+#include "ui_CheckU.h"
 #include "ui_MainU.h"
 
 #include <QMessageBox>
@@ -185,6 +188,58 @@ TEST_F(UnconfirmedWrite, EachDeleteIsShownAndItsUndoGoesThrough)
         EXPECT_EQ(virListTexts(main()),
                   (QStringList{QStringLiteral("идти"), QStringLiteral("бег")}));
     }
+}
+
+// The check window's back links, written with the folder's sync failing:
+// the check and the main window follow the file, one undo takes them back.
+TEST_F(UnconfirmedWrite, BackLinksAreShownInBothWindowsAndUndoneWithAWarning)
+{
+    const QString faulty = QStringLiteral("дом= \r\nдомSin=хата;\r\nхата= \r\n");
+    w.reset();
+    open(faulty);
+    ASSERT_TRUE(showActive(main()));
+    const auto settle = [](TCheck &check) {
+        for (int quiet = 0; quiet < 3;) {
+            QTest::qWait(20);
+            quiet = check.checking() ? 0 : quiet + 1;
+        }
+    };
+    const auto oneSided = [](TCheck &check) {
+        return check.resultModel()
+            ->data(check.resultModel()->groupIndex(dictcheck::Kind::OneSided))
+            .toString();
+    };
+    QTest::keyClick(ui().WordEdit, Qt::Key_F7);
+    ASSERT_NE(main().Check, nullptr);
+    TCheck &check = *main().Check;
+    settle(check);
+    ASSERT_EQ(oneSided(check), QStringLiteral("Односторонние связи: 1"));
+    {
+        const FileReplace::InjectedFault unsynced(FileReplace::Step::SyncFolder, 0, EIO);
+        ModalScript script;
+        script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+        script.then(ModalScript::pressDefault());
+        check.ui->FixBtn->click();
+        EXPECT_EQ(script.unexpected(), 0);
+        ASSERT_EQ(script.boxes().size(), 2);
+        expectWarning({script.boxes()[1]}, QStringLiteral("дополнение обратных связей"));
+        EXPECT_EQ(unsynced.fired(), 1);
+    }
+    EXPECT_EQ(visible(readFile(dictPath)),
+              visible(cp(faulty + QStringLiteral("хатаSin=дом;\r\n"))));
+    settle(check);
+    EXPECT_EQ(oneSided(check), QStringLiteral("Односторонние связи: 0"));
+    EXPECT_EQ(undoText(), QStringLiteral("&Отменить: дополнение обратных связей"));
+    ui().WordEdit->setText(QStringLiteral("хата"));
+    QTest::keyClick(ui().WordEdit, Qt::Key_Return);
+    EXPECT_EQ(listItems(main(), "SinList"), QStringList{QStringLiteral("дом")});
+
+    ModalScript none;
+    press(Qt::Key_Z);
+    EXPECT_EQ(none.boxes().size(), 0) << none.texts().join(u'\n').toStdString();
+    EXPECT_EQ(visible(readFile(dictPath)), visible(cp(faulty)));
+    settle(check);
+    EXPECT_EQ(oneSided(check), QStringLiteral("Односторонние связи: 1"));
 }
 
 } // namespace

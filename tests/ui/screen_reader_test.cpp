@@ -14,6 +14,7 @@
 #include "ui_FindU.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -71,6 +72,50 @@ TEST_F(ScreenReader, LinksAreToldApartFromPlainWords)
         EXPECT_EQ(item->text(QAccessible::Name), QString::fromUtf8(expected[i].first));
         EXPECT_EQ(item->text(QAccessible::Description), QString::fromUtf8(expected[i].second));
     }
+    // Only the link can be pressed, and pressing it follows it.
+    QAccessibleActionInterface *plain = list->child(1)->actionInterface();
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QAccessibleActionInterface *link = list->child(0)->actionInterface();
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(link->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    link->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(ui().WordEdit->text(), QStringLiteral("бедный"));
+    EXPECT_EQ(ui().WordList->currentIndex().data().toString(), QStringLiteral("бедный"));
+}
+
+TEST_F(ScreenReader, FindResultsAreOneItemARow)
+{
+    QTest::keyClick(ui().WordEdit, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(main().Find);
+    TFind &find = *main().Find;
+    typeText(find.ui->FindEdit, QStringLiteral("р"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !find.searching(); }));
+    QTest::qWait(20);
+    const int rows = find.resultModel()->rowCount();
+    ASSERT_GE(rows, 3); // река, Волгоград, богатый...
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(find.ui->ResultList);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->childCount(), rows);
+    for (int row = 0; row < rows; ++row) {
+        QAccessibleInterface *item = list->child(row);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(list->indexOfChild(item), row);
+        EXPECT_EQ(item->text(QAccessible::Name),
+                  find.resultModel()->index(row, 0).data(Qt::AccessibleTextRole).toString());
+    }
+    EXPECT_EQ(list->child(rows), nullptr);
+    // The row the reader is on is the selected one, and pressing it opens it.
+    find.ui->ResultList->setCurrentIndex(find.resultModel()->index(1, 0));
+    EXPECT_TRUE(list->child(1)->state().selected);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    const QString entry = find.resultModel()->index(1, 0).data().toString();
+    list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(ui().WordEdit->text() == entry ||
+                ui().VirList->currentIndex().data().toString() == entry)
+        << entry.toStdString();
 }
 
 TEST_F(ScreenReader, AboutBoxNamesTheProgramItsVersionAndThePicture)

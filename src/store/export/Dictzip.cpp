@@ -126,11 +126,9 @@ std::vector<std::string> dictzip(const std::vector<std::string> &data, int level
     for (const std::string &piece : data)
         total += piece.size();
     if ((total + kDictzipChunk - 1) / kDictzipChunk > kMaxChunks)
-        throw StoreError(StoreError::Kind::TooLarge,
-                         QStringLiteral("Статьи словаря занимают %1 байт, а файл dictzip "
-                                        "вмещает не больше %2")
-                             .arg(total)
-                             .arg(qulonglong(kMaxChunks * kDictzipChunk)));
+        throw StoreError(failure::ExportTooLarge{failure::ExportTooLarge::Format::Dictzip,
+                                                 qint64(total),
+                                                 qint64(kMaxChunks * kDictzipChunk)});
     Chunks chunks = compressChunks(data, kDictzipChunk, level, progress, fromPermille, toPermille);
     const std::size_t count = chunks.compressed.size();
 
@@ -147,7 +145,8 @@ std::vector<std::string> dictzip(const std::vector<std::string> &data, int level
     putLe16(head, unsigned(count));
     for (const std::string &c : chunks.compressed) {
         if (c.size() > 0xFFFF)
-            throw StoreError(QStringLiteral("Сжатый кусок файла dictzip больше 64 КиБ"));
+            throw StoreError(failure::ExportTooLarge{failure::ExportTooLarge::Format::Dictzip,
+                                                     qint64(c.size()), 0xFFFF});
         putLe16(head, unsigned(c.size()));
     }
     std::string tail;

@@ -141,7 +141,7 @@ Output writeDsl(const ExportSource &source, Progress *progress)
     Output output;
     for (const Entry &e : entries) {
         if (e.name.isEmpty())
-            output.leftOut << QStringLiteral("статья с пустым заголовком");
+            output.leftOut.push_back(LeftOut{LeftOut::Why::EmptyName, {}, {}, 0});
         else
             ++output.entries;
     }

@@ -16,9 +16,7 @@ void writeOutput(const Output &output, const QString &target, bool toFolder)
     QString folder = target;
     if (toFolder) {
         if (!QDir().mkpath(folder))
-            throw StoreError(StoreError::Kind::CannotCreate,
-                             QStringLiteral("Не удалось создать папку «%1»")
-                                 .arg(QDir::toNativeSeparators(folder)));
+            throw StoreError(failure::FolderNotMade{folder});
     }
     std::vector<std::unique_ptr<FileReplace>> files;
     for (const OutputFile &file : output.files) {

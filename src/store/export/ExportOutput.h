@@ -5,8 +5,8 @@
 // that a failed, cancelled or killed export leaves whatever stood there
 // before, whole.
 
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -38,14 +38,29 @@ struct OutputFile {
     }
 };
 
+/// An entry, or an item of one, that a format could not hold and an export
+/// left out: the facts, which Messages words (messages::leftOutText).
+struct LeftOut {
+    enum class Why {
+        EmptyName,   ///< the format has no empty headword
+        NameTooLong, ///< a headword longer than \a limit bytes in UTF-8
+        BarInName,   ///< a "|", which ends the thesaurus's key
+        BarInItem,   ///< a "|" in \a item, which would split the meaning
+    };
+    Why why = Why::EmptyName;
+    QByteArray name; // the dictionary's bytes
+    QByteArray item;
+    qsizetype limit = 0;
+    bool operator==(const LeftOut &) const = default;
+};
+
 /// What an export made.
 struct Output {
     std::vector<OutputFile> files;
     /// How many entries went out.
     qsizetype entries = 0;
-    /// What the format could not hold and was left out, one sentence each,
-    /// for the user to read after the export.
-    QStringList leftOut;
+    /// What the format could not hold and was left out, in entry order.
+    std::vector<LeftOut> leftOut;
 };
 
 /// Writes \a output to \a target: the one file to that path, or, when

@@ -54,8 +54,8 @@ constexpr std::array<QByteArrayView, 3> kWordSuffixes = {dict::kDesc, dict::kSin
 
 } // namespace
 
-ExportSource::ExportSource(const LineList &lines, QString title, TextCodec codec)
-    : lines_(lines), title_(std::move(title)), codec_(codec)
+ExportSource::ExportSource(const LineList &lines, QString title)
+    : lines_(lines), title_(std::move(title)), codec_(lines.encoding())
 {
 }
 
@@ -148,7 +148,7 @@ void ExportSource::appendEscaped(std::string &out, QByteArrayView text, Escape e
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *const end = p + text.size();
     const auto &upper = upperHalfUtf8();
-    if (codec_ == TextCodec::Utf8) {
+    if (codec_ == TextEncoding::Utf8) {
         for (; p < end; ++p) {
             const char *r = *p < 0x80 && escape ? escape[*p] : nullptr;
             if (r) {
@@ -180,7 +180,7 @@ void ExportSource::appendEscaped(std::string &out, QByteArrayView text, Escape e
 
 QString ExportSource::toUnicode(QByteArrayView text) const
 {
-    return codec_ == TextCodec::Utf8 ? QString::fromUtf8(text) : cp1251::toUnicode(text);
+    return codec_ == TextEncoding::Utf8 ? QString::fromUtf8(text) : cp1251::toUnicode(text);
 }
 
 void forEachBlock(std::size_t count, std::size_t block, bool manyThreads,

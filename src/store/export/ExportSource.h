@@ -51,9 +51,6 @@ struct Progress {
 struct Cancelled {
 };
 
-/// The encoding of the dictionary's bytes.
-enum class TextCodec { Windows1251, Utf8 };
-
 /// One entry as the windows list it.
 struct Entry {
     enum class Kind : std::uint8_t { Word, Expression };
@@ -72,7 +69,7 @@ class ExportSource
   public:
     /// \a title names the dictionary in the formats that carry a name (its
     /// file's base name, as a rule).
-    ExportSource(const LineList &lines, QString title, TextCodec codec = TextCodec::Windows1251);
+    ExportSource(const LineList &lines, QString title);
 
     /// Finds the entries: the words in the word list's order, a name spelled
     /// the same byte for byte once, then the expressions in the expression
@@ -82,7 +79,7 @@ class ExportSource
     const std::vector<Entry> &entries() const noexcept { return entries_; }
     qsizetype wordCount() const noexcept { return words_; }
     const QString &title() const noexcept { return title_; }
-    TextCodec codec() const noexcept { return codec_; }
+    TextEncoding codec() const noexcept { return codec_; }
     const LineList &lines() const noexcept { return lines_; }
 
     /// The value of list \a k of \a entry, as the file holds it; empty when
@@ -114,7 +111,7 @@ class ExportSource
   private:
     LineList lines_;
     QString title_;
-    TextCodec codec_;
+    TextEncoding codec_;
     std::vector<Entry> entries_;
     qsizetype words_ = 0;
 };

@@ -45,7 +45,7 @@ Output writeMythes(const ExportSource &source, Progress *progress, const QString
     // The keys, a block of words at a time, side by side.
     const std::size_t blocks = (words + kBlock - 1) / kBlock;
     std::vector<std::vector<Key>> keysOf(blocks);
-    std::vector<QStringList> leftOf(blocks);
+    std::vector<std::vector<LeftOut>> leftOf(blocks);
     forEachBlock(
         words, kBlock, threads,
         [&](std::size_t begin, std::size_t end) {
@@ -56,7 +56,7 @@ Output writeMythes(const ExportSource &source, Progress *progress, const QString
                 if (listIsEmpty(source.listValue(e, 1)) && listIsEmpty(source.listValue(e, 2)))
                     continue;
                 std::string key;
-                if (source.codec() == TextCodec::Windows1251) {
+                if (source.codec() == TextEncoding::Windows1251) {
                     folded = e.name.toByteArray();
                     for (char &c : folded)
                         c = char(cp1251::fold(static_cast<unsigned char>(c)));
@@ -67,17 +67,13 @@ Output writeMythes(const ExportSource &source, Progress *progress, const QString
                 if (key.empty())
                     continue;
                 if (key.find('|') != std::string::npos) {
-                    leftOf[begin / kBlock]
-                        << QStringLiteral("«%1»: знак «|» в слове тезаурус не вмещает")
-                               .arg(source.toUnicode(e.name));
+                    leftOf[begin / kBlock].push_back(
+                        LeftOut{LeftOut::Why::BarInName, e.name.toByteArray(), {}, 0});
                     continue;
                 }
                 if (key.size() > kMaxKey) {
-                    leftOf[begin / kBlock]
-                        << QStringLiteral("«%1»: слово длиннее, чем вмещает строка указателя "
-                                          "тезауруса (%2 байт)")
-                               .arg(source.toUnicode(e.name))
-                               .arg(kMaxIndexLine);
+                    leftOf[begin / kBlock].push_back(LeftOut{
+                        LeftOut::Why::NameTooLong, e.name.toByteArray(), {}, qsizetype(kMaxKey)});
                     continue;
                 }
                 keys.push_back(Key{std::move(key), std::uint32_t(k)});
@@ -86,7 +82,7 @@ Output writeMythes(const ExportSource &source, Progress *progress, const QString
         progress);
     std::vector<Key> keys;
     for (std::size_t b = 0; b < blocks; ++b) {
-        output.leftOut += leftOf[b];
+        output.leftOut.insert(output.leftOut.end(), leftOf[b].begin(), leftOf[b].end());
         std::move(keysOf[b].begin(), keysOf[b].end(), std::back_inserter(keys));
     }
     keysOf.clear();
@@ -113,7 +109,7 @@ Output writeMythes(const ExportSource &source, Progress *progress, const QString
     std::vector<std::string> dat(textBlocks + 1);
     dat[0] = "UTF-8\n";
     std::vector<std::uint32_t> textSize(entryCount);
-    std::vector<QStringList> itemsLeft(textBlocks);
+    std::vector<std::vector<LeftOut>> itemsLeft(textBlocks);
     forEachBlock(
         entryCount, kBlock, threads,
         [&](std::size_t begin, std::size_t end) {
@@ -140,10 +136,9 @@ Output writeMythes(const ExportSource &source, Progress *progress, const QString
                             if (item.isEmpty())
                                 return;
                             if (item.contains('|')) {
-                                itemsLeft[begin / kBlock]
-                                    << QStringLiteral("«%1» у слова «%2»: знак «|» в "
-                                                      "синониме тезаурус не вмещает")
-                                           .arg(source.toUnicode(item), source.toUnicode(e.name));
+                                itemsLeft[begin / kBlock].push_back(LeftOut{LeftOut::Why::BarInItem,
+                                                                            e.name.toByteArray(),
+                                                                            item.toByteArray(), 0});
                                 return;
                             }
                             line += '|';
@@ -169,8 +164,8 @@ Output writeMythes(const ExportSource &source, Progress *progress, const QString
             }
         },
         progress);
-    for (const QStringList &left : itemsLeft)
-        output.leftOut += left;
+    for (const std::vector<LeftOut> &left : itemsLeft)
+        output.leftOut.insert(output.leftOut.end(), left.begin(), left.end());
 
     std::string idx;
     std::size_t indexed = 0;

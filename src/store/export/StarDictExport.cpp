@@ -123,10 +123,11 @@ Output writeStarDict(const ExportSource &source, Progress *progress)
              k < std::min(entries.size(), (b + 1) * kEntriesPerPiece); ++k) {
             const std::uint32_t size = wordSize[k];
             if (size == 0 || size >= kMaxWordBytes) {
-                output.leftOut << (size == 0 ? QStringLiteral("статья с пустым заголовком")
-                                             : QStringLiteral("«%1»: заголовок длиннее %2 байт")
-                                                   .arg(source.toUnicode(entries[k].name))
-                                                   .arg(kMaxWordBytes - 1));
+                output.leftOut.push_back(size == 0 ? LeftOut{LeftOut::Why::EmptyName, {}, {}, 0}
+                                                   : LeftOut{LeftOut::Why::NameTooLong,
+                                                             entries[k].name.toByteArray(),
+                                                             {},
+                                                             qsizetype(kMaxWordBytes - 1)});
             } else {
                 index.push_back(IndexEntry{leadingKey(QByteArrayView(name, size)), name, size,
                                            std::uint32_t(k)});

@@ -24,10 +24,10 @@ void le32(std::string &out, unsigned long v)
     le16(out, unsigned((v >> 16) & 0xFFFF));
 }
 
-void tooLarge()
+void tooLarge(std::size_t size)
 {
-    throw StoreError(StoreError::Kind::TooLarge,
-                     QStringLiteral("Файл расширения вышел бы больше 4 ГиБ"));
+    throw StoreError(failure::ExportTooLarge{failure::ExportTooLarge::Format::Zip, qint64(size),
+                                             qint64(0xFFFFFFFFu) - 1});
 }
 
 } // namespace
@@ -51,7 +51,7 @@ std::string zipArchive(const std::vector<ZipEntry> &entries, const QDateTime &wh
             size += piece.size();
         if (size >= 0xFFFFFFFFu || packed.size() >= 0xFFFFFFFFu ||
             archive.size() + packed.size() + 64 + e.name.size() >= 0xFFFFFFFFu)
-            tooLarge();
+            tooLarge(archive.size() + packed.size());
         const std::size_t at = archive.size();
         auto header = [&](std::string &out, bool central) {
             le32(out, central ? 0x02014b50 : 0x04034b50);
@@ -82,7 +82,7 @@ std::string zipArchive(const std::vector<ZipEntry> &entries, const QDateTime &wh
     }
     const std::size_t directoryAt = archive.size();
     if (directoryAt + directory.size() + 22 >= 0xFFFFFFFFu)
-        tooLarge();
+        tooLarge(directoryAt + directory.size());
     archive += directory;
     le32(archive, 0x06054b50);
     le16(archive, 0);
