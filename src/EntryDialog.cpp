@@ -7,6 +7,7 @@
 #include "SpellFields.h"
 #include "SpellLanguages.h"
 #include "Speller.h"
+#include "StressKey.h"
 #include "store/DictionaryFile.h"
 
 #include <QDir>
@@ -49,6 +50,13 @@ EntryDialog::~EntryDialog()
 {
     if (forgetGlobal_)
         forgetGlobal_();
+}
+
+void EntryDialog::installStressKey()
+{
+    stresskey::install(nameField());
+    for (QPlainTextEdit *field : listFields())
+        stresskey::install(field);
 }
 
 void EntryDialog::clearFields()

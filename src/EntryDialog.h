@@ -52,6 +52,7 @@ class EntryDialog : public QDialog
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         addClick_ = [self, addClick] { (self->*addClick)(); };
         setUpSpelling();
+        installStressKey();
         global = self;
         forgetGlobal_ = [&global, self] {
             if (global == self)
@@ -107,6 +108,8 @@ class EntryDialog : public QDialog
     };
     Typed typed() const;
     void setUpSpelling();
+    // Every text field takes the stress mark from its key and context menu.
+    void installStressKey();
 
     DictionarySession &session_;
     std::optional<entries::Shown> shown_;

@@ -38,6 +38,7 @@
 #include "SpellLanguages.h"
 #include "StatusPanels.h"
 #include "Version.h"
+#include "store/Codec.h"
 #include "store/DictLock.h"
 #include "store/Entries.h"
 #include "store/NameList.h"
@@ -236,7 +237,7 @@ void TMain::FormCreate()
     // Open reports it, and the start-up goes on as it would have without it.
     if (!startFile_.isEmpty()) {
         const QString file = std::exchange(startFile_, QString());
-        if (guarded(this, [&] { openDictionary(file); })) {
+        if (mayOpen(file) && guarded(this, [&] { openDictionary(file); })) {
             lastOpenName_ = file;
             updateEditMenu();
             ui->PageCnt->setCurrentWidget(ui->TabSheet1);
@@ -253,6 +254,14 @@ void TMain::FormCreate()
         const QString fallback = appPaths::defaultDictionary();
         if (QFileInfo(fallback).isFile())
             DictFile = fallback;
+    }
+    // A remembered file that the user declines goes as a missing one would:
+    // the default dictionary, else none.
+    if (!DictFile.isEmpty() && !mayOpen(DictFile)) {
+        const QString fallback = appPaths::defaultDictionary();
+        DictFile = fallback != DictFile && QFileInfo(fallback).isFile() && mayOpen(fallback)
+                       ? fallback
+                       : QString();
     }
 
     Dictionary.clear();
@@ -356,6 +365,8 @@ void TMain::showWords(NameList words)
     listsVersion_ = session_.version();
     wordModel_->setNamesSortedLater(std::move(words));
     statusPanels_->setText(1, QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
+    // Told from the file's bytes at this load, as the list's names are.
+    statusPanels_->setText(3, codec::nameOf(DictLines.encoding()));
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at
     // the top: scrolling there needs no layout of a million rows now.
@@ -738,8 +749,7 @@ void TMain::N15Click()
             const std::optional<entries::Shown> stored = entries::storedWord(DictLines, word);
             if (!stored) {
                 FillWordList();
-                throw StoreError(StoreError::Kind::NoSuchEntry,
-                                 QStringLiteral("Слова «%1» в словаре больше нет").arg(word));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Word, word, true});
             }
             Add->ClearBtnClick();
             Add->showEntry(*stored);
@@ -751,9 +761,7 @@ void TMain::N15Click()
                 entries::storedExpression(DictLines, expression);
             if (!stored) {
                 FillVirList();
-                throw StoreError(
-                    StoreError::Kind::NoSuchEntry,
-                    QStringLiteral("Выражения «%1» в словаре больше нет").arg(expression));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Expression, expression, true});
             }
             AddVir->Button1Click();
             AddVir->showEntry(*stored);
@@ -810,6 +818,8 @@ void TMain::N2Click()
         if (chosen.isEmpty())
             return;
         lastOpenName_ = chosen.constFirst();
+        if (!mayOpen(chosen.constFirst()))
+            return;
         openDictionary(chosen.constFirst());
     });
     updateEditMenu();
@@ -821,6 +831,29 @@ void TMain::openDictionary(const QString &path)
     Dictionary.open(QDir::cleanPath(path));
     fillLists(true);
     showDictName();
+}
+
+bool TMain::mayOpen(const QString &path)
+{
+    // A spelling word list or a plain text would open as an empty dictionary
+    // and become the remembered one without a word; the user decides.
+    const std::optional<qsizetype> lines = DictionaryFile::linesWithoutDictionaryLine(path);
+    if (!lines)
+        return true;
+    const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
+    QString none;
+    if (*lines == 1) {
+        none = QStringLiteral("его единственная строка не строка словаря: в ней нет «=»");
+    } else {
+        // "из 21 строки", "из 5 строк".
+        const bool one = *lines % 10 == 1 && *lines % 100 != 11;
+        none = QStringLiteral("ни одна из его %1 %2 не строка словаря: ни в одной нет «=»")
+                   .arg(*lines)
+                   .arg(one ? QStringLiteral("строки") : QStringLiteral("строк"));
+    }
+    return prompts::confirm(
+        this, QStringLiteral("Файл «%1» не похож на словарь: %2. Всё равно открыть его?")
+                  .arg(file, none));
 }
 
 // ---------------------------------------------------------------------------

@@ -130,7 +130,7 @@ class TMain : public QMainWindow
     /// nothing done, when there is none.
     bool goToExpression(const QString &expression, qsizetype row);
 
-    /// The text of status bar panel \a panel (0 to 2).
+    /// The text of status bar panel \a panel (0 to 3).
     QString panelText(int panel) const;
     /// The row selected in \a list, or -1.
     static int selectedRow(const QListView *list);
@@ -167,6 +167,9 @@ class TMain : public QMainWindow
     void showDictName();
     /// What "Открыть словарь" does with the chosen file.
     void openDictionary(const QString &path);
+    /// Whether to open \a path: a file that holds no dictionary line at all
+    /// is opened only when the user says so; any other at once.
+    bool mayOpen(const QString &path);
     /// Fills SinList or AntList, marking the items that name a word as links.
     void fillLinkList(QListWidget *list, const QStringList &items);
     /// Puts \a word into WordEdit as typing it would, and shows the word

@@ -306,6 +306,28 @@ TYPED_TEST(EntryDialogs, EnterInAMultiLineFieldStartsANewLine)
     EXPECT_EQ(dialogs::fieldLines(*memo), (QStringList{"one", "two", "three"}));
 }
 
+TYPED_TEST(EntryDialogs, StressKeyMarksTheLetterBeforeTheCursorInEveryTextField)
+{
+    ASSERT_TRUE(showActive(this->dialog()));
+    QList<QWidget *> fields{this->edit()};
+    for (QPlainTextEdit *memo : TypeParam::memos(this->dialog()))
+        fields.append(memo);
+    for (QWidget *field : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        typeText(field, QStringLiteral("замок"));
+        for (int k = 0; k < 3; ++k)
+            QTest::keyClick(field, Qt::Key_Left);
+        // The key the Russian layout gives: Ctrl and «Э».
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key(0x042D), QString(), Qt::ControlModifier);
+        typeText(field, QStringLiteral("X"));
+        EXPECT_TRUE(this->dialog().isVisible());
+    }
+    EXPECT_EQ(this->fields().constFirst(), QStringLiteral("за") + QChar(0x0301) + "Xмок");
+    for (qsizetype k = 1; k < this->fields().size(); ++k)
+        EXPECT_EQ(this->fields().at(k), QStringLiteral("за") + QChar(0x0301) + "Xмок");
+}
+
 TYPED_TEST(EntryDialogs, EnterOnAFocusedButtonPressesIt)
 {
     writeFile(this->dictPath, QByteArray());

@@ -11,6 +11,7 @@
 #include "SpellLangsU.h"
 #include "SpellLanguages.h"
 #include "Speller.h"
+#include "StressKey.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"
 #include "ui_SpellLangsU.h"
@@ -217,6 +218,9 @@ TEST_F(Spelling, TheContextMenuOffersCorrectionsBeforeTheFieldsOwnItems)
         EXPECT_LE(add, 8);
         EXPECT_EQ(items.at(add + 1), spell::skipText());
         EXPECT_EQ(items.mid(add + 2), QStringList{QStringLiteral("—")} + own);
+        // One menu: the stress mark's item is still there, after the field's own.
+        EXPECT_EQ(items.count(stresskey::actionText()), 1);
+        EXPECT_EQ(own.count(stresskey::actionText()), 1);
         trigger(menu, QStringLiteral("дом"));
         EXPECT_EQ(text(), QStringLiteral("кот дом"));
         EXPECT_EQ(underlined(field), QStringList());
