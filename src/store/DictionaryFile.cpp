@@ -76,15 +76,14 @@ DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
     stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
     stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
     stamp.born = info.fileTime(QFileDevice::FileBirthTime);
+    stamp.grainMs = filesys::writeTimeGrainMs(path);
     return stamp;
 }
 
 bool DictionaryFile::Stamp::provesSameFile() const
 {
-    // The widest grain of the file systems a dictionary may sit on (FAT).
-    constexpr qint64 kCoarsestGrainMs = 2000;
     return !exists || (modified.isValid() && takenAt.isValid() &&
-                       modified.toUTC().msecsTo(takenAt) >= kCoarsestGrainMs);
+                       modified.toUTC().msecsTo(takenAt) >= grainMs);
 }
 
 void DictionaryFile::clear()

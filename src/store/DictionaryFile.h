@@ -89,6 +89,9 @@ class DictionaryFile
         QDateTime born;
         /// When the stamp was taken (just before the file was asked).
         QDateTime takenAt;
+        /// The step in which the file's file system records its times
+        /// (filesys::writeTimeGrainMs); not part of what is compared.
+        qint64 grainMs = 2000;
         bool operator==(const Stamp &other) const
         {
             return exists == other.exists && size == other.size && modified == other.modified &&
@@ -98,7 +101,9 @@ class DictionaryFile
         /// times have a coarse grain (a clock tick; two seconds on FAT), so
         /// a write of the same size within the grain of the last one leaves
         /// the stamp as it was; only a stamp taken after that grain had
-        /// passed can tell such a write.
+        /// passed can tell such a write. The grain is grainMs: a saved file
+        /// whose sync and rename took longer than that (a big one) proves
+        /// itself, and the next change need not read it back.
         bool provesSameFile() const;
     };
     /// The stamp of the file at \a path now; a missing file or the empty path

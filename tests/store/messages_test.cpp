@@ -124,6 +124,11 @@ TEST(Messages, WordEveryFailureFromItsFacts)
          failure::NotInCodePage{Field::None, U'😀'},
          QStringLiteral("В тексте есть символ «😀» (U+1F600), которого нет в кодировке словаря "
                         "Windows-1251. Удалите или замените его.")},
+        {"a lone surrogate, in a UTF-8 dictionary",
+         failure::NotInCodePage{Field::Meaning, 0xD800, TextEncoding::Utf8},
+         QStringLiteral("В поле «Значение» есть половина суррогатной пары U+D800 без второй "
+                        "половины: такой знак нельзя записать в кодировке словаря UTF-8. Удалите "
+                        "его.")},
         {"a conversion refused at a word's stress mark",
          failure::CannotRecode{3, Field::Word, QByteArray("зам\xD0\xBE\xCC\x81к"), U'\u0301',
                                TextEncoding::Utf8},
@@ -176,6 +181,12 @@ TEST(Messages, WordEveryFailureFromItsFacts)
                             Field::Explanation, cp("путь")},
          QStringLiteral("Слово «путьVir» не сохранено: название «путьVir» уже занято строкой "
                         "«путьVIR» — разъяснением выражения «путь». Словарь не изменён.")},
+        {"names from a UTF-8 dictionary, read as UTF-8",
+         failure::NameTaken{Field::Antonyms, QByteArray("дом"), QByteArray("домAnt"),
+                            QByteArray("домAnt"), Field::Word, QByteArray("домAnt"),
+                            TextEncoding::Utf8},
+         QStringLiteral("Слово «дом» не сохранено: название его антонимов «домAnt» уже занято "
+                        "строкой «домAnt» — словом «домAnt». Словарь не изменён.")},
         {"back links over a word", failure::BackLinkTaken{cp("домSin")},
          QStringLiteral("Обратные связи не дополнены: название «домSin» занято словом «домSin». "
                         "Словарь не изменён.")},
