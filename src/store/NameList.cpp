@@ -652,8 +652,11 @@ NameList NameList::sortedHeadUtf8(qsizetype rows) const
     // all that sort before any of them are in.
     UninitVector<std::uint64_t> keys(n);
     auto makeKeys = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + kAhead < to)
+                prefetchEntry(i + kAhead);
             keys[i] = utf8::packedKey(at(qsizetype(i)));
+        }
     };
     if (parallel::worthAThread(n))
         parallel::both([&] { makeKeys(n / 2, n); }, [&] { makeKeys(0, n / 2); });
