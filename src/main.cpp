@@ -27,6 +27,9 @@ int main(int argc, char *argv[])
     // Qt's own (-platform, -style...) is known only once Qt has taken it.
     const QStringList arguments = commandline::fromArgv(argc, argv);
     const commandline::Request early = commandline::parse(arguments);
+    // The import needs no display: it reads one file and writes another.
+    if (early.kind == commandline::Request::Kind::Import)
+        return commandline::runImport(early);
     if (early.kind != commandline::Request::Kind::Run && !early.unknownOption)
         return answer(early);
 
