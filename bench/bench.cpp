@@ -21,6 +21,9 @@
 //                              results are drawn and until all are in the
 //                              list, beside LC_ALL=C grep -c -i -F of each text
 //   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
+//   lexomir-bench import FILE  FILE (a CSV) read, previewed and imported into
+//                              an empty dictionary, saved, beside LC_ALL=C
+//                              sort -f of FILE, paired round by round
 //   lexomir-bench threads FILE each store step that may take two threads,
 //                              timed with one and with two, paired, 7 rounds:
 //                              the medians, in ms
@@ -48,6 +51,7 @@
 #include "store/NameList.h"
 #include "store/Parallel.h"
 #include "store/SafeFile.h"
+#include "store/import/Import.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -90,7 +94,7 @@ int usage()
 {
     std::fprintf(
         stderr,
-        "usage: lexomir-bench open|paint|search|list|add|show|undo|threads|find|check FILE\n");
+        "usage: lexomir-bench open|paint|search|list|add|show|undo|threads|find|check|import FILE\n");
     return 2;
 }
 
@@ -866,6 +870,47 @@ int benchCheck(const QString &file)
     return 0;
 }
 
+// The import of a table into an empty dictionary, as the command line does
+// it (read and check the file, the preview, the locked write and its save),
+// against sort -f of the table, paired round by round.
+int benchImport(const QString &file)
+{
+    QTemporaryDir dir;
+    const QString dictPath = dir.filePath(QStringLiteral("imported.dic"));
+    std::vector<double> read, plan, write, total, sort;
+    qsizetype entries = 0;
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(dictPath);
+        QFile empty(dictPath);
+        if (!empty.open(QIODevice::WriteOnly))
+            return 1;
+        empty.close();
+        DictionaryFile dictionary;
+        dictionary.open(dictPath);
+        QElapsedTimer timer;
+        timer.start();
+        const exchange::ImportSource source = exchange::readImportSource(
+            exchange::importFormatOfFile(file), QFileInfo(file).absoluteFilePath());
+        const double readMs = double(timer.nsecsElapsed()) / 1e6;
+        const exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        const double planMs = double(timer.nsecsElapsed()) / 1e6;
+        entries = exchange::importInto(dictionary, planned, exchange::OnConflict::Keep);
+        const double totalMs = double(timer.nsecsElapsed()) / 1e6;
+        read.push_back(readMs);
+        plan.push_back(planMs - readMs);
+        write.push_back(totalMs - planMs);
+        total.push_back(totalMs);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+    }
+    const double t = percentile(total, 0.5);
+    const double s = percentile(sort, 0.5);
+    std::printf("entries=%lld read_ms=%.1f plan_ms=%.1f write_ms=%.1f import_ms=%.1f "
+                "sort_ms=%.1f ratio=%.2f\n",
+                qlonglong(entries), percentile(read, 0.5), percentile(plan, 0.5),
+                percentile(write, 0.5), t, s, s > 0 ? t / s : 0.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -901,5 +946,7 @@ int main(int argc, char *argv[])
         return benchFind(file, settingsDir.path());
     if (command == QLatin1String("check"))
         return benchCheck(file);
+    if (command == QLatin1String("import"))
+        return benchImport(file);
     return usage();
 }

@@ -243,6 +243,11 @@ void readDictionaryEntries(ImportSource &source, const ImportProgress &progress)
 // elsewhere may come as a base and a combining mark).
 QByteArray encoded(const QString &text, const QString &field)
 {
+    // The code page holds no combining mark, so text that it holds as it
+    // stands is composed already.
+    QByteArray bytes;
+    if (cp1251::fromUnicode(text, bytes))
+        return bytes;
     return cp1251::fromUnicodeOrThrow(text.normalized(QString::NormalizationForm_C), field);
 }
 
@@ -283,6 +288,10 @@ const QByteArrayView kSuffixes[] = {dict::kDesc, dict::kSin, dict::kAnt};
 // Writes one entry as \a choice decides; false when nothing was to change.
 bool writeEntry(LineList &lines, const PlannedEntry &e, OnConflict choice)
 {
+    // Lines appended may outgrow the name index, which then waits for a
+    // few scans before it is built again: a million entries would make
+    // that a million scans.
+    lines.ensureIndexed();
     const Standing standing = standingOf(lines, e);
     if (standing == Standing::Same || (standing == Standing::Differs && choice == OnConflict::Keep))
         return false;
