@@ -92,9 +92,8 @@ namespace
 
 int usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: lexomir-bench open|paint|search|list|add|show|undo|threads|find|check|import FILE\n");
+    std::fprintf(stderr, "usage: lexomir-bench "
+                         "open|paint|search|list|add|show|undo|threads|find|check|import FILE\n");
     return 2;
 }
 

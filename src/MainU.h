@@ -101,6 +101,8 @@ class TMain : public QMainWindow
     void N21Click(); ///< Найти в тексте
     void N22Click(); ///< Проверить словарь
 
+    void ImportItemClick(); ///< Импорт…
+
     void UndoItemClick();    ///< Правка → Отменить
     void RedoItemClick();    ///< Правка → Вернуть
     void BackItemClick();    ///< Правка → Назад
@@ -190,6 +192,7 @@ class TMain : public QMainWindow
     StatusPanels *statusPanels_ = nullptr;
     listkeys::MenuShortcuts menuKeys_;
     QString lastOpenName_;
+    QString lastImportName_;
     BrowseHistory history_;
     // How every write waits for another program's lock while this window lives.
     std::unique_ptr<LockWaitBox> lockWait_;

@@ -55,42 +55,41 @@ TEST_P(TableReading, ToldEncodingDelimiterAndCells)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableReading,
-    ::testing::Values(
-        TableCase{"Utf8WithMarkQuotedLineBreaksAndQuotes",
-                  kBom + utf8("дом,\"здание\nжилище\",\"он сказал \"\"да\"\"\"\r\n"),
-                  false,
-                  "UTF-8 с меткой порядка байтов",
-                  u',',
-                  {{QStringLiteral("дом"), QStringLiteral("здание\nжилище"),
-                    QStringLiteral("он сказал \"да\"")}}},
-        TableCase{"Utf8WithoutMarkSemicolonsAndLoneCr",
-                  utf8("дом;здание\rкот;зверь"),
-                  false,
-                  "UTF-8",
-                  u';',
-                  {{QStringLiteral("дом"), QStringLiteral("здание")},
-                   {QStringLiteral("кот"), QStringLiteral("зверь")}}},
-        TableCase{"Windows1251TabsAndEmptyLines",
-                  cp("дом\tздание\r\n\r\nёж\t\"колючий, серый\"\r\n"),
-                  false,
-                  "Windows-1251",
-                  u'\t',
-                  {{QStringLiteral("дом"), QStringLiteral("здание")},
-                   {QStringLiteral("ёж"), QStringLiteral("колючий, серый")}}},
-        TableCase{"TsvKeepsCommasInCells",
-                  utf8("a,b\tc\n"),
-                  true,
-                  "UTF-8",
-                  u'\t',
-                  {{QStringLiteral("a,b"), QStringLiteral("c")}}},
-        TableCase{"Utf16LittleEndianWithMark",
-                  QByteArray("\xFF\xFE"
-                             "a\0,\0b\0\r\0\n\0",
-                             12),
-                  false,
-                  "UTF-16LE",
-                  u',',
-                  {{QStringLiteral("a"), QStringLiteral("b")}}}),
+    ::testing::Values(TableCase{"Utf8WithMarkQuotedLineBreaksAndQuotes",
+                                kBom + utf8("дом,\"здание\nжилище\",\"он сказал \"\"да\"\"\"\r\n"),
+                                false,
+                                "UTF-8 с меткой порядка байтов",
+                                u',',
+                                {{QStringLiteral("дом"), QStringLiteral("здание\nжилище"),
+                                  QStringLiteral("он сказал \"да\"")}}},
+                      TableCase{"Utf8WithoutMarkSemicolonsAndLoneCr",
+                                utf8("дом;здание\rкот;зверь"),
+                                false,
+                                "UTF-8",
+                                u';',
+                                {{QStringLiteral("дом"), QStringLiteral("здание")},
+                                 {QStringLiteral("кот"), QStringLiteral("зверь")}}},
+                      TableCase{"Windows1251TabsAndEmptyLines",
+                                cp("дом\tздание\r\n\r\nёж\t\"колючий, серый\"\r\n"),
+                                false,
+                                "Windows-1251",
+                                u'\t',
+                                {{QStringLiteral("дом"), QStringLiteral("здание")},
+                                 {QStringLiteral("ёж"), QStringLiteral("колючий, серый")}}},
+                      TableCase{"TsvKeepsCommasInCells",
+                                utf8("a,b\tc\n"),
+                                true,
+                                "UTF-8",
+                                u'\t',
+                                {{QStringLiteral("a,b"), QStringLiteral("c")}}},
+                      TableCase{"Utf16LittleEndianWithMark",
+                                QByteArray("\xFF\xFE"
+                                           "a\0,\0b\0\r\0\n\0",
+                                           12),
+                                false,
+                                "UTF-16LE",
+                                u',',
+                                {{QStringLiteral("a"), QStringLiteral("b")}}}),
     [](const ::testing::TestParamInfo<TableCase> &info) { return info.param.name; });
 
 struct ImportFile : ::testing::Test {
@@ -108,8 +107,7 @@ struct ImportFile : ::testing::Test {
                               exchange::ImportFormat format = exchange::ImportFormat::Csv)
     {
         writeFile(sourcePath, source);
-        return exchange::planImport(file.lines(),
-                                    exchange::readImportSource(format, sourcePath));
+        return exchange::planImport(file.lines(), exchange::readImportSource(format, sourcePath));
     }
 };
 
@@ -285,16 +283,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NameWithEquals", utf8("кот,зверь\r\nа=б,в\r\n"), "строка 2", "знак «=»"},
         RefusalCase{"NameWithLineBreak", kHeader + utf8("слово,\"а\nб\",,,,\r\n"), "строка 2",
                     "перевод строки"},
-        RefusalCase{"CharacterTheCodePageLacks", utf8("кот,зверь\r\nлес,дерево 🌲\r\n"),
-                    "строка 2", "слово «лес»: В поле «Значение» есть символ «🌲»"},
+        RefusalCase{"CharacterTheCodePageLacks", utf8("кот,зверь\r\nлес,дерево 🌲\r\n"), "строка 2",
+                    "слово «лес»: В поле «Значение» есть символ «🌲»"},
         RefusalCase{"SameEntryTwice", utf8("кот,зверь\r\nКОТ,кошка\r\n"), "строка 2",
                     "уже есть в строке 1"},
         RefusalCase{"UnknownKind", kHeader + utf8("глагол,\"идти\",,,,\r\n"), "строка 2",
                     "«глагол»"},
         RefusalCase{"ExpressionWithoutExplanation", kHeader + utf8("выражение,\"в путь\",,,,\r\n"),
                     "строка 2", "нет пояснения"},
-        RefusalCase{"NameTakenByAnotherKindOfLine", utf8("кот,зверь\r\nабв,буквы\r\n"),
-                    "строка 2", "абвDesc"}),
+        RefusalCase{"NameTakenByAnotherKindOfLine", utf8("кот,зверь\r\nабв,буквы\r\n"), "строка 2",
+                    "абвDesc"}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
 
 } // namespace
