@@ -2,6 +2,7 @@
 
 #include "DictionarySession.h"
 #include "ErrorReport.h"
+#include "StressKey.h"
 #include "store/DictionaryFile.h"
 
 #include <QKeyEvent>
@@ -43,6 +44,13 @@ EntryDialog::~EntryDialog()
 {
     if (forgetGlobal_)
         forgetGlobal_();
+}
+
+void EntryDialog::installStressKey()
+{
+    stresskey::install(nameField());
+    for (QPlainTextEdit *field : listFields())
+        stresskey::install(field);
 }
 
 void EntryDialog::clearFields()

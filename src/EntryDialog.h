@@ -47,6 +47,7 @@ class EntryDialog : public QDialog
         connect(add, &QPushButton::clicked, self, addClick);
         connect(clear, &QPushButton::clicked, self, clearClick);
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        installStressKey();
         global = self;
         forgetGlobal_ = [&global, self] {
             if (global == self)
@@ -84,6 +85,9 @@ class EntryDialog : public QDialog
     void showEvent(QShowEvent *event) override;
 
   private:
+    // Every text field takes the stress mark from its key and context menu.
+    void installStressKey();
+
     DictionarySession &session_;
     std::optional<entries::Shown> shown_;
     std::function<void()> forgetGlobal_;

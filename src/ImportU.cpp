@@ -130,8 +130,7 @@ bool TImport::importFile(QWidget *parent, DictionarySession &session, const QStr
     bool changed = false;
     guarded(parent, [&] {
         if (session.file().path().isEmpty())
-            throw StoreError(StoreError::Kind::NotLoaded,
-                             QStringLiteral("Словарь не открыт: импортировать некуда"));
+            throw StoreError(failure::CannotOpen{QString()}); // as the entry dialogs say it
         // A copy of the lines (their bytes are shared) for the reading thread,
         // which a catch-up meanwhile must not change under it.
         const LineList lines = session.lines();

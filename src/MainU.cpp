@@ -29,6 +29,7 @@
 #include "LinkDelegate.h"
 #include "ListKeys.h"
 #include "LockWaitBox.h"
+#include "MenuBarKeys.h"
 #include "MenuKeys.h"
 #include "NameListModel.h"
 #include "Prompts.h"
@@ -36,6 +37,7 @@
 #include "SideWindow.h"
 #include "StatusPanels.h"
 #include "Version.h"
+#include "store/Codec.h"
 #include "store/DictLock.h"
 #include "store/Entries.h"
 #include "store/NameList.h"
@@ -68,6 +70,8 @@ const QString kLastDict = QStringLiteral("LastDict");
 constexpr int kRowHeight = 13;
 constexpr int kClientWidth = 415;
 constexpr int kClientHeight = 425;
+// Long enough to read a sentence, short enough not to stand in for the counts.
+constexpr int kGoneMessageMs = 6000;
 
 // The items as the lines of a multi-line field, one item a line.
 QString joinLines(const QStringList &items)
@@ -152,6 +156,8 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->EditMenu, &QMenu::aboutToShow, this, &TMain::updateEditMenu);
     connect(&session_, &DictionarySession::changed, this, &TMain::sessionChanged);
 
+    // F10 and Alt alone lead into the menu in any keyboard layout.
+    menubarkeys::install(ui->MainMenu1);
     // Also the filter for Enter in WordEdit and the keys that move in the lists.
     setupMenuKeys();
     // The mouse's back and forward buttons, wherever in the window they are
@@ -230,7 +236,7 @@ void TMain::FormCreate()
     // Open reports it, and the start-up goes on as it would have without it.
     if (!startFile_.isEmpty()) {
         const QString file = std::exchange(startFile_, QString());
-        if (guarded(this, [&] { openDictionary(file); })) {
+        if (mayOpen(file) && guarded(this, [&] { openDictionary(file); })) {
             lastOpenName_ = file;
             updateEditMenu();
             ui->PageCnt->setCurrentWidget(ui->TabSheet1);
@@ -247,6 +253,14 @@ void TMain::FormCreate()
         const QString fallback = appPaths::defaultDictionary();
         if (QFileInfo(fallback).isFile())
             DictFile = fallback;
+    }
+    // A remembered file that the user declines goes as a missing one would:
+    // the default dictionary, else none.
+    if (!DictFile.isEmpty() && !mayOpen(DictFile)) {
+        const QString fallback = appPaths::defaultDictionary();
+        DictFile = fallback != DictFile && QFileInfo(fallback).isFile() && mayOpen(fallback)
+                       ? fallback
+                       : QString();
     }
 
     Dictionary.clear();
@@ -350,6 +364,8 @@ void TMain::showWords(NameList words)
     listsVersion_ = session_.version();
     wordModel_->setNamesSortedLater(std::move(words));
     statusPanels_->setText(1, QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
+    // Told from the file's bytes at this load, as the list's names are.
+    statusPanels_->setText(3, codec::nameOf(DictLines.encoding()));
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at
     // the top: scrolling there needs no layout of a million rows now.
@@ -502,17 +518,49 @@ void TMain::rememberShownWord()
 
 void TMain::BackItemClick()
 {
-    if (!history_.canGoBack())
-        return;
-    typeAndShow(history_.back());
-    updateHistoryItems();
+    walkHistory(true);
 }
 
 void TMain::ForwardItemClick()
 {
-    if (!history_.canGoForward())
+    walkHistory(false);
+}
+
+bool TMain::listsWord(const QString &word) const
+{
+    // As Enter would find it: the first entry that the typed word begins, and
+    // that entry the word itself, not a longer one.
+    const qsizetype row = entries::findPrefix(wordModel_->names(), word);
+    return row >= 0 && nameAt(wordModel_, int(row)) == word;
+}
+
+void TMain::walkHistory(bool back)
+{
+    if (back ? !history_.canGoBack() : !history_.canGoForward())
         return;
-    typeAndShow(history_.forward());
+    const auto listed = [this](const QString &word) { return listsWord(word); };
+    QStringList gone;
+    const std::optional<QString> word =
+        back ? history_.back(listed, &gone) : history_.forward(listed, &gone);
+    // The word tab shows the word, whichever tab the key was pressed on: a
+    // step on a hidden tab would change nothing the user can see.
+    if (word) {
+        ui->PageCnt->setCurrentWidget(ui->TabSheet1);
+        typeAndShow(*word);
+    }
+    if (gone.isEmpty()) {
+        ui->StatusBar->clearMessage();
+    } else {
+        QStringList quoted;
+        for (const QString &name : std::as_const(gone))
+            quoted.append(QStringLiteral("«%1»").arg(name));
+        ui->StatusBar->showMessage(
+            gone.size() == 1
+                ? QStringLiteral("Слова %1 в словаре больше нет: оно пропущено").arg(quoted[0])
+                : QStringLiteral("Слов %1 в словаре больше нет: они пропущены")
+                      .arg(quoted.join(QStringLiteral(", "))),
+            kGoneMessageMs);
+    }
     updateHistoryItems();
 }
 
@@ -608,13 +656,21 @@ void TMain::offerToDrop(bool undo, const QString &refusal)
 void TMain::N9Click()
 {
     guarded(this, [&] {
-        if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это слово?")))
-            return;
         // The word in the edit box, not the list's selection: after a search
         // that stopped at a longer word this is the typed prefix.
+        const QString word = ui->WordEdit->text();
+        // A word that is not there is said at once, as of the file as it is
+        // now: the question would lead nowhere. Lines of another file than
+        // the current one (after a failed open) are the store's to refuse.
+        if (Dictionary.linesArePathsLines()) {
+            Dictionary.catchUp();
+            session_.publish(); // the lists follow what the catch-up loaded
+            entries::requireWord(DictLines, word);
+        }
+        if (!prompts::confirm(this, QStringLiteral("Вы уверены что хотите удалить это слово?")))
+            return;
         writeAndShow(
-            this, [&] { entries::deleteWord(Dictionary, ui->WordEdit->text()); },
-            [&] { FillWordList(); });
+            this, [&] { entries::deleteWord(Dictionary, word); }, [&] { FillWordList(); });
     });
 }
 
@@ -692,8 +748,7 @@ void TMain::N15Click()
             const std::optional<entries::Shown> stored = entries::storedWord(DictLines, word);
             if (!stored) {
                 FillWordList();
-                throw StoreError(StoreError::Kind::NoSuchEntry,
-                                 QStringLiteral("Слова «%1» в словаре больше нет").arg(word));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Word, word, true});
             }
             Add->ClearBtnClick();
             Add->showEntry(*stored);
@@ -705,9 +760,7 @@ void TMain::N15Click()
                 entries::storedExpression(DictLines, expression);
             if (!stored) {
                 FillVirList();
-                throw StoreError(
-                    StoreError::Kind::NoSuchEntry,
-                    QStringLiteral("Выражения «%1» в словаре больше нет").arg(expression));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Expression, expression, true});
             }
             AddVir->Button1Click();
             AddVir->showEntry(*stored);
@@ -764,6 +817,8 @@ void TMain::N2Click()
         if (chosen.isEmpty())
             return;
         lastOpenName_ = chosen.constFirst();
+        if (!mayOpen(chosen.constFirst()))
+            return;
         openDictionary(chosen.constFirst());
     });
     updateEditMenu();
@@ -775,6 +830,29 @@ void TMain::openDictionary(const QString &path)
     Dictionary.open(QDir::cleanPath(path));
     fillLists(true);
     showDictName();
+}
+
+bool TMain::mayOpen(const QString &path)
+{
+    // A spelling word list or a plain text would open as an empty dictionary
+    // and become the remembered one without a word; the user decides.
+    const std::optional<qsizetype> lines = DictionaryFile::linesWithoutDictionaryLine(path);
+    if (!lines)
+        return true;
+    const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
+    QString none;
+    if (*lines == 1) {
+        none = QStringLiteral("его единственная строка не строка словаря: в ней нет «=»");
+    } else {
+        // "из 21 строки", "из 5 строк".
+        const bool one = *lines % 10 == 1 && *lines % 100 != 11;
+        none = QStringLiteral("ни одна из его %1 %2 не строка словаря: ни в одной нет «=»")
+                   .arg(*lines)
+                   .arg(one ? QStringLiteral("строки") : QStringLiteral("строк"));
+    }
+    return prompts::confirm(
+        this, QStringLiteral("Файл «%1» не похож на словарь: %2. Всё равно открыть его?")
+                  .arg(file, none));
 }
 
 // ---------------------------------------------------------------------------

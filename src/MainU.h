@@ -131,7 +131,7 @@ class TMain : public QMainWindow
     /// nothing done, when there is none.
     bool goToExpression(const QString &expression, qsizetype row);
 
-    /// The text of status bar panel \a panel (0 to 2).
+    /// The text of status bar panel \a panel (0 to 3).
     QString panelText(int panel) const;
     /// The row selected in \a list, or -1.
     static int selectedRow(const QListView *list);
@@ -168,6 +168,9 @@ class TMain : public QMainWindow
     void showDictName();
     /// What "Открыть словарь" does with the chosen file.
     void openDictionary(const QString &path);
+    /// Whether to open \a path: a file that holds no dictionary line at all
+    /// is opened only when the user says so; any other at once.
+    bool mayOpen(const QString &path);
     /// Fills SinList or AntList, marking the items that name a word as links.
     void fillLinkList(QListWidget *list, const QStringList &items);
     /// Puts \a word into WordEdit as typing it would, and shows the word
@@ -178,6 +181,12 @@ class TMain : public QMainWindow
     /// Raises this window and makes it the active one.
     void comeForward();
     void updateHistoryItems();
+    /// Back (\a back) or Forward: the nearest word of the history that the
+    /// word list still holds, on the word tab; the words passed over as gone
+    /// are named on the status bar and leave the history.
+    void walkHistory(bool back);
+    /// Whether the word list holds \a word itself, as Enter would show it.
+    bool listsWord(const QString &word) const;
     /// Names the change that Отменить and Вернуть would act on, or greys them.
     void updateEditMenu();
     void undoOrRedo(bool undo);

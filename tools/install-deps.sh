@@ -13,7 +13,8 @@ set -euo pipefail
 # (desktop-file-utils, appstream), reads its manual page (man-db), and registers
 # its file type and asks for the program that opens it (shared-mime-info,
 # xdg-utils), and opens a dictionary through xdg-open as a session without a
-# desktop of its own does (libfile-mimeinfo-perl tells the file's type there).
+# desktop of its own does (libfile-mimeinfo-perl tells the file's type there),
+# and asks what type a Hunspell word list is (hunspell-ru's ru_RU.dic).
 # The screen reader's test runs the program under Xvfb on a private session
 # bus with the accessibility registry (xvfb, dbus, at-spi2-core), reads its
 # windows through python3-pyatspi and types with xdotool. The placement test of
@@ -25,7 +26,7 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
           libgtest-dev fonts-dejavu-core qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
-          lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl
+          lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl hunspell-ru
           xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils openbox
           clang-format-14)
 

@@ -2,6 +2,7 @@
 // edit by edit, only where the lines still hold what the change left.
 #include "ChangeJournal.h"
 
+#include "Messages.h"
 #include "StoreError.h"
 
 #include <algorithm>
@@ -66,12 +67,9 @@ qsizetype placeBack(const LineList &lines, const LineList::Edit &e, const QByteA
     return at;
 }
 
-[[noreturn]] void refuse(const QString &verb, const QString &what, const QString &which)
+[[noreturn]] void refuse(bool redo, const QString &what)
 {
-    throw StoreError(StoreError::Kind::ChangedMeanwhile,
-                     QStringLiteral("Нельзя %1 %2: другая программа изменила в словаре строки, %3. "
-                                    "Файл оставлен как был.")
-                         .arg(verb, what, which));
+    throw StoreError(failure::UndoRefused{redo, what});
 }
 
 } // namespace
@@ -91,8 +89,8 @@ void ChangeJournal::add(const QString &what, Edits edits)
     if (edits.empty())
         return;
     changes_.resize(cursor_);
-    changes_.push_back(
-        Change{what.isEmpty() ? QStringLiteral("изменение словаря") : what, std::move(edits)});
+    changes_.push_back(Change{what.isEmpty() ? messages::changeName(messages::Change::Other) : what,
+                              std::move(edits)});
     cursor_ = changes_.size();
 }
 
@@ -127,8 +125,7 @@ void ChangeJournal::undoOn(LineList &lines) const
         const qsizetype at = e->after ? nearest(work, e->at + shift, *e->after)
                                       : placeBack(work, *e, *e->before, shift);
         if (at < 0)
-            refuse(QStringLiteral("отменить"), change.what,
-                   QStringLiteral("которые записало это изменение"));
+            refuse(false, change.what);
         shift = at - e->at;
         if (e->after && e->before)
             work.replace(at, *e->before);
@@ -151,8 +148,7 @@ void ChangeJournal::redoOn(LineList &lines) const
         const qsizetype at =
             e.before ? nearest(work, e.at + shift, *e.before) : placeBack(work, e, *e.after, shift);
         if (at < 0)
-            refuse(QStringLiteral("вернуть"), change.what,
-                   QStringLiteral("которые заменило это изменение"));
+            refuse(true, change.what);
         shift = at - e.at;
         if (e.after && e.before)
             work.replace(at, *e.after);

@@ -3,17 +3,18 @@
 // program that died holding it, and refusing a folder that takes no lock.
 #include "DictLock.h"
 
+#include "FileSystem.h"
 #include "SafeFile.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -22,6 +23,7 @@ namespace
 
 std::chrono::milliseconds currentWait = DictLock::kDefaultWait;
 LockWaiter *currentWaiter = nullptr;
+DictLock::InjectedFault *currentFault = nullptr;
 
 // Short and a little random, so that two programs taking turns both get
 // theirs: QLockFile's own wait doubles its pauses up to seconds, and a program
@@ -96,15 +98,30 @@ DictLock::DictLock(const QString &dictPath)
     if (dictPath.isEmpty())
         return;
 
+    // The lock file is the first thing written beside a dictionary: under
+    // a file size limit its write must fail, not end the program.
+    filesys::keepRunningPastFileSizeLimit();
     auto lock = std::make_unique<QLockFile>(lockPathFor(dictPath));
     lock->setStaleLockTime(int(kStaleAfter.count()));
     bool noLockFile = false;
+    // Why, when the system said (0: find out).
+    int lockError = 0;
     // Each try also takes over a lock whose owner is gone. A lock file that
     // cannot be made at all ends the wait: no wait would change that.
     const auto tryLock = [&] {
+        if (currentFault) {
+            ++currentFault->fired_;
+            noLockFile = true;
+            lockError = currentFault->error_;
+            return true;
+        }
         if (lock->tryLock(0))
             return true;
         noLockFile = lock->error() != QLockFile::LockFailedError;
+        // Qt tells a folder that refuses the file (no permission, a
+        // read-only disk) from every other failure, but names none of those.
+        if (lock->error() == QLockFile::PermissionError)
+            lockError = EACCES;
         if (!noLockFile && isHalfWrittenLock(*lock)) {
             // Removal takes the native lock of the file first, so it fails
             // while a live owner holds it.
@@ -118,39 +135,39 @@ DictLock::DictLock(const QString &dictPath)
         const LockWaiter::Outcome outcome = currentWaiter
                                                 ? currentWaiter->wait(dictPath, tryLock, deadline)
                                                 : sleepUntilLocked(tryLock, deadline);
-        if (outcome == LockWaiter::Outcome::Cancelled) {
-            throw LockWaitCancelled(
-                QStringLiteral("Ожидание отменено: словарь «%1» занят другой программой, "
-                               "изменение не сохранено")
-                    .arg(QDir::toNativeSeparators(dictPath)));
-        }
-        if (outcome == LockWaiter::Outcome::TimedOut) {
-            throw StoreError(StoreError::Kind::Locked,
-                             QStringLiteral("Словарь «%1» сейчас изменяет другая программа "
-                                            "(занят файл блокировки «%2»). Повторите попытку "
-                                            "позже.")
-                                 .arg(QDir::toNativeSeparators(dictPath),
-                                      QDir::toNativeSeparators(lockPathFor(dictPath))));
-        }
+        if (outcome == LockWaiter::Outcome::Cancelled)
+            throw LockWaitCancelled(failure::WaitCancelled{dictPath});
+        if (outcome == LockWaiter::Outcome::TimedOut)
+            throw StoreError(failure::LockTaken{dictPath, lockPathFor(dictPath)});
     }
     if (noLockFile) {
         // In a missing folder there is nothing to change: the load reports.
         const QString folder = QFileInfo(lockPathFor(dictPath)).absolutePath();
         if (!QFileInfo(folder).isDir())
             return;
-        throw StoreError(
-            StoreError::Kind::FolderReadOnly,
-            QStringLiteral("Словарь «%1» нельзя изменить: папка «%2» не позволяет создавать в ней "
-                           "файлы, а изменение сохраняется только через файл блокировки и новую "
-                           "копию словаря рядом с ним. Изменение не сохранено, файл оставлен как "
-                           "был. Словарь можно просматривать; чтобы изменять его, скопируйте его "
-                           "в папку, где можно создавать файлы")
-                .arg(QDir::toNativeSeparators(dictPath), QDir::toNativeSeparators(folder)));
+        // A full disk, a used-up quota or a failing one refuses the lock
+        // file too; it is told as what it is, not as a folder that refuses.
+        if (lockError == 0)
+            lockError = probeNewFileBeside(lockPathFor(dictPath));
+        if (!filesys::isFolderRefusal(lockError)) {
+            throw StoreError(failure::DiskRefusedLock{dictPath, lockPathFor(dictPath), lockError});
+        }
+        throw StoreError(failure::FolderTakesNoLock{dictPath, folder});
     }
     lock_ = std::move(lock);
     // Copies are made only under this lock: any still there belong to a save
     // that was killed, and would otherwise pile up.
     removeLeftoverCopies(dictPath);
+}
+
+DictLock::InjectedFault::InjectedFault(int error) : error_(error), previous_(currentFault)
+{
+    currentFault = this;
+}
+
+DictLock::InjectedFault::~InjectedFault()
+{
+    currentFault = previous_;
 }
 
 DictLock::~DictLock()

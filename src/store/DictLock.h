@@ -48,7 +48,7 @@ class LockWaiter
 class LockWaitCancelled : public StoreError
 {
   public:
-    explicit LockWaitCancelled(QString message) : StoreError(Kind::Locked, std::move(message)) {}
+    explicit LockWaitCancelled(failure::WaitCancelled facts) : StoreError(std::move(facts)) {}
 };
 
 /// Holds the lock for a dictionary for as long as it lives.
@@ -56,7 +56,9 @@ class LockWaitCancelled : public StoreError
 /// With the empty path (no dictionary open), or when the dictionary's folder
 /// does not exist, the guard does nothing, so that the load that follows
 /// fails with its usual message. A folder that exists but refuses the lock
-/// file is refused with a message naming it.
+/// file is refused with a message naming it; any other failure to make the
+/// lock file (a full disk, a quota, an I/O error) with one saying what the
+/// system said.
 ///
 /// Once the lock is held, the temporary copies that saves killed half way
 /// left beside the dictionary are removed (see removeLeftoverCopies).
@@ -109,6 +111,29 @@ class DictLock
 
       private:
         std::chrono::milliseconds previous_;
+    };
+
+    /// A test seam. While one lives, no lock file can be made: every lock
+    /// fails as if the system had answered \a error (an errno name) when
+    /// the file was made, as a full disk (ENOSPC), a used-up quota (EDQUOT),
+    /// a failing disk (EIO) or a folder that refuses new files (EACCES,
+    /// EROFS) would. Not for use across threads.
+    class InjectedFault
+    {
+      public:
+        explicit InjectedFault(int error);
+        ~InjectedFault();
+        InjectedFault(const InjectedFault &) = delete;
+        InjectedFault &operator=(const InjectedFault &) = delete;
+
+        /// How many tries met the fault.
+        int fired() const noexcept { return fired_; }
+
+      private:
+        friend class DictLock;
+        int error_;
+        int fired_ = 0;
+        InjectedFault *previous_;
     };
 
   private:

@@ -59,6 +59,9 @@ struct Shown {
 
 /// Whether \a word is a word of \a lines (without regard to case).
 bool isWord(const LineList &lines, const QString &word);
+/// Throws StoreError (failure::NoSuchEntry) unless \a word is a word of
+/// \a lines: what deleteWord says of a word not there.
+void requireWord(const LineList &lines, const QString &word);
 /// The word that \a name names, as the file spells it; nothing when \a name
 /// is no word.
 std::optional<QString> wordAsSpelled(const LineList &lines, const QString &name);

@@ -11,10 +11,12 @@
 //   - keeping it right: add, invalidate
 #include "NameIndex.h"
 
+#include "Codec.h"
 #include "Cp1251.h"
 #include "Cpu.h"
 #include "LineText.h"
 #include "Parallel.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -66,6 +68,18 @@ std::uint64_t foldedHash(QByteArrayView name) noexcept
     return (h & ~std::uint64_t(0xFFFF)) | 0x10000;
 }
 
+// The hash of a name as \a Codec folds it; both keep the low 16 bits clear
+// and bit 16 set.
+template <class Codec> std::uint64_t hashOf(QByteArrayView name) noexcept;
+template <> std::uint64_t hashOf<codec::Cp1251>(QByteArrayView name) noexcept
+{
+    return foldedHash(name);
+}
+template <> std::uint64_t hashOf<codec::Utf8>(QByteArrayView name) noexcept
+{
+    return utf8::foldedHash(name);
+}
+
 // Whether the \a name.size() bytes at \a p equal \a name without regard to
 // case and hold no "=" or line break: followed by an "=", they are then the
 // whole name of the line they start. Only letters fold, so a name asked for
@@ -79,6 +93,14 @@ bool namePrefixIs(const char *p, QByteArrayView name,
             return false;
     }
     return true;
+}
+
+// namePrefixIs for UTF-8: the bytes compare as folded code points.
+bool namePrefixIsUtf8(const char *p, QByteArrayView name) noexcept
+{
+    const auto n = std::size_t(name.size());
+    return !std::memchr(p, '=', n) && !std::memchr(p, '\r', n) && !std::memchr(p, '\n', n) &&
+           utf8::equalsFolded(QByteArrayView(p, name.size()), name);
 }
 
 } // namespace
@@ -111,6 +133,7 @@ void NameIndex::allocate(std::size_t lines)
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
 }
 
+template <class Codec>
 std::uint32_t NameIndex::insertOrFind(const LineText &lines, std::uint32_t *table,
                                       std::uint32_t line, const Probe &probe)
 {
@@ -122,12 +145,19 @@ std::uint32_t NameIndex::insertOrFind(const LineText &lines, std::uint32_t *tabl
             return line;
         }
         if ((slot & ~lineMask_) == probe.tag &&
-            cp1251::equalsFolded(lines.nameAt(slot & lineMask_), lines.nameAt(line)))
+            Codec::equalsFolded(lines.nameAt(slot & lineMask_), lines.nameAt(line)))
             return slot & lineMask_;
     }
 }
 
 NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickByName)
+{
+    return codec::dispatch(lines.encoding(),
+                           [&](auto c) { return buildWith<decltype(c)>(lines, pick, pickByName); });
+}
+
+template <class Codec>
+NameIndex::Picked NameIndex::buildWith(const LineText &lines, Pick pick, Pick pickByName)
 {
     const auto total = std::size_t(lines.count());
 
@@ -153,7 +183,7 @@ NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickBy
             const bool picked = pick && pick(value);
             const bool namePicked = pickByName && pickByName(name);
             out[i - from] =
-                foldedHash(name) | (picked ? kPickedBit : 0) | (namePicked ? kNamePickedBit : 0);
+                hashOf<Codec>(name) | (picked ? kPickedBit : 0) | (namePicked ? kNamePickedBit : 0);
         }
     };
     const bool twoThreads = parallel::worthAThread(total);
@@ -188,7 +218,8 @@ NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickBy
             }
             if (h & kPickedBit)
                 valuePicked[i / 64] |= std::uint64_t(1) << (i % 64);
-            const std::uint32_t first = insertOrFind(lines, table, std::uint32_t(i), probeFor(h));
+            const std::uint32_t first =
+                insertOrFind<Codec>(lines, table, std::uint32_t(i), probeFor(h));
             if (pick && (valuePicked[first / 64] >> (first % 64) & 1))
                 picked.named.push_back(std::uint32_t(i));
             if (h & kNamePickedBit)
@@ -266,20 +297,35 @@ NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickBy
 
 qsizetype NameIndex::find(const LineText &lines, QByteArrayView name) const
 {
-    const Probe probe = probeFor(foldedHash(name));
+    return codec::dispatch(lines.encoding(),
+                           [&](auto c) { return findWith<decltype(c)>(lines, name); });
+}
+
+template <class Codec>
+qsizetype NameIndex::findWith(const LineText &lines, QByteArrayView name) const
+{
+    const Probe probe = probeFor(hashOf<Codec>(name));
     const std::size_t size = slots_.size();
     for (std::size_t k = probe.start;; k = k + 1 == size ? 0 : k + 1) {
         const std::uint32_t slot = slots_[k];
         if (slot == kEmptySlot)
             return -1;
         if ((slot & ~lineMask_) == probe.tag &&
-            cp1251::equalsFolded(lines.nameAt(slot & lineMask_), name))
+            Codec::equalsFolded(lines.nameAt(slot & lineMask_), name))
             return slot & lineMask_;
     }
 }
 
 void NameIndex::findMany(const LineText &lines, const QByteArrayView *names, std::size_t count,
                          qsizetype *out) const
+{
+    codec::dispatch(lines.encoding(),
+                    [&](auto c) { findManyWith<decltype(c)>(lines, names, count, out); });
+}
+
+template <class Codec>
+void NameIndex::findManyWith(const LineText &lines, const QByteArrayView *names, std::size_t count,
+                             qsizetype *out) const
 {
     // Each lookup waits on three reads far apart: its slot, the start of the
     // line there, that line's bytes. The lookups go in blocks through four
@@ -318,7 +364,7 @@ void NameIndex::findMany(const LineText &lines, const QByteArrayView *names, std
         Block &block = blocks[b % kStages];
         const QByteArrayView *blockNames = names + b * kBlock;
         for (std::size_t k = 0, n = lookupsIn(b); k < n; ++k) {
-            block.probes[k] = probeFor(foldedHash(blockNames[k]));
+            block.probes[k] = probeFor(hashOf<Codec>(blockNames[k]));
             cpu::prefetch(&slots_[block.probes[k].start]);
         }
     };
@@ -377,18 +423,25 @@ void NameIndex::findMany(const LineText &lines, const QByteArrayView *names, std
             // The line met bears the name when an "=" follows that many
             // bytes that equal it, which spares looking for its "=".
             const char *p = block.bytes[k];
-            if (p && p[name.size()] == '=' && namePrefixIs(p, name, f)) {
+            bool same = false;
+            if constexpr (Codec::kFoldKeepsLength)
+                same = p && p[name.size()] == '=' && namePrefixIs(p, name, f);
+            else
+                same = p && p[name.size()] == '=' && namePrefixIsUtf8(p, name);
+            if (same) {
                 blockOut[k] = block.met[k];
                 continue;
             }
             qsizetype found = -1;
-            for (std::size_t s = block.metAt[k] + 1 == size ? 0 : block.metAt[k] + 1;;
-                 s = s + 1 == size ? 0 : s + 1) {
+            // A name of another length in bytes may still be the one met,
+            // where folding changes lengths.
+            const std::size_t from = Codec::kFoldKeepsLength ? block.metAt[k] + 1 : block.metAt[k];
+            for (std::size_t s = from == size ? 0 : from;; s = s + 1 == size ? 0 : s + 1) {
                 const std::uint32_t slot = slots_[s];
                 if (slot == kEmptySlot)
                     break;
                 if ((slot & ~lineMask_) == block.probes[k].tag &&
-                    cp1251::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
+                    Codec::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
                     found = slot & lineMask_;
                     break;
                 }
@@ -447,8 +500,11 @@ void NameIndex::add(const LineText &lines, qsizetype line)
     }
     if (!lines.hasName(line))
         return;
-    insertOrFind(lines, slots_.own().data(), std::uint32_t(line),
-                 probeFor(foldedHash(lines.nameAt(line))));
+    codec::dispatch(lines.encoding(), [&](auto c) {
+        using Codec = decltype(c);
+        insertOrFind<Codec>(lines, slots_.own().data(), std::uint32_t(line),
+                            probeFor(hashOf<Codec>(lines.nameAt(line))));
+    });
 }
 
 void NameIndex::invalidate() noexcept

@@ -17,6 +17,8 @@
 //   invalidate()  after any other change to the lines; find() is then
 //                 not allowed until the next build().
 //
+// Names compare as the lines' encoding folds them (see Codec.h).
+//
 // The index holds no bytes of the lines: each call is given the LineText it
 // was built over, and reads the names there.
 //
@@ -97,7 +99,15 @@ class NameIndex
         return probeFor(hash, slots_.size(), lineMask_);
     }
     void allocate(std::size_t lines);
+    // The work of build, find and findMany, as the lines' encoding folds
+    // names (see Codec.h): chosen once per call.
+    template <class Codec> Picked buildWith(const LineText &lines, Pick pick, Pick pickByName);
+    template <class Codec> qsizetype findWith(const LineText &lines, QByteArrayView name) const;
+    template <class Codec>
+    void findManyWith(const LineText &lines, const QByteArrayView *names, std::size_t count,
+                      qsizetype *out) const;
     // The first line of the name of \a line: \a line itself when it is new.
+    template <class Codec>
     std::uint32_t insertOrFind(const LineText &lines, std::uint32_t *table, std::uint32_t line,
                                const Probe &probe);
 

@@ -14,6 +14,7 @@
 #include "Cp1251.h"
 #include "Dictionary.h"
 #include "Parallel.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -181,6 +182,10 @@ void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bo
 
 void NameList::sortInPlace()
 {
+    if (encoding_ == TextEncoding::Utf8) {
+        sortUtf8();
+        return;
+    }
     // The bytes stay where they are; only the starts change places.
     grouped_ = false;
     const std::size_t n = std::size_t(count());
@@ -307,12 +312,15 @@ NameList::Both NameList::wordsAndExpressions(const LineList &lines, Order wordOr
 
 NameList NameList::sortedHead(qsizetype rows) const
 {
+    if (encoding_ == TextEncoding::Utf8)
+        return sortedHeadUtf8(rows);
     const qsizetype n = count();
     const int chars = 64 / kRankBits;
     NameList head;
     head.file_ = file_;
     head.extra_ = extra_;
     head.suffix_ = suffix_;
+    head.encoding_ = encoding_;
     if (n <= rows) {
         head.starts_ = starts_;
         head.sortInPlace();
@@ -393,6 +401,7 @@ NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype
     out.file_ = lines.fileBytes();
     out.extra_ = lines.changedBytes();
     out.suffix_ = suffix;
+    out.encoding_ = lines.encoding();
     out.starts_ = std::move(which);
     const std::size_t n = out.starts_.size();
     auto take = [&](std::size_t from, std::size_t to) {
@@ -437,6 +446,8 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
 {
     if (prefix.isEmpty())
         return -1;
+    if (encoding_ == TextEncoding::Utf8)
+        return findPrefixUtf8(prefix);
     // Every entry that begins with the prefix in any case sits in one run
     // [first, end): the entries from the first one not below the prefix on.
     qsizetype lo = 0;
@@ -487,4 +498,148 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
         }
     }
     return best < std::uint32_t(end) ? qsizetype(best) : first;
+}
+
+namespace
+{
+
+// An entry of a UTF-8 list being sorted: the packed leading weights of its
+// key, which tell most pairs apart, and its place in file order.
+struct KeyedEntry {
+    std::uint64_t key;
+    std::uint32_t index;
+};
+
+// Equal keys: capitals first (they come first in UTF-8 as in the code
+// page), a shorter name first, then file order.
+int compareBytes(QByteArrayView a, QByteArrayView b) noexcept
+{
+    const std::size_t n = std::size_t(std::min(a.size(), b.size()));
+    if (n)
+        if (const int d = std::memcmp(a.data(), b.data(), n))
+            return d;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+} // namespace
+
+void NameList::sortUtf8()
+{
+    grouped_ = false;
+    const std::size_t n = std::size_t(count());
+    if (n < 2)
+        return;
+    UninitVector<KeyedEntry> entries(n);
+    auto makeKeys = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + kAhead < to)
+                prefetchEntry(i + kAhead);
+            entries[i] = KeyedEntry{utf8::packedKey(at(qsizetype(i))), std::uint32_t(i)};
+        }
+    };
+    const auto less = [&](const KeyedEntry &a, const KeyedEntry &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        const QByteArrayView na = at(qsizetype(a.index));
+        const QByteArrayView nb = at(qsizetype(b.index));
+        if (const int d = utf8::compareKeys(na, nb))
+            return d < 0;
+        if (const int d = compareBytes(na, nb))
+            return d < 0;
+        return a.index < b.index;
+    };
+    const auto first = entries.begin();
+    const auto last = entries.end();
+    if (parallel::worthAThread(n)) {
+        const auto mid = first + std::ptrdiff_t(n / 2);
+        parallel::both(
+            [&] {
+                makeKeys(n / 2, n);
+                std::sort(mid, last, less);
+            },
+            [&] {
+                makeKeys(0, n / 2);
+                std::sort(first, mid, less);
+            });
+        std::inplace_merge(first, mid, last, less);
+    } else {
+        makeKeys(0, n);
+        std::sort(first, last, less);
+    }
+    UninitVector<std::uint32_t> sorted(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = starts_[entries[i].index];
+    starts_.swap(sorted);
+}
+
+NameList NameList::sortedHeadUtf8(qsizetype rows) const
+{
+    NameList head;
+    head.file_ = file_;
+    head.extra_ = extra_;
+    head.suffix_ = suffix_;
+    head.encoding_ = encoding_;
+    const auto n = std::size_t(count());
+    if (n <= std::size_t(rows)) {
+        head.starts_ = starts_;
+        head.sortInPlace();
+        return head;
+    }
+    // Every entry whose packed key is no larger than the rows-th smallest:
+    // all that sort before any of them are in.
+    UninitVector<std::uint64_t> keys(n);
+    auto makeKeys = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            keys[i] = utf8::packedKey(at(qsizetype(i)));
+    };
+    if (parallel::worthAThread(n))
+        parallel::both([&] { makeKeys(n / 2, n); }, [&] { makeKeys(0, n / 2); });
+    else
+        makeKeys(0, n);
+    UninitVector<std::uint64_t> smallest(keys);
+    const auto wanted = std::size_t(std::max<qsizetype>(rows, 1));
+    std::nth_element(smallest.begin(), smallest.begin() + std::ptrdiff_t(wanted - 1),
+                     smallest.end());
+    const std::uint64_t bound = smallest[wanted - 1];
+    decltype(smallest)().swap(smallest);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keys[i] <= bound)
+            head.starts_.push_back(starts_[i]);
+    }
+    head.sortInPlace();
+    return head;
+}
+
+qsizetype NameList::findPrefixUtf8(QByteArrayView prefix) const
+{
+    // Every entry whose key begins with the prefix's sits in one run
+    // [first, end), as in the code page's list.
+    qsizetype lo = 0;
+    qsizetype hi = count();
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (utf8::compareKeys(at(mid), prefix) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const qsizetype first = lo;
+    hi = count();
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (utf8::keyStartsWith(at(mid), prefix))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const qsizetype end = lo;
+    if (first == end)
+        return -1;
+    // Letter for letter: most typed prefixes are met at once, as capitals
+    // are few.
+    for (qsizetype i = first; i < end; ++i) {
+        if (utf8::keyStartsWith(at(i), prefix, false))
+            return i;
+    }
+    return first;
 }

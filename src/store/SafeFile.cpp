@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -21,28 +20,32 @@ FileReplace::InjectedFault *g_fault = nullptr;
 
 StoreError cannotOpen(const QString &path)
 {
-    return StoreError(StoreError::Kind::CannotOpen,
-                      QStringLiteral("Cannot open file %1").arg(path));
+    return StoreError(failure::CannotOpen{path});
 }
 
 StoreError cannotCreate(const QString &path)
 {
-    return StoreError(StoreError::Kind::CannotCreate,
-                      QStringLiteral("Cannot create file %1").arg(path));
+    return StoreError(failure::CannotCreate{path});
+}
+
+// The failures of a file call that are the disk's, not the path's.
+bool isDiskFailure(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC || error == EIO || error == EFBIG;
 }
 
 StoreError writeError()
 {
-    return StoreError(StoreError::Kind::WriteFailed, QStringLiteral("Stream write error"));
+    return StoreError(failure::WriteFailed{});
 }
 
 StoreError tooLarge(const QString &path, qsizetype limit)
 {
-    return StoreError(StoreError::Kind::TooLarge,
-                      QStringLiteral("Файл «%1» слишком велик: словарь может занимать "
-                                     "не больше %2 байт")
-                          .arg(QDir::toNativeSeparators(path),
-                               QLocale(QLocale::Russian).toString(qlonglong(limit))));
+    return StoreError(failure::FileTooLarge{path, qint64(limit)});
 }
 
 } // namespace
@@ -175,17 +178,16 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
     }
     temp_.clear();
 
+    // A path that leads nowhere keeps the plain message; a disk that is full
+    // or failing is named, as the user can do something about it.
+    if (isDiskFailure(error)) {
+        throw StoreError(failure::DiskRefusedCopy{path, error});
+    }
     if (!filesys::isFolderRefusal(error))
         throw cannotCreate(path);
     // Rewriting the file in place would leave it mixed after a kill or a
     // failing disk: the save is refused, and the file keeps its old bytes.
-    throw StoreError(
-        StoreError::Kind::FolderReadOnly,
-        QStringLiteral("Cannot create file %1: папка «%2» не позволяет создавать в ней файлы, а "
-                       "словарь сохраняется только через новую копию рядом с ним, чтобы при "
-                       "сбое не остаться записанным наполовину. Изменение не сохранено, файл "
-                       "оставлен как был")
-            .arg(path, QDir::toNativeSeparators(folder)));
+    throw StoreError(failure::FolderTakesNoCopy{path, folder});
 }
 
 FileReplace::~FileReplace()
@@ -241,7 +243,8 @@ void FileReplace::commit()
     if (error == 0)
         error = filesys::syncFolder(QFileInfo(target_).absolutePath());
     if (error != 0)
-        throw writtenUnconfirmed(target_);
+        throw StoreError(
+            failure::WrittenUnconfirmed{target_, failure::WrittenUnconfirmed::What::File, {}});
 }
 
 void FileReplace::fail()
@@ -259,16 +262,32 @@ void FileReplace::abandon() noexcept
     temp_.clear();
 }
 
-StoreError writtenUnconfirmed(const QString &path, const QString &done)
+int probeNewFileBeside(const QString &path)
 {
-    const QString file = QDir::toNativeSeparators(path);
-    const QString written = done.isEmpty()
-                                ? QStringLiteral("Файл «%1» записан").arg(file)
-                                : QStringLiteral("Записано в словарь «%1»: %2").arg(file, done);
-    return StoreError(StoreError::Kind::WrittenUnconfirmed,
-                      written + QStringLiteral(". Но система не подтвердила, что запись дошла "
-                                               "до диска: при внезапном отключении питания её "
-                                               "можно потерять"));
+    filesys::keepRunningPastFileSizeLimit();
+    const QFileInfo info(endOfLinks(path));
+    int error = FileReplace::injected(FileReplace::Step::Create);
+    QString probe;
+    filesys::File file;
+    for (int attempt = 0; error == 0 && attempt < 100; ++attempt) {
+        probe = info.absoluteDir().filePath(copyNameFor(info.fileName()));
+        error = filesys::createNew(probe, file, 0600);
+        if (error != EEXIST)
+            break;
+    }
+    if (error != 0)
+        return error;
+    // About what a lock file holds: the first block of a new file is what a
+    // full disk or a used-up quota refuses.
+    const QByteArray bytes(512, 'l');
+    error = FileReplace::injected(FileReplace::Step::Write);
+    if (error == 0)
+        error = file.write(bytes.constData(), bytes.size());
+    const int closed = file.close();
+    if (error == 0)
+        error = closed;
+    filesys::remove(probe);
+    return error;
 }
 
 int removeLeftoverCopies(const QString &path)

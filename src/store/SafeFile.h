@@ -36,7 +36,7 @@ QByteArray readWholeFile(const QString &path, qsizetype limit);
 ///     FileReplace out(path);       // throws "Cannot create file <path>"
 ///     out.write(data, size);       // as often as needed; throws "Stream write error"
 ///     out.commit();                // throws "Stream write error", or
-///                                  // writtenUnconfirmed() once the new file stands
+///                                  // WrittenUnconfirmed once the new file stands
 ///
 /// The bytes go to a temporary file beside the old one (beside its target
 /// when \a path is a symbolic link, which so stays a link), written through
@@ -115,6 +115,7 @@ class FileReplace
     };
 
   private:
+    friend int probeNewFileBeside(const QString &path);
     static InjectedFault *faultAt(Step step);
     static int injected(Step step);
     [[noreturn]] void fail();
@@ -127,11 +128,14 @@ class FileReplace
     bool done_ = false;
 };
 
-/// The warning for a change that a save made to the file at \a path (its new
-/// contents stand) though the system could not confirm they reached the disk:
-/// StoreError of kind WrittenUnconfirmed. \a done says what was written (for
-/// instance «добавление слова «дом»»); empty, the message speaks of the file.
-StoreError writtenUnconfirmed(const QString &path, const QString &done = {});
+/// Makes a new file beside the dictionary at \a path as a lock file or a
+/// save's copy is made (created, a few hundred bytes written, closed), then
+/// removes it: returns 0 or the system's error number, what making such a
+/// file there really meets, for a caller whose own file call could not tell
+/// (QLockFile names no reason). The file has a copy's name, so a probe that
+/// is killed half way leaves nothing that removeLeftoverCopies misses. An
+/// InjectedFault at Create or Write fails it as it fails a save.
+int probeNewFileBeside(const QString &path);
 
 /// The file that a save to \a path replaces: a symbolic link is followed to
 /// its end (even a dangling one), so that the link itself stays in place.

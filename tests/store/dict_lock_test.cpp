@@ -3,6 +3,7 @@
 // dictionary is open.
 
 #include "store/DictLock.h"
+#include "store/SafeFile.h"
 #include "store/StoreError.h"
 
 #include <QDateTime>
@@ -10,11 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -240,5 +244,108 @@ TEST_F(DictLockTest, FolderRefusingTheLockFileRefusesTheChangeNamingTheFolder)
         GTEST_SKIP() << "a folder's mode does not bind root; the writers of root and of an "
                         "ordinary user at once cover this";
 }
+
+// Every failure to make the lock file but "already locked" used to read as a
+// folder that refuses new files, a full disk too. What the system said is
+// told now; the folder's message is kept for the folder that refuses.
+TEST_F(DictLockTest, ALockFileTheSystemCannotMakeIsToldAsWhatTheSystemSaid)
+{
+    const QByteArray before("a= \r\n");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(before), before.size());
+    file.close();
+    struct Case {
+        const char *name;
+        int error;
+        StoreError::Kind kind;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"a full disk", ENOSPC, StoreError::Kind::CannotCreate,
+         "на диске не осталось свободного места"},
+        {"a quota used up", EDQUOT, StoreError::Kind::CannotCreate,
+         "исчерпана дисковая квота пользователя"},
+        {"a failing disk", EIO, StoreError::Kind::CannotCreate, "ошибка ввода-вывода"},
+        {"a folder without permission", EACCES, StoreError::Kind::FolderReadOnly,
+         "не позволяет создавать в ней файлы"},
+        {"a read-only disk", EROFS, StoreError::Kind::FolderReadOnly,
+         "не позволяет создавать в ней файлы"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DictLock::InjectedFault fault(c.error);
+        try {
+            const BriefLock lock(path);
+            ADD_FAILURE() << "locked";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.what();
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
+            const bool folderMessage = c.kind == StoreError::Kind::FolderReadOnly;
+            EXPECT_EQ(e.message().contains(QStringLiteral("скопируйте его в папку")), folderMessage)
+                << e.what();
+            if (!folderMessage) {
+                EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(lockPath))) << e.what();
+            }
+        }
+        EXPECT_EQ(fault.fired(), 1);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"main.dic"});
+    }
+    QFile read(path);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), before);
+}
+
+// Qt's lock names no reason for a failure other than a refusing folder: a
+// file made the same way beside the dictionary says what it meets.
+TEST_F(DictLockTest, AProbeBesideTheDictionaryNamesWhatTheSystemSaysAndLeavesNothing)
+{
+    struct Case {
+        const char *name;
+        std::optional<FileReplace::Step> step;
+        int error;
+    } cases[] = {
+        {"nothing wrong", std::nullopt, 0},
+        {"a quota that refuses the file", FileReplace::Step::Create, EDQUOT},
+        {"a full disk that refuses its bytes", FileReplace::Step::Write, ENOSPC},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<FileReplace::InjectedFault> fault;
+        if (c.step)
+            fault.emplace(*c.step, 0, c.error);
+        EXPECT_EQ(probeNewFileBeside(path), c.error);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    EXPECT_EQ(probeNewFileBeside(QDir(dir.filePath("nosuch")).filePath("main.dic")), ENOENT);
+}
+
+#ifdef Q_OS_LINUX
+// Through Qt's own lock, in a program whose files may hold no byte at all
+// (a file size limit): its lock file cannot be written, which is neither a
+// refusing folder nor a reason to end the program.
+TEST_F(DictLockTest, ALockFileThatCannotBeWrittenIsToldByTheSystemsReason)
+{
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        GTEST_SKIP() << "no prlimit here";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QProcess writer;
+    writer.start(prlimit, {QStringLiteral("--fsize=0"), QStringLiteral(DICT_WRITER),
+                           QStringLiteral("add"), path, QStringLiteral("w"), QStringLiteral("1")});
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit) << "the limit ended the program";
+    EXPECT_EQ(writer.exitCode(), 1);
+    const QString said = QString::fromUtf8(writer.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("файл блокировки"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("наибольший размер"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("не позволяет"))) << said.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"main.dic"});
+}
+#endif
 
 } // namespace

@@ -238,6 +238,16 @@ TEST_F(ImportFile, ExportedTableIntoAnEmptyDictionaryGivesTheSameEntries)
     EXPECT_EQ(dict::entryLines(back.lines()).expressions.size(), 2u);
 }
 
+TEST_F(ImportFile, AUtf8DictionaryTakesWhatWindows1251Refuses)
+{
+    const QByteArray source = utf8("лес,дерево 🌲\r\n");
+    open(cp("дом= \r\n"));
+    EXPECT_THROW(plan(source), StoreError);
+    open(utf8("дом= \r\n"));
+    exchange::importInto(file, plan(source), exchange::OnConflict::Keep);
+    EXPECT_EQ(readFile(dictPath), utf8("дом= \r\nлес= \r\nлесDesc=дерево 🌲;\r\n"));
+}
+
 struct RefusalCase {
     const char *name;
     QByteArray source;

@@ -264,8 +264,20 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
     };
     const Case cases[] = {
         {"a file system that cannot sync is no failure", Step::Sync, EINVAL, "saved", kNew},
-        {"a temporary file that cannot be made", Step::Create, EIO,
+        {"a temporary file that cannot be made", Step::Create, EMFILE,
          ("Cannot create file " + path).toStdString(), kOldBytes},
+        // A disk that fails is named, not taken for a folder that refuses.
+        {"a temporary file that a failing disk cannot make", Step::Create, EIO,
+         ("Cannot create file " + path +
+          ": ошибка ввода-вывода: диск не смог записать данные. Изменение не сохранено, файл "
+          "оставлен как был")
+             .toStdString(),
+         kOldBytes},
+        {"a temporary file that a full disk cannot make", Step::Create, ENOSPC,
+         ("Cannot create file " + path +
+          ": на диске не осталось свободного места. Изменение не сохранено, файл оставлен как был")
+             .toStdString(),
+         kOldBytes},
         // The new file stands complete, but might not survive a power cut:
         // no failure, a warning that names the file.
         {"a folder that cannot be synced", Step::SyncFolder, EIO,

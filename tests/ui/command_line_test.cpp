@@ -264,4 +264,45 @@ TEST_F(StartFile, OneThatCannotBeOpenedFallsBackToTheDefaultAsAStartWithoutItWou
     EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("дом")});
 }
 
+TEST_F(StartFile, AFileWithNoDictionaryLineIsOpenedOnlyOnYes)
+{
+    const QString words =
+        box.writeFile(QStringLiteral("ru_RU.dic"), "146270\nабажур/I\nабаз/L\nабазинка\n");
+    {
+        ModalScript script;
+        script.then(ModalScript::pressButton(QStringLiteral("&No")));
+        ProgramWindows w(words);
+        ASSERT_EQ(script.boxes().size(), 1);
+        EXPECT_TRUE(script.boxes()[0].text.contains(QDir::toNativeSeparators(words)));
+        EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral(" 4 строк ")));
+        // As without the argument: the remembered dictionary, still remembered.
+        EXPECT_EQ(w.main.DictFile, remembered);
+        EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("кот")});
+        w.main.show();
+        EXPECT_TRUE(w.main.close());
+    }
+    EXPECT_EQ(box.lastDict(), QVariant(remembered));
+    {
+        ModalScript script;
+        script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+        ProgramWindows w(words);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(w.main.DictFile, words);
+        EXPECT_TRUE(wordListTexts(w.main).isEmpty());
+    }
+}
+
+TEST_F(StartFile, ARememberedFileWithNoDictionaryLineDeclinedGivesTheDefault)
+{
+    const QString text = box.writeFile(QStringLiteral("notes.txt"), "одна строка текста");
+    box.setLastDict(text);
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&No")));
+    ProgramWindows w;
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("его единственная строка")));
+    EXPECT_EQ(w.main.DictFile, defaultDict);
+    EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("дом")});
+}
+
 } // namespace

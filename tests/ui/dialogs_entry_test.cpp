@@ -194,6 +194,28 @@ TYPED_TEST(EntryDialogs, EnterInAMultiLineFieldStartsANewLine)
     EXPECT_EQ(dialogs::fieldLines(*memo), (QStringList{"one", "two", "three"}));
 }
 
+TYPED_TEST(EntryDialogs, StressKeyMarksTheLetterBeforeTheCursorInEveryTextField)
+{
+    ASSERT_TRUE(showActive(this->dialog()));
+    QList<QWidget *> fields{this->edit()};
+    for (QPlainTextEdit *memo : TypeParam::memos(this->dialog()))
+        fields.append(memo);
+    for (QWidget *field : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        typeText(field, QStringLiteral("замок"));
+        for (int k = 0; k < 3; ++k)
+            QTest::keyClick(field, Qt::Key_Left);
+        // The key the Russian layout gives: Ctrl and «Э».
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key(0x042D), QString(), Qt::ControlModifier);
+        typeText(field, QStringLiteral("X"));
+        EXPECT_TRUE(this->dialog().isVisible());
+    }
+    EXPECT_EQ(this->fields().constFirst(), QStringLiteral("за") + QChar(0x0301) + "Xмок");
+    for (qsizetype k = 1; k < this->fields().size(); ++k)
+        EXPECT_EQ(this->fields().at(k), QStringLiteral("за") + QChar(0x0301) + "Xмок");
+}
+
 TYPED_TEST(EntryDialogs, EnterOnAFocusedButtonPressesIt)
 {
     writeFile(this->dictPath, QByteArray());
@@ -343,6 +365,28 @@ TYPED_TEST(EntryDialogs, HeldLockRefusesTheAddUntilReleased)
               visible(cp(dictionary +
                          TypeParam::stored(QStringLiteral("дом"), QStringLiteral("здание")))));
     EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(this->dictPath)));
+}
+
+TYPED_TEST(EntryDialogs, AFullDiskIsToldAsAFullDiskNotAsAFolderThatRefusesFiles)
+{
+    this->dialog().show();
+    const QString dictionary = QStringLiteral("кот= \r\n");
+    writeFile(this->dictPath, cp(dictionary));
+    this->type(QStringLiteral("дом"), QStringLiteral("здание"));
+    const QStringList folder = this->dictFolder();
+    {
+        const DictLock::InjectedFault full(ENOSPC);
+        const QStringList boxes = this->pressAdd();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("на диске не осталось свободного места")))
+            << boxes[0].toStdString();
+        EXPECT_FALSE(boxes[0].contains(QStringLiteral("не позволяет создавать")))
+            << boxes[0].toStdString();
+    }
+    EXPECT_EQ(visible(readFile(this->dictPath)), visible(cp(dictionary)));
+    EXPECT_EQ(this->dictFolder(), folder);
+    // Room again: the same press goes through.
+    EXPECT_EQ(this->pressAdd(), QStringList());
 }
 
 TYPED_TEST(EntryDialogs, SaveFailingAtEachStepKeepsTheOldBytesAndTheFields)

@@ -122,6 +122,34 @@ TEST_F(TwoCopies, BothEditOneWordAndEachKeepsWhatTheOtherWrote)
     EXPECT_EQ(listItems(main(), "SinList"), QStringList{QStringLiteral("хата")});
 }
 
+// Lists that another program wrote without a last ";": the dialog shows
+// their items, and the fields the user leaves alone keep their lines byte
+// for byte when the meaning is edited and «Добавить» pressed.
+TEST_F(TwoCopies, EditingTheMeaningKeepsTheListLinesItDidNotTouch)
+{
+    writeFile(dictPath, cp("дом= \r\nдомDesc=здание;\r\nдомSin=кот;b\r\nдомAnt=x;yz\r\n"));
+    openInMain();
+    ASSERT_EQ(selectedWord(main()), QStringLiteral("дом"));
+    const QStringList boxes = editSelectedWord([&] {
+        EXPECT_EQ(add().ui->SinMemo->toPlainText(), QStringLiteral("кот"));
+        EXPECT_EQ(add().ui->AntMemo->toPlainText(), QStringLiteral("x\nyz"));
+        add().ui->DescMemo1->setPlainText(QStringLiteral("жилище"));
+        add().ui->AddBtn->click();
+        EXPECT_EQ(visible(readFile(dictPath)),
+                  visible(cp("дом= \r\nдомDesc=жилище;\r\nдомSin=кот;b\r\nдомAnt=x;yz\r\n")));
+    });
+    EXPECT_EQ(boxes, QStringList());
+    // An antonym added goes after the line's tail, with its own ";".
+    const QStringList again = editSelectedWord([&] {
+        add().ui->AntMemo->setPlainText(QStringLiteral("x\nyz\nулица"));
+        add().ui->AddBtn->click();
+        EXPECT_EQ(visible(readFile(dictPath)),
+                  visible(cp("дом= \r\nдомDesc=жилище;\r\nдомSin=кот;b\r\nдомAnt=x;yz;улица;"
+                             "\r\n")));
+    });
+    EXPECT_EQ(again, QStringList());
+}
+
 TEST_F(TwoCopies, OtherCopyStoringLastMergesToo)
 {
     openHouse();

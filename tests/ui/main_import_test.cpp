@@ -115,7 +115,7 @@ TEST_F(ImportWindow, RefusalShowsFileLineAndReasonAndKeepsTheBytes)
     EXPECT_EQ(script.boxes()[0].icon, int(QMessageBox::Critical));
     EXPECT_EQ(script.boxes()[0].text,
               QStringLiteral("Файл «%1», строка 2: кавычка, открытая здесь, не закрыта до конца "
-                             "файла.")
+                             "файла. Ничего не импортировано.")
                   .arg(source));
     EXPECT_EQ(readFile(dictPath), before);
 }

@@ -26,9 +26,10 @@ const QString kLinked = QStringLiteral("дом= \r\nдомDesc=здание;\r\n
 class Links : public MainWindowTest
 {
   protected:
+    virtual QString dictionary() const { return kLinked; }
     void SetUp() override
     {
-        open(kLinked);
+        open(dictionary());
         ASSERT_TRUE(showActive(main()));
         opened = readFile(dictPath);
     }
@@ -61,6 +62,22 @@ class Links : public MainWindowTest
     }
     /// Alt+Left or Alt+Right, sent to whatever has the focus.
     void altKey(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); }
+    /// Ctrl+Tab to the other tab, as a user switches them.
+    void otherTab()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    }
+    /// Deletes \a word as "Удалить слово" does, answering its question Yes.
+    void deleteWord(const QString &word)
+    {
+        ui().WordEdit->setText(word);
+        ModalScript script;
+        script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+        main().N9Click();
+        ASSERT_EQ(script.pending(), 0);
+        ASSERT_TRUE(showActive(main()));
+    }
+    QString statusMessage() const { return ui().StatusBar->currentMessage(); }
 
     std::optional<QByteArray> opened;
 };
@@ -186,6 +203,83 @@ TEST_F(Links, TheMouseBackAndForwardButtonsWalkTheHistory)
     EXPECT_EQ(shown(), kHut);
     QTest::mouseClick(ui().DescMemo->viewport(), Qt::BackButton, {}, QPoint(5, 5));
     EXPECT_EQ(shown(), kHouse);
+}
+
+TEST_F(Links, BackAndForwardOnTheExpressionsTabBringTheWordTabForward)
+{
+    enterWord(QStringLiteral("дом"));
+    enterWord(QStringLiteral("хата"));
+    otherTab();
+    ASSERT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet2);
+    altKey(Qt::Key_Left);
+    EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet1);
+    EXPECT_EQ(shown(), kHouse);
+
+    otherTab();
+    ASSERT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet2);
+    QTest::mouseClick(ui().VirList->viewport(), Qt::ForwardButton, {}, QPoint(5, 5));
+    EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet1);
+    EXPECT_EQ(shown(), kHut);
+
+    ui().PageCnt->setCurrentWidget(ui().TabSheet2);
+    ui().BackItem->trigger(); // Правка → Назад
+    EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet1);
+    EXPECT_EQ(shown(), kHouse);
+    EXPECT_TRUE(statusMessage().isEmpty());
+    EXPECT_EQ(readFile(dictPath), opened);
+}
+
+// «хатка» begins with «хата»: once «хата» is gone, typing it would find «хатка».
+class GoneWords : public Links
+{
+  protected:
+    QString dictionary() const override
+    {
+        return kLinked + QStringLiteral("хатка= \r\nхаткаDesc=маленькая хата;\r\n");
+    }
+};
+
+TEST_F(GoneWords, WordsDeletedMeanwhileAreSaidToBeGoneAndPassedOver)
+{
+    for (const char *word : {"дом", "хата", "улица", "хатка"})
+        enterWord(QString::fromUtf8(word));
+    for (int i = 0; i < 3; ++i)
+        altKey(Qt::Key_Left);
+    ASSERT_EQ(shown(), kHouse);
+    deleteWord(QStringLiteral("хата"));
+    deleteWord(QStringLiteral("улица"));
+
+    otherTab();
+    altKey(Qt::Key_Right);
+    EXPECT_EQ(ui().PageCnt->currentWidget(), ui().TabSheet1);
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("хатка"), QStringLiteral("хатка"),
+                                    QStringLiteral("маленькая хата")}));
+    EXPECT_EQ(statusMessage(),
+              QStringLiteral("Слов «хата», «улица» в словаре больше нет: они пропущены"));
+    EXPECT_EQ(main().history().words(),
+              (QStringList{QStringLiteral("дом"), QStringLiteral("хатка")}));
+    EXPECT_FALSE(ui().ForwardItem->isEnabled());
+
+    altKey(Qt::Key_Left);
+    EXPECT_EQ(shown(), kHouse);
+    EXPECT_TRUE(statusMessage().isEmpty()) << "a step over no gone word says nothing";
+}
+
+TEST_F(GoneWords, WithNoWordLeftToGoToTheScreenStaysAndNoLongerWordIsShown)
+{
+    // Going back from «дом» over the gone «хата» reaches «дом» again: no step.
+    for (const char *word : {"дом", "хата", "дом"})
+        enterWord(QString::fromUtf8(word));
+    deleteWord(QStringLiteral("хата"));
+    const QStringList before = shown();
+    ASSERT_EQ(before[0], QStringLiteral("хата"));
+
+    altKey(Qt::Key_Left);
+    EXPECT_EQ(shown(), before) << "«хатка» is not «хата»";
+    EXPECT_EQ(statusMessage(), QStringLiteral("Слова «хата» в словаре больше нет: оно пропущено"));
+    EXPECT_EQ(main().history().words(), QStringList{QStringLiteral("дом")});
+    EXPECT_FALSE(ui().BackItem->isEnabled());
+    EXPECT_FALSE(ui().ForwardItem->isEnabled());
 }
 
 TEST_F(Links, NewAndOpenEmptyTheHistory)

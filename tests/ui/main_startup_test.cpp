@@ -323,7 +323,7 @@ TEST(Layout, TabStripHasTheFocusWhenTheWindowOpens)
     EXPECT_EQ(QApplication::focusWidget(), ui.ObList);
 }
 
-TEST(Layout, LastStatusPanelShowsASevenDigitCountAtTheNormalSize)
+TEST(Layout, CountPanelShowsASevenDigitCountAndTheEncodingPanelEndsTheBar)
 {
     Sandbox box;
     ProgramWindows w;
@@ -334,14 +334,24 @@ TEST(Layout, LastStatusPanelShowsASevenDigitCountAtTheNormalSize)
     const auto panel = [&](int i) {
         return bar->findChild<QLabel *>(QStringLiteral("Panel%1").arg(i));
     };
-    ASSERT_TRUE(panel(0) && panel(1) && panel(2));
+    ASSERT_TRUE(panel(0) && panel(1) && panel(2) && panel(3));
     EXPECT_EQ(panel(0)->width(), 200);
     EXPECT_EQ(panel(1)->width(), 90);
-    // The last panel reaches the window's edge; the size grip lies over its
-    // corner and takes none of its room.
-    const QRect last(panel(2)->mapTo(bar, QPoint(0, 0)), panel(2)->size());
+    // The encoding's panel comes after the three, reaches the window's edge
+    // and holds its longest text; the size grip lies over its corner and
+    // takes none of its room.
+    QLabel *encoding = panel(3);
+    const QRect last(encoding->mapTo(bar, QPoint(0, 0)), encoding->size());
     EXPECT_EQ(last.right(), bar->width() - 1);
+    EXPECT_GE(encoding->contentsRect().width() - encoding->indent(),
+              encoding->fontMetrics().horizontalAdvance(QStringLiteral("Windows-1251")));
+    // The count panel takes the rest; widened by the encoding panel's room,
+    // the window shows a seven-digit count there in the font chosen for it.
     QLabel *count = panel(2);
+    const QRect third(count->mapTo(bar, QPoint(0, 0)), count->size());
+    EXPECT_EQ(third.right() + 1, last.left());
+    m.resize(m.width() + encoding->width(), m.height());
+    QCoreApplication::processEvents();
     const int textWidth =
         count->fontMetrics().horizontalAdvance(QStringLiteral("Выражений: 1234567"));
     EXPECT_GE(count->contentsRect().width() - count->indent(), textWidth)

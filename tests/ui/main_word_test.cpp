@@ -239,7 +239,7 @@ TEST_F(WordTab, DeleteLeavesAnotherWordWhoseNameItsListsShare)
     EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("assistant")});
 }
 
-TEST_F(WordTab, DeletingAWordThatIsNotThereSaysSoAndWritesNothing)
+TEST_F(WordTab, DeletingAWordThatIsNotThereSaysSoWithoutAskingAndWritesNothing)
 {
     // LF only, which any save would turn into CR LF.
     const QString text = QStringLiteral("кот= \nкнига= \nкниDesc=не слово;\nпустое=\n");
@@ -248,6 +248,7 @@ TEST_F(WordTab, DeletingAWordThatIsNotThereSaysSoAndWritesNothing)
         QString typed;
     };
     const Case cases[] = {
+        {"an empty field", QString()},
         {"a prefix of a word", QStringLiteral("кни")},
         {"no line of that name", QStringLiteral("нет такого")},
         {"a name whose line is no word", QStringLiteral("пустое")},
@@ -256,20 +257,49 @@ TEST_F(WordTab, DeletingAWordThatIsNotThereSaysSoAndWritesNothing)
     open(text);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(showActive(main()));
+        ui().WordEdit->setFocus();
         ui().WordEdit->setText(c.typed);
-        ModalScript script;
-        script.then(ModalScript::pressButton(QStringLiteral("&Yes")))
-            .then(ModalScript::pressButton(QStringLiteral("OK")));
-        main().N9Click();
-        EXPECT_EQ(script.pending(), 0);
-        ASSERT_EQ(script.boxes().size(), 2);
-        EXPECT_EQ(script.boxes()[0].text,
-                  QStringLiteral("Вы уверены что хотите удалить это слово?"));
-        EXPECT_EQ(script.boxes()[1].title, QStringLiteral("Veltrano Lexomir"));
-        EXPECT_EQ(script.boxes()[1].text, QStringLiteral("Слова «%1» в словаре нет.").arg(c.typed));
+        // The question would lead nowhere: the one box says what is missing.
+        ModalScript script(ModalScript::closeWindow());
+        QTest::keyClick(ui().WordEdit, Qt::Key_D, Qt::ControlModifier);
+        ASSERT_EQ(script.boxes().size(), 1);
+        EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Veltrano Lexomir"));
+        EXPECT_EQ(script.boxes()[0].icon, int(QMessageBox::Critical));
+        EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Слова «%1» в словаре нет.").arg(c.typed));
         EXPECT_EQ(readFile(dictPath), cp(text));
         EXPECT_EQ(wordListTexts(main()).size(), 2);
     }
+}
+
+TEST_F(WordTab, DeleteAsksOfTheFileAsItIsNowBeforeSayingAWordIsNotThere)
+{
+    // Another program wrote the file after this window loaded it: «новое»
+    // is there now and is asked about; «кот» has gone and is not.
+    open(kHouse);
+    ASSERT_TRUE(showActive(main()));
+    const QByteArray later =
+        cp(QStringLiteral("дом= \r\nдомDesc=здание;жилище;\r\nдомAnt=улица;\r\nновое= \r\n"));
+    writeFile(dictPath, later);
+
+    ui().WordEdit->setText(QStringLiteral("кот"));
+    {
+        ModalScript script(ModalScript::closeWindow());
+        main().N9Click();
+        ASSERT_EQ(script.boxes().size(), 1);
+        EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Слова «кот» в словаре нет."));
+        EXPECT_EQ(wordListTexts(main()),
+                  (QStringList{QStringLiteral("дом"), QStringLiteral("новое")}))
+            << "the list shows the file it asked";
+    }
+    ui().WordEdit->setText(QStringLiteral("новое"));
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N9Click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Вы уверены что хотите удалить это слово?"));
+    EXPECT_EQ(readFile(dictPath),
+              cp(QStringLiteral("дом= \r\nдомDesc=здание;жилище;\r\nдомAnt=улица;\r\n")));
 }
 
 struct RefusalCase {

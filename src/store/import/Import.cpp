@@ -1,10 +1,12 @@
 #include "Import.h"
 
+#include "store/Codec.h"
 #include "store/Cp1251.h"
 #include "store/Dictionary.h"
 #include "store/DictionaryFile.h"
 #include "store/LineList.h"
 #include "store/StoreError.h"
+#include "store/Utf8.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,20 +26,30 @@ const QString kExpressionKind = QStringLiteral("выражение");
 // The export's columns: kind, name, meaning, synonyms, antonyms, explanation.
 constexpr qsizetype kExportColumns = 6;
 
-QString where(const QString &path, qsizetype line)
+using Field = dict::Field;
+using Reason = failure::ImportRefused::Reason;
+
+failure::ImportRefused refusal(const QString &path, qsizetype line, Reason reason)
 {
-    return QStringLiteral("Файл «%1», строка %2").arg(path).arg(line);
+    failure::ImportRefused facts;
+    facts.path = path;
+    facts.line = line;
+    facts.reason = reason;
+    return facts;
 }
 
-[[noreturn]] void refuse(StoreError::Kind kind, const QString &path, qsizetype line,
-                         const QString &reason)
+[[noreturn]] void refuse(failure::ImportRefused facts)
 {
-    throw StoreError(kind, QStringLiteral("%1: %2").arg(where(path, line), reason));
+    throw StoreError(std::move(facts));
 }
 
-QString quoted(const QString &name)
+[[noreturn]] void refuse(const QString &path, qsizetype line, Reason reason, bool expression,
+                         const QString &text)
 {
-    return QStringLiteral("«%1»").arg(name);
+    failure::ImportRefused facts = refusal(path, line, reason);
+    facts.field = expression ? Field::Expression : Field::Word;
+    facts.text = text;
+    refuse(std::move(facts));
 }
 
 // A cell's items: its lines, as the entry dialogs read a field's lines (a
@@ -64,22 +76,12 @@ QStringList itemsOf(const QString &cell)
 // What no dictionary can hold in a name, said of the row's line.
 void checkName(const QString &path, qsizetype line, bool expression, const QString &name)
 {
-    const QString what = expression ? QStringLiteral("выражение") : QStringLiteral("слово");
     if (name.trimmed().isEmpty())
-        refuse(StoreError::Kind::BrokenField, path, line,
-               QStringLiteral("%1 без названия: пустое название в словаре не хранится").arg(what));
+        refuse(path, line, Reason::NoName, expression, name);
     if (name.contains(u'\n') || name.contains(u'\r'))
-        refuse(StoreError::Kind::BrokenField, path, line,
-               QStringLiteral("в названии %1 «%2» есть перевод строки: в файле словаря он "
-                              "разорвал бы запись")
-                   .arg(expression ? QStringLiteral("выражения") : QStringLiteral("слова"),
-                        QString(name).replace(u'\n', u' ').replace(u'\r', u' ')));
+        refuse(path, line, Reason::LineBreakInName, expression, name);
     if (name.contains(u'='))
-        refuse(StoreError::Kind::BrokenField, path, line,
-               QStringLiteral("в названии %1 %2 есть знак «=»: в файле словаря этот знак "
-                              "отделяет название от значения")
-                   .arg(expression ? QStringLiteral("выражения") : QStringLiteral("слова"),
-                        quoted(name)));
+        refuse(path, line, Reason::EqualsInName, expression, name);
 }
 
 bool isHeaderCell(const QString &cell, std::initializer_list<const char *> names)
@@ -100,11 +102,11 @@ void readTableEntries(ImportSource &source, const Table &table)
     const TableRow &first = table.rows.front();
     const qsizetype columns = first.cells.size();
     const bool exportColumns = columns == kExportColumns;
-    if (!exportColumns && columns != 2)
-        refuse(StoreError::Kind::BrokenField, source.path, first.line,
-               QStringLiteral("столбцов %1, а нужно 2 (слово и значение) или 6 (вид, имя, "
-                              "значение, синонимы, антонимы, пояснение)")
-                   .arg(columns));
+    if (!exportColumns && columns != 2) {
+        failure::ImportRefused facts = refusal(source.path, first.line, Reason::FirstRowColumns);
+        facts.count = columns;
+        refuse(std::move(facts));
+    }
     source.layout =
         exportColumns ? QStringLiteral("столбцы экспорта") : QStringLiteral("слово и значение");
     std::size_t from = 0;
@@ -119,11 +121,12 @@ void readTableEntries(ImportSource &source, const Table &table)
     source.entries.reserve(table.rows.size() - from);
     for (std::size_t r = from; r < table.rows.size(); ++r) {
         const TableRow &row = table.rows[r];
-        if (row.cells.size() != columns)
-            refuse(StoreError::Kind::BrokenField, source.path, row.line,
-                   QStringLiteral("столбцов %1, а в первой строке %2")
-                       .arg(row.cells.size())
-                       .arg(columns));
+        if (row.cells.size() != columns) {
+            failure::ImportRefused facts = refusal(source.path, row.line, Reason::ColumnCount);
+            facts.count = row.cells.size();
+            facts.expected = columns;
+            refuse(std::move(facts));
+        }
         ImportEntry entry;
         entry.line = row.line;
         if (!exportColumns) {
@@ -137,27 +140,30 @@ void readTableEntries(ImportSource &source, const Table &table)
         if (kind == kWordKind || kind == u"word") {
             for (int k = 0; k < 3; ++k)
                 entry.lists[std::size_t(k)] = itemsOf(row.cells[2 + k]);
-            if (!row.cells[5].isEmpty())
-                refuse(StoreError::Kind::BrokenField, source.path, row.line,
-                       QStringLiteral("у слова %1 заполнен столбец «пояснение», а он только "
-                                      "для выражений")
-                           .arg(quoted(row.cells[1])));
+            if (!row.cells[5].isEmpty()) {
+                failure::ImportRefused facts = refusal(source.path, row.line, Reason::WrongColumn);
+                facts.field = Field::Word;
+                facts.text = row.cells[1];
+                facts.column = Field::Explanation;
+                refuse(std::move(facts));
+            }
         } else if (kind == kExpressionKind || kind == u"expression") {
             entry.expression = true;
+            static constexpr Field kColumns[] = {Field::Meaning, Field::Synonyms, Field::Antonyms};
             for (int k = 2; k < 5; ++k) {
-                if (!row.cells[k].isEmpty())
-                    refuse(StoreError::Kind::BrokenField, source.path, row.line,
-                           QStringLiteral("у выражения %1 заполнен столбец «%2», а он только "
-                                          "для слов")
-                               .arg(quoted(row.cells[1]), k == 2 ? QStringLiteral("значение")
-                                                          : k == 3 ? QStringLiteral("синонимы")
-                                                                   : QStringLiteral("антонимы")));
+                if (row.cells[k].isEmpty())
+                    continue;
+                failure::ImportRefused facts = refusal(source.path, row.line, Reason::WrongColumn);
+                facts.field = Field::Expression;
+                facts.text = row.cells[1];
+                facts.column = kColumns[k - 2];
+                refuse(std::move(facts));
             }
             entry.lists[0] = itemsOf(row.cells[5]);
         } else {
-            refuse(StoreError::Kind::BrokenField, source.path, row.line,
-                   QStringLiteral("вид записи «%1» не «%2» и не «%3»")
-                       .arg(row.cells[0], kWordKind, kExpressionKind));
+            failure::ImportRefused facts = refusal(source.path, row.line, Reason::UnknownKind);
+            facts.text = row.cells[0];
+            refuse(std::move(facts));
         }
         entry.name = row.cells[1];
         checkName(source.path, row.line, entry.expression, entry.name);
@@ -177,19 +183,16 @@ void readTableEntries(ImportSource &source, const Table &table)
             return false;
         if (words.contains(e.name + QLatin1String("Vir")))
             return true;
-        refuse(StoreError::Kind::BrokenField, source.path, e.line,
-               QStringLiteral("у выражения %1 нет пояснения, а выражение без пояснения в "
-                              "словаре не хранится")
-                   .arg(quoted(e.name)));
+        refuse(source.path, e.line, Reason::NoExplanation, true, e.name);
     });
 }
 
-QStringList textsOf(const dict::Items &items)
+QStringList textsOf(TextEncoding encoding, const dict::Items &items)
 {
     QStringList texts;
     texts.reserve(items.size());
     for (const QByteArray &item : items)
-        texts.append(cp1251::toUnicode(item));
+        texts.append(codec::toUnicode(encoding, item));
     return texts;
 }
 
@@ -197,7 +200,8 @@ void readDictionaryEntries(ImportSource &source, const ImportProgress &progress)
 {
     LineList lines;
     lines.loadFromFile(source.path);
-    source.encoding = QStringLiteral("Windows-1251");
+    const TextEncoding encoding = lines.encoding();
+    source.encoding = codec::nameOf(encoding);
     source.layout = QStringLiteral("словарь");
     if (progress && !progress(300))
         throw ImportCancelled();
@@ -213,9 +217,10 @@ void readDictionaryEntries(ImportSource &source, const ImportProgress &progress)
             continue;
         const dict::WordEntry word = dict::findWord(lines, name);
         ImportEntry entry;
-        entry.name = cp1251::toUnicode(name);
+        entry.name = codec::toUnicode(encoding, name);
         entry.line = qsizetype(i) + 1;
-        entry.lists = {textsOf(word.meaning), textsOf(word.synonyms), textsOf(word.antonyms)};
+        entry.lists = {textsOf(encoding, word.meaning), textsOf(encoding, word.synonyms),
+                       textsOf(encoding, word.antonyms)};
         source.entries.push_back(std::move(entry));
     }
     if (progress && !progress(700))
@@ -230,9 +235,9 @@ void readDictionaryEntries(ImportSource &source, const ImportProgress &progress)
             continue;
         ImportEntry entry;
         entry.expression = true;
-        entry.name = cp1251::toUnicode(name.first(name.size() - dict::kVir.size()));
+        entry.name = codec::toUnicode(encoding, name.first(name.size() - dict::kVir.size()));
         entry.line = qsizetype(i) + 1;
-        entry.lists[0] = textsOf(explanation);
+        entry.lists[0] = textsOf(encoding, explanation);
         if (entry.name.trimmed().isEmpty())
             continue;
         source.entries.push_back(std::move(entry));
@@ -241,36 +246,37 @@ void readDictionaryEntries(ImportSource &source, const ImportProgress &progress)
 
 // Text in the dictionary's bytes, composed first (a letter pasted from
 // elsewhere may come as a base and a combining mark).
-QByteArray encoded(const QString &text, const QString &field)
+QByteArray encoded(TextEncoding encoding, const QString &text, Field field)
 {
     // The code page holds no combining mark, so text that it holds as it
     // stands is composed already.
     QByteArray bytes;
-    if (cp1251::fromUnicode(text, bytes))
+    if (encoding == TextEncoding::Windows1251 && cp1251::fromUnicode(text, bytes))
         return bytes;
-    return cp1251::fromUnicodeOrThrow(text.normalized(QString::NormalizationForm_C), field);
+    return codec::fromUnicodeOrThrow(encoding, text.normalized(QString::NormalizationForm_C),
+                                     field);
 }
 
+// Names without regard to case, in the dictionary's encoding.
 struct FoldedHash {
+    TextEncoding encoding;
     std::size_t operator()(const PlannedEntry *e) const noexcept
     {
         std::size_t h = e->expression ? 0x9e3779b9u : 0;
+        if (encoding == TextEncoding::Utf8)
+            return h ^ std::size_t(utf8::foldedHash(e->name));
         for (const char c : e->name)
             h = h * 131 + cp1251::fold(static_cast<unsigned char>(c));
         return h;
     }
 };
 struct FoldedEqual {
+    TextEncoding encoding;
     bool operator()(const PlannedEntry *a, const PlannedEntry *b) const noexcept
     {
-        return a->expression == b->expression && cp1251::equalsFolded(a->name, b->name);
+        return a->expression == b->expression && codec::equalsFolded(encoding, a->name, b->name);
     }
 };
-
-QString kindOf(const PlannedEntry &e)
-{
-    return e.expression ? QStringLiteral("выражение") : QStringLiteral("слово");
-}
 
 // The items of \a theirs that \a mine lacks, each once.
 dict::Items missingFrom(const dict::Items &mine, const dict::Items &theirs)
@@ -379,15 +385,13 @@ ImportSource readImportSource(ImportFormat format, const QString &path,
     }
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw StoreError(StoreError::Kind::CannotOpen,
-                         QStringLiteral("Cannot open file %1").arg(path));
+        throw StoreError(failure::CannotOpen{path});
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw StoreError(StoreError::Kind::CannotOpen,
-                         QStringLiteral("Cannot open file %1").arg(path));
-    const Table table =
-        readTable(bytes, QStringLiteral("Файл «%1»").arg(path), format == ImportFormat::Tsv,
-                  [&](int permille) { return !progress || progress(permille * 8 / 10); });
+        throw StoreError(failure::CannotOpen{path});
+    const Table table = readTable(bytes, path, format == ImportFormat::Tsv, [&](int permille) {
+        return !progress || progress(permille * 8 / 10);
+    });
     readTableEntries(source, table);
     return source;
 }
@@ -412,8 +416,8 @@ Standing standingOf(const LineList &lines, const PlannedEntry &e)
 
 ImportPlan planImport(const LineList &lines, const ImportSource &source)
 {
-    static const QString kWordFields[] = {QStringLiteral("Значение"), QStringLiteral("Синонимы"),
-                                          QStringLiteral("Антонимы")};
+    static constexpr Field kWordFields[] = {Field::Meaning, Field::Synonyms, Field::Antonyms};
+    const TextEncoding encoding = lines.encoding();
     ImportPlan plan;
     plan.path = source.path;
     plan.entries.reserve(source.entries.size());
@@ -421,40 +425,41 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source)
         PlannedEntry planned;
         planned.expression = entry.expression;
         planned.line = entry.line;
+        const Field nameField = entry.expression ? Field::Expression : Field::Word;
         try {
-            planned.name = encoded(entry.name, entry.expression ? QStringLiteral("Выражение")
-                                                                : QStringLiteral("Слово"));
+            planned.name = encoded(encoding, entry.name, nameField);
             for (std::size_t k = 0; k < 3; ++k) {
                 if (!entry.lists[k])
                     continue;
-                const QString &field =
-                    entry.expression ? QStringLiteral("Разъяснение") : kWordFields[k];
+                const Field field = entry.expression ? Field::Explanation : kWordFields[k];
                 dict::Items items;
                 items.reserve(entry.lists[k]->size());
                 for (const QString &item : *entry.lists[k])
-                    items.append(encoded(item, field));
+                    items.append(encoded(encoding, item, field));
                 planned.lists[k] = std::move(items);
             }
         } catch (const StoreError &e) {
-            refuse(
-                e.kind(), source.path, entry.line,
-                QStringLiteral("%1 %2: %3")
-                    .arg(entry.expression ? QStringLiteral("выражение") : QStringLiteral("слово"),
-                         quoted(entry.name), e.message()));
+            const failure::NotInCodePage *character = e.factsAs<failure::NotInCodePage>();
+            if (!character)
+                throw;
+            throw StoreError(failure::ImportNotInCodePage{source.path, entry.line, nameField,
+                                                          entry.name, *character});
         }
         plan.entries.push_back(std::move(planned));
     }
 
     // One entry twice would be written twice, the second over the first.
-    std::unordered_set<const PlannedEntry *, FoldedHash, FoldedEqual> seen;
-    seen.reserve(plan.entries.size());
+    std::unordered_set<const PlannedEntry *, FoldedHash, FoldedEqual> seen(
+        plan.entries.size(), FoldedHash{encoding}, FoldedEqual{encoding});
     for (const PlannedEntry &e : plan.entries) {
         const auto [at, fresh] = seen.insert(&e);
-        if (!fresh)
-            refuse(StoreError::Kind::BrokenField, source.path, e.line,
-                   QStringLiteral("%1 %2 уже есть в строке %3 этого файла")
-                       .arg(kindOf(e), quoted(cp1251::toUnicode(e.name)))
-                       .arg((*at)->line));
+        if (fresh)
+            continue;
+        failure::ImportRefused facts = refusal(source.path, e.line, Reason::Twice);
+        facts.field = e.expression ? Field::Expression : Field::Word;
+        facts.text = codec::toUnicode(encoding, e.name);
+        facts.expected = (*at)->line;
+        refuse(std::move(facts));
     }
 
     lines.ensureIndexed();
@@ -485,7 +490,10 @@ qsizetype importInto(DictionaryFile &file, const ImportPlan &plan, OnConflict ch
                     if (writeEntry(lines, e, choice))
                         ++written;
                 } catch (const StoreError &error) {
-                    refuse(error.kind(), plan.path, e.line, error.message());
+                    const failure::NameTaken *taken = error.factsAs<failure::NameTaken>();
+                    if (!taken)
+                        throw;
+                    throw StoreError(failure::ImportNameTaken{plan.path, e.line, *taken});
                 }
             }
         },

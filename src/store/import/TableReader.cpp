@@ -61,10 +61,16 @@ QChar guessDelimiter(const QString &text)
     return u',';
 }
 
-[[noreturn]] void refuse(const QString &fileName, qsizetype line, const QString &reason)
+using Reason = failure::ImportRefused::Reason;
+
+[[noreturn]] void refuse(const QString &path, qsizetype line, Reason reason, QString text = {})
 {
-    throw StoreError(StoreError::Kind::BrokenField,
-                     QStringLiteral("%1, строка %2: %3").arg(fileName).arg(line).arg(reason));
+    failure::ImportRefused facts;
+    facts.path = path;
+    facts.line = line;
+    facts.reason = reason;
+    facts.text = std::move(text);
+    throw StoreError(std::move(facts));
 }
 
 } // namespace
@@ -78,7 +84,7 @@ QString delimiterName(QChar delimiter)
     return QStringLiteral("запятая");
 }
 
-Table readTable(const QByteArray &bytes, const QString &fileName, bool tabs,
+Table readTable(const QByteArray &bytes, const QString &path, bool tabs,
                 const ImportProgress &progress)
 {
     Decoded decoded = decode(bytes);
@@ -112,9 +118,7 @@ Table readTable(const QByteArray &bytes, const QString &fileName, bool tabs,
                 const char16_t *run = p;
                 for (;;) {
                     if (p == end)
-                        refuse(
-                            fileName, opened,
-                            QStringLiteral("кавычка, открытая здесь, не закрыта до конца файла"));
+                        refuse(path, opened, Reason::UnclosedQuote);
                     if (*p == u'"') {
                         cell.append(QStringView(run, p));
                         if (p + 1 < end && p[1] == u'"') {
@@ -133,10 +137,7 @@ Table readTable(const QByteArray &bytes, const QString &fileName, bool tabs,
                     ++p;
                 }
                 if (p < end && *p != delimiter && *p != u'\r' && *p != u'\n')
-                    refuse(fileName, line,
-                           QStringLiteral("после закрывающей кавычки идёт «%1», а не разделитель "
-                                          "или конец строки")
-                               .arg(QChar(*p)));
+                    refuse(path, line, Reason::TextAfterQuote, QString(QChar(*p)));
             } else {
                 const char16_t *run = p;
                 while (p < end && *p != delimiter && *p != u'\r' && *p != u'\n')

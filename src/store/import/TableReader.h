@@ -15,7 +15,7 @@
 // lone quote, holding delimiters, line breaks and doubled quotes (one quote
 // each); a row ends at CR LF, LF or CR outside quotes. Empty rows are
 // skipped. Error contract: an unclosed quote, or text after a closing quote,
-// throws StoreError (BrokenField) naming the file and the line.
+// throws StoreError (failure::ImportRefused) naming the file and the line.
 
 #include "store/StoreError.h"
 
@@ -46,20 +46,17 @@ struct Table {
 /// How a delimiter reads to the user: «запятая», «точка с запятой», «табуляция».
 QString delimiterName(QChar delimiter);
 
-/// The user stopped the work; nothing was written.
-class ImportCancelled : public StoreError
-{
-  public:
-    ImportCancelled() : StoreError(QStringLiteral("Импорт отменён")) {}
+/// Thrown when the user stopped the work; nothing was written.
+struct ImportCancelled {
 };
 
 /// Called now and then with how far the work has got (0 to 1000); false
 /// stops it with ImportCancelled.
 using ImportProgress = std::function<bool(int permille)>;
 
-/// The rows of \a bytes, the file \a fileName (for messages); \a tabs for a
+/// The rows of \a bytes, the file \a path (for messages); \a tabs for a
 /// TSV file. Throws as the header says.
-Table readTable(const QByteArray &bytes, const QString &fileName, bool tabs,
+Table readTable(const QByteArray &bytes, const QString &path, bool tabs,
                 const ImportProgress &progress = {});
 
 } // namespace exchange
