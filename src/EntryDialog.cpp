@@ -2,8 +2,11 @@
 
 #include "DictionarySession.h"
 #include "ErrorReport.h"
+#include "Prompts.h"
 #include "StressKey.h"
 #include "store/DictionaryFile.h"
+#include "store/Messages.h"
+#include "store/StoreError.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -91,7 +94,32 @@ void EntryDialog::addEntry(const QString &noName, const std::function<void()> &w
         showErrorBox(this, noName);
         return;
     }
-    guarded(this, [&] { writeAndShow(this, write, [&] { clearFields(); }); });
+    guarded(this, [&] {
+        try {
+            writeAndShow(this, write, [&] { clearFields(); });
+        } catch (const StoreError &e) {
+            // A character that Windows-1251 lacks fits once the dictionary is
+            // UTF-8: the refusal offers that, and No leaves it a refusal.
+            const auto *lacking = e.factsAs<failure::NotInCodePage>();
+            if (!lacking || lacking->encoding != TextEncoding::Windows1251 ||
+                QChar::isSurrogate(lacking->character))
+                throw;
+            if (!prompts::refusedAsk(this, e.message(),
+                                     QStringLiteral("Преобразовать словарь в UTF-8 и записать?"),
+                                     QStringLiteral("&Yes"), QStringLiteral("&No")))
+                return;
+            // Two changes, so two steps of undo: the entry, then the conversion.
+            writeAndShow(
+                this,
+                [&] {
+                    dictionary().convertTo(TextEncoding::Utf8,
+                                           messages::changeName(messages::Change::Convert,
+                                                                codec::nameOf(TextEncoding::Utf8)));
+                },
+                [] {});
+            writeAndShow(this, write, [&] { clearFields(); });
+        }
+    });
 }
 
 DictionaryFile &EntryDialog::dictionary()

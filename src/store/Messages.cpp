@@ -236,6 +236,35 @@ QString sentence(const NotInCodePage &f)
         .arg(where, characterText(f.character), hexCode(f.character));
 }
 
+QString sentence(const CannotRecode &f)
+{
+    QString where;
+    if (f.entryField == Field::Word)
+        where =
+            QStringLiteral("в слове «%1» (строка %2)").arg(text(f.encoding, f.entry)).arg(f.line);
+    else if (f.entryField == Field::Expression)
+        where = QStringLiteral("в выражении «%1» (строка %2)")
+                    .arg(text(f.encoding, f.entry))
+                    .arg(f.line);
+    else
+        where = QStringLiteral("в строке %1").arg(f.line);
+    // A combining mark is shown on a dotted circle, as character tables do:
+    // on the quotation mark it would be lost.
+    QString character = characterText(f.character);
+    if (character.size() == 1 && character.at(0).isMark())
+        character.prepend(QChar(0x25CC));
+    return QStringLiteral("Словарь не переведён в Windows-1251: %1 есть символ «%2» (U+%3), "
+                          "которого в этой кодировке нет. Файл не изменён.")
+        .arg(where, character, hexCode(f.character));
+}
+
+QString sentence(const RecodeReadsBack &)
+{
+    return QStringLiteral("Словарь не переведён в Windows-1251: в этой кодировке его строки "
+                          "оказались бы правильным текстом UTF-8, и при следующем открытии он "
+                          "читался бы как словарь UTF-8. Файл не изменён.");
+}
+
 QString sentence(const LineBreak &f)
 {
     const bool lineFeed = f.character == u'\n';
@@ -517,6 +546,8 @@ QString changeName(Change change, const QString &name)
         return QStringLiteral("удаление выражения «%1»").arg(name);
     case Change::AddBackLinks:
         return QStringLiteral("дополнение обратных связей");
+    case Change::Convert:
+        return QStringLiteral("перевод словаря в %1").arg(name);
     case Change::Other:
         break;
     }

@@ -211,6 +211,27 @@ struct NotInCodePage {
     bool operator==(const NotInCodePage &) const = default;
 };
 
+/// A dictionary not converted into Windows-1251 because line \a line (from
+/// 1) holds \a character, which the code page lacks. The line is of the
+/// entry \a entry (\a entryField Word or Expression), or of none (None).
+/// The entry is the file's bytes, in \a encoding.
+struct CannotRecode {
+    static constexpr Kind kind = Kind::NotInCodePage;
+    qsizetype line = 0;
+    Field entryField = Field::None;
+    QByteArray entry;
+    char32_t character = 0;
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool operator==(const CannotRecode &) const = default;
+};
+
+/// A dictionary not converted into Windows-1251 because its lines would
+/// then be valid UTF-8, and read back as UTF-8 at the next load.
+struct RecodeReadsBack {
+    static constexpr Kind kind = Kind::NotInCodePage;
+    bool operator==(const RecodeReadsBack &) const = default;
+};
+
 /// A line break (\a character, CR or LF) in \a field, which would split the
 /// entry's line in the file.
 struct LineBreak {
@@ -387,9 +408,10 @@ using Facts =
     std::variant<CannotOpen, CannotCreate, CreateRefused, DiskRefusedCopy, DiskRefusedLock,
                  WriteFailed, WrittenUnconfirmed, FileTooLarge, TextTooLarge, DictionaryTooLarge,
                  FolderTakesNoCopy, FolderTakesNoLock, LockTaken, WaitCancelled, NotLoaded,
-                 InvalidName, NotInCodePage, LineBreak, EqualsInName, NameTaken, BackLinkTaken,
-                 BackLinkContradicts, ChangedSinceCheck, UndoRefused, EditConflict, EditGone,
-                 NoSuchEntry, OutOfBounds, ImportRefused, ImportNotInCodePage, ImportNameTaken>;
+                 InvalidName, NotInCodePage, CannotRecode, RecodeReadsBack, LineBreak, EqualsInName,
+                 NameTaken, BackLinkTaken, BackLinkContradicts, ChangedSinceCheck, UndoRefused,
+                 EditConflict, EditGone, NoSuchEntry, OutOfBounds, ImportRefused,
+                 ImportNotInCodePage, ImportNameTaken>;
 
 /// One of the facts above, which carries its kind.
 template <class T>

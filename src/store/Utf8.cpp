@@ -2,6 +2,9 @@
 // and the name key with its fast path.
 #include "Utf8.h"
 
+#include "Cpu.h"
+#include "Parallel.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -88,75 +91,143 @@ std::int32_t weightOf(char32_t c) noexcept
 
 } // namespace
 
+namespace
+{
+
+// Checks the one sequence at \a p (before \a end), whose first byte is not
+// ASCII, and moves past it; false when it is no well-formed UTF-8.
+bool skipSequence(const unsigned char *&p, const unsigned char *end) noexcept
+{
+    const unsigned char b = *p;
+    int more;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        more = 2;
+        if (b == 0xE0)
+            lo = 0xA0; // overlong
+        else if (b == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        more = 3;
+        if (b == 0xF0)
+            lo = 0x90; // overlong
+        else if (b == 0xF4)
+            hi = 0x8F; // past U+10FFFF
+    } else {
+        return false;
+    }
+    if (end - p <= more || p[1] < lo || p[1] > hi)
+        return false;
+    for (int k = 2; k <= more; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return false;
+    }
+    p += more + 1;
+    return true;
+}
+
+// isValid over [p, end), which starts at a sequence's first byte.
+bool validRange(const unsigned char *p, const unsigned char *end, bool &multi) noexcept
+{
+#if defined(LEXOMIR_BYTES16)
+    // Sixteen bytes at a time while they hold only ASCII and two-byte
+    // sequences, as Cyrillic, Greek and Latin text does: each lead byte
+    // C2..DF is followed by a continuation byte, and every continuation
+    // byte follows one. Anything else goes the byte-wise way.
+    const cpu::Bytes16 continuationEnd = cpu::splat16(char(0xC0));
+    const cpu::Bytes16 leadStart = cpu::splat16(char(0xC1));
+    const cpu::Bytes16 leadEnd = cpu::splat16(char(0xE0));
+    // Whether the last sixteen ended in a lead byte, whose continuation
+    // byte then begins these.
+    unsigned carry = 0;
+    unsigned leads = 0;
+    while (end - p >= 16) {
+        const cpu::Bytes16 v = cpu::load16(reinterpret_cast<const char *>(p));
+        const unsigned high = cpu::bits16(v);
+        const unsigned continuation = cpu::bits16(cpu::lessSigned16(v, continuationEnd));
+        const unsigned lead = cpu::bits16(
+            cpu::and16(cpu::greaterSigned16(v, leadStart), cpu::lessSigned16(v, leadEnd)));
+        if ((continuation | lead) == high) {
+            if (continuation != (((lead << 1) | carry) & 0xFFFF))
+                return false;
+            leads |= lead;
+            carry = lead >> 15;
+            p += 16;
+            continue;
+        }
+        // From the sequence that reaches into these sixteen on.
+        const unsigned char *const stop = p + 16;
+        p -= carry;
+        carry = 0;
+        while (p < stop) {
+            if (*p < 0x80) {
+                ++p;
+                continue;
+            }
+            if (!skipSequence(p, end))
+                return false;
+            multi = true;
+        }
+    }
+    p -= carry;
+    multi = multi || leads != 0;
+#endif
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        if (!skipSequence(p, end))
+            return false;
+        multi = true;
+    }
+    return true;
+}
+
+} // namespace
+
 bool isValid(QByteArrayView bytes, bool *multiByte) noexcept
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = p + bytes.size();
     bool multi = false;
-    while (p < end) {
-        // ASCII runs eight bytes at a time.
-        if (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if ((w & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
+    bool valid = true;
+    const auto size = std::size_t(bytes.size());
+    if (parallel::worthAThreadForBytes(size)) {
+        // Halves split where a sequence starts: no continuation byte there,
+        // so each half is valid exactly when its sequences are.
+        const unsigned char *mid = p + size / 2;
+        for (int k = 0; k < 3 && mid > p && (*mid & 0xC0) == 0x80; ++k)
+            --mid;
+        bool secondMulti = false;
+        bool secondValid = true;
+        try {
+            parallel::both([&] { secondValid = validRange(mid, end, secondMulti); },
+                           [&] { valid = validRange(p, mid, multi); });
+        } catch (...) {
+            // No thread to be had: one pass instead.
+            multi = false;
+            valid = validRange(p, end, multi);
+            secondValid = true;
+            secondMulti = false;
         }
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        int more;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0)
-                lo = 0xA0; // overlong
-            else if (b == 0xED)
-                hi = 0x9F; // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0)
-                lo = 0x90; // overlong
-            else if (b == 0xF4)
-                hi = 0x8F; // past U+10FFFF
-        } else {
-            return false;
-        }
-        if (end - p <= more)
-            return false;
-        if (p[1] < lo || p[1] > hi)
-            return false;
-        for (int k = 2; k <= more; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-        }
-        p += more + 1;
-        multi = true;
+        valid = valid && secondValid;
+        multi = multi || secondMulti;
+    } else {
+        valid = validRange(p, end, multi);
     }
-    if (multiByte)
+    if (valid && multiByte)
         *multiByte = multi;
-    return true;
+    return valid;
 }
 
-char32_t next(const unsigned char *&p, const unsigned char *end) noexcept
+char32_t nextOutsideTwoBytes(const unsigned char *&p, const unsigned char *end) noexcept
 {
     const unsigned char b = *p;
-    if (b < 0x80) {
-        ++p;
-        return b;
-    }
     const std::ptrdiff_t left = end - p;
-    if (b >= 0xC2 && b <= 0xDF && left >= 2 && (p[1] & 0xC0) == 0x80) {
-        const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
-        p += 2;
-        return c;
-    }
     if (b >= 0xE0 && b <= 0xEF && left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
         const char32_t c =
             (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
@@ -187,6 +258,29 @@ char32_t fold(char32_t c) noexcept
     return QChar::toCaseFolded(c);
 }
 
+namespace
+{
+
+// The folded code point at \a p, moving past it: ASCII and the two-byte
+// range straight from the table.
+inline char32_t foldedNext(const Tables &t, const unsigned char *&p,
+                           const unsigned char *end) noexcept
+{
+    const unsigned char b = *p;
+    if (b < 0x80) {
+        ++p;
+        return t.fold[b];
+    }
+    if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+        p += 2;
+        return t.fold[c];
+    }
+    return fold(next(p, end));
+}
+
+} // namespace
+
 bool equalsFolded(QByteArrayView a, QByteArrayView b) noexcept
 {
     if (a.size() == b.size() && std::memcmp(a.data(), b.data(), std::size_t(a.size())) == 0)
@@ -195,6 +289,7 @@ bool equalsFolded(QByteArrayView a, QByteArrayView b) noexcept
     const auto *q = reinterpret_cast<const unsigned char *>(b.data());
     const unsigned char *const pEnd = p + a.size();
     const unsigned char *const qEnd = q + b.size();
+    const Tables &t = tables();
     while (p < pEnd && q < qEnd) {
         // Equal ASCII bytes need no decoding.
         if (*p == *q && *p < 0x80) {
@@ -202,7 +297,7 @@ bool equalsFolded(QByteArrayView a, QByteArrayView b) noexcept
             ++q;
             continue;
         }
-        if (fold(next(p, pEnd)) != fold(next(q, qEnd)))
+        if (foldedNext(t, p, pEnd) != foldedNext(t, q, qEnd))
             return false;
     }
     return p == pEnd && q == qEnd;
@@ -214,12 +309,12 @@ std::uint64_t foldedHash(QByteArrayView name) noexcept
     const auto *p = reinterpret_cast<const unsigned char *>(name.data());
     const unsigned char *const end = p + name.size();
     std::uint64_t h = 0x243F6A8885A308D3ULL;
-    // Two code points to a step: most are below U+0800 and fit in 16 bits
-    // each; the rest mix in by themselves.
+    // Three code points of 21 bits to a step.
+    const Tables &t = tables();
     std::uint64_t w = 0;
     int held = 0;
     while (p < end) {
-        const char32_t c = fold(next(p, end));
+        const char32_t c = foldedNext(t, p, end);
         w = (w << 21) | c;
         if (++held == 3) {
             h = (h ^ w) * kMul;
@@ -263,6 +358,11 @@ std::int32_t KeyReader::next() noexcept
         bool blocked = false;
         const unsigned char *q = p_;
         while (!slow && q < end_) {
+            // ASCII, Latin, IPA and most of Cyrillic start with these bytes:
+            // a starter, the end of the marks.
+            const unsigned char lead = *q;
+            if (lead < 0xCC || lead == 0xD0 || lead == 0xD1)
+                break;
             const unsigned char *r = q;
             const char32_t m = utf8::next(r, end_);
             if (!isStressMark(m)) {
@@ -295,7 +395,7 @@ std::int32_t KeyReader::next() noexcept
             slow_path_ = true;
             return slowAt_ < slow_.size() ? slow_[slowAt_++] : -1;
         }
-        return weightOf(folded_ ? fold(c) : c);
+        return weightOf(!folded_ ? c : c < 0x0800 ? t.fold[c] : fold(c));
     }
 }
 

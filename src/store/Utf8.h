@@ -29,10 +29,26 @@ namespace utf8
 /// at least one sequence of more than one byte.
 bool isValid(QByteArrayView bytes, bool *multiByte = nullptr) noexcept;
 
+/// next() for a sequence of three or four bytes, or a broken one.
+char32_t nextOutsideTwoBytes(const unsigned char *&p, const unsigned char *end) noexcept;
+
 /// The code point at \a p (before \a end), advancing \a p past it. A byte
 /// that starts no well-formed sequence yields 0xDC00 + the byte, so that
 /// broken bytes still compare by what they are.
-char32_t next(const unsigned char *&p, const unsigned char *end) noexcept;
+inline char32_t next(const unsigned char *&p, const unsigned char *end) noexcept
+{
+    const unsigned char b = *p;
+    if (b < 0x80) {
+        ++p;
+        return b;
+    }
+    if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+        p += 2;
+        return c;
+    }
+    return nextOutsideTwoBytes(p, end);
+}
 
 /// Simple case folding of one code point.
 char32_t fold(char32_t c) noexcept;

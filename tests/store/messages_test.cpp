@@ -129,6 +129,22 @@ TEST(Messages, WordEveryFailureFromItsFacts)
          QStringLiteral("В поле «Значение» есть половина суррогатной пары U+D800 без второй "
                         "половины: такой знак нельзя записать в кодировке словаря UTF-8. Удалите "
                         "его.")},
+        {"a conversion refused at a word's stress mark",
+         failure::CannotRecode{3, Field::Word, QByteArray("зам\xD0\xBE\xCC\x81к"), U'\u0301',
+                               TextEncoding::Utf8},
+         QStringLiteral(
+             "Словарь не переведён в Windows-1251: в слове «замо\u0301к» (строка 3) есть "
+             "символ «\u25CC\u0301» (U+0301), которого в этой кодировке нет. Файл не "
+             "изменён.")},
+        {"a conversion refused in an expression",
+         failure::CannotRecode{7, Field::Expression, QByteArray("na\xC3\xAFve"), U'ï',
+                               TextEncoding::Utf8},
+         QStringLiteral("Словарь не переведён в Windows-1251: в выражении «naïve» (строка 7) есть "
+                        "символ «ï» (U+00EF), которого в этой кодировке нет. Файл не изменён.")},
+        {"a conversion refused in a line of no entry",
+         failure::CannotRecode{1, Field::None, {}, U'ß', TextEncoding::Utf8},
+         QStringLiteral("Словарь не переведён в Windows-1251: в строке 1 есть символ «ß» "
+                        "(U+00DF), которого в этой кодировке нет. Файл не изменён.")},
         {"a line feed in a field", failure::LineBreak{Field::Synonyms, u'\n'},
          QStringLiteral("В поле «Синонимы» есть управляющий символ U+000A (перевод строки), "
                         "который разорвал бы запись в файле словаря. Удалите его.")},

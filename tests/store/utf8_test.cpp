@@ -3,9 +3,11 @@
 // search ignore while exact lookups keep them.
 #include "store/Codec.h"
 #include "store/Cp1251.h"
+#include "store/DictionaryFile.h"
 #include "store/Entries.h"
 #include "store/LineList.h"
 #include "store/NameList.h"
+#include "store/Parallel.h"
 #include "store/Utf8.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace
 {
@@ -131,6 +135,37 @@ TEST(Detection, RealWindows1251TextIsNeverValidUtf8)
         LineList list;
         list.setText(made);
         EXPECT_EQ(list.encoding(), TextEncoding::Windows1251);
+    }
+}
+
+TEST(Detection, ValidatorAgreesWithQtsDecoderOnBothPathsAndThreads)
+{
+    // Pieces that the sixteen-byte steps and the byte-wise steps meet in
+    // every order: ASCII, two-, three- and four-byte sequences, and bytes
+    // that break them (a stray continuation, a lead cut short, overlong
+    // forms, a surrogate, past U+10FFFF).
+    const QByteArray pieces[] = {
+        "a",    "= ",   "\xD0\xB4", "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+        "\x80", "\xD0", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+        "\xFF"};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        // Up to some 600 bytes: past 256, a forced threshold splits them.
+        const int n = int(rng() % 200);
+        const bool clean = rng() % 2;
+        for (int k = 0; k < n; ++k)
+            bytes += pieces[rng() % (clean ? 6 : std::size(pieces))];
+        const bool expected = QString::fromUtf8(bytes).toUtf8() == bytes;
+        for (const std::size_t threshold : {std::size_t(1), std::size_t(1) << 30}) {
+            const parallel::ScopedThreshold threads(threshold);
+            bool multi = false;
+            ASSERT_EQ(utf8::isValid(bytes, &multi), expected) << testing::PrintToString(bytes);
+            if (expected) {
+                EXPECT_EQ(multi,
+                          std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }));
+            }
+        }
     }
 }
 
@@ -288,6 +323,34 @@ TEST(Utf8Key, FastPathAgreesWithTheComposedForm)
         }
         EXPECT_EQ(utf8::compareKeys(name, keyText.toUtf8()), 0) << name;
     }
+}
+
+TEST(Utf8File, AChangeAndItsUndoKeepTheMarkAndGiveBackTheBytes)
+{
+    // LF ends, which a save makes CR LF: the undo writes the bytes as opened.
+    const QByteArray opened("\xEF\xBB\xBF"
+                            "дом= \nStraße= \n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.dic"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(opened);
+    }
+    DictionaryFile file;
+    file.open(path);
+    ASSERT_EQ(file.encoding(), TextEncoding::Utf8);
+    EXPECT_EQ(file.lines().nameAt(0).toByteArray(), QByteArray("дом"));
+    file.changeLoaded([](LineList &lines) { lines.setValue("ёж", " "); });
+    auto bytesOnDisk = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(bytesOnDisk(), QByteArray("\xEF\xBB\xBF"
+                                        "дом= \r\nStraße= \r\nёж= \r\n"));
+    file.undo();
+    EXPECT_EQ(bytesOnDisk(), opened);
+    EXPECT_EQ(file.encoding(), TextEncoding::Utf8);
 }
 
 } // namespace
