@@ -145,6 +145,10 @@ TEST(Messages, WordEveryFailureFromItsFacts)
          failure::CannotRecode{1, Field::None, {}, U'ß', TextEncoding::Utf8},
          QStringLiteral("Словарь не переведён в Windows-1251: в строке 1 есть символ «ß» "
                         "(U+00DF), которого в этой кодировке нет. Файл не изменён.")},
+        {"a conversion that would read back as UTF-8", failure::RecodeReadsBack{},
+         QStringLiteral("Словарь не переведён в Windows-1251: в этой кодировке его строки "
+                        "оказались бы правильным текстом UTF-8, и при следующем открытии он "
+                        "читался бы как словарь UTF-8. Файл не изменён.")},
         {"a line feed in a field", failure::LineBreak{Field::Synonyms, u'\n'},
          QStringLiteral("В поле «Синонимы» есть управляющий символ U+000A (перевод строки), "
                         "который разорвал бы запись в файле словаря. Удалите его.")},
