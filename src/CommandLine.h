@@ -5,7 +5,8 @@
 
 /// What the command line `lexomir [-h] [-v] [FILE]` asks for. The program
 /// starts as it always has when it gets no arguments; the options answer on
-/// the terminal and end it without a window, and so does
+/// the terminal and end it without a window, and so do
+/// `lexomir --export FORMAT DICTIONARY OUT` and
 /// `lexomir --import FORMAT SOURCE DICTIONARY [--on-conflict keep|take|join]`.
 namespace commandline
 {
@@ -17,14 +18,17 @@ struct Request {
         Version, ///< print `text` on standard output and end with 0
         Error,   ///< print `text` on standard error and end with exitCode
         Import,  ///< import `source` (as `format`) into `file`, see runImport
+        Export,  ///< export `file` in `format` to `target`, without a window
     };
     Kind kind = Kind::Run;
     /// The dictionary named on the command line, as an absolute path.
     QString file;
-    /// For Import: the format named ("csv", "tsv" or "dic"), the file to
-    /// read, as an absolute path, and what to do with an entry that differs
-    /// ("keep", "take" or "join").
+    /// For Export and Import: the format named on the command line.
     QString format;
+    /// For Export: where the export goes, as an absolute path.
+    QString target;
+    /// For Import: the file to read, as an absolute path, and what to do
+    /// with an entry that differs ("keep", "take" or "join").
     QString source;
     QString onConflict;
     /// What to print, a line or more, each ending in a newline.

@@ -29,7 +29,8 @@ packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plug
           dpkg-dev file desktop-file-utils appstream
           lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl hunspell-ru
           xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils openbox
-          clang-format-14 libhunspell-dev hunspell-ru hunspell-en-us)
+          clang-format-14 libhunspell-dev hunspell-ru hunspell-en-us
+          zlib1g-dev sdcv stardict-tools python3-pyglossary libmythes-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 
 #include "StoreTestSupport.h"
 #include "store/DictionaryFile.h"
+#include "store/export/CsvExport.h"
 #include "store/import/Import.h"
 #include "store/import/TableReader.h"
 
@@ -246,6 +247,53 @@ TEST_F(ImportFile, AUtf8DictionaryTakesWhatWindows1251Refuses)
     open(utf8("дом= \r\n"));
     exchange::importInto(file, plan(source), exchange::OnConflict::Keep);
     EXPECT_EQ(readFile(dictPath), utf8("дом= \r\nлес= \r\nлесDesc=дерево 🌲;\r\n"));
+}
+
+// The export's own CSV, read back: every entry with the same lists, in both
+// encodings a dictionary may have.
+TEST_F(ImportFile, CsvExportImportedIntoAnEmptyDictionaryIsTheSameDictionary)
+{
+    for (const bool utf8Dictionary : {false, true}) {
+        SCOPED_TRACE(utf8Dictionary);
+        const QString text = QStringLiteral(
+            "дом= \r\nдомDesc=здание;;жилище \"родное\";\r\nдомSin=изба;хата, \"дача\";\r\n"
+            "домAnt=улица;\r\nЁж= \r\nёжик= \r\nёжикSin=ёж;\r\nxVir= \r\nxVirAnt=y;\r\n"
+            "в путьVir=пожелание;\r\nа, б; вVir=\"тире\";запятые, точки;\r\n");
+        const QByteArray original = utf8Dictionary ? text.toUtf8() : cp(text);
+        open(original);
+        exchange::ExportSource exported(file.lines(), QStringLiteral("d"));
+        exported.collect();
+        const std::string csv = exchange::writeCsv(exported).files.at(0).joined();
+
+        writeFile(dictPath, utf8Dictionary ? QByteArray("\xEF\xBB\xBF") : QByteArray());
+        file.open(dictPath);
+        const exchange::ImportPlan p = plan(QByteArray::fromStdString(csv));
+        EXPECT_EQ(p.fresh, 6);
+        exchange::importInto(file, p, exchange::OnConflict::Keep);
+
+        LineList before;
+        before.setText(original);
+        const LineList &after = file.lines();
+        const dict::EntryLines a = dict::entryLines(before);
+        const dict::EntryLines b = dict::entryLines(after);
+        ASSERT_EQ(a.words.size(), b.words.size());
+        ASSERT_EQ(a.expressions.size(), b.expressions.size());
+        for (const std::uint32_t i : a.words) {
+            const QByteArrayView w = before.nameAt(i);
+            EXPECT_TRUE(dict::hasWord(after, w)) << visible(w);
+            const dict::WordEntry x = dict::findWord(before, w);
+            const dict::WordEntry y = dict::findWord(after, w);
+            EXPECT_EQ(x.meaning, y.meaning) << visible(w);
+            EXPECT_EQ(x.synonyms, y.synonyms) << visible(w);
+            EXPECT_EQ(x.antonyms, y.antonyms) << visible(w);
+        }
+        for (const std::uint32_t i : a.expressions) {
+            const QByteArrayView n = before.nameAt(i);
+            const QByteArrayView e = n.first(n.size() - 3);
+            EXPECT_EQ(dict::findExpression(before, e), dict::findExpression(after, e))
+                << visible(e);
+        }
+    }
 }
 
 struct RefusalCase {

@@ -250,6 +250,14 @@ TEST(Messages, WordEveryFailureFromItsFacts)
         {"a listed expression gone",
          failure::NoSuchEntry{Field::Expression, QStringLiteral("x"), true},
          QStringLiteral("Выражения «x» в словаре больше нет")},
+        {"an export's folder not made", failure::FolderNotMade{QStringLiteral("/d/sd")},
+         QStringLiteral("Не удалось создать папку «%1» для экспорта")
+             .arg(QDir::toNativeSeparators(QStringLiteral("/d/sd")))},
+        {"a dictionary too large for dictzip",
+         failure::ExportTooLarge{failure::ExportTooLarge::Format::Dictzip, 2000000000, 1910560000},
+         QStringLiteral("Словарь не вмещается в файл dictzip словаря StarDict: его текст занял бы "
+                        "2\u00A0000\u00A0000\u00A0000 байт, а можно не больше "
+                        "1\u00A0910\u00A0560\u00A0000")},
         {"a line past the end", failure::OutOfBounds{7},
          QStringLiteral("List index out of bounds (7)")},
         {"a line before the start", failure::OutOfBounds{-1},
