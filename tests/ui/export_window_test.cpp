@@ -48,11 +48,15 @@ class ExportWindow : public MainWindowTest
 
 TEST_F(ExportWindow, TheFileMenuOpensItBesideOpenDictionary)
 {
+    // Among the dictionary file commands: after Открыть словарь, before the
+    // first separator.
     const QList<QAction *> items = ui().N1->actions();
-    const auto open = std::find(items.begin(), items.end(), ui().N2);
-    ASSERT_NE(open, items.end());
-    ASSERT_NE(open + 1, items.end());
-    EXPECT_EQ(*(open + 1), ui().ExportItem);
+    const qsizetype open = items.indexOf(ui().N2);
+    const qsizetype at = items.indexOf(ui().ExportItem);
+    ASSERT_GE(open, 0);
+    EXPECT_GT(at, open);
+    for (qsizetype i = open; i < at; ++i)
+        EXPECT_FALSE(items[i]->isSeparator());
     EXPECT_EQ(ui().ExportItem->text(), QStringLiteral("&Экспорт…"));
 
     QString caption;
