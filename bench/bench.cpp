@@ -33,6 +33,15 @@
 //                              each beside dd bs=1M conv=fsync of the file
 //   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
 //                              and the floor
+//   lexomir-bench import FILE  FILE (a CSV) read, previewed and imported into
+//                              an empty dictionary, saved, beside LC_ALL=C
+//                              sort -f of FILE, paired round by round
+//   lexomir-bench export FORMAT FILE
+//                              the export to FORMAT (csv, tsv, stardict, mythes,
+//                              dsl) of FILE's lines as the main window holds
+//                              them (loaded, indexed), into a temporary
+//                              folder beside FILE, beside LC_ALL=C sort -f of
+//                              FILE, paired round by round: the medians
 //   lexomir-bench threads FILE each store step that may take two threads,
 //                              timed with one and with two, paired, 7 rounds:
 //                              the medians, in ms
@@ -42,6 +51,7 @@
 
 #include "AddU.h"
 #include "AppPaths.h"
+#include "ExportFormats.h"
 #include "FindU.h"
 #include "LexomirApplication.h"
 #include "MainU.h"
@@ -50,6 +60,8 @@
 #include "ui_MainU.h"
 
 #include "NameListModel.h"
+#include "SpellFields.h"
+#include "Speller.h"
 #include "store/Cp1251.h"
 #include "store/DictCheck.h"
 #include "store/DictSnapshot.h"
@@ -60,6 +72,7 @@
 #include "store/NameList.h"
 #include "store/Parallel.h"
 #include "store/SafeFile.h"
+#include "store/import/Import.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,8 +87,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -101,8 +116,10 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "usage: lexomir-bench "
-                         "open|paint|floor|search|list|add|show|undo|threads|find|check FILE\n");
+    std::fprintf(stderr,
+                 "usage: lexomir-bench "
+                 "open|paint|floor|search|list|add|show|undo|threads|find|check|spell|import FILE\n"
+                 "       lexomir-bench export FORMAT FILE\n");
     return 2;
 }
 
@@ -712,6 +729,71 @@ int benchAdd(const QString &file, const QString &settingsDir)
     return 0;
 }
 
+// Spelling in the word dialog's meaning field: a meaning of 2,000 words made
+// from the dictionary's own meanings, checked with the languages the
+// dictionary checks with (Russian and English by default), once they are
+// loaded. "first" is the first check of every word; "keystroke" is a letter
+// typed at its end, which checks the whole paragraph again. The yardstick is
+// the same text set into the same field with no highlighter.
+int benchSpell(const QString &file, const QString &settingsDir)
+{
+    auto main = openMain(file, settingsDir, nullptr);
+    QStringList words;
+    const QRegularExpression letters(QStringLiteral("[\\p{L}\\p{M}]+"));
+    const int rows = main->wordListModel()->rowCount();
+    for (int row = 0; row < rows && words.size() < 2000; ++row) {
+        const QString word = entries::nameAt(main->wordListModel()->names(), row);
+        const std::optional<entries::Shown> shown =
+            entries::storedWord(main->session().lines(), word);
+        if (!shown)
+            continue;
+        for (const QString &item : shown->fields.front()) {
+            for (auto it = letters.globalMatch(item); it.hasNext() && words.size() < 2000;)
+                words += it.next().captured();
+        }
+    }
+    if (words.isEmpty()) {
+        std::fprintf(stderr, "%s holds no meanings to check\n", qPrintable(file));
+        return 1;
+    }
+    while (words.size() < 2000)
+        words += words.mid(0, 2000 - words.size());
+    const QString meaning = words.join(QLatin1Char(' '));
+
+    TAdd add(main->session());
+    QElapsedTimer timer;
+    timer.start();
+    add.show();
+    spell::Speller &speller = spell::Speller::shared();
+    while (!speller.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double loadMs = double(timer.nsecsElapsed()) / 1e6;
+    QPlainTextEdit *field = add.ui->DescMemo1;
+    timer.start();
+    field->setPlainText(meaning);
+    const double firstMs = double(timer.nsecsElapsed()) / 1e6;
+    std::vector<double> keys;
+    for (int n = 0; n < 20; ++n) {
+        QTextCursor end(field->document());
+        end.movePosition(QTextCursor::End);
+        timer.start();
+        end.insertText(QStringLiteral("а"));
+        keys.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const int underlined = int(spell::underlinedWords(*field->document()).size());
+
+    QPlainTextEdit plain;
+    timer.start();
+    plain.setPlainText(meaning);
+    const double plainMs = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("words=%lld languages=%s underlined=%d load_ms=%.1f first_ms=%.2f "
+                "keystroke_ms_p50=%.2f keystroke_ms_max=%.2f plain_set_ms=%.2f\n",
+                static_cast<long long>(words.size()), qPrintable(speller.languages().join(',')),
+                underlined, loadMs, firstMs, percentile(keys, 0.5),
+                *std::max_element(keys.begin(), keys.end()), plainMs);
+    return 0;
+}
+
 // Showing a word with synonyms or antonyms, as Enter in the word field does,
 // and apart from it the part spent deciding which items are links: each
 // item's name looked up in the index.
@@ -1060,6 +1142,78 @@ int benchCheck(const QString &file)
     return 0;
 }
 
+// The import of a table into an empty dictionary, as the command line does
+// it (read and check the file, the preview, the locked write and its save),
+// against sort -f of the table, paired round by round.
+int benchImport(const QString &file)
+{
+    QTemporaryDir dir;
+    const QString dictPath = dir.filePath(QStringLiteral("imported.dic"));
+    std::vector<double> read, plan, write, total, sort;
+    qsizetype entries = 0;
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(dictPath);
+        QFile empty(dictPath);
+        if (!empty.open(QIODevice::WriteOnly))
+            return 1;
+        empty.close();
+        DictionaryFile dictionary;
+        dictionary.open(dictPath);
+        QElapsedTimer timer;
+        timer.start();
+        const exchange::ImportSource source = exchange::readImportSource(
+            exchange::importFormatOfFile(file), QFileInfo(file).absoluteFilePath());
+        const double readMs = double(timer.nsecsElapsed()) / 1e6;
+        const exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        const double planMs = double(timer.nsecsElapsed()) / 1e6;
+        entries = exchange::importInto(dictionary, planned, exchange::OnConflict::Keep);
+        const double totalMs = double(timer.nsecsElapsed()) / 1e6;
+        read.push_back(readMs);
+        plan.push_back(planMs - readMs);
+        write.push_back(totalMs - planMs);
+        total.push_back(totalMs);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+    }
+    const double t = percentile(total, 0.5);
+    const double s = percentile(sort, 0.5);
+    std::printf("entries=%lld read_ms=%.1f plan_ms=%.1f write_ms=%.1f import_ms=%.1f "
+                "sort_ms=%.1f ratio=%.2f\n",
+                qlonglong(entries), percentile(read, 0.5), percentile(plan, 0.5),
+                percentile(write, 0.5), t, s, s > 0 ? t / s : 0.0);
+    return 0;
+}
+
+// The export of the lines as the main window holds them, from the moment the
+// user starts it to the files in place, against sort -f of the file, paired
+// round by round.
+int benchExport(const QString &formatId, const QString &file)
+{
+    const exportformats::Format *format = exportformats::find(formatId);
+    if (!format)
+        return usage();
+    LineList lines;
+    lines.loadFromFile(file);
+    lines.ensureIndexed(); // as the main window's lines are after start-up
+    QTemporaryDir out(QFileInfo(file).absolutePath() + QStringLiteral("/lexomir-bench-XXXXXX"));
+    const QString target = format->toFolder()
+                               ? out.filePath(QStringLiteral("export"))
+                               : out.filePath(QStringLiteral("export") + format->extension());
+    std::vector<double> times, sort;
+    qsizetype entries = 0;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        entries = exportformats::run(*format, lines, QStringLiteral("bench"), target).entries;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+    }
+    const double e = percentile(times, 0.5);
+    const double s = percentile(sort, 0.5);
+    std::printf("format=%s entries=%lld export_ms=%.1f sort_ms=%.1f ratio=%.2f\n",
+                qPrintable(formatId), static_cast<long long>(entries), e, s, s > 0 ? e / s : 0.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -1073,6 +1227,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("export"))
+        return benchExport(args[2], args[3]);
     if (args.size() != 3)
         return usage();
     QTemporaryDir settingsDir;
@@ -1098,5 +1254,9 @@ int main(int argc, char *argv[])
         return benchFind(file, settingsDir.path());
     if (command == QLatin1String("check"))
         return benchCheck(file);
+    if (command == QLatin1String("spell"))
+        return benchSpell(file, settingsDir.path());
+    if (command == QLatin1String("import"))
+        return benchImport(file);
     return usage();
 }

@@ -25,6 +25,7 @@
 #include "ErrorReport.h"
 #include "FileDetails.h"
 #include "FindU.h"
+#include "ImportU.h"
 #include "LinkDelegate.h"
 #include "ListKeys.h"
 #include "LockWaitBox.h"
@@ -34,6 +35,8 @@
 #include "Prompts.h"
 #include "RowsAccessible.h"
 #include "SideWindow.h"
+#include "SpellLangsU.h"
+#include "SpellLanguages.h"
 #include "StatusPanels.h"
 #include "Version.h"
 #include "store/Codec.h"
@@ -147,8 +150,10 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->N12, &QAction::triggered, this, &TMain::N12Click);
     connect(ui->N13, &QAction::triggered, this, &TMain::N13Click);
     connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
+    connect(ui->ImportItem, &QAction::triggered, this, &TMain::ImportItemClick);
     connect(ui->N21, &QAction::triggered, this, &TMain::N21Click);
     connect(ui->N22, &QAction::triggered, this, &TMain::N22Click);
+    connect(ui->N23, &QAction::triggered, this, &TMain::N23Click);
     connect(ui->UndoItem, &QAction::triggered, this, &TMain::UndoItemClick);
     connect(ui->RedoItem, &QAction::triggered, this, &TMain::RedoItemClick);
     connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
@@ -959,6 +964,27 @@ void TMain::comeForward()
     activateWindow();
 }
 
+void TMain::ImportItemClick()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ImportDialog"));
+    dialog.setWindowTitle(QStringLiteral("Импорт"));
+    showFileDetailsInDefaultLocale(&dialog);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Таблицы и словари (*.csv *.tsv *.txt *.dic)"),
+                           QStringLiteral("Все файлы (*.*)")});
+    if (!lastImportName_.isEmpty())
+        dialog.selectFile(lastImportName_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    lastImportName_ = dialog.selectedFiles().constFirst();
+    if (TImport::importFile(this, session_, lastImportName_))
+        refreshLists();
+    updateEditMenu();
+}
+
 void TMain::N21Click()
 {
     if (!Find) {
@@ -989,6 +1015,20 @@ void TMain::N22Click()
     Check->activateWindow();
     if (wasVisible)
         Check->RecheckBtnClick();
+}
+
+void TMain::N23Click()
+{
+    const QString path = session_.file().path();
+    if (path.isEmpty()) {
+        prompts::inform(this, QStringLiteral("Словарь не открыт: языки проверки орфографии "
+                                             "выбираются для открытого словаря."));
+        return;
+    }
+    TSpellLangs dialog(spell::languagesFor(path), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.offersLanguages())
+        return;
+    spell::setLanguagesFor(path, dialog.chosen());
 }
 
 // ---------------------------------------------------------------------------
