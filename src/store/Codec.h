@@ -14,6 +14,12 @@
 // an optional UTF-8 byte-order mark, and hold at least one multi-byte
 // sequence or that mark are UTF-8; anything else is Windows-1251, and a
 // mark before bytes that are not UTF-8 then stays part of the first line.
+//
+// Where the encoding lives: LineText::encoding() (told by LineList at every
+// load or setText), DictionaryFile::encoding(), NameList::encoding(). How a
+// name compares: codec::equalsFolded for exact lookups (marks count);
+// utf8::compareKeys, utf8::keyStartsWith and utf8::KeyReader for order and
+// prefix matching that ignore the stress marks (see Utf8.h).
 
 #include "Field.h"
 
