@@ -34,15 +34,19 @@
 #include "Prompts.h"
 #include "RowsAccessible.h"
 #include "SideWindow.h"
+#include "SpellLangsU.h"
+#include "SpellLanguages.h"
 #include "StatusPanels.h"
 #include "Version.h"
 #include "store/Codec.h"
 #include "store/DictLock.h"
 #include "store/Entries.h"
+#include "store/Messages.h"
 #include "store/NameList.h"
 #include "store/StoreError.h"
 #include "ui_MainU.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -147,11 +151,21 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
     connect(ui->N21, &QAction::triggered, this, &TMain::N21Click);
     connect(ui->N22, &QAction::triggered, this, &TMain::N22Click);
+    connect(ui->N23, &QAction::triggered, this, &TMain::N23Click);
     connect(ui->UndoItem, &QAction::triggered, this, &TMain::UndoItemClick);
     connect(ui->RedoItem, &QAction::triggered, this, &TMain::RedoItemClick);
     connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
     connect(ui->ForwardItem, &QAction::triggered, this, &TMain::ForwardItemClick);
     connect(ui->EditMenu, &QMenu::aboutToShow, this, &TMain::updateEditMenu);
+    // One of the two is checked: the encoding the dictionary has.
+    auto *encodings = new QActionGroup(this);
+    encodings->addAction(ui->EncodingCp1251Item);
+    encodings->addAction(ui->EncodingUtf8Item);
+    connect(ui->EncodingCp1251Item, &QAction::triggered, this,
+            [this] { EncodingItemClick(TextEncoding::Windows1251); });
+    connect(ui->EncodingUtf8Item, &QAction::triggered, this,
+            [this] { EncodingItemClick(TextEncoding::Utf8); });
+    connect(ui->EncodingMenu, &QMenu::aboutToShow, this, &TMain::updateEncodingMenu);
     connect(&session_, &DictionarySession::changed, this, &TMain::sessionChanged);
 
     // F10 and Alt alone lead into the menu in any keyboard layout.
@@ -364,6 +378,7 @@ void TMain::showWords(NameList words)
     statusPanels_->setText(1, QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
     // Told from the file's bytes at this load, as the list's names are.
     statusPanels_->setText(3, codec::nameOf(DictLines.encoding()));
+    updateEncodingMenu();
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at
     // the top: scrolling there needs no layout of a million rows now.
@@ -586,6 +601,44 @@ void TMain::updateEditMenu()
     ui->RedoItem->setEnabled(journal.canRedo());
 }
 
+void TMain::updateEncodingMenu()
+{
+    const bool utf8 = DictLines.encoding() == TextEncoding::Utf8;
+    ui->EncodingUtf8Item->setChecked(utf8);
+    ui->EncodingCp1251Item->setChecked(!utf8);
+}
+
+void TMain::EncodingItemClick(TextEncoding encoding)
+{
+    guarded(this, [&] {
+        // Asked of the file as it is now: another program may have written it.
+        if (Dictionary.linesArePathsLines()) {
+            Dictionary.catchUp();
+            session_.publish();
+        }
+        if (Dictionary.linesArePathsLines() && DictLines.encoding() == encoding)
+            return;
+        const QString from = codec::nameOf(DictLines.encoding());
+        const QString to = codec::nameOf(encoding);
+        const QString question =
+            QStringLiteral("Перевести словарь «%1» из кодировки %2 в %3? Файл будет переписан "
+                           "целиком: текст каждой строки останется тем же, изменятся только его "
+                           "байты. Вернуть прежнюю кодировку можно командой «Правка → "
+                           "Отменить».")
+                .arg(QFileInfo(DictFile).fileName(), from, to);
+        if (!prompts::confirm(this, question))
+            return;
+        writeAndShow(
+            this,
+            [&] {
+                Dictionary.convertTo(encoding, messages::changeName(messages::Change::Convert, to));
+            },
+            [&] { fillLists(); });
+    });
+    updateEncodingMenu();
+    updateEditMenu();
+}
+
 void TMain::UndoItemClick()
 {
     undoOrRedo(true);
@@ -712,10 +765,16 @@ void TMain::showEntryDialog(QDialog *dialog, void (TMain::*refill)())
 {
     // The dialog wrote straight into the file, and the loaded lines followed
     // each of its saves; another program may have written since.
+    const TextEncoding before = DictLines.encoding();
     dialog->exec();
     if (!DictFile.isEmpty()) {
         Dictionary.catchUp();
-        (this->*refill)();
+        // A dictionary converted from the dialog changed every line: both
+        // lists follow it.
+        if (DictLines.encoding() != before)
+            fillLists();
+        else
+            (this->*refill)();
     }
 }
 
@@ -933,6 +992,20 @@ void TMain::N22Click()
     Check->activateWindow();
     if (wasVisible)
         Check->RecheckBtnClick();
+}
+
+void TMain::N23Click()
+{
+    const QString path = session_.file().path();
+    if (path.isEmpty()) {
+        prompts::inform(this, QStringLiteral("Словарь не открыт: языки проверки орфографии "
+                                             "выбираются для открытого словаря."));
+        return;
+    }
+    TSpellLangs dialog(spell::languagesFor(path), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.offersLanguages())
+        return;
+    spell::setLanguagesFor(path, dialog.chosen());
 }
 
 // ---------------------------------------------------------------------------

@@ -100,6 +100,11 @@ class TMain : public QMainWindow
     void N15Click(); ///< Редактировать
     void N21Click(); ///< Найти в тексте
     void N22Click(); ///< Проверить словарь
+    void N23Click(); ///< Языки проверки орфографии
+
+    /// Файл → Кодировка словаря → Windows-1251 or UTF-8: converts the
+    /// dictionary into \a encoding after a question; nothing for the one it has.
+    void EncodingItemClick(TextEncoding encoding);
 
     void UndoItemClick();    ///< Правка → Отменить
     void RedoItemClick();    ///< Правка → Вернуть
@@ -187,6 +192,8 @@ class TMain : public QMainWindow
     bool listsWord(const QString &word) const;
     /// Names the change that Отменить and Вернуть would act on, or greys them.
     void updateEditMenu();
+    /// Checks the dictionary's encoding in Файл → Кодировка словаря.
+    void updateEncodingMenu();
     void undoOrRedo(bool undo);
     /// After an undo (or redo) refused with \a refusal: says so and offers to
     /// drop the refused change from the journal.

@@ -90,7 +90,16 @@ void ChangeJournal::add(const QString &what, Edits edits)
         return;
     changes_.resize(cursor_);
     changes_.push_back(Change{what.isEmpty() ? messages::changeName(messages::Change::Other) : what,
-                              std::move(edits)});
+                              std::move(edits), std::nullopt});
+    cursor_ = changes_.size();
+}
+
+void ChangeJournal::addRecoding(const QString &what, recode::Form before, recode::Form after)
+{
+    if (before == after)
+        return;
+    changes_.resize(cursor_);
+    changes_.push_back(Change{what, {}, std::pair(before, after)});
     cursor_ = changes_.size();
 }
 
@@ -119,6 +128,11 @@ void ChangeJournal::undoOn(LineList &lines) const
     const Change &change = changes_[cursor_ - 1];
     // Worked on a copy, so that a refusal half-way leaves the lines whole.
     LineList work = lines;
+    if (change.recoding) {
+        recode::recode(work, change.recoding->first);
+        lines = std::move(work);
+        return;
+    }
     // How far another program's changes moved the lines, as last seen.
     qsizetype shift = 0;
     for (auto e = change.edits.rbegin(); e != change.edits.rend(); ++e) {
@@ -143,6 +157,11 @@ void ChangeJournal::redoOn(LineList &lines) const
         return;
     const Change &change = changes_[cursor_];
     LineList work = lines;
+    if (change.recoding) {
+        recode::recode(work, change.recoding->second);
+        lines = std::move(work);
+        return;
+    }
     qsizetype shift = 0;
     for (const LineList::Edit &e : change.edits) {
         const qsizetype at =

@@ -5,6 +5,7 @@
 #include "DictLock.h"
 #include "FileSystem.h"
 #include "Messages.h"
+#include "Recode.h"
 #include "SafeFile.h"
 #include "StoreError.h"
 
@@ -234,6 +235,38 @@ void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
     }
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
+    if (unconfirmed)
+        throw StoreError(
+            failure::WrittenUnconfirmed{path_, failure::WrittenUnconfirmed::What::Change, what});
+}
+
+void DictionaryFile::convertTo(TextEncoding encoding, const QString &what)
+{
+    const Changing under(changing_);
+    if (path_.isEmpty())
+        throw StoreError(failure::CannotOpen{path_}); // what the load would say
+    const DictLock lock(path_);
+    catchUpBeforeWrite();
+    if (lines_.encoding() == encoding)
+        return;
+    if (journalPath_ != path_) {
+        journal_.clear();
+        journalPath_ = path_;
+    }
+    if (!journal_.openedNoted())
+        journal_.noteOpened(lines_.loadedBytesUnlikeSave());
+    const recode::Form before = recode::formOf(lines_);
+    const recode::Form after = recode::formFor(lines_, encoding);
+    // Converted on a copy: a refusal or a failed save leaves the lines, like
+    // the file, as they were.
+    LineList work = lines_;
+    recode::recode(work, after);
+    const bool unconfirmed = savedUnconfirmed([&] { work.saveToFile(path_); });
+    lines_ = std::move(work);
+    ++linesVersion_;
+    loadedFrom_ = path_;
+    loadedStamp_ = stampOf(path_);
+    journal_.addRecoding(what, before, after);
     if (unconfirmed)
         throw StoreError(
             failure::WrittenUnconfirmed{path_, failure::WrittenUnconfirmed::What::Change, what});

@@ -155,6 +155,14 @@ class DictionaryFile
     /// noted in the journal as \a what.
     void changeOnDisk(const Change &change, const QString &what = {});
 
+    /// Rewrites the file at path() as it is now in \a encoding, under the
+    /// lock and in one save, as changeOnDisk does (see recode::recode): every
+    /// line's text decoded and encoded again. Nothing happens when it is in
+    /// \a encoding already. Throws what changeOnDisk throws, and the
+    /// refusal of recode::recode with nothing written. Once saved, the
+    /// conversion is noted in the journal as \a what, one step of undo.
+    void convertTo(TextEncoding encoding, const QString &what = {});
+
     /// The changes saved since the current dictionary was opened or created.
     const ChangeJournal &journal() const noexcept { return journal_; }
     /// Takes back the journal's newest change that is not taken back yet, on

@@ -236,6 +236,35 @@ QString sentence(const NotInCodePage &f)
         .arg(where, characterText(f.character), hexCode(f.character));
 }
 
+QString sentence(const CannotRecode &f)
+{
+    QString where;
+    if (f.entryField == Field::Word)
+        where =
+            QStringLiteral("в слове «%1» (строка %2)").arg(text(f.encoding, f.entry)).arg(f.line);
+    else if (f.entryField == Field::Expression)
+        where = QStringLiteral("в выражении «%1» (строка %2)")
+                    .arg(text(f.encoding, f.entry))
+                    .arg(f.line);
+    else
+        where = QStringLiteral("в строке %1").arg(f.line);
+    // A combining mark is shown on a dotted circle, as character tables do:
+    // on the quotation mark it would be lost.
+    QString character = characterText(f.character);
+    if (character.size() == 1 && character.at(0).isMark())
+        character.prepend(QChar(0x25CC));
+    return QStringLiteral("Словарь не переведён в Windows-1251: %1 есть символ «%2» (U+%3), "
+                          "которого в этой кодировке нет. Файл не изменён.")
+        .arg(where, character, hexCode(f.character));
+}
+
+QString sentence(const RecodeReadsBack &)
+{
+    return QStringLiteral("Словарь не переведён в Windows-1251: в этой кодировке его строки "
+                          "оказались бы правильным текстом UTF-8, и при следующем открытии он "
+                          "читался бы как словарь UTF-8. Файл не изменён.");
+}
+
 QString sentence(const LineBreak &f)
 {
     const bool lineFeed = f.character == u'\n';
@@ -332,6 +361,23 @@ QString sentence(const NoSuchEntry &f)
 QString sentence(const OutOfBounds &f)
 {
     return QStringLiteral("List index out of bounds (%1)").arg(f.index);
+}
+
+QString sentence(const FolderNotMade &f)
+{
+    return QStringLiteral("Не удалось создать папку «%1» для экспорта").arg(native(f.folder));
+}
+
+QString sentence(const ExportTooLarge &f)
+{
+    const QLocale russian(QLocale::Russian);
+    return QStringLiteral(
+               "Словарь не вмещается в %1: его текст занял бы %2 байт, а можно не больше "
+               "%3")
+        .arg(f.format == ExportTooLarge::Format::Dictzip
+                 ? QStringLiteral("файл dictzip словаря StarDict")
+                 : QStringLiteral("архив расширения"),
+             russian.toString(qlonglong(f.size)), russian.toString(qlonglong(f.limit)));
 }
 
 } // namespace
@@ -431,10 +477,36 @@ QString changeName(Change change, const QString &name)
         return QStringLiteral("удаление выражения «%1»").arg(name);
     case Change::AddBackLinks:
         return QStringLiteral("дополнение обратных связей");
+    case Change::Convert:
+        return QStringLiteral("перевод словаря в %1").arg(name);
     case Change::Other:
         break;
     }
     return QStringLiteral("изменение словаря");
+}
+
+QString leftOutText(const exchange::LeftOut &left, TextEncoding encoding)
+{
+    using Why = exchange::LeftOut::Why;
+    const QString name = text(encoding, left.name);
+    switch (left.why) {
+    case Why::EmptyName:
+        return QStringLiteral(
+            "Не вошла статья с пустым именем: в этом формате у статьи должен быть "
+            "заголовок");
+    case Why::NameTooLong:
+        return QStringLiteral("Не вошло «%1»: имя длиннее %2 байт в UTF-8, больше, чем вмещает "
+                              "этот формат")
+            .arg(name)
+            .arg(left.limit);
+    case Why::BarInName:
+        return QStringLiteral("Не вошло «%1»: знак «|» в слове разделяет поля тезауруса").arg(name);
+    case Why::BarInItem:
+        return QStringLiteral("Не вошёл синоним или антоним «%1» слова «%2»: знак «|» в нём "
+                              "разделяет поля тезауруса")
+            .arg(text(encoding, left.item), name);
+    }
+    return QString();
 }
 
 } // namespace messages

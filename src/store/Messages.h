@@ -12,6 +12,7 @@
 
 #include "Field.h"
 #include "StoreError.h"
+#include "export/ExportOutput.h"
 
 #include <QString>
 
@@ -47,10 +48,15 @@ enum class Change {
     ChangeExpression,
     DeleteExpression,
     AddBackLinks,
+    Convert, ///< the whole dictionary into another encoding, named by \a name
 };
 
 /// The name of a change (\a name the entry's, not used by Other and
-/// AddBackLinks): «добавление слова «дом»», «дополнение обратных связей».
+/// AddBackLinks; an encoding's for Convert): «добавление слова «дом»»,
+/// «дополнение обратных связей», «перевод словаря в UTF-8».
 QString changeName(Change change, const QString &name = {});
+
+/// What an export left out and why: «Не вошло «дом»: …».
+QString leftOutText(const exchange::LeftOut &left, TextEncoding encoding);
 
 } // namespace messages

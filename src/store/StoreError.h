@@ -211,6 +211,27 @@ struct NotInCodePage {
     bool operator==(const NotInCodePage &) const = default;
 };
 
+/// A dictionary not converted into Windows-1251 because line \a line (from
+/// 1) holds \a character, which the code page lacks. The line is of the
+/// entry \a entry (\a entryField Word or Expression), or of none (None).
+/// The entry is the file's bytes, in \a encoding.
+struct CannotRecode {
+    static constexpr Kind kind = Kind::NotInCodePage;
+    qsizetype line = 0;
+    Field entryField = Field::None;
+    QByteArray entry;
+    char32_t character = 0;
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool operator==(const CannotRecode &) const = default;
+};
+
+/// A dictionary not converted into Windows-1251 because its lines would
+/// then be valid UTF-8, and read back as UTF-8 at the next load.
+struct RecodeReadsBack {
+    static constexpr Kind kind = Kind::NotInCodePage;
+    bool operator==(const RecodeReadsBack &) const = default;
+};
+
 /// A line break (\a character, CR or LF) in \a field, which would split the
 /// entry's line in the file.
 struct LineBreak {
@@ -332,14 +353,32 @@ struct OutOfBounds {
     bool operator==(const OutOfBounds &) const = default;
 };
 
+/// An export's folder \a folder that could not be made.
+struct FolderNotMade {
+    static constexpr Kind kind = Kind::CannotCreate;
+    QString folder;
+    bool operator==(const FolderNotMade &) const = default;
+};
+
+/// An export whose \a format could not hold \a size bytes of the
+/// dictionary's text: at most \a limit.
+struct ExportTooLarge {
+    static constexpr Kind kind = Kind::TooLarge;
+    enum class Format { Dictzip, Zip };
+    Format format = Format::Dictzip;
+    qint64 size = 0;
+    qint64 limit = 0;
+    bool operator==(const ExportTooLarge &) const = default;
+};
+
 /// Every kind of facts, as StoreError holds them.
 using Facts =
     std::variant<CannotOpen, CannotCreate, CreateRefused, DiskRefusedCopy, DiskRefusedLock,
                  WriteFailed, WrittenUnconfirmed, FileTooLarge, TextTooLarge, DictionaryTooLarge,
                  FolderTakesNoCopy, FolderTakesNoLock, LockTaken, WaitCancelled, NotLoaded,
-                 InvalidName, NotInCodePage, LineBreak, EqualsInName, NameTaken, BackLinkTaken,
-                 BackLinkContradicts, ChangedSinceCheck, UndoRefused, EditConflict, EditGone,
-                 NoSuchEntry, OutOfBounds>;
+                 InvalidName, NotInCodePage, CannotRecode, RecodeReadsBack, LineBreak, EqualsInName,
+                 NameTaken, BackLinkTaken, BackLinkContradicts, ChangedSinceCheck, UndoRefused,
+                 EditConflict, EditGone, NoSuchEntry, OutOfBounds, FolderNotMade, ExportTooLarge>;
 
 /// One of the facts above, which carries its kind.
 template <class T>

@@ -129,6 +129,26 @@ TEST(Messages, WordEveryFailureFromItsFacts)
          QStringLiteral("В поле «Значение» есть половина суррогатной пары U+D800 без второй "
                         "половины: такой знак нельзя записать в кодировке словаря UTF-8. Удалите "
                         "его.")},
+        {"a conversion refused at a word's stress mark",
+         failure::CannotRecode{3, Field::Word, QByteArray("зам\xD0\xBE\xCC\x81к"), U'\u0301',
+                               TextEncoding::Utf8},
+         QStringLiteral(
+             "Словарь не переведён в Windows-1251: в слове «замо\u0301к» (строка 3) есть "
+             "символ «\u25CC\u0301» (U+0301), которого в этой кодировке нет. Файл не "
+             "изменён.")},
+        {"a conversion refused in an expression",
+         failure::CannotRecode{7, Field::Expression, QByteArray("na\xC3\xAFve"), U'ï',
+                               TextEncoding::Utf8},
+         QStringLiteral("Словарь не переведён в Windows-1251: в выражении «naïve» (строка 7) есть "
+                        "символ «ï» (U+00EF), которого в этой кодировке нет. Файл не изменён.")},
+        {"a conversion refused in a line of no entry",
+         failure::CannotRecode{1, Field::None, {}, U'ß', TextEncoding::Utf8},
+         QStringLiteral("Словарь не переведён в Windows-1251: в строке 1 есть символ «ß» "
+                        "(U+00DF), которого в этой кодировке нет. Файл не изменён.")},
+        {"a conversion that would read back as UTF-8", failure::RecodeReadsBack{},
+         QStringLiteral("Словарь не переведён в Windows-1251: в этой кодировке его строки "
+                        "оказались бы правильным текстом UTF-8, и при следующем открытии он "
+                        "читался бы как словарь UTF-8. Файл не изменён.")},
         {"a line feed in a field", failure::LineBreak{Field::Synonyms, u'\n'},
          QStringLiteral("В поле «Синонимы» есть управляющий символ U+000A (перевод строки), "
                         "который разорвал бы запись в файле словаря. Удалите его.")},
@@ -230,6 +250,14 @@ TEST(Messages, WordEveryFailureFromItsFacts)
         {"a listed expression gone",
          failure::NoSuchEntry{Field::Expression, QStringLiteral("x"), true},
          QStringLiteral("Выражения «x» в словаре больше нет")},
+        {"an export's folder not made", failure::FolderNotMade{QStringLiteral("/d/sd")},
+         QStringLiteral("Не удалось создать папку «%1» для экспорта")
+             .arg(QDir::toNativeSeparators(QStringLiteral("/d/sd")))},
+        {"a dictionary too large for dictzip",
+         failure::ExportTooLarge{failure::ExportTooLarge::Format::Dictzip, 2000000000, 1910560000},
+         QStringLiteral("Словарь не вмещается в файл dictzip словаря StarDict: его текст занял бы "
+                        "2\u00A0000\u00A0000\u00A0000 байт, а можно не больше "
+                        "1\u00A0910\u00A0560\u00A0000")},
         {"a line past the end", failure::OutOfBounds{7},
          QStringLiteral("List index out of bounds (7)")},
         {"a line before the start", failure::OutOfBounds{-1},

@@ -289,8 +289,12 @@ TEST(Layout, WindowControlsAndMenuAsDesigned)
     }
     QStringList fileMenu;
     for (QAction *action : m.ui->N1->actions())
-        fileMenu.append(action->isSeparator() ? QStringLiteral("-") : action->objectName());
-    EXPECT_EQ(fileMenu.join(u' '), QStringLiteral("N8 N2 - N3 N9 - N12 N13 - N15 - N5"));
+        fileMenu.append(action->isSeparator() ? QStringLiteral("-")
+                        : action->menu()      ? action->menu()->objectName()
+                                              : action->objectName());
+    // The stated items in their order; Кодировка словаря comes beside them.
+    EXPECT_EQ(fileMenu.join(u' '),
+              QStringLiteral("N8 N2 - N3 N9 - N12 N13 - N15 EncodingMenu - N5"));
     EXPECT_EQ(m.ui->N1->title(), QStringLiteral("&Файл"));
     EXPECT_EQ(m.ui->N6->title(), QStringLiteral("&Помощь"));
 }
