@@ -33,6 +33,12 @@
 //                              each beside dd bs=1M conv=fsync of the file
 //   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
 //                              and the floor
+//   lexomir-bench export FORMAT FILE
+//                              the export to FORMAT (csv, tsv, stardict, mythes,
+//                              dsl) of FILE's lines as the main window holds
+//                              them (loaded, indexed), into a temporary
+//                              folder beside FILE, beside LC_ALL=C sort -f of
+//                              FILE, paired round by round: the medians
 //   lexomir-bench threads FILE each store step that may take two threads,
 //                              timed with one and with two, paired, 7 rounds:
 //                              the medians, in ms
@@ -42,6 +48,7 @@
 
 #include "AddU.h"
 #include "AppPaths.h"
+#include "ExportFormats.h"
 #include "FindU.h"
 #include "LexomirApplication.h"
 #include "MainU.h"
@@ -102,7 +109,8 @@ namespace
 int usage()
 {
     std::fprintf(stderr, "usage: lexomir-bench "
-                         "open|paint|floor|search|list|add|show|undo|threads|find|check FILE\n");
+                         "open|paint|floor|search|list|add|show|undo|threads|find|check FILE\n"
+                         "       lexomir-bench export FORMAT FILE\n");
     return 2;
 }
 
@@ -1060,6 +1068,37 @@ int benchCheck(const QString &file)
     return 0;
 }
 
+// The export of the lines as the main window holds them, from the moment the
+// user starts it to the files in place, against sort -f of the file, paired
+// round by round.
+int benchExport(const QString &formatId, const QString &file)
+{
+    const exportformats::Format *format = exportformats::find(formatId);
+    if (!format)
+        return usage();
+    LineList lines;
+    lines.loadFromFile(file);
+    lines.ensureIndexed(); // as the main window's lines are after start-up
+    QTemporaryDir out(QFileInfo(file).absolutePath() + QStringLiteral("/lexomir-bench-XXXXXX"));
+    const QString target = format->toFolder()
+                               ? out.filePath(QStringLiteral("export"))
+                               : out.filePath(QStringLiteral("export") + format->extension());
+    std::vector<double> times, sort;
+    qsizetype entries = 0;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        entries = exportformats::run(*format, lines, QStringLiteral("bench"), target).entries;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+    }
+    const double e = percentile(times, 0.5);
+    const double s = percentile(sort, 0.5);
+    std::printf("format=%s entries=%lld export_ms=%.1f sort_ms=%.1f ratio=%.2f\n",
+                qPrintable(formatId), static_cast<long long>(entries), e, s, s > 0 ? e / s : 0.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -1073,6 +1112,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("export"))
+        return benchExport(args[2], args[3]);
     if (args.size() != 3)
         return usage();
     QTemporaryDir settingsDir;

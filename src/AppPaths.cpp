@@ -145,11 +145,16 @@ QString portableDictDir()
     return QDir(programDir()).filePath(kDict);
 }
 
+QString userDataDir()
+{
+    const QString data = overrides().userDataDir;
+    return data.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                          : data;
+}
+
 QString userDictDir()
 {
-    QString data = overrides().userDataDir;
-    if (data.isEmpty())
-        data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data = userDataDir();
     return data.isEmpty() ? QString() : QDir(data).filePath(kDict);
 }
 

@@ -19,6 +19,10 @@ QString programDir();
 /// "Dict" beside the program.
 QString portableDictDir();
 
+/// The user's data folder (QStandardPaths::AppDataLocation), or the folder
+/// set by setUserDataDir(); empty when the system names none.
+QString userDataDir();
+
 /// "Dict" in the user's data folder (QStandardPaths::AppDataLocation), or in
 /// the folder set by setUserDataDir(); empty when the system names none.
 QString userDictDir();

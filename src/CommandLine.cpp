@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "ExportFormats.h"
 #include "Version.h"
 
 #include <QCommandLineParser>
@@ -23,7 +24,10 @@ QString helpText(const QList<QCommandLineOption> &options)
         QStringList forms;
         for (const QString &name : option.names())
             forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        names << forms.join(QStringLiteral(", "));
+        QString shown = forms.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            shown += QLatin1Char(' ') + option.valueName();
+        names << shown;
     }
     const QString fileName = QStringLiteral("ФАЙЛ");
     qsizetype width = fileName.size();
@@ -31,6 +35,7 @@ QString helpText(const QList<QCommandLineOption> &options)
         width = std::max(width, name.size());
 
     QString text = QStringLiteral("Использование: %1 [ПАРАМЕТРЫ] [%2]\n").arg(kProgram, fileName);
+    text += QStringLiteral("       %1 --export ФОРМАТ СЛОВАРЬ ВЫХОД\n").arg(kProgram);
     text += QStringLiteral("Veltrano Lexomir: редактор словарей слов и выражений.\n\n");
     text += QStringLiteral("Параметры:\n");
     for (qsizetype i = 0; i < options.size(); ++i)
@@ -41,6 +46,14 @@ QString helpText(const QList<QCommandLineOption> &options)
                 .arg(fileName, -int(width))
                 .arg(QStringLiteral("Словарь, который открыть вместо запомненного; "
                                     "он и станет запомненным."));
+    text += QStringLiteral("\nФорматы экспорта (--export ФОРМАТ СЛОВАРЬ ВЫХОД):\n");
+    qsizetype formatWidth = 0;
+    for (const exportformats::Format &format : exportformats::all())
+        formatWidth = std::max(formatWidth, format.id.size());
+    for (const exportformats::Format &format : exportformats::all())
+        text += QStringLiteral("  %1  %2\n").arg(format.id, -int(formatWidth)).arg(format.caption);
+    text += QStringLiteral("ВЫХОД — файл, а для форматов, пишущих несколько файлов, папка "
+                           "(её создаст экспорт); файлы в ней названы по словарю.\n");
     return text;
 }
 
@@ -60,9 +73,14 @@ Request parse(const QStringList &arguments)
                                   QStringLiteral("Показать эту справку и выйти."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Показать версию программы и выйти."));
+    const QCommandLineOption exportTo(
+        {QStringLiteral("export")},
+        QStringLiteral("Записать СЛОВАРЬ в формате ФОРМАТ в ВЫХОД и выйти, без окна."),
+        QStringLiteral("ФОРМАТ СЛОВАРЬ ВЫХОД"));
     QCommandLineParser parser;
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(exportTo);
     // The parser goes through the whole line even when it meets an option it
     // does not know, so --help is seen wherever it stands.
     const bool understood = parser.parse(arguments);
@@ -70,7 +88,7 @@ Request parse(const QStringList &arguments)
     Request request;
     if (parser.isSet(help)) {
         request.kind = Request::Kind::Help;
-        request.text = helpText({help, version});
+        request.text = helpText({help, version, exportTo});
         return request;
     }
     if (parser.isSet(version)) {
@@ -81,6 +99,11 @@ Request parse(const QStringList &arguments)
     }
     if (!understood) {
         const QStringList unknown = parser.unknownOptionNames();
+        // Qt's own message for an option without its value is in English.
+        if (unknown.isEmpty() && arguments.size() > 1 &&
+            arguments.constLast() == QLatin1String("--export"))
+            return error(QStringLiteral("после --export нужны формат, словарь и место, куда "
+                                        "писать: --export ФОРМАТ СЛОВАРЬ ВЫХОД"));
         if (unknown.isEmpty())
             return error(parser.errorText());
         const QString &name = unknown.constFirst();
@@ -91,6 +114,26 @@ Request parse(const QStringList &arguments)
         return unknownOption;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(exportTo)) {
+        const QString format = parser.value(exportTo);
+        if (!exportformats::find(format)) {
+            QStringList known;
+            for (const exportformats::Format &f : exportformats::all())
+                known << f.id;
+            return error(QStringLiteral("неизвестный формат экспорта «%1»; известны: %2")
+                             .arg(format, known.join(QStringLiteral(", "))));
+        }
+        if (files.size() != 2)
+            return error(QStringLiteral("для экспорта нужны словарь и место, куда писать: "
+                                        "--export ФОРМАТ СЛОВАРЬ ВЫХОД"));
+        if (files[0].isEmpty() || files[1].isEmpty())
+            return error(QStringLiteral("пустое имя файла"));
+        request.kind = Request::Kind::Export;
+        request.format = format;
+        request.file = QDir::cleanPath(QFileInfo(files[0]).absoluteFilePath());
+        request.target = QDir::cleanPath(QFileInfo(files[1]).absoluteFilePath());
+        return request;
+    }
     if (files.size() > 1)
         return error(QStringLiteral("открыть можно только один словарь, а названо файлов: %1")
                          .arg(files.size()));

@@ -5,7 +5,8 @@
 
 /// What the command line `lexomir [-h] [-v] [FILE]` asks for. The program
 /// starts as it always has when it gets no arguments; the options answer on
-/// the terminal and end it without a window.
+/// the terminal and end it without a window, as does
+/// `lexomir --export FORMAT DICTIONARY OUT`.
 namespace commandline
 {
 
@@ -15,10 +16,15 @@ struct Request {
         Help,    ///< print `text` on standard output and end with 0
         Version, ///< print `text` on standard output and end with 0
         Error,   ///< print `text` on standard error and end with exitCode
+        Export,  ///< export `file` in `format` to `target`, without a window
     };
     Kind kind = Kind::Run;
     /// The dictionary named on the command line, as an absolute path.
     QString file;
+    /// For Export: the format's name and where the export goes, as an
+    /// absolute path.
+    QString format;
+    QString target;
     /// What to print, a line or more, each ending in a newline.
     QString text;
     /// Whether the error is an option this program does not know, which

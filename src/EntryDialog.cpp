@@ -1,13 +1,18 @@
 #include "EntryDialog.h"
 
+#include "AppPaths.h"
 #include "DictionarySession.h"
 #include "ErrorReport.h"
 #include "Prompts.h"
+#include "SpellFields.h"
+#include "SpellLanguages.h"
+#include "Speller.h"
 #include "StressKey.h"
 #include "store/DictionaryFile.h"
 #include "store/Messages.h"
 #include "store/StoreError.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -62,6 +67,7 @@ void EntryDialog::clearFields()
     for (QPlainTextEdit *field : listFields())
         field->clear();
     shown_.reset();
+    baseline_ = typed();
 }
 
 void EntryDialog::rememberShown(const QString &name)
@@ -69,6 +75,59 @@ void EntryDialog::rememberShown(const QString &name)
     // Read back from the fields, so that a field the user leaves alone counts
     // as unchanged however its items went in.
     shown_ = entries::Shown{name, fieldsTyped()};
+    baseline_ = typed();
+}
+
+EntryDialog::Typed EntryDialog::typed() const
+{
+    return Typed{nameField()->text(), fieldsTyped()};
+}
+
+bool EntryDialog::hasUnaddedText() const
+{
+    const Typed now = typed();
+    const bool empty =
+        now.name.isEmpty() && std::all_of(now.fields.begin(), now.fields.end(),
+                                          [](const QStringList &lines) { return lines.isEmpty(); });
+    // An empty dialog has nothing to lose, whatever it showed before.
+    if (empty)
+        return false;
+    return !baseline_ || now != *baseline_;
+}
+
+void EntryDialog::done(int result)
+{
+    if (isVisible() && hasUnaddedText()) {
+        switch (prompts::askSaveChanges(this)) {
+        case prompts::UnsavedAnswer::Save:
+            addClick_();
+            // A refused or failed add keeps the fields, and the dialog with
+            // them; the error box has said why.
+            if (hasUnaddedText())
+                return;
+            break;
+        case prompts::UnsavedAnswer::Discard:
+            break;
+        case prompts::UnsavedAnswer::Stay:
+            return;
+        }
+    }
+    QDialog::done(result);
+}
+
+void EntryDialog::setUpSpelling()
+{
+    spell::Speller &speller = spell::Speller::shared();
+    // The dictionary's own names are right however a language spells them.
+    const spell::OwnWord ownWord = [this](const QString &word) {
+        return entries::isWord(session_.lines(), word);
+    };
+    const spell::Report report = [](QWidget *window, const QString &message) {
+        showErrorBox(window, message);
+    };
+    spell::attach(nameField(), speller, ownWord, report);
+    for (QPlainTextEdit *field : listFields())
+        spell::attach(field, speller, ownWord, report);
 }
 
 entries::Fields EntryDialog::fieldsTyped() const
@@ -140,5 +199,12 @@ void EntryDialog::showEvent(QShowEvent *event)
 {
     // Each showing starts a new entry or an edit: typing goes to its name.
     nameField()->setFocus(Qt::OtherFocusReason);
+    // The languages load on their own thread: the dialog opens at once and
+    // the underline follows when they are ready.
+    spell::Speller &speller = spell::Speller::shared();
+    const QString data = appPaths::userDataDir();
+    speller.usePersonalList(
+        data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("spelling-words.txt")));
+    speller.useLanguages(spell::languagesFor(session_.file().path()));
     QDialog::showEvent(event);
 }

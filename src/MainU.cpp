@@ -34,6 +34,8 @@
 #include "Prompts.h"
 #include "RowsAccessible.h"
 #include "SideWindow.h"
+#include "SpellLangsU.h"
+#include "SpellLanguages.h"
 #include "StatusPanels.h"
 #include "Version.h"
 #include "store/Codec.h"
@@ -149,6 +151,7 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
     connect(ui->N21, &QAction::triggered, this, &TMain::N21Click);
     connect(ui->N22, &QAction::triggered, this, &TMain::N22Click);
+    connect(ui->N23, &QAction::triggered, this, &TMain::N23Click);
     connect(ui->UndoItem, &QAction::triggered, this, &TMain::UndoItemClick);
     connect(ui->RedoItem, &QAction::triggered, this, &TMain::RedoItemClick);
     connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
@@ -989,6 +992,20 @@ void TMain::N22Click()
     Check->activateWindow();
     if (wasVisible)
         Check->RecheckBtnClick();
+}
+
+void TMain::N23Click()
+{
+    const QString path = session_.file().path();
+    if (path.isEmpty()) {
+        prompts::inform(this, QStringLiteral("Словарь не открыт: языки проверки орфографии "
+                                             "выбираются для открытого словаря."));
+        return;
+    }
+    TSpellLangs dialog(spell::languagesFor(path), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.offersLanguages())
+        return;
+    spell::setLanguagesFor(path, dialog.chosen());
 }
 
 // ---------------------------------------------------------------------------

@@ -100,6 +100,7 @@ class TMain : public QMainWindow
     void N15Click(); ///< Редактировать
     void N21Click(); ///< Найти в тексте
     void N22Click(); ///< Проверить словарь
+    void N23Click(); ///< Языки проверки орфографии
 
     /// Файл → Кодировка словаря → Windows-1251 or UTF-8: converts the
     /// dictionary into \a encoding after a question; nothing for the one it has.

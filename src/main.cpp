@@ -2,8 +2,12 @@
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "ErrorReport.h"
+#include "ExportFormats.h"
 #include "LexomirApplication.h"
 #include "Prompts.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
@@ -27,6 +31,18 @@ int main(int argc, char *argv[])
     // Qt's own (-platform, -style...) is known only once Qt has taken it.
     const QStringList arguments = commandline::fromArgv(argc, argv);
     const commandline::Request early = commandline::parse(arguments);
+    if (early.kind == commandline::Request::Kind::Export) {
+        // No window and no display: only what the format needs.
+        const exportformats::Format *format = exportformats::find(early.format);
+        if (format && format->needsGui) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication app(argc, argv);
+            return exportformats::runFromCommandLine(early.format, early.file, early.target);
+        }
+        QCoreApplication app(argc, argv);
+        return exportformats::runFromCommandLine(early.format, early.file, early.target);
+    }
     if (early.kind != commandline::Request::Kind::Run && !early.unknownOption)
         return answer(early);
 

@@ -30,7 +30,8 @@ started=$(date +%s)
 elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
 # --- packages -------------------------------------------------------------
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis googletest
+# libz-mingw-w64-dev: zlib for the exports, linked statically into the program.
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 nsis googletest
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n cmake ninja-build
           dpkg-dev xvfb xauth imagemagick zip)
 missing=()

@@ -363,6 +363,23 @@ QString sentence(const OutOfBounds &f)
     return QStringLiteral("List index out of bounds (%1)").arg(f.index);
 }
 
+QString sentence(const FolderNotMade &f)
+{
+    return QStringLiteral("Не удалось создать папку «%1» для экспорта").arg(native(f.folder));
+}
+
+QString sentence(const ExportTooLarge &f)
+{
+    const QLocale russian(QLocale::Russian);
+    return QStringLiteral(
+               "Словарь не вмещается в %1: его текст занял бы %2 байт, а можно не больше "
+               "%3")
+        .arg(f.format == ExportTooLarge::Format::Dictzip
+                 ? QStringLiteral("файл dictzip словаря StarDict")
+                 : QStringLiteral("архив расширения"),
+             russian.toString(qlonglong(f.size)), russian.toString(qlonglong(f.limit)));
+}
+
 } // namespace
 
 QString fieldCaption(dict::Field field)
@@ -466,6 +483,30 @@ QString changeName(Change change, const QString &name)
         break;
     }
     return QStringLiteral("изменение словаря");
+}
+
+QString leftOutText(const exchange::LeftOut &left, TextEncoding encoding)
+{
+    using Why = exchange::LeftOut::Why;
+    const QString name = text(encoding, left.name);
+    switch (left.why) {
+    case Why::EmptyName:
+        return QStringLiteral(
+            "Не вошла статья с пустым именем: в этом формате у статьи должен быть "
+            "заголовок");
+    case Why::NameTooLong:
+        return QStringLiteral("Не вошло «%1»: имя длиннее %2 байт в UTF-8, больше, чем вмещает "
+                              "этот формат")
+            .arg(name)
+            .arg(left.limit);
+    case Why::BarInName:
+        return QStringLiteral("Не вошло «%1»: знак «|» в слове разделяет поля тезауруса").arg(name);
+    case Why::BarInItem:
+        return QStringLiteral("Не вошёл синоним или антоним «%1» слова «%2»: знак «|» в нём "
+                              "разделяет поля тезауруса")
+            .arg(text(encoding, left.item), name);
+    }
+    return QString();
 }
 
 } // namespace messages

@@ -12,6 +12,7 @@
 
 #include "Field.h"
 #include "StoreError.h"
+#include "export/ExportOutput.h"
 
 #include <QString>
 
@@ -54,5 +55,8 @@ enum class Change {
 /// AddBackLinks; an encoding's for Convert): «добавление слова «дом»»,
 /// «дополнение обратных связей», «перевод словаря в UTF-8».
 QString changeName(Change change, const QString &name = {});
+
+/// What an export left out and why: «Не вошло «дом»: …».
+QString leftOutText(const exchange::LeftOut &left, TextEncoding encoding);
 
 } // namespace messages

@@ -110,7 +110,7 @@ std::size_t bucketOf(QByteArrayView name) noexcept
 } // namespace
 
 void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bool byStart,
-                         UninitVector<std::uint64_t> &entries)
+                         UninitVector<std::uint64_t> &entries, std::uint8_t *capitals)
 {
     // Each entry is one integer: the ranks of its characters past the first,
     // which every entry of a bucket shares (plus one, so a shorter name sorts
@@ -119,8 +119,11 @@ void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bo
     // pairs differ there, and sorting plain integers is quick; the rest
     // compare in full.
     const std::size_t n = end - begin;
-    if (n < 2)
+    if (n < 2) {
+        if (n == 1)
+            capitals[begin] = std::uint8_t(capitalsOf(at(qsizetype(begin)), kCaseChars));
         return;
+    }
     const int indexBits = std::max(1, int(std::bit_width(n)));
     const int keyBits = 64 - indexBits;
     const int keyChars = keyBits / kRankBits;
@@ -130,6 +133,7 @@ void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bo
             if (i + kAhead < to)
                 prefetchEntry(begin + i + kAhead);
             const QByteArrayView name = at(qsizetype(begin + i));
+            capitals[begin + i] = std::uint8_t(capitalsOf(name, kCaseChars));
             entries[i] = (leadingRanks(name.isEmpty() ? name : name.sliced(1), keyChars)
                           << (keyBits - keyChars * kRankBits) << indexBits) |
                          i;
@@ -172,12 +176,16 @@ void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bo
         makeKeys(0, n);
         std::sort(first, last, less);
     }
-    // The starts themselves go into display order: no second array of
-    // positions beside them.
-    for (std::size_t i = 0; i < n; ++i)
-        entries[i] = starts_[begin + std::size_t(entries[i] & indexMask)];
-    for (std::size_t i = 0; i < n; ++i)
+    // The starts themselves go into display order, and the capitals with
+    // them: no second array of positions beside them.
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = begin + std::size_t(entries[i] & indexMask);
+        entries[i] = starts_[from] | std::uint64_t(capitals[from]) << 32;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
         starts_[begin + i] = std::uint32_t(entries[i]);
+        capitals[begin + i] = std::uint8_t(entries[i] >> 32);
+    }
 }
 
 void NameList::sortInPlace()
@@ -188,9 +196,12 @@ void NameList::sortInPlace()
     }
     // The bytes stay where they are; only the starts change places.
     grouped_ = false;
+    decltype(capitals_)().swap(capitals_);
     const std::size_t n = std::size_t(count());
-    if (n < 2)
+    if (n < 2) {
+        groupByCase();
         return;
+    }
 
     // The entries are dealt into buckets by their first character, and then
     // each bucket is sorted alone: the sort
@@ -272,16 +283,18 @@ void NameList::sortInPlace()
     // in halves; the others are shared out between the threads, a bucket at
     // a time.
     const std::size_t big = twoThreads ? std::max<std::size_t>(n / 8, 2) : n + 1;
+    capitals_.resize(n);
+    std::uint8_t *const capitals = capitals_.data();
     UninitVector<std::uint64_t> entries;
     for (std::size_t b = 0; b < kBuckets; ++b) {
         if (bucketBegin[b + 1] - bucketBegin[b] >= big)
-            sortRange(bucketBegin[b], bucketBegin[b + 1], true, rising, entries);
+            sortRange(bucketBegin[b], bucketBegin[b + 1], true, rising, entries, capitals);
     }
     std::atomic<std::size_t> nextBucket{0};
     auto sortSmall = [&](UninitVector<std::uint64_t> &scratch) {
         for (std::size_t b; (b = nextBucket.fetch_add(1, std::memory_order_relaxed)) < kBuckets;) {
             if (bucketBegin[b + 1] - bucketBegin[b] < big)
-                sortRange(bucketBegin[b], bucketBegin[b + 1], false, rising, scratch);
+                sortRange(bucketBegin[b], bucketBegin[b + 1], false, rising, scratch, capitals);
         }
     };
     if (twoThreads) {
@@ -290,6 +303,8 @@ void NameList::sortInPlace()
     } else {
         sortSmall(entries);
     }
+    decltype(entries)().swap(entries);
+    groupByCase();
 }
 
 NameList NameList::words(const LineList &lines, Order order)
@@ -420,22 +435,61 @@ NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype
 
 void NameList::groupByCase() const
 {
-    // A counting sort by the capitals' bits keeps display order in each group.
+    // A counting sort by the capitals' bits keeps display order in each
+    // group. On two threads each takes a half: its own counts, and its own
+    // places in every group, the first half's before the second's.
     const auto n = std::size_t(count());
-    UninitVector<std::uint8_t> capitals(n);
-    std::array<std::uint32_t, 257> begin{};
-    for (std::size_t i = 0; i < n; ++i) {
-        capitals[i] = std::uint8_t(capitalsOf(at(qsizetype(i)), kCaseChars));
-        ++begin[capitals[i] + 1];
+    const bool twoThreads = parallel::worthAThread(n);
+    if (capitals_.size() != n) {
+        capitals_.resize(n);
+        auto readRange = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + kAhead < to)
+                    prefetchEntry(i + kAhead);
+                capitals_[i] = std::uint8_t(capitalsOf(at(qsizetype(i)), kCaseChars));
+            }
+        };
+        if (twoThreads)
+            parallel::both([&] { readRange(n / 2, n); }, [&] { readRange(0, n / 2); });
+        else
+            readRange(0, n);
     }
-    for (std::size_t g = 1; g < begin.size(); ++g)
-        begin[g] += begin[g - 1];
-    byCase_.resize(n);
-    std::array<std::uint32_t, 257> next = begin;
-    for (std::size_t i = 0; i < n; ++i)
-        byCase_[next[capitals[i]]++] = std::uint32_t(i);
+    const std::uint8_t *const capitals = capitals_.data();
+    using Counts = std::array<std::uint32_t, 256>;
+    const std::size_t half = twoThreads ? n / 2 : n;
+    Counts firstCounts{};
+    parallel::OnOwnCacheLine<Counts> secondCounts{};
+    auto count = [&](std::size_t from, std::size_t to, Counts &counts) {
+        for (std::size_t i = from; i < to; ++i)
+            ++counts[capitals[i]];
+    };
+    if (twoThreads)
+        parallel::both([&] { count(half, n, secondCounts.value); },
+                       [&] { count(0, half, firstCounts); });
+    else
+        count(0, n, firstCounts);
+    // Group 0 is left out (see capitals_).
+    std::array<std::uint32_t, 257> begin{};
+    Counts firstNext{};
+    Counts secondNext{};
+    for (std::size_t g = 1; g < 256; ++g) {
+        firstNext[g] = begin[g];
+        secondNext[g] = begin[g] + firstCounts[g];
+        begin[g + 1] = secondNext[g] + secondCounts.value[g];
+    }
+    byCase_.resize(begin[256]);
+    auto place = [&](std::size_t from, std::size_t to, Counts &next) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (capitals[i])
+                byCase_[next[capitals[i]]++] = std::uint32_t(i);
+        }
+    };
+    if (twoThreads)
+        parallel::both([&] { place(half, n, secondNext); }, [&] { place(0, half, firstNext); });
+    else
+        place(0, n, firstNext);
     caseGroups_.clear();
-    for (std::uint32_t g = 0; g < 256; ++g) {
+    for (std::uint32_t g = 1; g < 256; ++g) {
         if (begin[g] != begin[g + 1])
             caseGroups_.push_back(CaseGroup{g, begin[g], begin[g + 1]});
     }
@@ -484,6 +538,15 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
     const std::uint32_t mask = (std::uint32_t(1) << chars) - 1;
     const std::uint32_t wanted = capitalsOf(prefix, chars);
     auto best = std::uint32_t(end);
+    if (wanted == 0) {
+        // The entries without a capital: most often the very next ones.
+        for (auto i = std::uint32_t(first); i < best; ++i) {
+            if (capitals_[i] == 0 && at(i).startsWith(prefix)) {
+                best = i;
+                break;
+            }
+        }
+    }
     for (const CaseGroup &g : caseGroups_) {
         if ((g.capitals & mask) != wanted)
             continue;

@@ -353,6 +353,24 @@ struct OutOfBounds {
     bool operator==(const OutOfBounds &) const = default;
 };
 
+/// An export's folder \a folder that could not be made.
+struct FolderNotMade {
+    static constexpr Kind kind = Kind::CannotCreate;
+    QString folder;
+    bool operator==(const FolderNotMade &) const = default;
+};
+
+/// An export whose \a format could not hold \a size bytes of the
+/// dictionary's text: at most \a limit.
+struct ExportTooLarge {
+    static constexpr Kind kind = Kind::TooLarge;
+    enum class Format { Dictzip, Zip };
+    Format format = Format::Dictzip;
+    qint64 size = 0;
+    qint64 limit = 0;
+    bool operator==(const ExportTooLarge &) const = default;
+};
+
 /// Every kind of facts, as StoreError holds them.
 using Facts =
     std::variant<CannotOpen, CannotCreate, CreateRefused, DiskRefusedCopy, DiskRefusedLock,
@@ -360,7 +378,7 @@ using Facts =
                  FolderTakesNoCopy, FolderTakesNoLock, LockTaken, WaitCancelled, NotLoaded,
                  InvalidName, NotInCodePage, CannotRecode, RecodeReadsBack, LineBreak, EqualsInName,
                  NameTaken, BackLinkTaken, BackLinkContradicts, ChangedSinceCheck, UndoRefused,
-                 EditConflict, EditGone, NoSuchEntry, OutOfBounds>;
+                 EditConflict, EditGone, NoSuchEntry, OutOfBounds, FolderNotMade, ExportTooLarge>;
 
 /// One of the facts above, which carries its kind.
 template <class T>

@@ -1,7 +1,8 @@
 #include "StressKey.h"
 
+#include "FieldMenu.h"
+
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,20 +45,20 @@ QAction *markAction(QMenu *menu, const std::function<void()> &put)
     return action;
 }
 
-// The field's own menu with the stress mark after its items, shown where the
-// event asks; the field may be gone once the menu closes.
-template <class Field, class MakeMenu>
-void showMenu(Field *field, const QPoint &globalPos, MakeMenu makeMenu)
+// The stress mark after the field's own items, in the one menu the field
+// shows (see FieldMenu.h); the field may be gone once the menu closes.
+template <class Field> void extendMenu(Field *field)
 {
     QPointer<Field> guard(field);
-    QMenu *menu = makeMenu();
-    QAction *action = markAction(menu, [guard] {
-        if (guard)
-            putMark(*guard);
+    fieldmenu::extend(field, [guard](QMenu &menu, QPoint) {
+        if (!guard)
+            return;
+        QAction *action = markAction(&menu, [guard] {
+            if (guard)
+                putMark(*guard);
+        });
+        action->setEnabled(!guard->isReadOnly());
     });
-    action->setEnabled(!field->isReadOnly());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPos);
 }
 
 class LineFilter : public QObject
@@ -74,12 +75,6 @@ class LineFilter : public QObject
                 putMark(*field);
             return true;
         }
-        if (event->type() == QEvent::ContextMenu) {
-            const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-            showMenu(field, menuEvent->globalPos(),
-                     [field] { return field->createStandardContextMenu(); });
-            return true;
-        }
         return false;
     }
 };
@@ -92,18 +87,9 @@ class TextFilter : public QObject
   protected:
     bool eventFilter(QObject * /*watched*/, QEvent *event) override
     {
-        // Keys come to the field, the context menu to its viewport.
         if (event->type() == QEvent::KeyPress && isStressKey(*static_cast<QKeyEvent *>(event))) {
             if (!field_->isReadOnly())
                 putMark(*field_);
-            return true;
-        }
-        if (event->type() == QEvent::ContextMenu) {
-            const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-            QPlainTextEdit *field = field_;
-            const QPoint at = field->viewport()->mapFromGlobal(menuEvent->globalPos());
-            showMenu(field, menuEvent->globalPos(),
-                     [field, at] { return field->createStandardContextMenu(at); });
             return true;
         }
         return false;
@@ -191,13 +177,13 @@ bool putMark(QPlainTextEdit &field)
 void install(QLineEdit *field)
 {
     field->installEventFilter(new LineFilter(field));
+    extendMenu(field);
 }
 
 void install(QPlainTextEdit *field)
 {
-    auto *filter = new TextFilter(field);
-    field->installEventFilter(filter);
-    field->viewport()->installEventFilter(filter);
+    field->installEventFilter(new TextFilter(field));
+    extendMenu(field);
 }
 
 } // namespace stresskey

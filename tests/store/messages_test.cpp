@@ -145,6 +145,10 @@ TEST(Messages, WordEveryFailureFromItsFacts)
          failure::CannotRecode{1, Field::None, {}, U'ß', TextEncoding::Utf8},
          QStringLiteral("Словарь не переведён в Windows-1251: в строке 1 есть символ «ß» "
                         "(U+00DF), которого в этой кодировке нет. Файл не изменён.")},
+        {"a conversion that would read back as UTF-8", failure::RecodeReadsBack{},
+         QStringLiteral("Словарь не переведён в Windows-1251: в этой кодировке его строки "
+                        "оказались бы правильным текстом UTF-8, и при следующем открытии он "
+                        "читался бы как словарь UTF-8. Файл не изменён.")},
         {"a line feed in a field", failure::LineBreak{Field::Synonyms, u'\n'},
          QStringLiteral("В поле «Синонимы» есть управляющий символ U+000A (перевод строки), "
                         "который разорвал бы запись в файле словаря. Удалите его.")},
@@ -246,6 +250,14 @@ TEST(Messages, WordEveryFailureFromItsFacts)
         {"a listed expression gone",
          failure::NoSuchEntry{Field::Expression, QStringLiteral("x"), true},
          QStringLiteral("Выражения «x» в словаре больше нет")},
+        {"an export's folder not made", failure::FolderNotMade{QStringLiteral("/d/sd")},
+         QStringLiteral("Не удалось создать папку «%1» для экспорта")
+             .arg(QDir::toNativeSeparators(QStringLiteral("/d/sd")))},
+        {"a dictionary too large for dictzip",
+         failure::ExportTooLarge{failure::ExportTooLarge::Format::Dictzip, 2000000000, 1910560000},
+         QStringLiteral("Словарь не вмещается в файл dictzip словаря StarDict: его текст занял бы "
+                        "2\u00A0000\u00A0000\u00A0000 байт, а можно не больше "
+                        "1\u00A0910\u00A0560\u00A0000")},
         {"a line past the end", failure::OutOfBounds{7},
          QStringLiteral("List index out of bounds (7)")},
         {"a line before the start", failure::OutOfBounds{-1},

@@ -69,7 +69,15 @@ class TwoCopies : public DialogTest
     /// answered with their default button; returns their texts.
     QStringList editSelectedWord(const std::function<void()> &inDialog)
     {
-        ModalScript script(ModalScript::pressDefault());
+        // The question on closing with text that was not added lets it go;
+        // the tests of that question are the entry dialogs' own.
+        ModalScript script([](QWidget *modal) {
+            const auto *box = qobject_cast<QMessageBox *>(modal);
+            if (box && box->text() == QStringLiteral("Сохранить изменения?"))
+                ModalScript::pressButton(QStringLiteral("Нет"))(modal);
+            else
+                ModalScript::pressDefault()(modal);
+        });
         // Run after the script's own tick, which must go on to answer the
         // boxes that the dialog shows.
         script.then([&](QWidget *) {
@@ -81,6 +89,7 @@ class TwoCopies : public DialogTest
         main().N15Click();
         EXPECT_EQ(script.pending(), 0);
         QStringList texts = script.texts();
+        texts.removeAll(QStringLiteral("Сохранить изменения?"));
         return texts;
     }
 
