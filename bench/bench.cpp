@@ -57,6 +57,8 @@
 #include "ui_MainU.h"
 
 #include "NameListModel.h"
+#include "SpellFields.h"
+#include "Speller.h"
 #include "store/Cp1251.h"
 #include "store/DictCheck.h"
 #include "store/DictSnapshot.h"
@@ -81,8 +83,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -108,9 +112,10 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "usage: lexomir-bench "
-                         "open|paint|floor|search|list|add|show|undo|threads|find|check FILE\n"
-                         "       lexomir-bench export FORMAT FILE\n");
+    std::fprintf(stderr,
+                 "usage: lexomir-bench "
+                 "open|paint|floor|search|list|add|show|undo|threads|find|check|spell FILE\n"
+                 "       lexomir-bench export FORMAT FILE\n");
     return 2;
 }
 
@@ -720,6 +725,71 @@ int benchAdd(const QString &file, const QString &settingsDir)
     return 0;
 }
 
+// Spelling in the word dialog's meaning field: a meaning of 2,000 words made
+// from the dictionary's own meanings, checked with the languages the
+// dictionary checks with (Russian and English by default), once they are
+// loaded. "first" is the first check of every word; "keystroke" is a letter
+// typed at its end, which checks the whole paragraph again. The yardstick is
+// the same text set into the same field with no highlighter.
+int benchSpell(const QString &file, const QString &settingsDir)
+{
+    auto main = openMain(file, settingsDir, nullptr);
+    QStringList words;
+    const QRegularExpression letters(QStringLiteral("[\\p{L}\\p{M}]+"));
+    const int rows = main->wordListModel()->rowCount();
+    for (int row = 0; row < rows && words.size() < 2000; ++row) {
+        const QString word = entries::nameAt(main->wordListModel()->names(), row);
+        const std::optional<entries::Shown> shown =
+            entries::storedWord(main->session().lines(), word);
+        if (!shown)
+            continue;
+        for (const QString &item : shown->fields.front()) {
+            for (auto it = letters.globalMatch(item); it.hasNext() && words.size() < 2000;)
+                words += it.next().captured();
+        }
+    }
+    if (words.isEmpty()) {
+        std::fprintf(stderr, "%s holds no meanings to check\n", qPrintable(file));
+        return 1;
+    }
+    while (words.size() < 2000)
+        words += words.mid(0, 2000 - words.size());
+    const QString meaning = words.join(QLatin1Char(' '));
+
+    TAdd add(main->session());
+    QElapsedTimer timer;
+    timer.start();
+    add.show();
+    spell::Speller &speller = spell::Speller::shared();
+    while (!speller.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double loadMs = double(timer.nsecsElapsed()) / 1e6;
+    QPlainTextEdit *field = add.ui->DescMemo1;
+    timer.start();
+    field->setPlainText(meaning);
+    const double firstMs = double(timer.nsecsElapsed()) / 1e6;
+    std::vector<double> keys;
+    for (int n = 0; n < 20; ++n) {
+        QTextCursor end(field->document());
+        end.movePosition(QTextCursor::End);
+        timer.start();
+        end.insertText(QStringLiteral("а"));
+        keys.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const int underlined = int(spell::underlinedWords(*field->document()).size());
+
+    QPlainTextEdit plain;
+    timer.start();
+    plain.setPlainText(meaning);
+    const double plainMs = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("words=%lld languages=%s underlined=%d load_ms=%.1f first_ms=%.2f "
+                "keystroke_ms_p50=%.2f keystroke_ms_max=%.2f plain_set_ms=%.2f\n",
+                static_cast<long long>(words.size()), qPrintable(speller.languages().join(',')),
+                underlined, loadMs, firstMs, percentile(keys, 0.5),
+                *std::max_element(keys.begin(), keys.end()), plainMs);
+    return 0;
+}
+
 // Showing a word with synonyms or antonyms, as Enter in the word field does,
 // and apart from it the part spent deciding which items are links: each
 // item's name looked up in the index.
@@ -1139,5 +1209,7 @@ int main(int argc, char *argv[])
         return benchFind(file, settingsDir.path());
     if (command == QLatin1String("check"))
         return benchCheck(file);
+    if (command == QLatin1String("spell"))
+        return benchSpell(file, settingsDir.path());
     return usage();
 }

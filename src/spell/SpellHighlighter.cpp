@@ -55,7 +55,12 @@ bool SpellHighlighter::isMisspelled(const QString &word) const
 {
     if (speller_.check(word) != Speller::Verdict::Misspelled)
         return false;
-    return !(ownWord_ && (ownWord_(word) || ownWord_(Speller::checkForm(word))));
+    if (!ownWord_ || ownWord_(word))
+        return !ownWord_;
+    // A stressed word is the dictionary's when its name is written without
+    // the stress.
+    const QString form = Speller::checkForm(word);
+    return form == word || !ownWord_(form);
 }
 
 QTextCharFormat SpellHighlighter::misspelledFormat()

@@ -172,6 +172,10 @@ void Speller::forgetVerdicts()
 
 QString Speller::checkForm(QStringView word)
 {
+    // Without a combining mark there is nothing to compose or drop (the
+    // Hangul jamo aside, which no dictionary here spells).
+    if (std::none_of(word.begin(), word.end(), [](QChar c) { return c.isMark(); }))
+        return word.toString();
     QString form = word.toString().normalized(QString::NormalizationForm_C);
     form.removeIf(isStressMark);
     return form;
