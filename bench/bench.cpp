@@ -33,6 +33,9 @@
 //                              each beside dd bs=1M conv=fsync of the file
 //   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
 //                              and the floor
+//   lexomir-bench import FILE  FILE (a CSV) read, previewed and imported into
+//                              an empty dictionary, saved, beside LC_ALL=C
+//                              sort -f of FILE, paired round by round
 //   lexomir-bench export FORMAT FILE
 //                              the export to FORMAT (csv, tsv, stardict, mythes,
 //                              dsl) of FILE's lines as the main window holds
@@ -69,6 +72,7 @@
 #include "store/NameList.h"
 #include "store/Parallel.h"
 #include "store/SafeFile.h"
+#include "store/import/Import.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -114,7 +118,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: lexomir-bench "
-                 "open|paint|floor|search|list|add|show|undo|threads|find|check|spell FILE\n"
+                 "open|paint|floor|search|list|add|show|undo|threads|find|check|spell|import FILE\n"
                  "       lexomir-bench export FORMAT FILE\n");
     return 2;
 }
@@ -1138,6 +1142,47 @@ int benchCheck(const QString &file)
     return 0;
 }
 
+// The import of a table into an empty dictionary, as the command line does
+// it (read and check the file, the preview, the locked write and its save),
+// against sort -f of the table, paired round by round.
+int benchImport(const QString &file)
+{
+    QTemporaryDir dir;
+    const QString dictPath = dir.filePath(QStringLiteral("imported.dic"));
+    std::vector<double> read, plan, write, total, sort;
+    qsizetype entries = 0;
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(dictPath);
+        QFile empty(dictPath);
+        if (!empty.open(QIODevice::WriteOnly))
+            return 1;
+        empty.close();
+        DictionaryFile dictionary;
+        dictionary.open(dictPath);
+        QElapsedTimer timer;
+        timer.start();
+        const exchange::ImportSource source = exchange::readImportSource(
+            exchange::importFormatOfFile(file), QFileInfo(file).absoluteFilePath());
+        const double readMs = double(timer.nsecsElapsed()) / 1e6;
+        const exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        const double planMs = double(timer.nsecsElapsed()) / 1e6;
+        entries = exchange::importInto(dictionary, planned, exchange::OnConflict::Keep);
+        const double totalMs = double(timer.nsecsElapsed()) / 1e6;
+        read.push_back(readMs);
+        plan.push_back(planMs - readMs);
+        write.push_back(totalMs - planMs);
+        total.push_back(totalMs);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+    }
+    const double t = percentile(total, 0.5);
+    const double s = percentile(sort, 0.5);
+    std::printf("entries=%lld read_ms=%.1f plan_ms=%.1f write_ms=%.1f import_ms=%.1f "
+                "sort_ms=%.1f ratio=%.2f\n",
+                qlonglong(entries), percentile(read, 0.5), percentile(plan, 0.5),
+                percentile(write, 0.5), t, s, s > 0 ? t / s : 0.0);
+    return 0;
+}
+
 // The export of the lines as the main window holds them, from the moment the
 // user starts it to the files in place, against sort -f of the file, paired
 // round by round.
@@ -1211,5 +1256,7 @@ int main(int argc, char *argv[])
         return benchCheck(file);
     if (command == QLatin1String("spell"))
         return benchSpell(file, settingsDir.path());
+    if (command == QLatin1String("import"))
+        return benchImport(file);
     return usage();
 }

@@ -2,10 +2,14 @@
 
 #include "ExportFormats.h"
 #include "Version.h"
+#include "store/DictionaryFile.h"
+#include "store/import/Import.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace commandline
 {
@@ -36,6 +40,9 @@ QString helpText(const QList<QCommandLineOption> &options)
 
     QString text = QStringLiteral("Использование: %1 [ПАРАМЕТРЫ] [%2]\n").arg(kProgram, fileName);
     text += QStringLiteral("       %1 --export ФОРМАТ СЛОВАРЬ ВЫХОД\n").arg(kProgram);
+    text += QStringLiteral("       %1 --import ФОРМАТ ИСТОЧНИК СЛОВАРЬ [--on-conflict "
+                           "keep|take|join]\n")
+                .arg(kProgram);
     text += QStringLiteral("Veltrano Lexomir: редактор словарей слов и выражений.\n\n");
     text += QStringLiteral("Параметры:\n");
     for (qsizetype i = 0; i < options.size(); ++i)
@@ -54,6 +61,15 @@ QString helpText(const QList<QCommandLineOption> &options)
         text += QStringLiteral("  %1  %2\n").arg(format.id, -int(formatWidth)).arg(format.caption);
     text += QStringLiteral("ВЫХОД — файл, а для форматов, пишущих несколько файлов, папка "
                            "(её создаст экспорт); файлы в ней названы по словарю.\n");
+    text += QStringLiteral("\nИмпорт (без окна): слова и выражения из ИСТОЧНИКА добавляются в "
+                           "СЛОВАРЬ одной записью файла.\n"
+                           "  ФОРМАТ csv или tsv: таблица со столбцами экспорта или с двумя "
+                           "столбцами (слово, значение);\n"
+                           "  ФОРМАТ dic: другой словарь Lexomir.\n"
+                           "  --on-conflict: что делать с записью, которая в словаре уже есть и "
+                           "отличается:\n"
+                           "    keep (по умолчанию) оставить свою, take взять из источника, "
+                           "join объединить списки без повторов.\n");
     return text;
 }
 
@@ -77,10 +93,18 @@ Request parse(const QStringList &arguments)
         {QStringLiteral("export")},
         QStringLiteral("Записать СЛОВАРЬ в формате ФОРМАТ в ВЫХОД и выйти, без окна."),
         QStringLiteral("ФОРМАТ СЛОВАРЬ ВЫХОД"));
+    const QCommandLineOption import(QStringLiteral("import"),
+                                    QStringLiteral("Импортировать ИСТОЧНИК в СЛОВАРЬ и выйти."),
+                                    QStringLiteral("ФОРМАТ ИСТОЧНИК СЛОВАРЬ"));
+    const QCommandLineOption onConflict(
+        QStringLiteral("on-conflict"),
+        QStringLiteral("При импорте: keep, take или join (см. ниже)."), QStringLiteral("ВЫБОР"));
     QCommandLineParser parser;
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(exportTo);
+    parser.addOption(import);
+    parser.addOption(onConflict);
     // The parser goes through the whole line even when it meets an option it
     // does not know, so --help is seen wherever it stands.
     const bool understood = parser.parse(arguments);
@@ -88,7 +112,7 @@ Request parse(const QStringList &arguments)
     Request request;
     if (parser.isSet(help)) {
         request.kind = Request::Kind::Help;
-        request.text = helpText({help, version, exportTo});
+        request.text = helpText({help, version, exportTo, import, onConflict});
         return request;
     }
     if (parser.isSet(version)) {
@@ -114,6 +138,8 @@ Request parse(const QStringList &arguments)
         return unknownOption;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(exportTo) && parser.isSet(import))
+        return error(QStringLiteral("--export и --import за один раз не бывают"));
     if (parser.isSet(exportTo)) {
         const QString format = parser.value(exportTo);
         if (!exportformats::find(format)) {
@@ -134,6 +160,30 @@ Request parse(const QStringList &arguments)
         request.target = QDir::cleanPath(QFileInfo(files[1]).absoluteFilePath());
         return request;
     }
+    if (parser.isSet(import)) {
+        request.kind = Request::Kind::Import;
+        request.format = parser.value(import);
+        if (!exchange::importFormatNamed(request.format))
+            return error(QStringLiteral("неизвестный формат импорта «%1»: можно csv, tsv или dic")
+                             .arg(request.format));
+        request.onConflict =
+            parser.isSet(onConflict) ? parser.value(onConflict) : QStringLiteral("keep");
+        if (!exchange::onConflictNamed(request.onConflict))
+            return error(QStringLiteral("неизвестный выбор «%1» для --on-conflict: можно keep, "
+                                        "take или join")
+                             .arg(request.onConflict));
+        if (files.size() != 2)
+            return error(QStringLiteral("для импорта нужны два файла, ИСТОЧНИК и СЛОВАРЬ, а "
+                                        "названо: %1")
+                             .arg(files.size()));
+        if (files[0].isEmpty() || files[1].isEmpty())
+            return error(QStringLiteral("пустое имя файла"));
+        request.source = QDir::cleanPath(QFileInfo(files[0]).absoluteFilePath());
+        request.file = QDir::cleanPath(QFileInfo(files[1]).absoluteFilePath());
+        return request;
+    }
+    if (parser.isSet(onConflict))
+        return error(QStringLiteral("--on-conflict бывает только при --import"));
     if (files.size() > 1)
         return error(QStringLiteral("открыть можно только один словарь, а названо файлов: %1")
                          .arg(files.size()));
@@ -143,6 +193,43 @@ Request parse(const QStringList &arguments)
         request.file = QDir::cleanPath(QFileInfo(files.constFirst()).absoluteFilePath());
     }
     return request;
+}
+
+int runImport(const Request &request)
+{
+    const auto say = [](std::FILE *to, const QString &text) {
+        std::fputs(text.toLocal8Bit().constData(), to);
+    };
+    try {
+        DictionaryFile file;
+        file.open(request.file);
+        const exchange::ImportSource source = exchange::readImportSource(
+            *exchange::importFormatNamed(request.format), request.source);
+        const exchange::ImportPlan plan = exchange::planImport(file.lines(), source);
+        const exchange::OnConflict choice = *exchange::onConflictNamed(request.onConflict);
+        QString unconfirmed;
+        try {
+            exchange::importInto(file, plan, choice);
+        } catch (const StoreError &e) {
+            if (e.kind() != StoreError::Kind::WrittenUnconfirmed)
+                throw;
+            unconfirmed = e.message();
+        }
+        const qsizetype changed = choice == exchange::OnConflict::Keep ? 0 : plan.differing;
+        say(stdout, QStringLiteral("Импорт из %1 в %2: новых записей %3, изменено %4, оставлено "
+                                   "как было %5, уже совпадали %6.\n")
+                        .arg(source.path, request.file)
+                        .arg(plan.fresh)
+                        .arg(changed)
+                        .arg(plan.differing - changed)
+                        .arg(plan.same));
+        if (!unconfirmed.isEmpty())
+            say(stderr, QStringLiteral("%1: %2\n").arg(kProgram, unconfirmed));
+        return 0;
+    } catch (const StoreError &e) {
+        say(stderr, QStringLiteral("%1: %2\n").arg(kProgram, e.message()));
+        return 1;
+    }
 }
 
 QStringList fromArgv(int argc, char **argv)

@@ -25,6 +25,7 @@
 #include "ErrorReport.h"
 #include "FileDetails.h"
 #include "FindU.h"
+#include "ImportU.h"
 #include "LinkDelegate.h"
 #include "ListKeys.h"
 #include "LockWaitBox.h"
@@ -149,6 +150,7 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->N12, &QAction::triggered, this, &TMain::N12Click);
     connect(ui->N13, &QAction::triggered, this, &TMain::N13Click);
     connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
+    connect(ui->ImportItem, &QAction::triggered, this, &TMain::ImportItemClick);
     connect(ui->N21, &QAction::triggered, this, &TMain::N21Click);
     connect(ui->N22, &QAction::triggered, this, &TMain::N22Click);
     connect(ui->N23, &QAction::triggered, this, &TMain::N23Click);
@@ -960,6 +962,27 @@ void TMain::comeForward()
     // the keyboard and stands before the others.
     raise();
     activateWindow();
+}
+
+void TMain::ImportItemClick()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ImportDialog"));
+    dialog.setWindowTitle(QStringLiteral("Импорт"));
+    showFileDetailsInDefaultLocale(&dialog);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Таблицы и словари (*.csv *.tsv *.txt *.dic)"),
+                           QStringLiteral("Все файлы (*.*)")});
+    if (!lastImportName_.isEmpty())
+        dialog.selectFile(lastImportName_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    lastImportName_ = dialog.selectedFiles().constFirst();
+    if (TImport::importFile(this, session_, lastImportName_))
+        refreshLists();
+    updateEditMenu();
 }
 
 void TMain::N21Click()

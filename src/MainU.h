@@ -102,6 +102,7 @@ class TMain : public QMainWindow
     void N22Click(); ///< Проверить словарь
     void N23Click(); ///< Языки проверки орфографии
 
+    void ImportItemClick(); ///< Импорт…
     /// Файл → Кодировка словаря → Windows-1251 or UTF-8: converts the
     /// dictionary into \a encoding after a question; nothing for the one it has.
     void EncodingItemClick(TextEncoding encoding);
@@ -206,6 +207,7 @@ class TMain : public QMainWindow
     StatusPanels *statusPanels_ = nullptr;
     listkeys::MenuShortcuts menuKeys_;
     QString lastOpenName_;
+    QString lastImportName_;
     BrowseHistory history_;
     // How every write waits for another program's lock while this window lives.
     std::unique_ptr<LockWaitBox> lockWait_;

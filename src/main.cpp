@@ -31,6 +31,9 @@ int main(int argc, char *argv[])
     // Qt's own (-platform, -style...) is known only once Qt has taken it.
     const QStringList arguments = commandline::fromArgv(argc, argv);
     const commandline::Request early = commandline::parse(arguments);
+    // The import needs no display: it reads one file and writes another.
+    if (early.kind == commandline::Request::Kind::Import)
+        return commandline::runImport(early);
     if (early.kind == commandline::Request::Kind::Export) {
         // No window and no display: only what the format needs.
         const exportformats::Format *format = exportformats::find(early.format);

@@ -363,6 +363,92 @@ QString sentence(const OutOfBounds &f)
     return QStringLiteral("List index out of bounds (%1)").arg(f.index);
 }
 
+// Where in a file to import: «Файл «…», строка N».
+QString importPlace(const QString &path, qsizetype line)
+{
+    return QStringLiteral("Файл «%1», строка %2").arg(native(path)).arg(line);
+}
+
+QString importReason(const ImportRefused &f)
+{
+    const bool expression = dict::isExpressionField(f.field);
+    const QString ofEntry = expression ? QStringLiteral("выражения") : QStringLiteral("слова");
+    const auto columnName = [](Field column) {
+        switch (column) {
+        case Field::Meaning:
+            return QStringLiteral("значение");
+        case Field::Synonyms:
+            return QStringLiteral("синонимы");
+        case Field::Antonyms:
+            return QStringLiteral("антонимы");
+        default:
+            return QStringLiteral("пояснение");
+        }
+    };
+    using Reason = ImportRefused::Reason;
+    switch (f.reason) {
+    case Reason::UnclosedQuote:
+        return QStringLiteral("кавычка, открытая здесь, не закрыта до конца файла.");
+    case Reason::TextAfterQuote:
+        return QStringLiteral("после закрывающей кавычки идёт «%1», а не разделитель или конец "
+                              "строки.")
+            .arg(f.text);
+    case Reason::FirstRowColumns:
+        return QStringLiteral("столбцов %1, а нужно 2 (слово и значение) или 6 (вид, имя, "
+                              "значение, синонимы, антонимы, пояснение).")
+            .arg(f.count);
+    case Reason::ColumnCount:
+        return QStringLiteral("столбцов %1, а в первой строке %2.").arg(f.count).arg(f.expected);
+    case Reason::NoName:
+        return QStringLiteral("%1 без названия: пустое название в словаре не хранится.")
+            .arg(expression ? QStringLiteral("выражение") : QStringLiteral("слово"));
+    case Reason::LineBreakInName:
+        return QStringLiteral("в названии %1 «%2» есть перевод строки: в файле словаря он "
+                              "разорвал бы запись.")
+            .arg(ofEntry, QString(f.text).replace(u'\n', u' ').replace(u'\r', u' '));
+    case Reason::EqualsInName:
+        return QStringLiteral("в названии %1 «%2» есть знак «=»: в файле словаря этот знак "
+                              "отделяет название от значения.")
+            .arg(ofEntry, f.text);
+    case Reason::UnknownKind:
+        return QStringLiteral("вид записи «%1» не «слово» и не «выражение».").arg(f.text);
+    case Reason::WrongColumn:
+        return QStringLiteral("у %1 «%2» заполнен столбец «%3», а он только для %4.")
+            .arg(ofEntry, f.text, columnName(f.column),
+                 expression ? QStringLiteral("слов") : QStringLiteral("выражений"));
+    case Reason::NoExplanation:
+        return QStringLiteral("у выражения «%1» нет пояснения, а выражение без пояснения в "
+                              "словаре не хранится.")
+            .arg(f.text);
+    case Reason::Twice:
+        return QStringLiteral("%1 «%2» уже есть в строке %3 этого файла.")
+            .arg(expression ? QStringLiteral("выражение") : QStringLiteral("слово"), f.text)
+            .arg(f.expected);
+    }
+    return QString();
+}
+
+QString sentence(const ImportRefused &f)
+{
+    return QStringLiteral("%1: %2 Ничего не импортировано")
+        .arg(importPlace(f.path, f.line), importReason(f));
+}
+
+QString sentence(const ImportNotInCodePage &f)
+{
+    return QStringLiteral("%1, %2 «%3»: %4 Ничего не импортировано")
+        .arg(importPlace(f.path, f.line),
+             dict::isExpressionField(f.entryField) ? QStringLiteral("выражение")
+                                                   : QStringLiteral("слово"),
+             f.name, sentence(f.character));
+}
+
+QString sentence(const ImportNameTaken &f)
+{
+    return QStringLiteral("%1: %2 Ничего не импортировано")
+        .arg(importPlace(f.path, f.line), sentence(f.taken));
+}
+
 QString sentence(const FolderNotMade &f)
 {
     return QStringLiteral("Не удалось создать папку «%1» для экспорта").arg(native(f.folder));

@@ -353,6 +353,56 @@ struct OutOfBounds {
     bool operator==(const OutOfBounds &) const = default;
 };
 
+/// A file to import, \a path, refused at its line \a line (from 1) before
+/// anything was written, for \a reason; the other members as it says.
+struct ImportRefused {
+    static constexpr Kind kind = Kind::BrokenField;
+    enum class Reason {
+        UnclosedQuote,   ///< a quote opened on the line is not closed by the end
+        TextAfterQuote,  ///< \a text follows a closing quote
+        FirstRowColumns, ///< the first row has \a count columns, neither 2 nor 6
+        ColumnCount,     ///< \a count columns where the first row has \a expected
+        NoName,          ///< an entry of \a field's kind (Word or Expression) unnamed
+        LineBreakInName, ///< the name \a text of \a field's kind holds a line break
+        EqualsInName,    ///< the name \a text of \a field's kind holds a "="
+        UnknownKind,     ///< the kind cell says \a text
+        WrongColumn,     ///< entry \a text of \a field's kind fills \a column's column
+        NoExplanation,   ///< expression \a text without an explanation
+        Twice,           ///< entry \a text of \a field's kind, first on line \a expected
+    };
+    QString path;
+    qsizetype line = 0;
+    Reason reason = Reason::UnclosedQuote;
+    Field field = Field::None;
+    QString text;
+    Field column = Field::None;
+    qsizetype count = 0;
+    qsizetype expected = 0;
+    bool operator==(const ImportRefused &) const = default;
+};
+
+/// Entry \a name (\a entryField Word or Expression) on line \a line of the
+/// file to import \a path, with a character the dictionary cannot hold.
+struct ImportNotInCodePage {
+    static constexpr Kind kind = Kind::NotInCodePage;
+    QString path;
+    qsizetype line = 0;
+    Field entryField = Field::Word;
+    QString name;
+    NotInCodePage character;
+    bool operator==(const ImportNotInCodePage &) const = default;
+};
+
+/// An entry on line \a line of the file to import \a path that the
+/// dictionary cannot take, as \a taken says.
+struct ImportNameTaken {
+    static constexpr Kind kind = Kind::NameTaken;
+    QString path;
+    qsizetype line = 0;
+    NameTaken taken;
+    bool operator==(const ImportNameTaken &) const = default;
+};
+
 /// An export's folder \a folder that could not be made.
 struct FolderNotMade {
     static constexpr Kind kind = Kind::CannotCreate;
@@ -378,7 +428,8 @@ using Facts =
                  FolderTakesNoCopy, FolderTakesNoLock, LockTaken, WaitCancelled, NotLoaded,
                  InvalidName, NotInCodePage, CannotRecode, RecodeReadsBack, LineBreak, EqualsInName,
                  NameTaken, BackLinkTaken, BackLinkContradicts, ChangedSinceCheck, UndoRefused,
-                 EditConflict, EditGone, NoSuchEntry, OutOfBounds, FolderNotMade, ExportTooLarge>;
+                 EditConflict, EditGone, NoSuchEntry, OutOfBounds, FolderNotMade, ExportTooLarge,
+                 ImportRefused, ImportNotInCodePage, ImportNameTaken>;
 
 /// One of the facts above, which carries its kind.
 template <class T>

@@ -262,6 +262,49 @@ TEST(Messages, WordEveryFailureFromItsFacts)
          QStringLiteral("List index out of bounds (7)")},
         {"a line before the start", failure::OutOfBounds{-1},
          QStringLiteral("List index out of bounds (-1)")},
+        {"an import with an unclosed quote",
+         failure::ImportRefused{path,
+                                3,
+                                failure::ImportRefused::Reason::UnclosedQuote,
+                                Field::None,
+                                {},
+                                Field::None,
+                                0,
+                                0},
+         QStringLiteral("Файл «%1», строка 3: кавычка, открытая здесь, не закрыта до конца "
+                        "файла. Ничего не импортировано")
+             .arg(shown)},
+        {"an import row with too many cells",
+         failure::ImportRefused{path,
+                                4,
+                                failure::ImportRefused::Reason::ColumnCount,
+                                Field::None,
+                                {},
+                                Field::None,
+                                3,
+                                2},
+         QStringLiteral("Файл «%1», строка 4: столбцов 3, а в первой строке 2. Ничего не "
+                        "импортировано")
+             .arg(shown)},
+        {"an imported expression with a meaning",
+         failure::ImportRefused{path, 2, failure::ImportRefused::Reason::WrongColumn,
+                                Field::Expression, QStringLiteral("в путь"), Field::Synonyms},
+         QStringLiteral("Файл «%1», строка 2: у выражения «в путь» заполнен столбец «синонимы», "
+                        "а он только для слов. Ничего не импортировано")
+             .arg(shown)},
+        {"an imported word twice",
+         failure::ImportRefused{path, 9, failure::ImportRefused::Reason::Twice, Field::Word,
+                                QStringLiteral("Кот"), Field::None, 0, 5},
+         QStringLiteral("Файл «%1», строка 9: слово «Кот» уже есть в строке 5 этого файла. "
+                        "Ничего не импортировано")
+             .arg(shown)},
+        {"an imported word the code page cannot hold",
+         failure::ImportNotInCodePage{path, 2, Field::Word, QStringLiteral("ёлка"),
+                                      failure::NotInCodePage{Field::Meaning, U'🌲'}},
+         QStringLiteral("Файл «%1», строка 2, слово «ёлка»: В поле «Значение» есть символ «🌲» "
+                        "(U+1F332), которого нет в кодировке словаря Windows-1251. Удалите или "
+                        "замените его. Ничего не импортировано")
+             .arg(shown)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

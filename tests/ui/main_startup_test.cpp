@@ -294,7 +294,7 @@ TEST(Layout, WindowControlsAndMenuAsDesigned)
                                               : action->objectName());
     // The stated items in their order; Кодировка словаря comes beside them.
     EXPECT_EQ(fileMenu.join(u' '),
-              QStringLiteral("N8 N2 - N3 N9 - N12 N13 - N15 EncodingMenu - N5"));
+              QStringLiteral("N8 N2 ImportItem - N3 N9 - N12 N13 - N15 EncodingMenu - N5"));
     EXPECT_EQ(m.ui->N1->title(), QStringLiteral("&Файл"));
     EXPECT_EQ(m.ui->N6->title(), QStringLiteral("&Помощь"));
 }
