@@ -1,17 +1,26 @@
 // lexomir-bench: drives the real windows on a dictionary file and prints
 // figures, one line each, for comparison with a yardstick run beside it.
 //
-//   lexomir-bench open FILE    start-up on FILE: words=N expressions=M ms=T
+//   lexomir-bench open FILE    start-up on FILE: words=N expressions=M ms=T,
+//                              and the same as a multiple of the floor
+//   lexomir-bench floor FILE   the floor: one thread reads FILE, splits its
+//                              lines and hashes each case-folded name into
+//                              an open-addressed table, as plainly as that
+//                              can be written
 //   lexomir-bench paint FILE   start-up as the program does it, from the moment
 //                              the process started to the main window mapped,
 //                              the word list's first rows drawn and the window
 //                              settled, and the peak memory once the windows
-//                              were made and at the end
+//                              were made and at the end, then the floor run
+//                              at once, and the times as multiples of it
 //   lexomir-bench search FILE  a keystroke in the word field to the drawn
 //                              selection, and its handling alone (the search
 //                              and the selection's move), on FILE's words and
 //                              on the worst prefixes, against one walk over
-//                              the list
+//                              the list: the p99 and the slowest key, the
+//                              first key that meets a prefix in another
+//                              case after an open and after an edit among
+//                              them
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
 //   lexomir-bench add FILE     20 presses of "Добавить", each beside dd bs=1M
 //                              conv=fsync of FILE: the first and the median
@@ -20,7 +29,19 @@
 //                              everywhere and nowhere: until the first
 //                              results are drawn and until all are in the
 //                              list, beside LC_ALL=C grep -c -i -F of each text
+//   lexomir-bench undo FILE    a word deleted, the delete undone and redone,
+//                              each beside dd bs=1M conv=fsync of the file
 //   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
+//                              and the floor
+//   lexomir-bench import FILE  FILE (a CSV) read, previewed and imported into
+//                              an empty dictionary, saved, beside LC_ALL=C
+//                              sort -f of FILE, paired round by round
+//   lexomir-bench export FORMAT FILE
+//                              the export to FORMAT (csv, tsv, stardict, mythes,
+//                              dsl) of FILE's lines as the main window holds
+//                              them (loaded, indexed), into a temporary
+//                              folder beside FILE, beside LC_ALL=C sort -f of
+//                              FILE, paired round by round: the medians
 //   lexomir-bench threads FILE each store step that may take two threads,
 //                              timed with one and with two, paired, 7 rounds:
 //                              the medians, in ms
@@ -30,6 +51,7 @@
 
 #include "AddU.h"
 #include "AppPaths.h"
+#include "ExportFormats.h"
 #include "FindU.h"
 #include "LexomirApplication.h"
 #include "MainU.h"
@@ -38,6 +60,8 @@
 #include "ui_MainU.h"
 
 #include "NameListModel.h"
+#include "SpellFields.h"
+#include "Speller.h"
 #include "store/Cp1251.h"
 #include "store/DictCheck.h"
 #include "store/DictSnapshot.h"
@@ -48,6 +72,7 @@
 #include "store/NameList.h"
 #include "store/Parallel.h"
 #include "store/SafeFile.h"
+#include "store/import/Import.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -62,8 +87,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -71,6 +98,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
@@ -88,9 +116,10 @@ namespace
 
 int usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: lexomir-bench open|paint|search|list|add|show|undo|threads|find|check FILE\n");
+    std::fprintf(stderr,
+                 "usage: lexomir-bench "
+                 "open|paint|floor|search|list|add|show|undo|threads|find|check|spell|import FILE\n"
+                 "       lexomir-bench export FORMAT FILE\n");
     return 2;
 }
 
@@ -200,6 +229,127 @@ double peakMegabytes()
     return 0;
 }
 
+// The floor: the least that a program showing the file's names must do, on
+// one thread and written as plainly as possible. It reads the file, splits
+// it into lines and puts each line's case-folded name into an open-addressed
+// table of line numbers, comparing names on a collision. Milliseconds from
+// the process's start (as paint_ms counts) to the table filled, and of the
+// work alone (as open's ms counts). Names fold by the Windows-1251 table,
+// byte by byte, whatever the file's encoding.
+struct Floor {
+    double sinceStartMs = -1;
+    double workMs = -1;
+    std::size_t lines = 0;
+    std::size_t distinct = 0;
+};
+
+Floor runFloor(const char *path, const SinceProcessStart &clock)
+{
+    Floor out;
+    QElapsedTimer timer;
+    timer.start();
+    std::FILE *in = std::fopen(path, "rb");
+    if (!in)
+        return out;
+    std::vector<char> bytes;
+    if (std::fseek(in, 0, SEEK_END) == 0) {
+        bytes.resize(std::size_t(std::max(0L, std::ftell(in))));
+        std::rewind(in);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    }
+    std::fclose(in);
+
+    struct Name {
+        std::size_t start;
+        std::size_t length;
+    };
+    std::vector<Name> names;
+    const char *const base = bytes.data();
+    const char *const limit = base + bytes.size();
+    for (const char *p = base; p < limit;) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', std::size_t(limit - p)));
+        const char *end = lf ? lf : limit;
+        // A lone CR ends a line too.
+        if (const void *cr = std::memchr(p, '\r', std::size_t(end - p)))
+            end = static_cast<const char *>(cr);
+        ++out.lines;
+        if (const void *eq = std::memchr(p, '=', std::size_t(end - p)))
+            names.push_back(
+                Name{std::size_t(p - base), std::size_t(static_cast<const char *>(eq) - p)});
+        p = end + 1;
+        if (end < limit && *end == '\r' && p < limit && *p == '\n')
+            ++p;
+    }
+
+    const auto &fold = cp1251::foldTable();
+    std::size_t tableSize = 16;
+    while (tableSize < 2 * names.size())
+        tableSize *= 2;
+    std::vector<std::uint32_t> table(tableSize, std::numeric_limits<std::uint32_t>::max());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(base + names[k].start);
+        std::uint64_t h = 14695981039346656037ULL;
+        for (std::size_t i = 0; i < names[k].length; ++i)
+            h = (h ^ fold[p[i]]) * 1099511628211ULL;
+        for (std::size_t slot = h & (tableSize - 1);; slot = (slot + 1) & (tableSize - 1)) {
+            if (table[slot] == std::numeric_limits<std::uint32_t>::max()) {
+                table[slot] = std::uint32_t(k);
+                ++out.distinct;
+                break;
+            }
+            const Name &other = names[table[slot]];
+            if (other.length != names[k].length)
+                continue;
+            const unsigned char *q = reinterpret_cast<const unsigned char *>(base + other.start);
+            std::size_t i = 0;
+            while (i < names[k].length && fold[p[i]] == fold[q[i]])
+                ++i;
+            if (i == names[k].length)
+                break;
+        }
+    }
+    out.workMs = double(timer.nsecsElapsed()) / 1e6;
+    out.sinceStartMs = clock.ms();
+    return out;
+}
+
+int benchFloor(const char *path, const SinceProcessStart &clock)
+{
+    const Floor floor = runFloor(path, clock);
+    if (floor.workMs < 0) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    std::printf("floor_ms=%.1f work_ms=%.1f lines=%zu names=%zu\n", floor.sinceStartMs,
+                floor.workMs, floor.lines, floor.distinct);
+    return 0;
+}
+
+// The floor as a process of its own, run at once after what it is set
+// beside, so that both meet the same machine: its floor_ms (from its start)
+// and work_ms; both -1 when it could not run.
+std::pair<double, double> floorBeside(const QString &file)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("floor"), file});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return {-1, -1};
+    double since = -1;
+    double work = -1;
+    for (const QByteArray &field : process.readAllStandardOutput().trimmed().split(' ')) {
+        if (field.startsWith("floor_ms="))
+            since = field.mid(9).toDouble();
+        else if (field.startsWith("work_ms="))
+            work = field.mid(8).toDouble();
+    }
+    return {since, work};
+}
+
+double per(double value, double yardstick)
+{
+    return yardstick > 0 ? value / yardstick : 0.0;
+}
+
 // The file is the remembered dictionary, as after the user last closed the
 // program with it open.
 void rememberDictionary(const QString &file, const QString &settingsDir)
@@ -227,8 +377,12 @@ int benchOpen(const QString &file, const QString &settingsDir)
 {
     qint64 ms = 0;
     auto main = openMain(file, settingsDir, &ms);
-    std::printf("words=%d expressions=%d ms=%lld\n", main->wordListModel()->rowCount(),
-                main->virListModel()->rowCount(), static_cast<long long>(ms));
+    const int words = main->wordListModel()->rowCount();
+    const int expressions = main->virListModel()->rowCount();
+    main.reset();
+    const auto [floorMs, floorWorkMs] = floorBeside(file);
+    std::printf("words=%d expressions=%d ms=%lld floor_work_ms=%.1f open_per_floor=%.3f\n", words,
+                expressions, static_cast<long long>(ms), floorWorkMs, per(double(ms), floorWorkMs));
     return 0;
 }
 
@@ -276,13 +430,20 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
     const double settledMs = clock.ms();
     const double peakMb = peakMegabytes();
     const double fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    const int words = windows->main.wordListModel()->rowCount();
+    const int expressions = windows->main.virListModel()->rowCount();
+    // The floor at once, with this process's memory given back first, as
+    // the program's would be once it had ended.
+    windows.reset();
+    platform::releaseFreedMemory();
+    const double floorMs = floorBeside(file).first;
     std::printf("platform=%s words=%d expressions=%d main_ms=%.0f windows_ms=%.0f mapped_ms=%.0f "
                 "paint_ms=%.0f settled_ms=%.0f windows_peak_mb=%.0f peak_mb=%.0f file_mb=%.0f "
-                "peak_per_file=%.3f\n",
-                qPrintable(QGuiApplication::platformName()),
-                windows->main.wordListModel()->rowCount(), windows->main.virListModel()->rowCount(),
-                mainMs, windowsMs, mappedMs, paintMs, settledMs, windowsPeakMb, peakMb, fileMb,
-                fileMb > 0 ? peakMb / fileMb : 0.0);
+                "peak_per_file=%.3f floor_ms=%.0f paint_per_floor=%.3f settled_per_floor=%.3f\n",
+                qPrintable(QGuiApplication::platformName()), words, expressions, mainMs, windowsMs,
+                mappedMs, paintMs, settledMs, windowsPeakMb, peakMb, fileMb,
+                fileMb > 0 ? peakMb / fileMb : 0.0, floorMs, per(paintMs, floorMs),
+                per(settledMs, floorMs));
     return 0;
 }
 
@@ -400,14 +561,16 @@ void reportKeystrokes(const char *what, const std::vector<Typist::Keystroke> &ke
         handled.push_back(key.handledCpuUs);
     }
     const double p99 = percentile(cpu, 0.99);
+    const double most = percentile(cpu, 1.0);
     const double handledP99 = percentile(handled, 0.99);
-    std::printf("%s: keys=%zu cpu_us_p50=%.1f cpu_us_p99=%.1f walk_us=%.1f p99_per_walk=%.3f%s "
-                "handled_us_p99=%.1f handled_p99_per_walk=%.4f%s wall_us_p50=%.1f "
-                "wall_us_p99=%.1f\n",
-                what, keys.size(), percentile(cpu, 0.50), p99, walk, walk > 0 ? p99 / walk : 0,
-                p99 * 20 <= walk ? "" : " (over 1/20)", handledP99,
-                walk > 0 ? handledP99 / walk : 0, handledP99 * 100 <= walk ? "" : " (over 1/100)",
-                percentile(wall, 0.50), percentile(wall, 0.99));
+    std::printf("%s: keys=%zu cpu_us_p50=%.1f cpu_us_p99=%.1f cpu_us_max=%.1f walk_us=%.1f "
+                "p99_per_walk=%.3f%s max_per_walk=%.3f%s handled_us_p99=%.1f "
+                "handled_p99_per_walk=%.4f%s wall_us_p50=%.1f wall_us_p99=%.1f wall_us_max=%.1f\n",
+                what, keys.size(), percentile(cpu, 0.50), p99, most, walk, per(p99, walk),
+                p99 * 20 <= walk ? "" : " (over 1/20)", per(most, walk),
+                most * 20 <= walk ? "" : " (over 1/20)", handledP99, per(handledP99, walk),
+                handledP99 * 100 <= walk ? "" : " (over 1/100)", percentile(wall, 0.50),
+                percentile(wall, 0.99), percentile(wall, 1.0));
 }
 
 // The same one-letter prefix typed into an empty field again and again.
@@ -474,9 +637,32 @@ int benchSearch(const QString &file, const QString &settingsDir)
     main->show();
     QApplication::processEvents();
     const double skewedWalk = walkMicroseconds(main->wordListModel()->names());
+    const int skewedWords = main->wordListModel()->rowCount();
+    {
+        Typist typist(*main);
+        reportKeystrokes("half_lower", typeRepeatedly(typist, QChar(u'о'), 200), skewedWalk);
+        // The first of these keys is the first prefix in another case since
+        // the open.
+        reportKeystrokes("half_capital", typeRepeatedly(typist, QChar(u'О'), 200), skewedWalk);
+    }
+    // An edit rebuilds the lists: the first such prefix after it again.
+    {
+        TAdd add(main->session());
+        add.ui->WordEdit1->setText(QStringLiteral("замерслово"));
+        add.ui->DescMemo1->setPlainText(QStringLiteral("слово для замера"));
+        add.ui->AddBtn->click();
+    }
+    // As the main window does when the dialog closes.
+    main->refreshLists();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    // The window answers the user again once its list is sorted.
+    const double editedWalk = walkMicroseconds(main->wordListModel()->names());
+    if (main->wordListModel()->rowCount() != skewedWords + 1)
+        std::fprintf(stderr, "the word list did not take in the word added\n");
     Typist typist(*main);
-    reportKeystrokes("half_lower", typeRepeatedly(typist, QChar(u'о'), 200), skewedWalk);
-    reportKeystrokes("half_capital", typeRepeatedly(typist, QChar(u'О'), 200), skewedWalk);
+    reportKeystrokes("half_capital_after_edit", typeRepeatedly(typist, QChar(u'О'), 50),
+                     editedWalk);
     return 0;
 }
 
@@ -543,6 +729,71 @@ int benchAdd(const QString &file, const QString &settingsDir)
     return 0;
 }
 
+// Spelling in the word dialog's meaning field: a meaning of 2,000 words made
+// from the dictionary's own meanings, checked with the languages the
+// dictionary checks with (Russian and English by default), once they are
+// loaded. "first" is the first check of every word; "keystroke" is a letter
+// typed at its end, which checks the whole paragraph again. The yardstick is
+// the same text set into the same field with no highlighter.
+int benchSpell(const QString &file, const QString &settingsDir)
+{
+    auto main = openMain(file, settingsDir, nullptr);
+    QStringList words;
+    const QRegularExpression letters(QStringLiteral("[\\p{L}\\p{M}]+"));
+    const int rows = main->wordListModel()->rowCount();
+    for (int row = 0; row < rows && words.size() < 2000; ++row) {
+        const QString word = entries::nameAt(main->wordListModel()->names(), row);
+        const std::optional<entries::Shown> shown =
+            entries::storedWord(main->session().lines(), word);
+        if (!shown)
+            continue;
+        for (const QString &item : shown->fields.front()) {
+            for (auto it = letters.globalMatch(item); it.hasNext() && words.size() < 2000;)
+                words += it.next().captured();
+        }
+    }
+    if (words.isEmpty()) {
+        std::fprintf(stderr, "%s holds no meanings to check\n", qPrintable(file));
+        return 1;
+    }
+    while (words.size() < 2000)
+        words += words.mid(0, 2000 - words.size());
+    const QString meaning = words.join(QLatin1Char(' '));
+
+    TAdd add(main->session());
+    QElapsedTimer timer;
+    timer.start();
+    add.show();
+    spell::Speller &speller = spell::Speller::shared();
+    while (!speller.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double loadMs = double(timer.nsecsElapsed()) / 1e6;
+    QPlainTextEdit *field = add.ui->DescMemo1;
+    timer.start();
+    field->setPlainText(meaning);
+    const double firstMs = double(timer.nsecsElapsed()) / 1e6;
+    std::vector<double> keys;
+    for (int n = 0; n < 20; ++n) {
+        QTextCursor end(field->document());
+        end.movePosition(QTextCursor::End);
+        timer.start();
+        end.insertText(QStringLiteral("а"));
+        keys.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const int underlined = int(spell::underlinedWords(*field->document()).size());
+
+    QPlainTextEdit plain;
+    timer.start();
+    plain.setPlainText(meaning);
+    const double plainMs = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("words=%lld languages=%s underlined=%d load_ms=%.1f first_ms=%.2f "
+                "keystroke_ms_p50=%.2f keystroke_ms_max=%.2f plain_set_ms=%.2f\n",
+                static_cast<long long>(words.size()), qPrintable(speller.languages().join(',')),
+                underlined, loadMs, firstMs, percentile(keys, 0.5),
+                *std::max_element(keys.begin(), keys.end()), plainMs);
+    return 0;
+}
+
 // Showing a word with synonyms or antonyms, as Enter in the word field does,
 // and apart from it the part spent deciding which items are links: each
 // item's name looked up in the index.
@@ -589,7 +840,10 @@ int benchShow(const QString &file, const QString &settingsDir)
 
 // A word deleted, the delete undone and redone, on a copy of the file, as
 // Удалить слово, Отменить and Вернуть do it (without the lists' rebuild,
-// which every change shares). The copy lives beside the settings.
+// which every change shares), each followed at once by dd of the copy to a
+// file beside it, bs=1M with a sync at the end: one read and one durable
+// write of the file, the least a save of it can cost. The copy lives beside
+// the settings.
 int benchUndo(const QString &file, const QString &settingsDir)
 {
     const QString copy = QDir(settingsDir).filePath(QStringLiteral("undo.dic"));
@@ -597,26 +851,46 @@ int benchUndo(const QString &file, const QString &settingsDir)
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(file));
         return 1;
     }
+    // The copy out to the disk first, or its write-back would slow the first
+    // steps and their dd.
+    yardstickMs(QStringLiteral("sync"), {}, QString());
+    const QString ddOut = QDir(settingsDir).filePath(QStringLiteral("dd.tmp"));
+    const QStringList ddArgs = {QStringLiteral("if=") + copy, QStringLiteral("of=") + ddOut,
+                                QStringLiteral("bs=1M"), QStringLiteral("conv=fsync")};
     DictionaryFile dictionary;
     dictionary.open(copy);
     const NameList words = NameList::words(dictionary.lines(), NameList::Order::InFileOrder);
-    std::vector<double> change[3];
+    // A first dd, untimed, so that every timed one replaces a file as the
+    // saves do.
+    yardstickMs(QStringLiteral("dd"), ddArgs, QString());
+    std::vector<double> change[3], dd[3], ratio[3];
     QElapsedTimer timer;
-    const qsizetype step = std::max<qsizetype>(1, words.count() / 10);
-    for (qsizetype row = 0; row < words.count() && change[0].size() < 10; row += step) {
+    const auto step = [&](int which, const std::function<void()> &run) {
+        timer.start();
+        run();
+        change[which].push_back(double(timer.nsecsElapsed()) / 1e6);
+        dd[which].push_back(yardstickMs(QStringLiteral("dd"), ddArgs, QString()));
+        ratio[which].push_back(per(change[which].back(), dd[which].back()));
+    };
+    const qsizetype stride = std::max<qsizetype>(1, words.count() / 10);
+    for (qsizetype row = 0; row < words.count() && change[0].size() < 10; row += stride) {
         const QByteArray word = words.at(row).toByteArray();
-        timer.start();
-        dictionary.changeLoaded([&](LineList &lines) { dict::deleteWord(lines, word); });
-        change[0].push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.start();
-        dictionary.undo();
-        change[1].push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.start();
-        dictionary.redo();
-        change[2].push_back(double(timer.nsecsElapsed()) / 1e6);
+        step(0, [&] {
+            dictionary.changeLoaded([&](LineList &lines) { dict::deleteWord(lines, word); });
+        });
+        step(1, [&] { dictionary.undo(); });
+        step(2, [&] { dictionary.redo(); });
+        std::printf("undo n=%zu delete_ms=%.1f undo_ms=%.1f redo_ms=%.1f dd_ms=%.1f/%.1f/%.1f\n",
+                    change[0].size() - 1, change[0].back(), change[1].back(), change[2].back(),
+                    dd[0].back(), dd[1].back(), dd[2].back());
+        std::fflush(stdout);
     }
-    std::printf("delete_ms_p50=%.1f undo_ms_p50=%.1f redo_ms_p50=%.1f\n",
-                percentile(change[0], 0.5), percentile(change[1], 0.5), percentile(change[2], 0.5));
+    QFile::remove(ddOut);
+    std::printf("delete_ms_p50=%.1f undo_ms_p50=%.1f redo_ms_p50=%.1f dd_ms_p50=%.1f "
+                "delete_per_dd=%.2f undo_per_dd=%.2f redo_per_dd=%.2f\n",
+                percentile(change[0], 0.5), percentile(change[1], 0.5), percentile(change[2], 0.5),
+                percentile(dd[0], 0.5), percentile(ratio[0], 0.5), percentile(ratio[1], 0.5),
+                percentile(ratio[2], 0.5));
     return 0;
 }
 
@@ -861,8 +1135,82 @@ int benchCheck(const QString &file)
     }
     const double c = percentile(check, 0.5);
     const double s = percentile(sort, 0.5);
-    std::printf("findings=%zu check_ms=%.1f sort_ms=%.1f ratio=%.2f\n", findings, c, s,
-                s > 0 ? c / s : 0.0);
+    const double f = floorBeside(file).second;
+    std::printf("findings=%zu check_ms=%.1f sort_ms=%.1f ratio=%.2f floor_work_ms=%.1f "
+                "check_per_floor=%.3f\n",
+                findings, c, s, per(c, s), f, per(c, f));
+    return 0;
+}
+
+// The import of a table into an empty dictionary, as the command line does
+// it (read and check the file, the preview, the locked write and its save),
+// against sort -f of the table, paired round by round.
+int benchImport(const QString &file)
+{
+    QTemporaryDir dir;
+    const QString dictPath = dir.filePath(QStringLiteral("imported.dic"));
+    std::vector<double> read, plan, write, total, sort;
+    qsizetype entries = 0;
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(dictPath);
+        QFile empty(dictPath);
+        if (!empty.open(QIODevice::WriteOnly))
+            return 1;
+        empty.close();
+        DictionaryFile dictionary;
+        dictionary.open(dictPath);
+        QElapsedTimer timer;
+        timer.start();
+        const exchange::ImportSource source = exchange::readImportSource(
+            exchange::importFormatOfFile(file), QFileInfo(file).absoluteFilePath());
+        const double readMs = double(timer.nsecsElapsed()) / 1e6;
+        const exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        const double planMs = double(timer.nsecsElapsed()) / 1e6;
+        entries = exchange::importInto(dictionary, planned, exchange::OnConflict::Keep);
+        const double totalMs = double(timer.nsecsElapsed()) / 1e6;
+        read.push_back(readMs);
+        plan.push_back(planMs - readMs);
+        write.push_back(totalMs - planMs);
+        total.push_back(totalMs);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+    }
+    const double t = percentile(total, 0.5);
+    const double s = percentile(sort, 0.5);
+    std::printf("entries=%lld read_ms=%.1f plan_ms=%.1f write_ms=%.1f import_ms=%.1f "
+                "sort_ms=%.1f ratio=%.2f\n",
+                qlonglong(entries), percentile(read, 0.5), percentile(plan, 0.5),
+                percentile(write, 0.5), t, s, s > 0 ? t / s : 0.0);
+    return 0;
+}
+
+// The export of the lines as the main window holds them, from the moment the
+// user starts it to the files in place, against sort -f of the file, paired
+// round by round.
+int benchExport(const QString &formatId, const QString &file)
+{
+    const exportformats::Format *format = exportformats::find(formatId);
+    if (!format)
+        return usage();
+    LineList lines;
+    lines.loadFromFile(file);
+    lines.ensureIndexed(); // as the main window's lines are after start-up
+    QTemporaryDir out(QFileInfo(file).absolutePath() + QStringLiteral("/lexomir-bench-XXXXXX"));
+    const QString target = format->toFolder()
+                               ? out.filePath(QStringLiteral("export"))
+                               : out.filePath(QStringLiteral("export") + format->extension());
+    std::vector<double> times, sort;
+    qsizetype entries = 0;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        entries = exportformats::run(*format, lines, QStringLiteral("bench"), target).entries;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+    }
+    const double e = percentile(times, 0.5);
+    const double s = percentile(sort, 0.5);
+    std::printf("format=%s entries=%lld export_ms=%.1f sort_ms=%.1f ratio=%.2f\n",
+                qPrintable(formatId), static_cast<long long>(entries), e, s, s > 0 ? e / s : 0.0);
     return 0;
 }
 
@@ -872,10 +1220,15 @@ int main(int argc, char *argv[])
 {
     const SinceProcessStart clock;
     const double mainMs = clock.ms();
+    // The floor starts no application: a plain program would not.
+    if (argc == 3 && std::strcmp(argv[1], "floor") == 0)
+        return benchFloor(argv[2], clock);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("export"))
+        return benchExport(args[2], args[3]);
     if (args.size() != 3)
         return usage();
     QTemporaryDir settingsDir;
@@ -901,5 +1254,9 @@ int main(int argc, char *argv[])
         return benchFind(file, settingsDir.path());
     if (command == QLatin1String("check"))
         return benchCheck(file);
+    if (command == QLatin1String("spell"))
+        return benchSpell(file, settingsDir.path());
+    if (command == QLatin1String("import"))
+        return benchImport(file);
     return usage();
 }

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Start-up to a drawn window against its yardstick, in pairs: each run of
-# `lexomir-bench paint FILE` is followed at once by `LC_ALL=C sort -f FILE`,
-# so both meet the same load on a shared machine. Prints every pair and then,
-# per file and platform, the medians: the main window mapped, the word list's
-# first paint and the window settled, each also as a share of the paired
-# sort, and the peak memory as a share of the file. With a display it adds
+# Start-up to a drawn window against its yardsticks: each run of
+# `lexomir-bench paint FILE` runs the floor (`lexomir-bench floor FILE`) at
+# once after it, and is followed at once by `LC_ALL=C sort -f FILE`, so all
+# meet the same load on a shared machine. Prints every run and then, per file
+# and platform, the medians: the main window mapped, the word list's first
+# paint and the window settled, each also as a share of the paired sort, the
+# first paint and the settled window as multiples of the floor, and the peak
+# memory as a share of the file. With a display it adds
 # the X platform; without one it runs itself under `xvfb-run -a` when that is
 # installed, so one command gives both platforms:
 #
@@ -68,9 +70,10 @@ for file in $files; do
             { n++; sorted[n] = field("sort_ms") + 0
               mapped[n] = field("mapped_ms") + 0; paint[n] = field("paint_ms") + 0; settled[n] = field("settled_ms") + 0
               mappedr[n] = mapped[n] / sorted[n]; paintr[n] = paint[n] / sorted[n]; settledr[n] = settled[n] / sorted[n]
-              peak[n] = field("peak_per_file") + 0; words = field("words") }
-            END { printf "median file=%s platform=%s words=%s runs=%d sort_ms=%.0f mapped_ms=%.0f paint_ms=%.0f settled_ms=%.0f mapped_per_sort=%.3f paint_per_sort=%.3f settled_per_sort=%.3f peak_per_file=%.3f\n",
-                         f, p, words, n, median(sorted, n), median(mapped, n), median(paint, n), median(settled, n),
-                         median(mappedr, n), median(paintr, n), median(settledr, n), median(peak, n) }'
+              peak[n] = field("peak_per_file") + 0; words = field("words")
+              floor[n] = field("floor_ms") + 0; paintf[n] = field("paint_per_floor") + 0; settledf[n] = field("settled_per_floor") + 0 }
+            END { printf "median file=%s platform=%s words=%s runs=%d sort_ms=%.0f floor_ms=%.0f mapped_ms=%.0f paint_ms=%.0f settled_ms=%.0f mapped_per_sort=%.3f paint_per_sort=%.3f settled_per_sort=%.3f paint_per_floor=%.3f settled_per_floor=%.3f peak_per_file=%.3f\n",
+                         f, p, words, n, median(sorted, n), median(floor, n), median(mapped, n), median(paint, n), median(settled, n),
+                         median(mappedr, n), median(paintr, n), median(settledr, n), median(paintf, n), median(settledf, n), median(peak, n) }'
     done
 done

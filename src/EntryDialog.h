@@ -25,6 +25,9 @@ class QPlainTextEdit;
 /// Escape does nothing (the close box still closes); each showing starts with
 /// the focus in the first field. "Добавить" writes into the session's
 /// dictionary file; the main window catches up when the dialog closes.
+/// Typed text is never lost without a word: closing while the fields differ
+/// from what was last added, cleared or filled in asks «Сохранить
+/// изменения?» first. Every field checks its spelling as the user types.
 class EntryDialog : public QDialog
 {
   public:
@@ -47,6 +50,9 @@ class EntryDialog : public QDialog
         connect(add, &QPushButton::clicked, self, addClick);
         connect(clear, &QPushButton::clicked, self, clearClick);
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        addClick_ = [self, addClick] { (self->*addClick)(); };
+        setUpSpelling();
+        installStressKey();
         global = self;
         forgetGlobal_ = [&global, self] {
             if (global == self)
@@ -80,13 +86,37 @@ class EntryDialog : public QDialog
     /// The current dictionary, which "Добавить" writes into.
     DictionaryFile &dictionary();
 
+    /// Whether the fields hold something that closing would lose: they
+    /// differ from what was last added, cleared or filled in, and are not
+    /// all empty.
+    bool hasUnaddedText() const;
+
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
+  public:
+    /// Every way of closing (OK, Enter in the name field, the close box)
+    /// comes here: with unadded text it asks first, and stays open for
+    /// «Отмена» or when «Да» could not add.
+    void done(int result) override;
+
   private:
+    struct Typed {
+        QString name;
+        entries::Fields fields;
+        bool operator==(const Typed &) const = default;
+    };
+    Typed typed() const;
+    void setUpSpelling();
+    // Every text field takes the stress mark from its key and context menu.
+    void installStressKey();
+
     DictionarySession &session_;
     std::optional<entries::Shown> shown_;
     std::function<void()> forgetGlobal_;
+    std::function<void()> addClick_;
+    // What the fields held when last added, cleared or filled in.
+    std::optional<Typed> baseline_;
 };
 
 /// What the entry dialogs share: reading and filling the entry fields.

@@ -20,12 +20,16 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include "store/Messages.h"
+
 std::function<void()> TFind::afterEachPart;
 qsizetype TFind::linesPerPart = qsizetype(1) << 15;
 
 namespace
 {
 
+// The field a result was found in, in the column's lower case: a name, or
+// a list by the caption the entry dialogs give it.
 QString fieldName(fulltext::Field field)
 {
     switch (field) {
@@ -33,13 +37,13 @@ QString fieldName(fulltext::Field field)
     case fulltext::Field::Expression:
         return QStringLiteral("название");
     case fulltext::Field::Meaning:
-        return QStringLiteral("значение");
+        return messages::fieldCaption(dict::Field::Meaning).toLower();
     case fulltext::Field::Synonyms:
-        return QStringLiteral("синонимы");
+        return messages::fieldCaption(dict::Field::Synonyms).toLower();
     case fulltext::Field::Antonyms:
-        return QStringLiteral("антонимы");
+        return messages::fieldCaption(dict::Field::Antonyms).toLower();
     case fulltext::Field::Explanation:
-        return QStringLiteral("разъяснение");
+        return messages::fieldCaption(dict::Field::Explanation).toLower();
     }
     return {};
 }

@@ -24,8 +24,10 @@
 #include "AppSettings.h"
 #include "CheckU.h"
 #include "ErrorReport.h"
+#include "ExportU.h"
 #include "FileDetails.h"
 #include "FindU.h"
+#include "ImportU.h"
 #include "LinkDelegate.h"
 #include "ListKeys.h"
 #include "LockWaitBox.h"
@@ -35,14 +37,19 @@
 #include "Prompts.h"
 #include "RowsAccessible.h"
 #include "SideWindow.h"
+#include "SpellLangsU.h"
+#include "SpellLanguages.h"
 #include "StatusPanels.h"
 #include "Version.h"
+#include "store/Codec.h"
 #include "store/DictLock.h"
 #include "store/Entries.h"
+#include "store/Messages.h"
 #include "store/NameList.h"
 #include "store/StoreError.h"
 #include "ui_MainU.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -142,13 +149,25 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->N12, &QAction::triggered, this, &TMain::N12Click);
     connect(ui->N13, &QAction::triggered, this, &TMain::N13Click);
     connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
+    connect(ui->ImportItem, &QAction::triggered, this, &TMain::ImportItemClick);
     connect(ui->N21, &QAction::triggered, this, &TMain::N21Click);
     connect(ui->N22, &QAction::triggered, this, &TMain::N22Click);
+    connect(ui->N23, &QAction::triggered, this, &TMain::N23Click);
+    connect(ui->ExportItem, &QAction::triggered, this, &TMain::ExportItemClick);
     connect(ui->UndoItem, &QAction::triggered, this, &TMain::UndoItemClick);
     connect(ui->RedoItem, &QAction::triggered, this, &TMain::RedoItemClick);
     connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
     connect(ui->ForwardItem, &QAction::triggered, this, &TMain::ForwardItemClick);
     connect(ui->EditMenu, &QMenu::aboutToShow, this, &TMain::updateEditMenu);
+    // One of the two is checked: the encoding the dictionary has.
+    auto *encodings = new QActionGroup(this);
+    encodings->addAction(ui->EncodingCp1251Item);
+    encodings->addAction(ui->EncodingUtf8Item);
+    connect(ui->EncodingCp1251Item, &QAction::triggered, this,
+            [this] { EncodingItemClick(TextEncoding::Windows1251); });
+    connect(ui->EncodingUtf8Item, &QAction::triggered, this,
+            [this] { EncodingItemClick(TextEncoding::Utf8); });
+    connect(ui->EncodingMenu, &QMenu::aboutToShow, this, &TMain::updateEncodingMenu);
     connect(&session_, &DictionarySession::changed, this, &TMain::sessionChanged);
 
     // F10 and Alt alone lead into the menu in any keyboard layout.
@@ -231,7 +250,7 @@ void TMain::FormCreate()
     // Open reports it, and the start-up goes on as it would have without it.
     if (!startFile_.isEmpty()) {
         const QString file = std::exchange(startFile_, QString());
-        if (guarded(this, [&] { openDictionary(file); })) {
+        if (mayOpen(file) && guarded(this, [&] { openDictionary(file); })) {
             lastOpenName_ = file;
             updateEditMenu();
             ui->PageCnt->setCurrentWidget(ui->TabSheet1);
@@ -249,6 +268,14 @@ void TMain::FormCreate()
         const QString fallback = appPaths::defaultDictionary();
         if (QFileInfo(fallback).isFile())
             DictFile = fallback;
+    }
+    // A remembered file that the user declines goes as a missing one would:
+    // the default dictionary, else none.
+    if (!DictFile.isEmpty() && !mayOpen(DictFile)) {
+        const QString fallback = appPaths::defaultDictionary();
+        DictFile = fallback != DictFile && QFileInfo(fallback).isFile() && mayOpen(fallback)
+                       ? fallback
+                       : QString();
     }
 
     Dictionary.clear();
@@ -353,6 +380,9 @@ void TMain::showWords(NameList words)
     listsVersion_ = session_.version();
     wordModel_->setNamesSortedLater(std::move(words));
     statusPanels_->setText(1, QStringLiteral("Слов: %1").arg(wordModel_->rowCount()));
+    // Told from the file's bytes at this load, as the list's names are.
+    statusPanels_->setText(3, codec::nameOf(DictLines.encoding()));
+    updateEncodingMenu();
     // A non-empty list always has a selected entry; choosing it here shows
     // nothing, so WordListClick is not called. The first entry is in view at
     // the top: scrolling there needs no layout of a million rows now.
@@ -575,6 +605,44 @@ void TMain::updateEditMenu()
     ui->RedoItem->setEnabled(journal.canRedo());
 }
 
+void TMain::updateEncodingMenu()
+{
+    const bool utf8 = DictLines.encoding() == TextEncoding::Utf8;
+    ui->EncodingUtf8Item->setChecked(utf8);
+    ui->EncodingCp1251Item->setChecked(!utf8);
+}
+
+void TMain::EncodingItemClick(TextEncoding encoding)
+{
+    guarded(this, [&] {
+        // Asked of the file as it is now: another program may have written it.
+        if (Dictionary.linesArePathsLines()) {
+            Dictionary.catchUp();
+            session_.publish();
+        }
+        if (Dictionary.linesArePathsLines() && DictLines.encoding() == encoding)
+            return;
+        const QString from = codec::nameOf(DictLines.encoding());
+        const QString to = codec::nameOf(encoding);
+        const QString question =
+            QStringLiteral("Перевести словарь «%1» из кодировки %2 в %3? Файл будет переписан "
+                           "целиком: текст каждой строки останется тем же, изменятся только его "
+                           "байты. Вернуть прежнюю кодировку можно командой «Правка → "
+                           "Отменить».")
+                .arg(QFileInfo(DictFile).fileName(), from, to);
+        if (!prompts::confirm(this, question))
+            return;
+        writeAndShow(
+            this,
+            [&] {
+                Dictionary.convertTo(encoding, messages::changeName(messages::Change::Convert, to));
+            },
+            [&] { fillLists(); });
+    });
+    updateEncodingMenu();
+    updateEditMenu();
+}
+
 void TMain::UndoItemClick()
 {
     undoOrRedo(true);
@@ -701,10 +769,16 @@ void TMain::showEntryDialog(QDialog *dialog, void (TMain::*refill)())
 {
     // The dialog wrote straight into the file, and the loaded lines followed
     // each of its saves; another program may have written since.
+    const TextEncoding before = DictLines.encoding();
     dialog->exec();
     if (!DictFile.isEmpty()) {
         Dictionary.catchUp();
-        (this->*refill)();
+        // A dictionary converted from the dialog changed every line: both
+        // lists follow it.
+        if (DictLines.encoding() != before)
+            fillLists();
+        else
+            (this->*refill)();
     }
 }
 
@@ -735,8 +809,7 @@ void TMain::N15Click()
             const std::optional<entries::Shown> stored = entries::storedWord(DictLines, word);
             if (!stored) {
                 FillWordList();
-                throw StoreError(StoreError::Kind::NoSuchEntry,
-                                 QStringLiteral("Слова «%1» в словаре больше нет").arg(word));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Word, word, true});
             }
             Add->ClearBtnClick();
             Add->showEntry(*stored);
@@ -748,9 +821,7 @@ void TMain::N15Click()
                 entries::storedExpression(DictLines, expression);
             if (!stored) {
                 FillVirList();
-                throw StoreError(
-                    StoreError::Kind::NoSuchEntry,
-                    QStringLiteral("Выражения «%1» в словаре больше нет").arg(expression));
+                throw StoreError(failure::NoSuchEntry{dict::Field::Expression, expression, true});
             }
             AddVir->Button1Click();
             AddVir->showEntry(*stored);
@@ -807,6 +878,8 @@ void TMain::N2Click()
         if (chosen.isEmpty())
             return;
         lastOpenName_ = chosen.constFirst();
+        if (!mayOpen(chosen.constFirst()))
+            return;
         openDictionary(chosen.constFirst());
     });
     updateEditMenu();
@@ -818,6 +891,29 @@ void TMain::openDictionary(const QString &path)
     Dictionary.open(QDir::cleanPath(path));
     fillLists(true);
     showDictName();
+}
+
+bool TMain::mayOpen(const QString &path)
+{
+    // A spelling word list or a plain text would open as an empty dictionary
+    // and become the remembered one without a word; the user decides.
+    const std::optional<qsizetype> lines = DictionaryFile::linesWithoutDictionaryLine(path);
+    if (!lines)
+        return true;
+    const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
+    QString none;
+    if (*lines == 1) {
+        none = QStringLiteral("его единственная строка не строка словаря: в ней нет «=»");
+    } else {
+        // "из 21 строки", "из 5 строк".
+        const bool one = *lines % 10 == 1 && *lines % 100 != 11;
+        none = QStringLiteral("ни одна из его %1 %2 не строка словаря: ни в одной нет «=»")
+                   .arg(*lines)
+                   .arg(one ? QStringLiteral("строки") : QStringLiteral("строк"));
+    }
+    return prompts::confirm(
+        this, QStringLiteral("Файл «%1» не похож на словарь: %2. Всё равно открыть его?")
+                  .arg(file, none));
 }
 
 // ---------------------------------------------------------------------------
@@ -870,6 +966,27 @@ void TMain::comeForward()
     activateWindow();
 }
 
+void TMain::ImportItemClick()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ImportDialog"));
+    dialog.setWindowTitle(QStringLiteral("Импорт"));
+    showFileDetailsInDefaultLocale(&dialog);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Таблицы и словари (*.csv *.tsv *.txt *.dic)"),
+                           QStringLiteral("Все файлы (*.*)")});
+    if (!lastImportName_.isEmpty())
+        dialog.selectFile(lastImportName_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    lastImportName_ = dialog.selectedFiles().constFirst();
+    if (TImport::importFile(this, session_, lastImportName_))
+        refreshLists();
+    updateEditMenu();
+}
+
 void TMain::N21Click()
 {
     if (!Find) {
@@ -900,6 +1017,26 @@ void TMain::N22Click()
     Check->activateWindow();
     if (wasVisible)
         Check->RecheckBtnClick();
+}
+
+void TMain::ExportItemClick()
+{
+    TExport exportWindow(session_, this);
+    exportWindow.exec();
+}
+
+void TMain::N23Click()
+{
+    const QString path = session_.file().path();
+    if (path.isEmpty()) {
+        prompts::inform(this, QStringLiteral("Словарь не открыт: языки проверки орфографии "
+                                             "выбираются для открытого словаря."));
+        return;
+    }
+    TSpellLangs dialog(spell::languagesFor(path), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.offersLanguages())
+        return;
+    spell::setLanguagesFor(path, dialog.chosen());
 }
 
 // ---------------------------------------------------------------------------

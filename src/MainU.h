@@ -89,17 +89,24 @@ class TMain : public QMainWindow
     void WordListClick();
     void VirListClick();
 
-    void N2Click();  ///< Открыть словарь
-    void N3Click();  ///< Добавить слово
-    void N5Click();  ///< Выход
-    void N7Click();  ///< О программе
-    void N8Click();  ///< Новый словарь
-    void N9Click();  ///< Удалить слово
-    void N12Click(); ///< Добавить выражение
-    void N13Click(); ///< Удалить выражение
-    void N15Click(); ///< Редактировать
-    void N21Click(); ///< Найти в тексте
-    void N22Click(); ///< Проверить словарь
+    void N2Click();         ///< Открыть словарь
+    void N3Click();         ///< Добавить слово
+    void N5Click();         ///< Выход
+    void N7Click();         ///< О программе
+    void N8Click();         ///< Новый словарь
+    void N9Click();         ///< Удалить слово
+    void N12Click();        ///< Добавить выражение
+    void N13Click();        ///< Удалить выражение
+    void N15Click();        ///< Редактировать
+    void N21Click();        ///< Найти в тексте
+    void N22Click();        ///< Проверить словарь
+    void N23Click();        ///< Языки проверки орфографии
+    void ExportItemClick(); ///< Экспорт…
+
+    void ImportItemClick(); ///< Импорт…
+    /// Файл → Кодировка словаря → Windows-1251 or UTF-8: converts the
+    /// dictionary into \a encoding after a question; nothing for the one it has.
+    void EncodingItemClick(TextEncoding encoding);
 
     void UndoItemClick();    ///< Правка → Отменить
     void RedoItemClick();    ///< Правка → Вернуть
@@ -129,7 +136,7 @@ class TMain : public QMainWindow
     /// nothing done, when there is none.
     bool goToExpression(const QString &expression, qsizetype row);
 
-    /// The text of status bar panel \a panel (0 to 2).
+    /// The text of status bar panel \a panel (0 to 3).
     QString panelText(int panel) const;
     /// The row selected in \a list, or -1.
     static int selectedRow(const QListView *list);
@@ -166,6 +173,9 @@ class TMain : public QMainWindow
     void showDictName();
     /// What "Открыть словарь" does with the chosen file.
     void openDictionary(const QString &path);
+    /// Whether to open \a path: a file that holds no dictionary line at all
+    /// is opened only when the user says so; any other at once.
+    bool mayOpen(const QString &path);
     /// Fills SinList or AntList, marking the items that name a word as links.
     void fillLinkList(QListWidget *list, const QStringList &items);
     /// Puts \a word into WordEdit as typing it would, and shows the word
@@ -184,6 +194,8 @@ class TMain : public QMainWindow
     bool listsWord(const QString &word) const;
     /// Names the change that Отменить and Вернуть would act on, or greys them.
     void updateEditMenu();
+    /// Checks the dictionary's encoding in Файл → Кодировка словаря.
+    void updateEncodingMenu();
     void undoOrRedo(bool undo);
     /// After an undo (or redo) refused with \a refusal: says so and offers to
     /// drop the refused change from the journal.
@@ -196,6 +208,7 @@ class TMain : public QMainWindow
     StatusPanels *statusPanels_ = nullptr;
     listkeys::MenuShortcuts menuKeys_;
     QString lastOpenName_;
+    QString lastImportName_;
     BrowseHistory history_;
     // How every write waits for another program's lock while this window lives.
     std::unique_ptr<LockWaitBox> lockWait_;

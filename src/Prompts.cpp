@@ -99,4 +99,21 @@ bool refusedAsk(QWidget *parent, const QString &message, const QString &question
     return box.clickedButton() == yes;
 }
 
+UnsavedAnswer askSaveChanges(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Veltrano Lexomir"),
+                    QStringLiteral("Сохранить изменения?"), QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return UnsavedAnswer::Save;
+    if (box.clickedButton() == no)
+        return UnsavedAnswer::Discard;
+    return UnsavedAnswer::Stay;
+}
+
 } // namespace prompts

@@ -27,4 +27,12 @@ void inform(QWidget *parent, const QString &text);
 bool refusedAsk(QWidget *parent, const QString &message, const QString &question,
                 const QString &act, const QString &keep);
 
+/// What to do with an entry dialog's typed and unadded text as it closes.
+enum class UnsavedAnswer { Save, Discard, Stay };
+
+/// «Сохранить изменения?»: caption "Veltrano Lexomir", question icon,
+/// «Да» (Save, the default), «Нет» (Discard) and «Отмена» (Stay: Escape and
+/// the close box, which lose nothing).
+UnsavedAnswer askSaveChanges(QWidget *parent);
+
 } // namespace prompts

@@ -3,8 +3,12 @@
 #include "Desktop.h"
 #include "DisplayCheck.h"
 #include "ErrorReport.h"
+#include "ExportFormats.h"
 #include "LexomirApplication.h"
 #include "Prompts.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
@@ -28,6 +32,21 @@ int main(int argc, char *argv[])
     // Qt's own (-platform, -style...) is known only once Qt has taken it.
     const QStringList arguments = commandline::fromArgv(argc, argv);
     const commandline::Request early = commandline::parse(arguments);
+    // The import needs no display: it reads one file and writes another.
+    if (early.kind == commandline::Request::Kind::Import)
+        return commandline::runImport(early);
+    if (early.kind == commandline::Request::Kind::Export) {
+        // No window and no display: only what the format needs.
+        const exportformats::Format *format = exportformats::find(early.format);
+        if (format && format->needsGui) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication app(argc, argv);
+            return exportformats::runFromCommandLine(early.format, early.file, early.target);
+        }
+        QCoreApplication app(argc, argv);
+        return exportformats::runFromCommandLine(early.format, early.file, early.target);
+    }
     if (early.kind != commandline::Request::Kind::Run && !early.unknownOption)
         return answer(early);
 

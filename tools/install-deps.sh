@@ -6,14 +6,17 @@ set -euo pipefail
 
 # qt6-qpa-plugins holds the desktop platform plugins the program needs to show
 # its window; the fonts give the windows (and the widget tests) real text;
-# qt6-translations-l10n puts Qt's own dialogs (Open) into Russian.
+# qt6-translations-l10n puts Qt's own dialogs (Open) into Russian; fonts-urw-base35
+# gives a font that draws stress marks over Cyrillic vowels, which DejaVu Sans
+# lifts off them.
 # The package test builds the Debian package (dpkg-dev for dpkg-shlibdeps and
 # dpkg-buildflags, and file, which CPack uses to find the programs to read),
 # checks it (lintian), validates its menu entry and AppStream metadata
 # (desktop-file-utils, appstream), reads its manual page (man-db), and registers
 # its file type and asks for the program that opens it (shared-mime-info,
 # xdg-utils), and opens a dictionary through xdg-open as a session without a
-# desktop of its own does (libfile-mimeinfo-perl tells the file's type there).
+# desktop of its own does (libfile-mimeinfo-perl tells the file's type there),
+# and asks what type a Hunspell word list is (hunspell-ru's ru_RU.dic).
 # The screen reader's test runs the program under Xvfb on a private session
 # bus with the accessibility registry (xvfb, dbus, at-spi2-core), reads its
 # windows through python3-pyatspi and types with xdotool. The placement test of
@@ -21,13 +24,15 @@ set -euo pipefail
 # xvfb-run), reads the windows back with xwininfo and xprop (x11-utils), and
 # does it again under a window manager (openbox). CI checks the sources against
 # .clang-format with clang-format-14: another version formats a few cases
-# differently.
+# differently. The entry dialogs check spelling through libhunspell with the
+# system's Russian and English Hunspell dictionaries (the tests make their own).
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-          libgtest-dev fonts-dejavu-core qt6-translations-l10n
+          libgtest-dev fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
-          lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl
+          lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl hunspell-ru
           xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils openbox
-          clang-format-14)
+          clang-format-14 libhunspell-dev hunspell-ru hunspell-en-us
+          zlib1g-dev sdcv stardict-tools python3-pyglossary libmythes-dev)
 
 missing=()
 for p in "${packages[@]}"; do

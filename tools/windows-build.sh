@@ -44,8 +44,10 @@ elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) 
 # --- packages -------------------------------------------------------------
 # Everything the script calls, each named here: xdotool closes the installed
 # program, and fonts-wine gives Wine's own windows their look (Wine only
-# recommends it).
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 fonts-wine nsis googletest
+# recommends it). libz-mingw-w64-dev: zlib for the exports, linked statically
+# into the program.
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 fonts-wine nsis
+          googletest
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n cmake ninja-build
           dpkg-dev xvfb xauth xdotool imagemagick zip unzip bc python3)
 missing=()
@@ -144,6 +146,19 @@ if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --build "$cache/googletest-build" --parallel "$jobs" >/dev/null
     cmake --install "$cache/googletest-build" >/dev/null
 fi
+
+# --- Hunspell for MinGW, once, and the dictionaries the program carries -----
+# The library from Debian's hunspell source (static, see tools/windows-hunspell.sh); the Russian
+# and English dictionaries from Debian's packages, which the install puts beside the program.
+hunspell_prefix=$("$here/tools/windows-hunspell.sh" "$cache")
+for p in hunspell-ru hunspell-en-us; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || {
+        say "installing $p"
+        sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$p"
+    }
+done
+export LEXOMIR_WIN_EXTRA_PREFIXES="$hunspell_prefix${LEXOMIR_WIN_EXTRA_PREFIXES:+:$LEXOMIR_WIN_EXTRA_PREFIXES}"
 [ "$stage" = qt ] && exit 0
 
 # --- Wine -----------------------------------------------------------------

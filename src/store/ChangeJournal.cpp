@@ -2,6 +2,7 @@
 // edit by edit, only where the lines still hold what the change left.
 #include "ChangeJournal.h"
 
+#include "Messages.h"
 #include "StoreError.h"
 
 #include <algorithm>
@@ -66,12 +67,9 @@ qsizetype placeBack(const LineList &lines, const LineList::Edit &e, const QByteA
     return at;
 }
 
-[[noreturn]] void refuse(const QString &verb, const QString &what, const QString &which)
+[[noreturn]] void refuse(bool redo, const QString &what)
 {
-    throw StoreError(StoreError::Kind::ChangedMeanwhile,
-                     QStringLiteral("Нельзя %1 %2: другая программа изменила в словаре строки, %3. "
-                                    "Файл оставлен как был.")
-                         .arg(verb, what, which));
+    throw StoreError(failure::UndoRefused{redo, what});
 }
 
 } // namespace
@@ -91,8 +89,17 @@ void ChangeJournal::add(const QString &what, Edits edits)
     if (edits.empty())
         return;
     changes_.resize(cursor_);
-    changes_.push_back(
-        Change{what.isEmpty() ? QStringLiteral("изменение словаря") : what, std::move(edits)});
+    changes_.push_back(Change{what.isEmpty() ? messages::changeName(messages::Change::Other) : what,
+                              std::move(edits), std::nullopt});
+    cursor_ = changes_.size();
+}
+
+void ChangeJournal::addRecoding(const QString &what, recode::Form before, recode::Form after)
+{
+    if (before == after)
+        return;
+    changes_.resize(cursor_);
+    changes_.push_back(Change{what, {}, std::pair(before, after)});
     cursor_ = changes_.size();
 }
 
@@ -121,14 +128,18 @@ void ChangeJournal::undoOn(LineList &lines) const
     const Change &change = changes_[cursor_ - 1];
     // Worked on a copy, so that a refusal half-way leaves the lines whole.
     LineList work = lines;
+    if (change.recoding) {
+        recode::recode(work, change.recoding->first);
+        lines = std::move(work);
+        return;
+    }
     // How far another program's changes moved the lines, as last seen.
     qsizetype shift = 0;
     for (auto e = change.edits.rbegin(); e != change.edits.rend(); ++e) {
         const qsizetype at = e->after ? nearest(work, e->at + shift, *e->after)
                                       : placeBack(work, *e, *e->before, shift);
         if (at < 0)
-            refuse(QStringLiteral("отменить"), change.what,
-                   QStringLiteral("которые записало это изменение"));
+            refuse(false, change.what);
         shift = at - e->at;
         if (e->after && e->before)
             work.replace(at, *e->before);
@@ -146,13 +157,17 @@ void ChangeJournal::redoOn(LineList &lines) const
         return;
     const Change &change = changes_[cursor_];
     LineList work = lines;
+    if (change.recoding) {
+        recode::recode(work, change.recoding->second);
+        lines = std::move(work);
+        return;
+    }
     qsizetype shift = 0;
     for (const LineList::Edit &e : change.edits) {
         const qsizetype at =
             e.before ? nearest(work, e.at + shift, *e.before) : placeBack(work, e, *e.after, shift);
         if (at < 0)
-            refuse(QStringLiteral("вернуть"), change.what,
-                   QStringLiteral("которые заменило это изменение"));
+            refuse(true, change.what);
         shift = at - e.at;
         if (e.after && e.before)
             work.replace(at, *e.after);

@@ -30,11 +30,14 @@
 // another dictionary becomes current.
 
 #include "LineList.h"
+#include "Recode.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class ChangeJournal
@@ -49,6 +52,12 @@ class ChangeJournal
     /// empties the journal, as nothing before it can be taken back line by
     /// line.
     void add(const QString &what, Edits edits);
+    /// Notes a conversion of the whole dictionary from \a before into
+    /// \a after, just saved, as the newest change. It is kept as the two
+    /// forms, not as lines: undo converts back, redo converts again, each
+    /// over the lines as the file holds them then, and refused (as the
+    /// conversion is) when a line holds what the other encoding lacks.
+    void addRecoding(const QString &what, recode::Form before, recode::Form after);
     /// Forgets every change, and the opened file's bytes.
     void clear();
 
@@ -100,6 +109,8 @@ class ChangeJournal
     struct Change {
         QString what;
         Edits edits;
+        // A conversion: the forms before and after it, and no edits.
+        std::optional<std::pair<recode::Form, recode::Form>> recoding;
     };
     std::vector<Change> changes_;
     std::size_t cursor_ = 0;

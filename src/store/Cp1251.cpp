@@ -138,23 +138,16 @@ bool fromUnicode(const QString &text, QByteArray &out, qsizetype *badIndex)
     return true;
 }
 
-QByteArray fromUnicodeOrThrow(const QString &text, const QString &fieldName)
+QByteArray fromUnicodeOrThrow(const QString &text, dict::Field field)
 {
     QByteArray out;
     qsizetype bad = -1;
     if (!fromUnicode(text, out, &bad)) {
         const bool pair =
             text[bad].isHighSurrogate() && bad + 1 < text.size() && text[bad + 1].isLowSurrogate();
-        const QString ch = text.mid(bad, pair ? 2 : 1);
         const char32_t code =
             pair ? QChar::surrogateToUcs4(text[bad], text[bad + 1]) : char32_t(text[bad].unicode());
-        const QString hex = QString::number(uint(code), 16).toUpper().rightJustified(4, u'0');
-        const QString where = fieldName.isEmpty() ? QStringLiteral("В тексте")
-                                                  : QStringLiteral("В поле «%1»").arg(fieldName);
-        throw StoreError(StoreError::Kind::NotInCodePage,
-                         QStringLiteral("%1 есть символ «%2» (U+%3), которого нет в кодировке "
-                                        "словаря Windows-1251. Удалите или замените его.")
-                             .arg(where, ch, hex));
+        throw StoreError(failure::NotInCodePage{field, code});
     }
     return out;
 }

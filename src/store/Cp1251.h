@@ -5,6 +5,8 @@
 // page cannot hold, and the case folding and collation weights that name
 // lookups, the word list's sort and its prefix search are built on.
 
+#include "Field.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -28,10 +30,11 @@ QString toUnicode(QByteArrayView bytes);
 /// character starting at that index); \a out is then unspecified.
 bool fromUnicode(const QString &text, QByteArray &out, qsizetype *badIndex = nullptr);
 
-/// Encodes \a text; throws StoreError naming the first character that the code
-/// page cannot hold and, when given, the field \a fieldName it was typed in.
-/// This is the one message for such a character, wherever it turns up.
-QByteArray fromUnicodeOrThrow(const QString &text, const QString &fieldName = {});
+/// Encodes \a text; throws StoreError (failure::NotInCodePage) naming the
+/// first character that the code page cannot hold and, when given, the field
+/// \a field it was typed in. This is the one refusal of such a character,
+/// wherever it turns up.
+QByteArray fromUnicodeOrThrow(const QString &text, dict::Field field = dict::Field::None);
 
 /// Case folding: every Latin and Cyrillic capital letter of the code page maps
 /// to its small letter, every other byte to itself.

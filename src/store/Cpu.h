@@ -61,6 +61,16 @@ inline Bytes16 and16(Bytes16 a, Bytes16 b) noexcept
 {
     return _mm_and_si128(a, b);
 }
+/// Lanes of \a v below \a a's, both read as signed bytes (0x80 the least).
+inline Bytes16 lessSigned16(Bytes16 v, Bytes16 a) noexcept
+{
+    return _mm_cmplt_epi8(v, a);
+}
+/// Lanes of \a v above \a a's, both read as signed bytes.
+inline Bytes16 greaterSigned16(Bytes16 v, Bytes16 a) noexcept
+{
+    return _mm_cmpgt_epi8(v, a);
+}
 /// Bit k set for every lane k that a compare set: the first is the lowest.
 inline unsigned bits16(Bytes16 lanes) noexcept
 {

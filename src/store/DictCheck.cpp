@@ -482,11 +482,7 @@ namespace
 
 [[noreturn]] void changedSinceCheck(QByteArrayView word)
 {
-    throw StoreError(StoreError::Kind::ChangedMeanwhile,
-                     QStringLiteral("Словарь изменился после проверки (слово «%1»), поэтому "
-                                    "обратные связи не дополнены: файл оставлен как был. "
-                                    "Проверьте словарь заново.")
-                         .arg(cp1251::toUnicode(word)));
+    throw StoreError(failure::ChangedSinceCheck{word.toByteArray()});
 }
 
 } // namespace
@@ -524,10 +520,7 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
         if (!target) {
             const qsizetype line = lines.indexOfName(listName);
             if (line >= 0 && lines.valueAt(line) == dict::kWordValue) {
-                throw StoreError(StoreError::Kind::NameTaken,
-                                 QStringLiteral("Обратные связи не дополнены: название «%1» "
-                                                "занято словом «%1». Словарь не изменён.")
-                                     .arg(cp1251::toUnicode(lines.nameAt(line))));
+                throw StoreError(failure::BackLinkTaken{lines.nameAt(line).toByteArray()});
             }
             byName.insert(key, targets.size());
             targets.push_back(
@@ -574,12 +567,7 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
              {std::pair{link.word, link.listedBy}, std::pair{link.listedBy, link.word}}) {
             if (listsName(itemsAfter(w, List::Synonyms), name) &&
                 listsName(itemsAfter(w, List::Antonyms), name)) {
-                throw StoreError(
-                    StoreError::Kind::ChangedMeanwhile,
-                    QStringLiteral("Обратные связи не дополнены: в списке слова «%1» после "
-                                   "последнего «;» стоит «%2», и с новыми связями оно стало бы "
-                                   "и синонимом, и антонимом. Словарь не изменён.")
-                        .arg(cp1251::toUnicode(w), cp1251::toUnicode(name)));
+                throw StoreError(failure::BackLinkContradicts{w, name});
             }
         }
     }

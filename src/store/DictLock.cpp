@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
@@ -153,20 +152,10 @@ DictLock::DictLock(const QString &dictPath)
         const LockWaiter::Outcome outcome = currentWaiter
                                                 ? currentWaiter->wait(dictPath, tryLock, deadline)
                                                 : sleepUntilLocked(tryLock, deadline);
-        if (outcome == LockWaiter::Outcome::Cancelled) {
-            throw LockWaitCancelled(
-                QStringLiteral("Ожидание отменено: словарь «%1» занят другой программой, "
-                               "изменение не сохранено")
-                    .arg(QDir::toNativeSeparators(dictPath)));
-        }
-        if (outcome == LockWaiter::Outcome::TimedOut) {
-            throw StoreError(StoreError::Kind::Locked,
-                             QStringLiteral("Словарь «%1» сейчас изменяет другая программа "
-                                            "(занят файл блокировки «%2»). Повторите попытку "
-                                            "позже.")
-                                 .arg(QDir::toNativeSeparators(dictPath),
-                                      QDir::toNativeSeparators(lockPathFor(dictPath))));
-        }
+        if (outcome == LockWaiter::Outcome::Cancelled)
+            throw LockWaitCancelled(failure::WaitCancelled{dictPath});
+        if (outcome == LockWaiter::Outcome::TimedOut)
+            throw StoreError(failure::LockTaken{dictPath, lockPathFor(dictPath)});
     }
     if (noLockFile) {
         // In a missing folder there is nothing to change: the load reports.
@@ -178,22 +167,9 @@ DictLock::DictLock(const QString &dictPath)
         if (lockError == 0)
             lockError = probeNewFileBeside(lockPathFor(dictPath));
         if (!filesys::isFolderRefusal(lockError)) {
-            throw StoreError(StoreError::Kind::CannotCreate,
-                             QStringLiteral("Словарь «%1» не изменён: не удалось создать рядом с "
-                                            "ним файл блокировки «%2» — %3. Изменение не "
-                                            "сохранено, файл оставлен как был")
-                                 .arg(QDir::toNativeSeparators(dictPath),
-                                      QDir::toNativeSeparators(lockPathFor(dictPath)),
-                                      systemErrorText(lockError)));
+            throw StoreError(failure::DiskRefusedLock{dictPath, lockPathFor(dictPath), lockError});
         }
-        throw StoreError(
-            StoreError::Kind::FolderReadOnly,
-            QStringLiteral("Словарь «%1» нельзя изменить: папка «%2» не позволяет создавать в ней "
-                           "файлы, а изменение сохраняется только через файл блокировки и новую "
-                           "копию словаря рядом с ним. Изменение не сохранено, файл оставлен как "
-                           "был. Словарь можно просматривать; чтобы изменять его, скопируйте его "
-                           "в папку, где можно создавать файлы")
-                .arg(QDir::toNativeSeparators(dictPath), QDir::toNativeSeparators(folder)));
+        throw StoreError(failure::FolderTakesNoLock{dictPath, folder});
     }
     lock_ = std::move(lock);
     // Copies are made only under this lock: any still there belong to a save

@@ -48,7 +48,7 @@ class LockWaiter
 class LockWaitCancelled : public StoreError
 {
   public:
-    explicit LockWaitCancelled(QString message) : StoreError(Kind::Locked, std::move(message)) {}
+    explicit LockWaitCancelled(failure::WaitCancelled facts) : StoreError(std::move(facts)) {}
 };
 
 /// Holds the lock for a dictionary for as long as it lives.

@@ -3,6 +3,7 @@
 // together, and the roles of every line on two threads for a big dictionary.
 #include "DictSnapshot.h"
 
+#include "Codec.h"
 #include "Cp1251.h"
 #include "Dictionary.h"
 #include "Parallel.h"
@@ -260,7 +261,8 @@ qsizetype DictSnapshot::nearbyFirstOf(std::uint32_t line, QByteArrayView name) c
         const QByteArray &bytes = s < fileSize ? file : changed;
         const qsizetype at = s < fileSize ? qsizetype(s) : qsizetype(s - fileSize);
         if (at + name.size() < bytes.size() && bytes[at + name.size()] == '=' &&
-            cp1251::equalsFolded(QByteArrayView(bytes.constData() + at, name.size()), name))
+            codec::equalsFolded(lines_.encoding(),
+                                QByteArrayView(bytes.constData() + at, name.size()), name))
             return w;
     }
     return -1;

@@ -29,55 +29,40 @@ bool isExpressionName(QByteArrayView name)
     return name.endsWith(kVir);
 }
 
-// The part of an entry that a line holds, for the messages below.
-enum class Part { Word, Meaning, Synonyms, Antonyms, Explanation };
-
-QString text(QByteArrayView bytes)
-{
-    return cp1251::toUnicode(bytes);
-}
-
-// "словом «assistant»", "антонимами слова «ten»": whose line \a i is, as the
-// instrumental case that the refusal puts it in.
-QString ownerOf(const LineList &lines, qsizetype i)
+// Whose line \a i is, for a refusal: the word it marks, or the entry whose
+// list or explanation it holds, by its suffix; None for a line of neither.
+std::pair<Field, QByteArray> ownerOf(const LineList &lines, qsizetype i)
 {
     const QByteArrayView name = lines.nameAt(i);
     if (isWordLine(lines, i))
-        return QStringLiteral("словом «%1»").arg(text(name));
+        return {Field::Word, name.toByteArray()};
     struct Owner {
         QByteArrayView suffix;
-        const char *what; // UTF-8
+        Field field;
     };
-    static constexpr Owner kOwners[] = {{kDesc, "значением слова"},
-                                        {kSin, "синонимами слова"},
-                                        {kAnt, "антонимами слова"},
-                                        {kVir, "разъяснением выражения"}};
+    static constexpr Owner kOwners[] = {{kDesc, Field::Meaning},
+                                        {kSin, Field::Synonyms},
+                                        {kAnt, Field::Antonyms},
+                                        {kVir, Field::Explanation}};
     for (const Owner &owner : kOwners) {
         // Names compare without regard to case, suffixes included.
         if (name.size() >= owner.suffix.size() &&
             cp1251::equalsFolded(name.last(owner.suffix.size()), owner.suffix)) {
-            return QStringLiteral("%1 «%2»").arg(QString::fromUtf8(owner.what),
-                                                 text(name.chopped(owner.suffix.size())));
+            return {owner.field, name.chopped(owner.suffix.size()).toByteArray()};
         }
     }
-    return QStringLiteral("другой записью словаря");
+    return {Field::None, QByteArray()};
 }
 
-// Refuses to write \a part of the entry \a entry (a \a kind, "Слово" or
-// "Выражение"), named \a name in the file, over line \a i, which belongs to
-// another entry.
-[[noreturn]] void refuse(const LineList &lines, qsizetype i, const QString &kind,
-                         QByteArrayView entry, Part part, QByteArrayView name)
+// Refuses to write \a field of the entry \a entry, named \a name in the
+// file, over line \a i, which belongs to another entry.
+[[noreturn]] void refuse(const LineList &lines, qsizetype i, QByteArrayView entry, Field field,
+                         QByteArrayView name)
 {
-    static const QString kOf[] = {QString(), QStringLiteral("его значения "),
-                                  QStringLiteral("его синонимов "),
-                                  QStringLiteral("его антонимов "), QString()};
-    throw StoreError(
-        StoreError::Kind::NameTaken,
-        QStringLiteral("%1 «%2» не сохранено: название %3«%4» уже занято строкой «%5» — %6. "
-                       "Словарь не изменён.")
-            .arg(kind, text(entry), kOf[int(part)], text(name), text(lines.nameAt(i)),
-                 ownerOf(lines, i)));
+    auto [ownerField, owner] = ownerOf(lines, i);
+    throw StoreError(failure::NameTaken{field, entry.toByteArray(), name.toByteArray(),
+                                        lines.nameAt(i).toByteArray(), ownerField, std::move(owner),
+                                        lines.encoding()});
 }
 
 } // namespace
@@ -98,12 +83,27 @@ QByteArray encodeList(const Items &items)
     return out;
 }
 
-Items decodeList(QByteArrayView value)
+namespace
+{
+
+// How many bytes the character at \a p takes in \a encoding.
+qsizetype charLength(const char *p, TextEncoding encoding) noexcept
+{
+    if (encoding != TextEncoding::Utf8)
+        return 1;
+    const auto b = static_cast<unsigned char>(*p);
+    return b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 1;
+}
+
+} // namespace
+
+Items decodeList(QByteArrayView value, TextEncoding encoding)
 {
     Items items;
     qsizetype pos = 0;
     const qsizetype n = value.size();
-    while (n - pos > 1) {
+    // More than one character left: one alone is dropped, in UTF-8 too.
+    while (pos < n && n - pos > charLength(value.data() + pos, encoding)) {
         const void *semi = std::memchr(value.data() + pos, ';', std::size_t(n - pos));
         if (!semi) {
             // Only a file written by other means ends without ";": keep the
@@ -118,14 +118,14 @@ Items decodeList(QByteArrayView value)
     return items;
 }
 
-QByteArray appendToList(QByteArrayView value, const Items &items)
+QByteArray appendToList(QByteArrayView value, const Items &items, TextEncoding encoding)
 {
     const QByteArray added = encodeList(items);
     if (value.isEmpty())
         return added;
     if (!value.endsWith(';'))
         return value.toByteArray() + ';' + added;
-    const Items had = decodeList(value);
+    const Items had = decodeList(value, encoding);
     if (encodeList(had) != value)
         return encodeList(had + items);
     return value.toByteArray() + added;
@@ -186,14 +186,14 @@ EntryLines entryLines(const LineList &lines, Lists which)
 
 WordEntry findWord(const LineList &lines, QByteArrayView w)
 {
-    return WordEntry{decodeList(lines.valueOf(concat(w, kDesc))),
-                     decodeList(lines.valueOf(concat(w, kSin))),
-                     decodeList(lines.valueOf(concat(w, kAnt)))};
+    return WordEntry{decodeList(lines.valueOf(concat(w, kDesc)), lines.encoding()),
+                     decodeList(lines.valueOf(concat(w, kSin)), lines.encoding()),
+                     decodeList(lines.valueOf(concat(w, kAnt)), lines.encoding())};
 }
 
 Items findExpression(const LineList &lines, QByteArrayView e)
 {
-    return decodeList(lines.valueOf(concat(e, kVir)));
+    return decodeList(lines.valueOf(concat(e, kVir)), lines.encoding());
 }
 
 std::optional<ExpressionEntry> storedExpression(const LineList &lines, QByteArrayView e)
@@ -202,7 +202,7 @@ std::optional<ExpressionEntry> storedExpression(const LineList &lines, QByteArra
     if (line < 0)
         return std::nullopt;
     return ExpressionEntry{lines.nameAt(line).chopped(kVir.size()).toByteArray(),
-                           decodeList(lines.valueAt(line))};
+                           decodeList(lines.valueAt(line), lines.encoding())};
 }
 
 void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const Items &synonyms,
@@ -215,9 +215,9 @@ void writeWordValues(LineList &lines, QByteArrayView w,
                      const std::array<std::optional<QByteArray>, 3> &values)
 {
     const QByteArray word = w.toByteArray();
-    std::vector<Part> parts = {Part::Word};
+    std::vector<Field> parts = {Field::Word};
     std::vector<std::pair<QByteArray, QByteArray>> pairs = {{word, kWordValue.toByteArray()}};
-    const Part lists[] = {Part::Meaning, Part::Synonyms, Part::Antonyms};
+    const Field lists[] = {Field::Meaning, Field::Synonyms, Field::Antonyms};
     const QByteArrayView suffixes[] = {kDesc, kSin, kAnt};
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (!values[k])
@@ -227,12 +227,12 @@ void writeWordValues(LineList &lines, QByteArrayView w,
     }
     // Every name is checked before anything changes: no half-written entry.
     lines.setValues(pairs, [&](std::size_t k, qsizetype i) {
-        if (i < 0 || isWordLine(lines, i) == (parts[k] == Part::Word))
+        if (i < 0 || isWordLine(lines, i) == (parts[k] == Field::Word))
             return true;
         // An emptied list merely leaves another word's line alone.
         if (pairs[k].second.isEmpty())
             return false;
-        refuse(lines, i, QStringLiteral("Слово"), w, parts[k], pairs[k].first);
+        refuse(lines, i, w, parts[k], pairs[k].first);
     });
 }
 
@@ -245,7 +245,7 @@ void writeExpression(LineList &lines, QByteArrayView e, const Items &explanation
         // Removing the explanation never removes the word «E»"Vir".
         if (value.isEmpty())
             return;
-        refuse(lines, i, QStringLiteral("Выражение"), e, Part::Explanation, name);
+        refuse(lines, i, e, Field::Explanation, name);
     }
     lines.setValue(name, value);
 }

@@ -5,6 +5,8 @@
 #include "DictLock.h"
 #include "FileNames.h"
 #include "FileSystem.h"
+#include "Messages.h"
+#include "Recode.h"
 #include "SafeFile.h"
 #include "StoreError.h"
 
@@ -23,13 +25,11 @@ void createEmptyFile(const QString &path)
     // The C library would end the name at a NUL and create a shorter one:
     // refuse it as the system refuses any name it cannot hold.
     if (path.contains(QChar(0)))
-        throw StoreError(StoreError::Kind::CannotCreate,
-                         DictionaryFile::createErrorText(int(std::errc::invalid_argument), true));
+        throw StoreError(failure::CreateRefused{path, int(std::errc::invalid_argument), true});
     bool madeIt = false;
     if (const int error = filesys::createEmpty(path, madeIt)) {
-        throw StoreError(StoreError::Kind::CannotCreate,
-                         DictionaryFile::createErrorText(
-                             error, madeIt || QFileInfo(path).absoluteDir().exists()));
+        throw StoreError(
+            failure::CreateRefused{path, error, madeIt || QFileInfo(path).absoluteDir().exists()});
     }
 }
 
@@ -47,12 +47,6 @@ template <class Save> bool savedUnconfirmed(Save &&save)
             throw;
         return true;
     }
-}
-
-// How the warning names a change, as the journal names it.
-QString changeName(const QString &what)
-{
-    return what.isEmpty() ? QStringLiteral("изменение словаря") : what;
 }
 
 // Counts a change under way for as long as it runs, however it ends.
@@ -83,15 +77,14 @@ DictionaryFile::Stamp DictionaryFile::stampOf(const QString &path)
     stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
     stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
     stamp.born = info.fileTime(QFileDevice::FileBirthTime);
+    stamp.grainMs = filesys::writeTimeGrainMs(path);
     return stamp;
 }
 
 bool DictionaryFile::Stamp::provesSameFile() const
 {
-    // The widest grain of the file systems a dictionary may sit on (FAT).
-    constexpr qint64 kCoarsestGrainMs = 2000;
     return !exists || (modified.isValid() && takenAt.isValid() &&
-                       modified.toUTC().msecsTo(takenAt) >= kCoarsestGrainMs);
+                       modified.toUTC().msecsTo(takenAt) >= grainMs);
 }
 
 void DictionaryFile::clear()
@@ -161,11 +154,7 @@ void DictionaryFile::catchUpBeforeWrite()
 void DictionaryFile::requireLinesOfPath() const
 {
     if (!linesArePathsLines()) {
-        throw StoreError(StoreError::Kind::NotLoaded,
-                         QStringLiteral("Словарь «%1» не был загружен, поэтому изменение в нём не "
-                                        "сохранено: файл оставлен как был. Откройте словарь "
-                                        "заново и повторите.")
-                             .arg(QDir::toNativeSeparators(path_)));
+        throw StoreError(failure::NotLoaded{path_});
     }
 }
 
@@ -198,8 +187,7 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
 {
     const Changing under(changing_);
     if (path_.isEmpty())
-        throw StoreError(StoreError::Kind::CannotCreate,
-                         QStringLiteral("Cannot create file ")); // what the save would say
+        throw StoreError(failure::CannotCreate{path_}); // what the save would say
     const DictLock lock(path_);
     requireLinesOfPath();
     catchUpBeforeWrite(); // another writer was here: keep what it wrote
@@ -215,7 +203,8 @@ void DictionaryFile::changeLoaded(const Change &change, const QString &what)
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
     if (unconfirmed)
-        throw writtenUnconfirmed(path_, changeName(what));
+        throw StoreError(
+            failure::WrittenUnconfirmed{path_, failure::WrittenUnconfirmed::What::Change, what});
 }
 
 void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
@@ -248,7 +237,40 @@ void DictionaryFile::changeOnDisk(const Change &change, const QString &what)
     loadedStamp_ = stampOf(path_);
     journal_.add(what, std::move(edits));
     if (unconfirmed)
-        throw writtenUnconfirmed(path_, changeName(what));
+        throw StoreError(
+            failure::WrittenUnconfirmed{path_, failure::WrittenUnconfirmed::What::Change, what});
+}
+
+void DictionaryFile::convertTo(TextEncoding encoding, const QString &what)
+{
+    const Changing under(changing_);
+    if (path_.isEmpty())
+        throw StoreError(failure::CannotOpen{path_}); // what the load would say
+    const DictLock lock(path_);
+    catchUpBeforeWrite();
+    if (lines_.encoding() == encoding)
+        return;
+    if (journalPath_ != path_) {
+        journal_.clear();
+        journalPath_ = path_;
+    }
+    if (!journal_.openedNoted())
+        journal_.noteOpened(lines_.loadedBytesUnlikeSave());
+    const recode::Form before = recode::formOf(lines_);
+    const recode::Form after = recode::formFor(lines_, encoding);
+    // Converted on a copy: a refusal or a failed save leaves the lines, like
+    // the file, as they were.
+    LineList work = lines_;
+    recode::recode(work, after);
+    const bool unconfirmed = savedUnconfirmed([&] { work.saveToFile(path_); });
+    lines_ = std::move(work);
+    ++linesVersion_;
+    loadedFrom_ = path_;
+    loadedStamp_ = stampOf(path_);
+    journal_.addRecoding(what, before, after);
+    if (unconfirmed)
+        throw StoreError(
+            failure::WrittenUnconfirmed{path_, failure::WrittenUnconfirmed::What::Change, what});
 }
 
 void DictionaryFile::undo()
@@ -312,9 +334,10 @@ void DictionaryFile::undoOrRedo(bool undo)
     else
         journal_.stepForward();
     if (unconfirmed)
-        throw writtenUnconfirmed(
-            path_,
-            (undo ? QStringLiteral("отменено: %1") : QStringLiteral("возвращено: %1")).arg(what));
+        throw StoreError(failure::WrittenUnconfirmed{path_,
+                                                     undo ? failure::WrittenUnconfirmed::What::Undo
+                                                          : failure::WrittenUnconfirmed::What::Redo,
+                                                     what});
 }
 
 bool DictionaryFile::createNew(const QString &folder, const QString &name)
@@ -325,9 +348,7 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
     // one that every system the dictionary may travel to can hold. Refused
     // before it becomes current, so that nothing later writes to it.
     if (const QString why = filenames::whyNotPortable(name); !why.isEmpty()) {
-        throw StoreError(
-            StoreError::Kind::InvalidName,
-            QStringLiteral("Недопустимое имя словаря «%1»: %2. Словарь не создан.").arg(name, why));
+        throw StoreError(failure::InvalidName{name, why});
     }
     const QString path = QDir(folder).filePath(name + QStringLiteral(".dic"));
     const QFileInfo existing(path);
@@ -344,24 +365,35 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
     return true;
 }
 
-QString DictionaryFile::createErrorText(int errorNumber, bool folderExists)
+std::optional<qsizetype> DictionaryFile::linesWithoutDictionaryLine(const QString &path)
 {
-    switch (std::errc(errorNumber)) {
-    case std::errc::no_such_file_or_directory:
-        // A missing folder on the way is a bad path; a missing file at its end
-        // (a dangling link, say) is a missing file.
-        return folderExists ? QStringLiteral("File not found") : QStringLiteral("Invalid filename");
-    case std::errc::not_a_directory:
-        return QStringLiteral("Invalid filename");
-    case std::errc::too_many_files_open:
-    case std::errc::too_many_files_open_in_system:
-        return QStringLiteral("Too many open files");
-    case std::errc::permission_denied:
-    case std::errc::operation_not_permitted:
-    case std::errc::read_only_file_system:
-    case std::errc::is_a_directory:
-        return QStringLiteral("File access denied");
-    default:
-        return QStringLiteral("I/O error %1").arg(errorNumber);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool empty = true;
+    // A piece the size of a few lines of a dictionary would do; a word list
+    // is read whole, so that one read in big pieces.
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        empty = false;
+        const QByteArrayView view(piece.constData(), got);
+        if (view.contains('='))
+            return std::nullopt;
     }
+    if (empty)
+        return std::nullopt;
+    LineList lines;
+    try {
+        lines.loadFromFile(path);
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+    if (lines.count() == 0)
+        return std::nullopt;
+    return lines.count();
 }

@@ -46,20 +46,21 @@
 // the lines are kept when it holds exactly what they would save (so a change
 // right after our own save does not split the file again), else it is loaded.
 //
-// Error contract: every failure throws StoreError carrying the text of the
-// error box; nothing shows a window. One throw is no failure: a save whose
-// new file stands though the folder could not be synced after the rename
-// has made its change, so the lines, the stamp and the journal follow the
-// file as after any save, and then StoreError of kind WrittenUnconfirmed
-// (see writtenUnconfirmed) tells the caller to show the change and warn
-// that the system did not confirm it reached the disk. Whatever fails, the file on disk is as
-// it was (LineList::saveToFile replaces it whole or not at all). A failure
-// before `change` runs (no dictionary, the lock, the refusal, the load)
-// leaves the lines as they were, or caught up with the file. When `change`
-// itself throws (a refusal: it should check before it changes anything) or
-// the save fails, changeLoaded's lines may hold a change that the file
-// lacks: the stamp is dropped, so the next change or catch-up rereads the
-// file first rather than write a change the user was told had failed.
+// Error contract: every failure throws StoreError carrying its facts and the
+// text of the error box that Messages makes of them; nothing shows a window.
+// One throw is no failure: a save whose new file stands though the folder could
+// not be synced after the rename has made its change, so the lines, the stamp
+// and the journal follow the file as after any save, and then StoreError of
+// kind WrittenUnconfirmed (failure::WrittenUnconfirmed) tells the caller to
+// show the change and warn that the system did not confirm it reached the disk.
+// Whatever fails, the file on disk is as it was (LineList::saveToFile replaces
+// it whole or not at all). A failure before `change` runs (no dictionary, the
+// lock, the refusal, the load) leaves the lines as they were, or caught up with
+// the file. When `change` itself throws (a refusal: it should check before it
+// changes anything) or the save fails, changeLoaded's lines may hold a change
+// that the file lacks: the stamp is dropped, so the next change or catch-up
+// rereads the file first rather than write a change the user was told had
+// failed.
 //
 // The path may be set freely (path() is writable): New and Open make a path
 // current before the file is touched, and the lines remember which path they
@@ -88,6 +89,9 @@ class DictionaryFile
         QDateTime born;
         /// When the stamp was taken (just before the file was asked).
         QDateTime takenAt;
+        /// The step in which the file's file system records its times
+        /// (filesys::writeTimeGrainMs); not part of what is compared.
+        qint64 grainMs = 2000;
         bool operator==(const Stamp &other) const
         {
             return exists == other.exists && size == other.size && modified == other.modified &&
@@ -97,7 +101,9 @@ class DictionaryFile
         /// times have a coarse grain (a clock tick; two seconds on FAT), so
         /// a write of the same size within the grain of the last one leaves
         /// the stamp as it was; only a stamp taken after that grain had
-        /// passed can tell such a write.
+        /// passed can tell such a write. The grain is grainMs: a saved file
+        /// whose sync and rename took longer than that (a big one) proves
+        /// itself, and the next change need not read it back.
         bool provesSameFile() const;
     };
     /// The stamp of the file at \a path now; a missing file or the empty path
@@ -109,6 +115,9 @@ class DictionaryFile
     const QString &path() const noexcept { return path_; }
     /// The lines as last loaded, changed or created.
     const LineList &lines() const noexcept { return lines_; }
+    /// The encoding of the lines, told from the file's bytes at each load
+    /// (see codec::detect): every text to or from the windows goes through it.
+    TextEncoding encoding() const noexcept { return lines_.encoding(); }
     /// A number that grows whenever the lines may have changed (a load, a
     /// change, an undo, a new dictionary), so that a window can tell whether
     /// what it shows is of the lines as they are now.
@@ -146,6 +155,14 @@ class DictionaryFile
     /// noted in the journal as \a what.
     void changeOnDisk(const Change &change, const QString &what = {});
 
+    /// Rewrites the file at path() as it is now in \a encoding, under the
+    /// lock and in one save, as changeOnDisk does (see recode::recode): every
+    /// line's text decoded and encoded again. Nothing happens when it is in
+    /// \a encoding already. Throws what changeOnDisk throws, and the
+    /// refusal of recode::recode with nothing written. Once saved, the
+    /// conversion is noted in the journal as \a what, one step of undo.
+    void convertTo(TextEncoding encoding, const QString &what = {});
+
     /// The changes saved since the current dictionary was opened or created.
     const ChangeJournal &journal() const noexcept { return journal_; }
     /// Takes back the journal's newest change that is not taken back yet, on
@@ -167,15 +184,16 @@ class DictionaryFile
     /// with no lines. Returns false and changes nothing when \a name is empty
     /// or a file of that name exists. Throws StoreError for a name that would
     /// leave the folder (a "/" or "\\", "." or ".."), and, with the new path
-    /// already current, createErrorText()'s text when the system refuses to
-    /// create the file.
+    /// already current, failure::CreateRefused with the system's error when it
+    /// refuses to create the file.
     bool createNew(const QString &folder, const QString &name);
 
-    /// The text for the C library's error number \a errorNumber when a file
-    /// cannot be created: "File not found", "Invalid filename" (also a
-    /// missing folder, as \a folderExists tells), "Too many open files",
-    /// "File access denied", or "I/O error <code>".
-    static QString createErrorText(int errorNumber, bool folderExists);
+    /// The number of lines of the file at \a path when it has lines but not
+    /// one of them holds «=» (a spelling word list, a plain text: nothing a
+    /// dictionary line could be); none for any other file, and for one that
+    /// cannot be read, which opening it then reports. A dictionary is told
+    /// by its first «=», so reading it stops there.
+    static std::optional<qsizetype> linesWithoutDictionaryLine(const QString &path);
 
   private:
     // Refuses a change to lines that are not the path's (a failed Open or New).

@@ -2,11 +2,10 @@
 // name what another program changed.
 #include "EntryEdit.h"
 
-#include "Cp1251.h"
-
-#include <QStringList>
+#include "Codec.h"
 
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 namespace dict
@@ -15,58 +14,28 @@ namespace dict
 namespace
 {
 
-constexpr qsizetype kShownValueChars = 120;
-
-// A field's items as one short line for a message.
-QString shortText(const Items &items)
-{
-    QStringList texts;
-    for (const QByteArray &item : items)
-        texts.append(cp1251::toUnicode(item));
-    QString text = texts.join(QStringLiteral("; "));
-    if (text.isEmpty())
-        return QStringLiteral("пусто");
-    if (text.size() > kShownValueChars)
-        text = text.left(kShownValueChars) + QStringLiteral("…");
-    return QStringLiteral("«%1»").arg(text);
-}
-
-// \a what is "Слово" or "Выражение"; \a fieldNames the dialog's captions.
-[[noreturn]] void refuseConflict(const QString &what, QByteArrayView name,
-                                 const QStringList &fieldNames, const FieldMerge &merge,
+// \a entry is Word or Expression; \a fields the entry's fields in form order.
+[[noreturn]] void refuseConflict(TextEncoding encoding, Field entry, QByteArrayView name,
+                                 std::initializer_list<Field> fields, const FieldMerge &merge,
                                  const Fields &theirs)
 {
-    QStringList fields;
-    for (const std::size_t k : merge.conflicts) {
-        fields.append(QStringLiteral("«%1» (в словаре теперь %2)")
-                          .arg(fieldNames.value(qsizetype(k)), shortText(theirs[k])));
-    }
-    throw EditRefused(
-        QStringLiteral("%1 «%2» не сохранено: пока окно было открыто, другая программа изменила "
-                       "%3 %4, и вы тоже изменили %5. Словарь не изменён, ваши поля остались как "
-                       "были. Чтобы записать свой вариант поверх, нажмите «Добавить» ещё раз")
-            .arg(what, cp1251::toUnicode(name),
-                 merge.conflicts.size() == 1 ? QStringLiteral("поле") : QStringLiteral("поля"),
-                 fields.join(QStringLiteral(", ")),
-                 merge.conflicts.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")),
-        theirs);
+    failure::EditConflict facts{entry, name.toByteArray(), {}, encoding};
+    for (const std::size_t k : merge.conflicts)
+        facts.conflicts.push_back({std::data(fields)[k], theirs[k]});
+    throw EditRefused(std::move(facts), theirs);
 }
 
-[[noreturn]] void refuseGone(const QString &what, QByteArrayView name)
+[[noreturn]] void refuseGone(TextEncoding encoding, Field entry, QByteArrayView name)
 {
-    throw EditRefused(
-        QStringLiteral("%1 «%2» не сохранено: пока окно было открыто, другая программа удалила "
-                       "его из словаря. Словарь не изменён, ваши поля остались как были. Чтобы "
-                       "записать его заново, нажмите «Добавить» ещё раз")
-            .arg(what, cp1251::toUnicode(name)),
-        std::nullopt);
+    throw EditRefused(failure::EditGone{entry, name.toByteArray(), encoding});
 }
 
 // The base that applies to the entry \a name: the shown one when it is the
 // same entry. A renamed entry is a new one, written as typed.
-const ShownEntry *baseFor(QByteArrayView name, const std::optional<ShownEntry> &shown)
+const ShownEntry *baseFor(TextEncoding encoding, QByteArrayView name,
+                          const std::optional<ShownEntry> &shown)
 {
-    return shown && cp1251::equalsFolded(shown->name, name) ? &*shown : nullptr;
+    return shown && codec::equalsFolded(encoding, shown->name, name) ? &*shown : nullptr;
 }
 
 // How one merged field reaches its line.
@@ -88,7 +57,7 @@ FieldWrite fieldWrite(const LineList &lines, QByteArrayView name, const Items &b
     if (theirs == base && mine.size() > theirs.size() && mine.first(theirs.size()) == theirs &&
         line >= 0 && lines.valueAt(line) != kWordValue) {
         return {FieldWrite::How::Append,
-                appendToList(lines.valueAt(line), mine.sliced(theirs.size()))};
+                appendToList(lines.valueAt(line), mine.sliced(theirs.size()), lines.encoding())};
     }
     return {FieldWrite::How::Rewrite, {}};
 }
@@ -126,19 +95,15 @@ void writeEditedWord(LineList &lines, QByteArrayView w, const Fields &mine,
                      const std::optional<ShownEntry> &shown)
 {
     Fields fields = mine;
-    if (const ShownEntry *base = baseFor(w, shown)) {
-        const QString what = QStringLiteral("Слово");
+    if (const ShownEntry *base = baseFor(lines.encoding(), w, shown)) {
         if (!hasWord(lines, w))
-            refuseGone(what, w);
+            refuseGone(lines.encoding(), Field::Word, w);
         const WordEntry now = findWord(lines, w);
         const Fields theirs = {now.meaning, now.synonyms, now.antonyms};
         FieldMerge merge = mergeFields(base->fields, mine, theirs);
-        if (!merge.conflicts.empty()) {
-            refuseConflict(what, w,
-                           {QStringLiteral("Значение"), QStringLiteral("Синонимы"),
-                            QStringLiteral("Антонимы")},
-                           merge, theirs);
-        }
+        if (!merge.conflicts.empty())
+            refuseConflict(lines.encoding(), Field::Word, w,
+                           {Field::Meaning, Field::Synonyms, Field::Antonyms}, merge, theirs);
         // A name the user left as shown keeps the spelling the file has now:
         // another program may have respelled it meanwhile.
         const QByteArray stored = QByteArrayView(base->name) == w
@@ -183,15 +148,15 @@ void writeEditedExpression(LineList &lines, QByteArrayView e, const Fields &mine
                            const std::optional<ShownEntry> &shown)
 {
     Fields fields = mine;
-    if (const ShownEntry *base = baseFor(e, shown)) {
-        const QString what = QStringLiteral("Выражение");
+    if (const ShownEntry *base = baseFor(lines.encoding(), e, shown)) {
         const std::optional<ExpressionEntry> now = storedExpression(lines, e);
         if (!now)
-            refuseGone(what, e);
+            refuseGone(lines.encoding(), Field::Expression, e);
         const Fields theirs = {now->explanation};
         FieldMerge merge = mergeFields(base->fields, mine, theirs);
         if (!merge.conflicts.empty())
-            refuseConflict(what, e, {QStringLiteral("Разъяснение")}, merge, theirs);
+            refuseConflict(lines.encoding(), Field::Expression, e, {Field::Explanation}, merge,
+                           theirs);
         const QByteArray name = concat(e, kVir);
         const FieldWrite write =
             fieldWrite(lines, name, base->fields.at(0), mine.at(0), theirs.at(0));

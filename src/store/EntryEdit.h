@@ -7,9 +7,11 @@
 // A dialog remembers the entry as it showed it (the base). When it stores,
 // each field is merged three ways, as a version control system merges a
 // file: base = what the dialog showed, mine = its fields now, theirs = the
-// file now. A field the user left alone takes the file's value; a field the
-// user changed is written; a field both changed differently refuses the
-// whole entry. An entry that another program deleted is not re-created
+// file now. A field the user left alone takes the file's value, its line
+// kept byte for byte (bytes that read as no item included); a field the
+// user changed is written, and one the user only added items to keeps its
+// line's bytes with the new items after them; a field both changed
+// differently refuses the whole entry. An entry that another program deleted is not re-created
 // behind the user's back either. A dialog with no base (a new entry typed
 // into an empty dialog, or an entry renamed in the dialog) writes as before.
 
@@ -52,14 +54,15 @@ struct ShownEntry {
 };
 
 /// A stored entry refused because another program changed or deleted it
-/// while the dialog showed it. The message names the entry and the fields.
+/// while the dialog showed it. The facts name the entry and the fields.
 class EditRefused : public StoreError
 {
   public:
-    EditRefused(QString message, std::optional<Fields> now)
-        : StoreError(Kind::ChangedMeanwhile, std::move(message)), now_(std::move(now))
+    EditRefused(failure::EditConflict facts, Fields now)
+        : StoreError(std::move(facts)), now_(std::move(now))
     {
     }
+    explicit EditRefused(failure::EditGone facts) : StoreError(std::move(facts)) {}
     /// The entry's fields in the file now; nothing when it is gone. A dialog
     /// that takes these as its new base writes the user's version on the
     /// next try, as the message says.

@@ -101,6 +101,13 @@ int syncOpenFile(QFile &file);
 /// cut); 0 where the system has no such call.
 int syncFolder(const QString &folder);
 
+/// The coarsest step, in milliseconds, in which the file system holding the
+/// file at \a path records when the file was last written, as far as this
+/// system can tell: a stamp taken at least that long after the file's last
+/// write tells any later write apart. Two seconds (a FAT volume's step)
+/// wherever it cannot tell, or the file is missing.
+qint64 writeTimeGrainMs(const QString &path);
+
 /// A sync failed only because the file system cannot sync.
 bool isSyncUnsupported(int error) noexcept;
 /// Creating a file failed because the folder (or its file system) does not

@@ -7,6 +7,7 @@
 //   - facts, opening and creating: factsOf, openRegular, createNew,
 //     openRegularForReading
 //   - renaming, removing and syncing: rename, remove, syncOpenFile, syncFolder
+//   - the grain of a file's times: writeTimeGrainMs
 //   - error numbers and the file size limit
 //   - a new empty dictionary: createEmpty, through fopen
 //   - reading a big file: readFromStart, on two cores through pread
@@ -31,6 +32,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/vfs.h>
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -244,6 +246,39 @@ int syncFolder(const QString &folder)
     }
     closeQuietly(fd);
     return error;
+}
+
+qint64 writeTimeGrainMs(const QString &path)
+{
+    constexpr qint64 kUnknown = 2000;
+#if defined(__linux__)
+    // These keep a file's times to the nanosecond, set from the kernel's
+    // clock as of its last tick: at most ten milliseconds stale (HZ is 100
+    // or more); twice that is the grain. Old ext2 and ext3 inodes keep whole
+    // seconds on the same kind of file system, which a time with no part of
+    // a second betrays (or a second on the dot, one time in a billion: then
+    // the grain is taken for coarse, which only costs a read).
+    struct statfs volume {
+    };
+    struct stat facts {
+    };
+    const QByteArray name = native(path);
+    if (::statfs(name.constData(), &volume) != 0 || ::stat(name.constData(), &facts) != 0)
+        return kUnknown;
+    switch (static_cast<unsigned long>(volume.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // XFS
+    case 0x9123683EUL: // Btrfs
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // F2FS
+        return facts.st_mtim.tv_nsec != 0 ? 20 : kUnknown;
+    default:
+        return kUnknown;
+    }
+#else
+    (void)path;
+    return kUnknown;
+#endif
 }
 
 bool isSyncUnsupported(int error) noexcept

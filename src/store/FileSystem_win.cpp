@@ -320,6 +320,13 @@ int syncFolder(const QString &)
     return 0; // the rename was written through
 }
 
+qint64 writeTimeGrainMs(const QString &)
+{
+    // NTFS may write a file's time back late, and FAT keeps two seconds:
+    // the coarsest is taken everywhere.
+    return 2000;
+}
+
 bool isSyncUnsupported(int error) noexcept
 {
     return error == ENOTSUP || error == EINVAL;

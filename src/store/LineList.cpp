@@ -16,10 +16,12 @@
 
 #include "LineList.h"
 
+#include "Codec.h"
 #include "Cp1251.h"
 #include "LineWriter.h"
 #include "SafeFile.h"
 #include "StoreError.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,7 +42,7 @@ constexpr int kLookupsBeforeIndex = 16;
 void LineList::setText(const QByteArray &bytes)
 {
     if (bytes.size() > kMaxBytes)
-        throw StoreError(StoreError::Kind::TooLarge, QStringLiteral("The text is too large"));
+        throw StoreError(failure::TextTooLarge{});
     adopt(bytes);
 }
 
@@ -50,8 +52,24 @@ void LineList::loadFromFile(const QString &path)
     adopt(readWholeFile(path, kMaxBytes));
 }
 
+void LineList::setEncoding(TextEncoding encoding, bool byteOrderMark)
+{
+    if (encoding == encoding_ && byteOrderMark == byteOrderMark_)
+        return;
+    encoding_ = encoding;
+    byteOrderMark_ = encoding == TextEncoding::Utf8 && byteOrderMark;
+    // Names fold otherwise now.
+    invalidateIndex();
+}
+
 void LineList::adopt(QByteArray bytes)
 {
+    // Told once here, for every lookup and sort until the next load.
+    const codec::Detected detected = codec::detect(bytes);
+    if (detected.byteOrderMark) {
+        // At the front Qt only moves where the bytes begin: no copy.
+        bytes.remove(0, codec::kByteOrderMark.size());
+    }
     // Whatever may fail (the split, the packing) comes before the list
     // changes, and the plain starts are gone before the index is built.
     bool crlfOnly = true;
@@ -65,6 +83,8 @@ void LineList::adopt(QByteArray bytes)
     spans_ = std::move(starts);
     crlfOnly_ = crlfOnly;
     gaps_.clear();
+    encoding_ = detected.encoding;
+    byteOrderMark_ = detected.byteOrderMark;
     invalidateIndex();
     noteWholeChange();
 }
@@ -73,7 +93,7 @@ LineList::Span LineList::spanOfCopy(QByteArrayView line)
 {
     const qsizetype offset = file_.size() + extra_.size();
     if (offset + line.size() + 1 > kMaxBytes)
-        throw StoreError(StoreError::Kind::TooLarge, QStringLiteral("The dictionary is too large"));
+        throw StoreError(failure::DictionaryTooLarge{});
     const char *begin = extra_.constData();
     if (line.data() >= begin && line.data() < begin + extra_.size()) {
         // The line lives in extra_ itself, which the append may move.
@@ -104,14 +124,48 @@ bool LineList::lineHasName(Span s, QByteArrayView name) const noexcept
     return !std::memchr(p, '=', len) && !std::memchr(p, '\r', len) && !std::memchr(p, '\n', len);
 }
 
+bool LineList::lineHasNameUtf8(Span s, QByteArrayView name) const noexcept
+{
+    // Folding may change a name's length in bytes, so the line's own name
+    // is compared whole.
+    const char *p = data(s);
+    const char *end = linesplit::lineEnd(p, limitOf(s));
+    const void *eq = std::memchr(p, '=', std::size_t(end - p));
+    return eq && utf8::equalsFolded(QByteArrayView(p, static_cast<const char *>(eq) - p), name);
+}
+
 qsizetype LineList::scanForName(QByteArrayView name, qsizetype from) const
 {
     const std::size_t n = spans_.size();
+    if (encoding_ == TextEncoding::Utf8) {
+        for (std::size_t i = std::size_t(from); i < n; ++i) {
+            if (lineHasNameUtf8(spans_[i], name))
+                return qsizetype(i);
+        }
+        return -1;
+    }
     for (std::size_t i = std::size_t(from); i < n; ++i) {
         if (lineHasName(spans_[i], name))
             return qsizetype(i);
     }
     return -1;
+}
+
+template <class Update> void LineList::keepIndex(Update &&update) noexcept
+{
+    // A big list's index costs a pass over every name to build again: kept
+    // right by \a update where it is built, a delete or an undo does not
+    // leave the next lookups to scan the lines or build it anew. An update
+    // that fails (out of memory) only drops it.
+    if (index_.isBuilt()) {
+        try {
+            update();
+        } catch (...) {
+            index_.invalidate();
+        }
+    }
+    if (!index_.isBuilt())
+        invalidateIndex();
 }
 
 void LineList::invalidateIndex() const noexcept
@@ -156,7 +210,9 @@ std::vector<qsizetype> LineList::indexesOfNames(const std::vector<QByteArray> &n
     std::size_t missing = names.size();
     for (std::size_t i = 0; i < spans_.size() && missing; ++i) {
         for (std::size_t k = 0; k < names.size(); ++k) {
-            if (found[k] < 0 && lineHasName(spans_[i], names[k])) {
+            if (found[k] < 0 &&
+                (encoding_ == TextEncoding::Utf8 ? lineHasNameUtf8(spans_[i], names[k])
+                                                 : lineHasName(spans_[i], names[k]))) {
                 found[k] = qsizetype(i);
                 --missing;
             }
@@ -218,7 +274,7 @@ void LineList::setValues(const std::vector<std::pair<QByteArray, QByteArray>> &p
     bool distinct = true;
     for (std::size_t a = 0; a < pairs.size() && distinct; ++a) {
         for (std::size_t b = a + 1; b < pairs.size() && distinct; ++b)
-            distinct = !cp1251::equalsFolded(pairs[a].first, pairs[b].first);
+            distinct = !codec::equalsFolded(encoding_, pairs[a].first, pairs[b].first);
     }
     if (!distinct) {
         for (std::size_t k = 0; k < pairs.size(); ++k) {
@@ -258,16 +314,14 @@ void LineList::append(QByteArrayView line)
 void LineList::remove(qsizetype i)
 {
     if (i < 0 || i >= count())
-        throw StoreError(StoreError::Kind::OutOfBounds,
-                         QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw StoreError(failure::OutOfBounds{i});
     removeAt(i);
 }
 
 void LineList::insert(qsizetype i, QByteArrayView line)
 {
     if (i < 0 || i > count())
-        throw StoreError(StoreError::Kind::OutOfBounds,
-                         QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw StoreError(failure::OutOfBounds{i});
     const qsizetype namesake = recording_ ? namesakeOf(line) : -1;
     if (i == count()) {
         appendNew(line, namesake);
@@ -278,7 +332,7 @@ void LineList::insert(qsizetype i, QByteArrayView line)
     const std::optional<QByteArray> below = recording_ ? lineAt(i) : std::nullopt;
     const Span span = spanOfCopy(line);
     spans_.own().insert(std::size_t(i), span);
-    invalidateIndex();
+    keepIndex([&] { index_.insert(*this, i); });
     changed_ = true;
     if (recording_)
         recording_->push_back(Edit{i, std::nullopt, copy, namesake, above, below});
@@ -287,8 +341,7 @@ void LineList::insert(qsizetype i, QByteArrayView line)
 void LineList::replace(qsizetype i, QByteArrayView line)
 {
     if (i < 0 || i >= count())
-        throw StoreError(StoreError::Kind::OutOfBounds,
-                         QStringLiteral("List index out of bounds (%1)").arg(i));
+        throw StoreError(failure::OutOfBounds{i});
     const auto nameOf = [](QByteArrayView text) -> std::optional<QByteArrayView> {
         const qsizetype eq = text.indexOf('=');
         return eq < 0 ? std::nullopt : std::optional(text.first(eq));
@@ -296,7 +349,7 @@ void LineList::replace(qsizetype i, QByteArrayView line)
     const std::optional<QByteArrayView> was = nameOf(this->line(i));
     const std::optional<QByteArrayView> now = nameOf(line);
     const bool sameName =
-        was.has_value() == now.has_value() && (!was || cp1251::equalsFolded(*was, *now));
+        was.has_value() == now.has_value() && (!was || codec::equalsFolded(encoding_, *was, *now));
     replaceAt(i, line);
     if (!sameName)
         invalidateIndex();
@@ -306,8 +359,7 @@ void LineList::removeMany(std::vector<qsizetype> indexes)
 {
     for (qsizetype i : indexes) {
         if (i < 0 || i >= count())
-            throw StoreError(StoreError::Kind::OutOfBounds,
-                             QStringLiteral("List index out of bounds (%1)").arg(i));
+            throw StoreError(failure::OutOfBounds{i});
     }
     std::sort(indexes.begin(), indexes.end(), std::greater<>());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
@@ -322,6 +374,8 @@ void LineList::clear()
     spans_.clear();
     crlfOnly_ = true;
     gaps_.clear();
+    encoding_ = TextEncoding::Windows1251;
+    byteOrderMark_ = false;
     invalidateIndex();
     noteWholeChange();
 }
@@ -358,11 +412,21 @@ void LineList::removeAt(qsizetype i)
     LineStarts &starts = spans_.own();
     if (starts[std::size_t(i)] < std::uint32_t(file_.size()))
         gaps_.push_back(starts[std::size_t(i)]);
-    starts.erase(std::size_t(i));
-    invalidateIndex();
+    // The index learns of the removal while the line still stands; should
+    // the removal itself fail, an index that no longer fits is dropped.
+    qsizetype namesake = -1;
+    keepIndex([&] { namesake = index_.remove(*this, i); });
+    try {
+        starts.erase(std::size_t(i));
+    } catch (...) {
+        invalidateIndex();
+        throw;
+    }
     changed_ = true;
     if (recording_)
-        recording_->push_back(Edit{i, before, std::nullopt, namesakeOf(*before), above, below});
+        recording_->push_back(Edit{i, before, std::nullopt,
+                                   index_.isBuilt() ? namesake : namesakeOf(*before), above,
+                                   below});
 }
 
 void LineList::appendNew(QByteArrayView line, qsizetype namesake)
@@ -417,10 +481,16 @@ QByteArray LineList::loadedBytesUnlikeSave() const
         const qsizetype end = qsizetype(s) + lengthOf(s);
         if (qsizetype(s) != expected || end + 2 > file_.size() || base[end] != '\r' ||
             base[end + 1] != '\n')
-            return file_;
+            return loadedBytes();
         expected = end + 2;
     }
-    return expected == file_.size() ? QByteArray() : file_;
+    return expected == file_.size() ? QByteArray() : loadedBytes();
+}
+
+QByteArray LineList::loadedBytes() const
+{
+    // The mark was taken off the first line at load.
+    return byteOrderMark_ ? codec::kByteOrderMark.toByteArray() + file_ : file_;
 }
 
 QByteArray LineList::text() const
@@ -441,6 +511,8 @@ bool LineList::sameAsFile(const QString &path) const
 void LineList::saveLoadedBytes(const QString &path) const
 {
     FileReplace file(path);
+    if (byteOrderMark_)
+        file.write(codec::kByteOrderMark.data(), codec::kByteOrderMark.size());
     file.write(file_.constData(), file_.size());
     file.commit();
 }

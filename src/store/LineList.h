@@ -24,8 +24,8 @@
 
 /// An ordered list of text lines, read as pairs of a name and a value split at
 /// the first "=" (the reading is LineText's). Names compare without regard to
-/// case (see cp1251::fold). The name index is built only when lookups pay for
-/// it: a list that looks up a handful of names scans instead.
+/// case, as the lines' encoding folds them (see Codec.h). The name index is built only when lookups
+/// pay for it: a list that looks up a handful of names scans instead.
 class LineList : public LineText
 {
   public:
@@ -51,7 +51,14 @@ class LineList : public LineText
     bool sameAsFile(const QString &path) const;
 
     /// Replaces the contents with the lines of \a bytes, split as on load.
+    /// The encoding is told from the bytes on both (see codec::detect); a
+    /// UTF-8 byte-order mark is taken off the first line and kept for the
+    /// save.
     void setText(const QByteArray &bytes);
+    /// Takes the lines' bytes as being in \a encoding from now on, with or
+    /// without a byte-order mark on save (only ever for UTF-8): for a
+    /// conversion that has rewritten every line, or a new dictionary.
+    void setEncoding(TextEncoding encoding, bool byteOrderMark = false);
     /// Every line followed by CR LF: the bytes that a save writes.
     QByteArray text() const;
 
@@ -142,7 +149,13 @@ class LineList : public LineText
     void adopt(QByteArray bytes);
     qsizetype scanForName(QByteArrayView name, qsizetype from) const;
     bool lineHasName(Span s, QByteArrayView name) const noexcept;
+    bool lineHasNameUtf8(Span s, QByteArrayView name) const noexcept;
+    // The bytes the lines were loaded from, byte-order mark and all.
+    QByteArray loadedBytes() const;
     void invalidateIndex() const noexcept;
+    // Runs \a update on a built index after a line is put in or taken out,
+    // or drops the index.
+    template <class Update> void keepIndex(Update &&update) noexcept;
     // The only ways lines change one at a time, so that they can be noted.
     void replaceAt(qsizetype i, QByteArrayView line);
     void removeAt(qsizetype i);

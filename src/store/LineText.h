@@ -5,7 +5,8 @@
 // LineList, which derives from it, loads, changes and looks up the lines;
 // NameIndex and LineWriter see no more than this.
 //
-// Lines are held as Windows-1251 bytes: the loaded file in one buffer, lines
+// Lines are held as the file's bytes, in its own encoding (Windows-1251 or
+// UTF-8, told once at load; see Codec.h): the loaded file in one buffer, lines
 // changed since in a second, and where each line starts in either, about two
 // bytes a line (LineStarts), so a million-word file costs little more than
 // its bytes.
@@ -13,6 +14,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "Codec.h"
 #include "LineSplitter.h"
 #include "LineStarts.h"
 #include "SharedArray.h"
@@ -52,6 +54,13 @@ class LineText
     /// a line uses, so a holder of these keeps its lines as they were.
     const QByteArray &fileBytes() const noexcept { return file_; }
     const QByteArray &changedBytes() const noexcept { return extra_; }
+
+    /// The encoding of the lines' bytes, told from the file's bytes when
+    /// they were loaded (or set); Windows-1251 for an empty list.
+    TextEncoding encoding() const noexcept { return encoding_; }
+    /// Whether the file began with a UTF-8 byte-order mark: it is no part of
+    /// the first line, and a save writes it again.
+    bool hasByteOrderMark() const noexcept { return byteOrderMark_; }
 
   protected:
     LineText() = default;
@@ -98,6 +107,9 @@ class LineText
     // the lines still in it stand in file order, and two of them follow
     // each other in the file unless a gap lies between them.
     std::vector<Span> gaps_;
+
+    TextEncoding encoding_ = TextEncoding::Windows1251;
+    bool byteOrderMark_ = false;
 
     // Writes the lines out as they are held, runs of the file in one piece.
     friend class LineWriter;

@@ -47,6 +47,10 @@ template <class Put> bool LineWriter::writeOut(const LineText &lines, Put &&put)
         return flushChunk() && put(base + from, to - from);
     };
     const std::size_t n = lines.spans_.size();
+    // A UTF-8 file that began with a byte-order mark keeps it; none is added.
+    if (lines.byteOrderMark_ &&
+        !put(codec::kByteOrderMark.data(), qsizetype(codec::kByteOrderMark.size())))
+        return false;
 
     if (lines.crlfOnly_) {
         // A run is lines of the file that follow one another there: each

@@ -11,10 +11,12 @@
 //   - keeping it right: add, invalidate
 #include "NameIndex.h"
 
+#include "Codec.h"
 #include "Cp1251.h"
 #include "Cpu.h"
 #include "LineText.h"
 #include "Parallel.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -66,6 +68,18 @@ std::uint64_t foldedHash(QByteArrayView name) noexcept
     return (h & ~std::uint64_t(0xFFFF)) | 0x10000;
 }
 
+// The hash of a name as \a Codec folds it; both keep the low 16 bits clear
+// and bit 16 set.
+template <class Codec> std::uint64_t hashOf(QByteArrayView name) noexcept;
+template <> std::uint64_t hashOf<codec::Cp1251>(QByteArrayView name) noexcept
+{
+    return foldedHash(name);
+}
+template <> std::uint64_t hashOf<codec::Utf8>(QByteArrayView name) noexcept
+{
+    return utf8::foldedHash(name);
+}
+
 // Whether the \a name.size() bytes at \a p equal \a name without regard to
 // case and hold no "=" or line break: followed by an "=", they are then the
 // whole name of the line they start. Only letters fold, so a name asked for
@@ -79,6 +93,14 @@ bool namePrefixIs(const char *p, QByteArrayView name,
             return false;
     }
     return true;
+}
+
+// namePrefixIs for UTF-8: the bytes compare as folded code points.
+bool namePrefixIsUtf8(const char *p, QByteArrayView name) noexcept
+{
+    const auto n = std::size_t(name.size());
+    return !std::memchr(p, '=', n) && !std::memchr(p, '\r', n) && !std::memchr(p, '\n', n) &&
+           utf8::equalsFolded(QByteArrayView(p, name.size()), name);
 }
 
 } // namespace
@@ -101,8 +123,7 @@ void NameIndex::allocate(std::size_t lines)
     // fifth slower to build). The size is no power of two,
     // which would leave up to half the table empty, tens of megabytes on a
     // big dictionary. A sixty-fourth more than the lines leaves room for the
-    // few lines that edits append before the next build: a delete drops the
-    // index anyway.
+    // few lines that edits put in before the next build.
     const std::size_t room = lines + lines / 64 + 16;
     UninitVector<std::uint32_t> table;
     table.assign(room + room / 5, kEmptySlot);
@@ -111,6 +132,7 @@ void NameIndex::allocate(std::size_t lines)
     lineMask_ = lineBits >= 32 ? ~std::uint32_t(0) : ((std::uint32_t(1) << lineBits) - 1);
 }
 
+template <class Codec>
 std::uint32_t NameIndex::insertOrFind(const LineText &lines, std::uint32_t *table,
                                       std::uint32_t line, const Probe &probe)
 {
@@ -122,12 +144,19 @@ std::uint32_t NameIndex::insertOrFind(const LineText &lines, std::uint32_t *tabl
             return line;
         }
         if ((slot & ~lineMask_) == probe.tag &&
-            cp1251::equalsFolded(lines.nameAt(slot & lineMask_), lines.nameAt(line)))
+            Codec::equalsFolded(lines.nameAt(slot & lineMask_), lines.nameAt(line)))
             return slot & lineMask_;
     }
 }
 
 NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickByName)
+{
+    return codec::dispatch(lines.encoding(),
+                           [&](auto c) { return buildWith<decltype(c)>(lines, pick, pickByName); });
+}
+
+template <class Codec>
+NameIndex::Picked NameIndex::buildWith(const LineText &lines, Pick pick, Pick pickByName)
 {
     const auto total = std::size_t(lines.count());
 
@@ -153,7 +182,7 @@ NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickBy
             const bool picked = pick && pick(value);
             const bool namePicked = pickByName && pickByName(name);
             out[i - from] =
-                foldedHash(name) | (picked ? kPickedBit : 0) | (namePicked ? kNamePickedBit : 0);
+                hashOf<Codec>(name) | (picked ? kPickedBit : 0) | (namePicked ? kNamePickedBit : 0);
         }
     };
     const bool twoThreads = parallel::worthAThread(total);
@@ -162,6 +191,7 @@ NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickBy
     // its first namesake's own value was, which a bit per line remembers
     // past the block it was hashed in.
     allocate(total);
+    std::vector<std::uint32_t> namesakes;
     std::vector<std::uint64_t> valuePicked(pick ? (total + 63) / 64 : 0);
     Picked picked;
     // Room for every line claims only addresses; the pages are touched as
@@ -188,7 +218,10 @@ NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickBy
             }
             if (h & kPickedBit)
                 valuePicked[i / 64] |= std::uint64_t(1) << (i % 64);
-            const std::uint32_t first = insertOrFind(lines, table, std::uint32_t(i), probeFor(h));
+            const std::uint32_t first =
+                insertOrFind<Codec>(lines, table, std::uint32_t(i), probeFor(h));
+            if (first != std::uint32_t(i))
+                namesakes.push_back(first);
             if (pick && (valuePicked[first / 64] >> (first % 64) & 1))
                 picked.named.push_back(std::uint32_t(i));
             if (h & kNamePickedBit)
@@ -227,7 +260,17 @@ NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickBy
                             return;
                     }
                     const std::size_t from = b * kBlock;
-                    hashRange(from, std::min(total, from + kBlock), buffers[b % 2]);
+                    const std::size_t to = std::min(total, from + kBlock);
+                    if constexpr (Codec::kHashesSlowly) {
+                        // Names that take longer to hash than to file would
+                        // keep the fill waiting: two threads hash each block.
+                        const std::size_t mid = from + (to - from) / 2;
+                        std::uint64_t *const out = buffers[b % 2];
+                        parallel::both([&] { hashRange(mid, to, out + (mid - from)); },
+                                       [&] { hashRange(from, mid, out); });
+                    } else {
+                        hashRange(from, to, buffers[b % 2]);
+                    }
                     {
                         const std::lock_guard lock(mutex);
                         hashed = b + 1;
@@ -260,26 +303,44 @@ NameIndex::Picked NameIndex::build(const LineText &lines, Pick pick, Pick pickBy
                 }
             });
     }
+    std::sort(namesakes.begin(), namesakes.end());
+    namesakes.erase(std::unique(namesakes.begin(), namesakes.end()), namesakes.end());
+    namesakes_ = std::move(namesakes);
     built_ = true;
     return picked;
 }
 
 qsizetype NameIndex::find(const LineText &lines, QByteArrayView name) const
 {
-    const Probe probe = probeFor(foldedHash(name));
+    return codec::dispatch(lines.encoding(),
+                           [&](auto c) { return findWith<decltype(c)>(lines, name); });
+}
+
+template <class Codec>
+qsizetype NameIndex::findWith(const LineText &lines, QByteArrayView name) const
+{
+    const Probe probe = probeFor(hashOf<Codec>(name));
     const std::size_t size = slots_.size();
     for (std::size_t k = probe.start;; k = k + 1 == size ? 0 : k + 1) {
         const std::uint32_t slot = slots_[k];
         if (slot == kEmptySlot)
             return -1;
         if ((slot & ~lineMask_) == probe.tag &&
-            cp1251::equalsFolded(lines.nameAt(slot & lineMask_), name))
+            Codec::equalsFolded(lines.nameAt(slot & lineMask_), name))
             return slot & lineMask_;
     }
 }
 
 void NameIndex::findMany(const LineText &lines, const QByteArrayView *names, std::size_t count,
                          qsizetype *out) const
+{
+    codec::dispatch(lines.encoding(),
+                    [&](auto c) { findManyWith<decltype(c)>(lines, names, count, out); });
+}
+
+template <class Codec>
+void NameIndex::findManyWith(const LineText &lines, const QByteArrayView *names, std::size_t count,
+                             qsizetype *out) const
 {
     // Each lookup waits on three reads far apart: its slot, the start of the
     // line there, that line's bytes. The lookups go in blocks through four
@@ -318,7 +379,7 @@ void NameIndex::findMany(const LineText &lines, const QByteArrayView *names, std
         Block &block = blocks[b % kStages];
         const QByteArrayView *blockNames = names + b * kBlock;
         for (std::size_t k = 0, n = lookupsIn(b); k < n; ++k) {
-            block.probes[k] = probeFor(foldedHash(blockNames[k]));
+            block.probes[k] = probeFor(hashOf<Codec>(blockNames[k]));
             cpu::prefetch(&slots_[block.probes[k].start]);
         }
     };
@@ -377,18 +438,25 @@ void NameIndex::findMany(const LineText &lines, const QByteArrayView *names, std
             // The line met bears the name when an "=" follows that many
             // bytes that equal it, which spares looking for its "=".
             const char *p = block.bytes[k];
-            if (p && p[name.size()] == '=' && namePrefixIs(p, name, f)) {
+            bool same = false;
+            if constexpr (Codec::kFoldKeepsLength)
+                same = p && p[name.size()] == '=' && namePrefixIs(p, name, f);
+            else
+                same = p && p[name.size()] == '=' && namePrefixIsUtf8(p, name);
+            if (same) {
                 blockOut[k] = block.met[k];
                 continue;
             }
             qsizetype found = -1;
-            for (std::size_t s = block.metAt[k] + 1 == size ? 0 : block.metAt[k] + 1;;
-                 s = s + 1 == size ? 0 : s + 1) {
+            // A name of another length in bytes may still be the one met,
+            // where folding changes lengths.
+            const std::size_t from = Codec::kFoldKeepsLength ? block.metAt[k] + 1 : block.metAt[k];
+            for (std::size_t s = from == size ? 0 : from;; s = s + 1 == size ? 0 : s + 1) {
                 const std::uint32_t slot = slots_[s];
                 if (slot == kEmptySlot)
                     break;
                 if ((slot & ~lineMask_) == block.probes[k].tag &&
-                    cp1251::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
+                    Codec::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
                     found = slot & lineMask_;
                     break;
                 }
@@ -447,12 +515,170 @@ void NameIndex::add(const LineText &lines, qsizetype line)
     }
     if (!lines.hasName(line))
         return;
-    insertOrFind(lines, slots_.own().data(), std::uint32_t(line),
-                 probeFor(foldedHash(lines.nameAt(line))));
+    codec::dispatch(lines.encoding(), [&](auto c) {
+        using Codec = decltype(c);
+        const std::uint32_t first =
+            insertOrFind<Codec>(lines, slots_.own().data(), std::uint32_t(line),
+                                probeFor(hashOf<Codec>(lines.nameAt(line))));
+        if (first != std::uint32_t(line))
+            noteNamesakes(first);
+    });
+}
+
+void NameIndex::noteNamesakes(std::uint32_t first)
+{
+    const auto at = std::lower_bound(namesakes_.begin(), namesakes_.end(), first);
+    if (at == namesakes_.end() || *at != first)
+        namesakes_.insert(at, first);
+}
+
+void NameIndex::moveLines(std::uint32_t from, int delta)
+{
+    const std::uint32_t mask = lineMask_;
+    const auto step = std::uint32_t(delta);
+    auto shift = [&](std::uint32_t *slot, std::uint32_t *end) {
+        // Without a branch, so that the compiler does several slots at once:
+        // a pass over a big table then costs about what reading it does.
+        // An empty slot holds every bit, and so the largest line number.
+        for (; slot != end; ++slot) {
+            const std::uint32_t s = *slot;
+            const std::uint32_t moves =
+                std::uint32_t((s & mask) >= from) & std::uint32_t(s != kEmptySlot);
+            *slot = s + step * moves;
+        }
+    };
+    std::uint32_t *const table = slots_.own().data();
+    const std::size_t size = slots_.size();
+    if (parallel::worthAThread(size))
+        parallel::both([&] { shift(table + size / 2, table + size); },
+                       [&] { shift(table, table + size / 2); });
+    else
+        shift(table, table + size);
+    for (std::uint32_t &first : namesakes_) {
+        if (first >= from)
+            first = std::uint32_t(std::int64_t(first) + delta);
+    }
+}
+
+template <class Codec>
+void NameIndex::emptySlot(const LineText &lines, std::uint32_t *table, std::size_t k)
+{
+    // Linear probing without tombstones: a slot further on whose probe
+    // starts at or before the emptied one moves into it, and so on.
+    const std::size_t size = slots_.size();
+    std::size_t hole = k;
+    table[hole] = kEmptySlot;
+    for (std::size_t j = k + 1 == size ? 0 : k + 1; table[j] != kEmptySlot;
+         j = j + 1 == size ? 0 : j + 1) {
+        const std::size_t home =
+            probeFor(hashOf<Codec>(lines.nameAt(qsizetype(table[j] & lineMask_)))).start;
+        const bool reachable = hole <= j ? hole < home && home <= j : hole < home || home <= j;
+        if (reachable)
+            continue;
+        table[hole] = table[j];
+        table[j] = kEmptySlot;
+        hole = j;
+    }
+}
+
+qsizetype NameIndex::remove(const LineText &lines, qsizetype line)
+{
+    return codec::dispatch(lines.encoding(), [&](auto c) {
+        return removeWith<decltype(c)>(lines, std::uint32_t(line));
+    });
+}
+
+template <class Codec> qsizetype NameIndex::removeWith(const LineText &lines, std::uint32_t line)
+{
+    qsizetype firstAfter = -1;
+    if (lines.hasName(line)) {
+        const QByteArrayView name = lines.nameAt(line);
+        const Probe probe = probeFor(hashOf<Codec>(name));
+        std::uint32_t *const table = slots_.own().data();
+        const std::size_t size = slots_.size();
+        std::size_t k = probe.start;
+        for (;; k = k + 1 == size ? 0 : k + 1) {
+            const std::uint32_t slot = table[k];
+            if (slot == kEmptySlot) {
+                // The index did not know the line: it cannot be kept.
+                invalidate();
+                return -1;
+            }
+            if ((slot & ~lineMask_) == probe.tag &&
+                Codec::equalsFolded(lines.nameAt(slot & lineMask_), name))
+                break;
+        }
+        const std::uint32_t first = table[k] & lineMask_;
+        if (first != line) {
+            firstAfter = first; // above it, where it stays
+        } else {
+            const auto noted = std::lower_bound(namesakes_.begin(), namesakes_.end(), line);
+            qsizetype next = -1;
+            if (noted != namesakes_.end() && *noted == line) {
+                namesakes_.erase(noted);
+                for (qsizetype i = line + 1; i < lines.count() && next < 0; ++i) {
+                    if (lines.hasName(i) && Codec::equalsFolded(lines.nameAt(i), name))
+                        next = i;
+                }
+            }
+            if (next < 0) {
+                emptySlot<Codec>(lines, table, k);
+            } else {
+                table[k] = (table[k] & ~lineMask_) | std::uint32_t(next);
+                // It may have namesakes further down: a later removal looks.
+                noteNamesakes(std::uint32_t(next));
+                firstAfter = next - 1;
+            }
+        }
+    }
+    moveLines(line + 1, -1);
+    return firstAfter;
+}
+
+void NameIndex::insert(const LineText &lines, qsizetype line)
+{
+    if (!built_)
+        return;
+    // Room for every line number in a slot, and the table no fuller than a
+    // build would make it.
+    const auto count = std::size_t(lines.count());
+    if (count + 1 >= lineMask_ || count * 6 > slots_.size() * 5) {
+        invalidate();
+        return;
+    }
+    codec::dispatch(lines.encoding(),
+                    [&](auto c) { insertWith<decltype(c)>(lines, std::uint32_t(line)); });
+}
+
+template <class Codec> void NameIndex::insertWith(const LineText &lines, std::uint32_t line)
+{
+    moveLines(line, 1);
+    if (!lines.hasName(line))
+        return;
+    const QByteArrayView name = lines.nameAt(line);
+    const Probe probe = probeFor(hashOf<Codec>(name));
+    std::uint32_t *const table = slots_.own().data();
+    const std::size_t size = slots_.size();
+    for (std::size_t k = probe.start;; k = k + 1 == size ? 0 : k + 1) {
+        const std::uint32_t slot = table[k];
+        if (slot == kEmptySlot) {
+            table[k] = probe.tag | line;
+            return;
+        }
+        if ((slot & ~lineMask_) == probe.tag &&
+            Codec::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
+            const std::uint32_t first = slot & lineMask_;
+            if (first > line)
+                table[k] = probe.tag | line;
+            noteNamesakes(std::min(first, line));
+            return;
+        }
+    }
 }
 
 void NameIndex::invalidate() noexcept
 {
     built_ = false;
     slots_.clear();
+    namesakes_.clear();
 }

@@ -14,6 +14,7 @@
 #include "Cp1251.h"
 #include "Dictionary.h"
 #include "Parallel.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -109,7 +110,7 @@ std::size_t bucketOf(QByteArrayView name) noexcept
 } // namespace
 
 void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bool byStart,
-                         UninitVector<std::uint64_t> &entries)
+                         UninitVector<std::uint64_t> &entries, std::uint8_t *capitals)
 {
     // Each entry is one integer: the ranks of its characters past the first,
     // which every entry of a bucket shares (plus one, so a shorter name sorts
@@ -118,8 +119,11 @@ void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bo
     // pairs differ there, and sorting plain integers is quick; the rest
     // compare in full.
     const std::size_t n = end - begin;
-    if (n < 2)
+    if (n < 2) {
+        if (n == 1)
+            capitals[begin] = std::uint8_t(capitalsOf(at(qsizetype(begin)), kCaseChars));
         return;
+    }
     const int indexBits = std::max(1, int(std::bit_width(n)));
     const int keyBits = 64 - indexBits;
     const int keyChars = keyBits / kRankBits;
@@ -129,6 +133,7 @@ void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bo
             if (i + kAhead < to)
                 prefetchEntry(begin + i + kAhead);
             const QByteArrayView name = at(qsizetype(begin + i));
+            capitals[begin + i] = std::uint8_t(capitalsOf(name, kCaseChars));
             entries[i] = (leadingRanks(name.isEmpty() ? name : name.sliced(1), keyChars)
                           << (keyBits - keyChars * kRankBits) << indexBits) |
                          i;
@@ -171,21 +176,32 @@ void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bo
         makeKeys(0, n);
         std::sort(first, last, less);
     }
-    // The starts themselves go into display order: no second array of
-    // positions beside them.
-    for (std::size_t i = 0; i < n; ++i)
-        entries[i] = starts_[begin + std::size_t(entries[i] & indexMask)];
-    for (std::size_t i = 0; i < n; ++i)
+    // The starts themselves go into display order, and the capitals with
+    // them: no second array of positions beside them.
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = begin + std::size_t(entries[i] & indexMask);
+        entries[i] = starts_[from] | std::uint64_t(capitals[from]) << 32;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
         starts_[begin + i] = std::uint32_t(entries[i]);
+        capitals[begin + i] = std::uint8_t(entries[i] >> 32);
+    }
 }
 
 void NameList::sortInPlace()
 {
+    if (encoding_ == TextEncoding::Utf8) {
+        sortUtf8();
+        return;
+    }
     // The bytes stay where they are; only the starts change places.
     grouped_ = false;
+    decltype(capitals_)().swap(capitals_);
     const std::size_t n = std::size_t(count());
-    if (n < 2)
+    if (n < 2) {
+        groupByCase();
         return;
+    }
 
     // The entries are dealt into buckets by their first character, and then
     // each bucket is sorted alone: the sort
@@ -267,16 +283,18 @@ void NameList::sortInPlace()
     // in halves; the others are shared out between the threads, a bucket at
     // a time.
     const std::size_t big = twoThreads ? std::max<std::size_t>(n / 8, 2) : n + 1;
+    capitals_.resize(n);
+    std::uint8_t *const capitals = capitals_.data();
     UninitVector<std::uint64_t> entries;
     for (std::size_t b = 0; b < kBuckets; ++b) {
         if (bucketBegin[b + 1] - bucketBegin[b] >= big)
-            sortRange(bucketBegin[b], bucketBegin[b + 1], true, rising, entries);
+            sortRange(bucketBegin[b], bucketBegin[b + 1], true, rising, entries, capitals);
     }
     std::atomic<std::size_t> nextBucket{0};
     auto sortSmall = [&](UninitVector<std::uint64_t> &scratch) {
         for (std::size_t b; (b = nextBucket.fetch_add(1, std::memory_order_relaxed)) < kBuckets;) {
             if (bucketBegin[b + 1] - bucketBegin[b] < big)
-                sortRange(bucketBegin[b], bucketBegin[b + 1], false, rising, scratch);
+                sortRange(bucketBegin[b], bucketBegin[b + 1], false, rising, scratch, capitals);
         }
     };
     if (twoThreads) {
@@ -285,6 +303,8 @@ void NameList::sortInPlace()
     } else {
         sortSmall(entries);
     }
+    decltype(entries)().swap(entries);
+    groupByCase();
 }
 
 NameList NameList::words(const LineList &lines, Order order)
@@ -307,12 +327,15 @@ NameList::Both NameList::wordsAndExpressions(const LineList &lines, Order wordOr
 
 NameList NameList::sortedHead(qsizetype rows) const
 {
+    if (encoding_ == TextEncoding::Utf8)
+        return sortedHeadUtf8(rows);
     const qsizetype n = count();
     const int chars = 64 / kRankBits;
     NameList head;
     head.file_ = file_;
     head.extra_ = extra_;
     head.suffix_ = suffix_;
+    head.encoding_ = encoding_;
     if (n <= rows) {
         head.starts_ = starts_;
         head.sortInPlace();
@@ -393,6 +416,7 @@ NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype
     out.file_ = lines.fileBytes();
     out.extra_ = lines.changedBytes();
     out.suffix_ = suffix;
+    out.encoding_ = lines.encoding();
     out.starts_ = std::move(which);
     const std::size_t n = out.starts_.size();
     auto take = [&](std::size_t from, std::size_t to) {
@@ -411,22 +435,61 @@ NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype
 
 void NameList::groupByCase() const
 {
-    // A counting sort by the capitals' bits keeps display order in each group.
+    // A counting sort by the capitals' bits keeps display order in each
+    // group. On two threads each takes a half: its own counts, and its own
+    // places in every group, the first half's before the second's.
     const auto n = std::size_t(count());
-    UninitVector<std::uint8_t> capitals(n);
-    std::array<std::uint32_t, 257> begin{};
-    for (std::size_t i = 0; i < n; ++i) {
-        capitals[i] = std::uint8_t(capitalsOf(at(qsizetype(i)), kCaseChars));
-        ++begin[capitals[i] + 1];
+    const bool twoThreads = parallel::worthAThread(n);
+    if (capitals_.size() != n) {
+        capitals_.resize(n);
+        auto readRange = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + kAhead < to)
+                    prefetchEntry(i + kAhead);
+                capitals_[i] = std::uint8_t(capitalsOf(at(qsizetype(i)), kCaseChars));
+            }
+        };
+        if (twoThreads)
+            parallel::both([&] { readRange(n / 2, n); }, [&] { readRange(0, n / 2); });
+        else
+            readRange(0, n);
     }
-    for (std::size_t g = 1; g < begin.size(); ++g)
-        begin[g] += begin[g - 1];
-    byCase_.resize(n);
-    std::array<std::uint32_t, 257> next = begin;
-    for (std::size_t i = 0; i < n; ++i)
-        byCase_[next[capitals[i]]++] = std::uint32_t(i);
+    const std::uint8_t *const capitals = capitals_.data();
+    using Counts = std::array<std::uint32_t, 256>;
+    const std::size_t half = twoThreads ? n / 2 : n;
+    Counts firstCounts{};
+    parallel::OnOwnCacheLine<Counts> secondCounts{};
+    auto count = [&](std::size_t from, std::size_t to, Counts &counts) {
+        for (std::size_t i = from; i < to; ++i)
+            ++counts[capitals[i]];
+    };
+    if (twoThreads)
+        parallel::both([&] { count(half, n, secondCounts.value); },
+                       [&] { count(0, half, firstCounts); });
+    else
+        count(0, n, firstCounts);
+    // Group 0 is left out (see capitals_).
+    std::array<std::uint32_t, 257> begin{};
+    Counts firstNext{};
+    Counts secondNext{};
+    for (std::size_t g = 1; g < 256; ++g) {
+        firstNext[g] = begin[g];
+        secondNext[g] = begin[g] + firstCounts[g];
+        begin[g + 1] = secondNext[g] + secondCounts.value[g];
+    }
+    byCase_.resize(begin[256]);
+    auto place = [&](std::size_t from, std::size_t to, Counts &next) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (capitals[i])
+                byCase_[next[capitals[i]]++] = std::uint32_t(i);
+        }
+    };
+    if (twoThreads)
+        parallel::both([&] { place(half, n, secondNext); }, [&] { place(0, half, firstNext); });
+    else
+        place(0, n, firstNext);
     caseGroups_.clear();
-    for (std::uint32_t g = 0; g < 256; ++g) {
+    for (std::uint32_t g = 1; g < 256; ++g) {
         if (begin[g] != begin[g + 1])
             caseGroups_.push_back(CaseGroup{g, begin[g], begin[g + 1]});
     }
@@ -437,6 +500,8 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
 {
     if (prefix.isEmpty())
         return -1;
+    if (encoding_ == TextEncoding::Utf8)
+        return findPrefixUtf8(prefix);
     // Every entry that begins with the prefix in any case sits in one run
     // [first, end): the entries from the first one not below the prefix on.
     qsizetype lo = 0;
@@ -473,6 +538,15 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
     const std::uint32_t mask = (std::uint32_t(1) << chars) - 1;
     const std::uint32_t wanted = capitalsOf(prefix, chars);
     auto best = std::uint32_t(end);
+    if (wanted == 0) {
+        // The entries without a capital: most often the very next ones.
+        for (auto i = std::uint32_t(first); i < best; ++i) {
+            if (capitals_[i] == 0 && at(i).startsWith(prefix)) {
+                best = i;
+                break;
+            }
+        }
+    }
     for (const CaseGroup &g : caseGroups_) {
         if ((g.capitals & mask) != wanted)
             continue;
@@ -487,4 +561,151 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
         }
     }
     return best < std::uint32_t(end) ? qsizetype(best) : first;
+}
+
+namespace
+{
+
+// An entry of a UTF-8 list being sorted: the packed leading weights of its
+// key, which tell most pairs apart, and its place in file order.
+struct KeyedEntry {
+    std::uint64_t key;
+    std::uint32_t index;
+};
+
+// Equal keys: capitals first (they come first in UTF-8 as in the code
+// page), a shorter name first, then file order.
+int compareBytes(QByteArrayView a, QByteArrayView b) noexcept
+{
+    const std::size_t n = std::size_t(std::min(a.size(), b.size()));
+    if (n)
+        if (const int d = std::memcmp(a.data(), b.data(), n))
+            return d;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+} // namespace
+
+void NameList::sortUtf8()
+{
+    grouped_ = false;
+    const std::size_t n = std::size_t(count());
+    if (n < 2)
+        return;
+    UninitVector<KeyedEntry> entries(n);
+    auto makeKeys = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + kAhead < to)
+                prefetchEntry(i + kAhead);
+            entries[i] = KeyedEntry{utf8::packedKey(at(qsizetype(i))), std::uint32_t(i)};
+        }
+    };
+    const auto less = [&](const KeyedEntry &a, const KeyedEntry &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        const QByteArrayView na = at(qsizetype(a.index));
+        const QByteArrayView nb = at(qsizetype(b.index));
+        if (const int d = utf8::compareKeys(na, nb))
+            return d < 0;
+        if (const int d = compareBytes(na, nb))
+            return d < 0;
+        return a.index < b.index;
+    };
+    const auto first = entries.begin();
+    const auto last = entries.end();
+    if (parallel::worthAThread(n)) {
+        const auto mid = first + std::ptrdiff_t(n / 2);
+        parallel::both(
+            [&] {
+                makeKeys(n / 2, n);
+                std::sort(mid, last, less);
+            },
+            [&] {
+                makeKeys(0, n / 2);
+                std::sort(first, mid, less);
+            });
+        std::inplace_merge(first, mid, last, less);
+    } else {
+        makeKeys(0, n);
+        std::sort(first, last, less);
+    }
+    UninitVector<std::uint32_t> sorted(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = starts_[entries[i].index];
+    starts_.swap(sorted);
+}
+
+NameList NameList::sortedHeadUtf8(qsizetype rows) const
+{
+    NameList head;
+    head.file_ = file_;
+    head.extra_ = extra_;
+    head.suffix_ = suffix_;
+    head.encoding_ = encoding_;
+    const auto n = std::size_t(count());
+    if (n <= std::size_t(rows)) {
+        head.starts_ = starts_;
+        head.sortInPlace();
+        return head;
+    }
+    // Every entry whose packed key is no larger than the rows-th smallest:
+    // all that sort before any of them are in.
+    UninitVector<std::uint64_t> keys(n);
+    auto makeKeys = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + kAhead < to)
+                prefetchEntry(i + kAhead);
+            keys[i] = utf8::packedKey(at(qsizetype(i)));
+        }
+    };
+    if (parallel::worthAThread(n))
+        parallel::both([&] { makeKeys(n / 2, n); }, [&] { makeKeys(0, n / 2); });
+    else
+        makeKeys(0, n);
+    UninitVector<std::uint64_t> smallest(keys);
+    const auto wanted = std::size_t(std::max<qsizetype>(rows, 1));
+    std::nth_element(smallest.begin(), smallest.begin() + std::ptrdiff_t(wanted - 1),
+                     smallest.end());
+    const std::uint64_t bound = smallest[wanted - 1];
+    decltype(smallest)().swap(smallest);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keys[i] <= bound)
+            head.starts_.push_back(starts_[i]);
+    }
+    head.sortInPlace();
+    return head;
+}
+
+qsizetype NameList::findPrefixUtf8(QByteArrayView prefix) const
+{
+    // Every entry whose key begins with the prefix's sits in one run
+    // [first, end), as in the code page's list.
+    qsizetype lo = 0;
+    qsizetype hi = count();
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (utf8::compareKeys(at(mid), prefix) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const qsizetype first = lo;
+    hi = count();
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (utf8::keyStartsWith(at(mid), prefix))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const qsizetype end = lo;
+    if (first == end)
+        return -1;
+    // Letter for letter: most typed prefixes are met at once, as capitals
+    // are few.
+    for (qsizetype i = first; i < end; ++i) {
+        if (utf8::keyStartsWith(at(i), prefix, false))
+            return i;
+    }
+    return first;
 }

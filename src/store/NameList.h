@@ -33,8 +33,9 @@ class NameList
     enum class Order { Sorted, InFileOrder };
 
     /// The words of \a lines (see dict::entryLines), sorted: by collation weight
-    /// (case folded, «ё» after «е»), then by bytes (capitals first), then by
-    /// line order. With Order::InFileOrder they are left in file order, for
+    /// (case folded, «ё» after «е»; in UTF-8 by the name key of Utf8.h, which
+    /// ignores stress marks), then by bytes (capitals first), then by line
+    /// order. With Order::InFileOrder they are left in file order, for
     /// sortInPlace() to sort later.
     static NameList words(const LineList &lines, Order order = Order::Sorted);
     /// The expressions of \a lines (see dict::expressionOf), in file order.
@@ -45,6 +46,8 @@ class NameList
     static Both wordsAndExpressions(const LineList &lines, Order wordOrder = Order::Sorted);
 
     qsizetype count() const noexcept { return qsizetype(starts_.size()); }
+    /// The encoding of the names' bytes: that of the lines they came from.
+    TextEncoding encoding() const noexcept { return encoding_; }
     QByteArrayView at(qsizetype i) const noexcept
     {
         const std::uint32_t start = starts_[std::size_t(i)];
@@ -62,7 +65,8 @@ class NameList
     /// The entry the word field selects for \a prefix: the first entry that
     /// begins with it letter for letter; failing that, the first that begins
     /// with it without regard to case; -1 when none does or \a prefix is empty.
-    /// Only valid on a sorted list.
+    /// In UTF-8 both compare name keys, so stress marks on either side are
+    /// ignored. Only valid on a sorted list.
     qsizetype findPrefix(QByteArrayView prefix) const;
 
     /// Sorts a list left in file order as words() sorts. Entries handed out
@@ -95,24 +99,40 @@ class NameList
     // starts where they stand: a copy beside them would be a few megabytes
     // more at the moment a big dictionary's memory peaks.
     static NameList of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix);
+    // Builds the case groups from capitals_, reading those off the entries
+    // first unless the sort left them there; on two threads for a big list.
     void groupByCase() const;
+    // sortInPlace, sortedHead and findPrefix for UTF-8 names, which compare
+    // by their keys (see Utf8.h) where Windows-1251 names compare by tables.
+    void sortUtf8();
+    NameList sortedHeadUtf8(qsizetype rows) const;
+    qsizetype findPrefixUtf8(QByteArrayView prefix) const;
     // Sorts entries [begin, end), all alike in their first character, with
     // \a entries as scratch, on two threads when \a twoThreads. Namesakes
     // keep their order in the range, or with \a byStart their lines' order
-    // in the bytes.
+    // in the bytes. Each entry's capitals' bits go to \a capitals, at its
+    // place in display order, read while its name is read for the sort.
     void sortRange(std::size_t begin, std::size_t end, bool twoThreads, bool byStart,
-                   UninitVector<std::uint64_t> &entries);
+                   UninitVector<std::uint64_t> &entries, std::uint8_t *capitals);
 
     // Display positions grouped by which of their first few characters are
     // capitals, each group in display order: the entries that begin with a
     // prefix letter for letter are then the first of a few groups past a
-    // point, found by binary search instead of a walk. Built on the first
-    // search that needs it, as only the word list is searched.
+    // point, found by binary search instead of a walk. Built with the sort,
+    // from what it read of each name anyway: built on the first search that
+    // needed it, they took that keystroke longer than a walk over the list.
     struct CaseGroup {
         std::uint32_t capitals; // bit k: character k is a capital
         std::uint32_t begin;    // into byCase_
         std::uint32_t end;
     };
+    // The group of entries without a capital among those characters, most
+    // of a list, is not listed: each entry's capitals' bits are kept instead,
+    // a byte an entry in display order, and the first such entry past a
+    // point is the first zero byte there. Four bytes an entry for every
+    // entry were a few megabytes more at the moment a big dictionary's
+    // memory peaks.
+    mutable UninitVector<std::uint8_t> capitals_;
     mutable UninitVector<std::uint32_t> byCase_;
     mutable std::vector<CaseGroup> caseGroups_;
     mutable bool grouped_ = false;
@@ -124,6 +144,7 @@ class NameList
     // sortInPlace().
     UninitVector<std::uint32_t> starts_;
     qsizetype suffix_ = 0;
+    TextEncoding encoding_ = TextEncoding::Windows1251;
 };
 
 struct NameList::Both {

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -21,14 +20,12 @@ FileReplace::InjectedFault *g_fault = nullptr;
 
 StoreError cannotOpen(const QString &path)
 {
-    return StoreError(StoreError::Kind::CannotOpen,
-                      QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+    return StoreError(failure::CannotOpen{path});
 }
 
 StoreError cannotCreate(const QString &path)
 {
-    return StoreError(StoreError::Kind::CannotCreate,
-                      QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(path)));
+    return StoreError(failure::CannotCreate{path});
 }
 
 // The failures of a file call that are the disk's, not the path's.
@@ -43,32 +40,19 @@ bool isDiskFailure(int error)
 
 StoreError writeError()
 {
-    return StoreError(StoreError::Kind::WriteFailed, QStringLiteral("Stream write error"));
+    return StoreError(failure::WriteFailed{});
 }
 
 // Another program holds the file open and will not let it be replaced (an
 // editor, a virus scanner, a backup), for longer than the save waits.
 StoreError heldOpen(const QString &path)
 {
-    const QStringList holders = filesys::programsHolding(path);
-    const QString who =
-        holders.isEmpty()
-            ? QStringLiteral("другая программа")
-            : QStringLiteral("другая программа (%1)").arg(holders.join(QStringLiteral(", ")));
-    return StoreError(StoreError::Kind::WriteFailed,
-                      QStringLiteral("Словарь «%1» не сохранён: файл держит открытым %2 и не "
-                                     "даёт заменить его. Закройте её и повторите. Изменение не "
-                                     "сохранено, файл оставлен как был")
-                          .arg(QDir::toNativeSeparators(path), who));
+    return StoreError(failure::HeldOpen{path, filesys::programsHolding(path)});
 }
 
 StoreError tooLarge(const QString &path, qsizetype limit)
 {
-    return StoreError(StoreError::Kind::TooLarge,
-                      QStringLiteral("Файл «%1» слишком велик: словарь может занимать "
-                                     "не больше %2 байт")
-                          .arg(QDir::toNativeSeparators(path),
-                               QLocale(QLocale::Russian).toString(qlonglong(limit))));
+    return StoreError(failure::FileTooLarge{path, qint64(limit)});
 }
 
 } // namespace
@@ -204,22 +188,13 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
     // A path that leads nowhere keeps the plain message; a disk that is full
     // or failing is named, as the user can do something about it.
     if (isDiskFailure(error)) {
-        throw StoreError(StoreError::Kind::CannotCreate,
-                         QStringLiteral("Cannot create file %1: %2. Изменение не сохранено, файл "
-                                        "оставлен как был")
-                             .arg(QDir::toNativeSeparators(path), systemErrorText(error)));
+        throw StoreError(failure::DiskRefusedCopy{path, error});
     }
     if (!filesys::isFolderRefusal(error))
         throw cannotCreate(path);
     // Rewriting the file in place would leave it mixed after a kill or a
     // failing disk: the save is refused, and the file keeps its old bytes.
-    throw StoreError(
-        StoreError::Kind::FolderReadOnly,
-        QStringLiteral("Cannot create file %1: папка «%2» не позволяет создавать в ней файлы, а "
-                       "словарь сохраняется только через новую копию рядом с ним, чтобы при "
-                       "сбое не остаться записанным наполовину. Изменение не сохранено, файл "
-                       "оставлен как был")
-            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)));
+    throw StoreError(failure::FolderTakesNoCopy{path, folder});
 }
 
 FileReplace::~FileReplace()
@@ -279,7 +254,8 @@ void FileReplace::commit()
     if (error == 0)
         error = filesys::syncFolder(QFileInfo(target_).absolutePath());
     if (error != 0)
-        throw writtenUnconfirmed(target_);
+        throw StoreError(
+            failure::WrittenUnconfirmed{target_, failure::WrittenUnconfirmed::What::File, {}});
 }
 
 void FileReplace::fail()
@@ -295,48 +271,6 @@ void FileReplace::abandon() noexcept
     if (!temp_.isEmpty())
         filesys::remove(temp_);
     temp_.clear();
-}
-
-StoreError writtenUnconfirmed(const QString &path, const QString &done)
-{
-    const QString file = QDir::toNativeSeparators(path);
-    const QString written = done.isEmpty()
-                                ? QStringLiteral("Файл «%1» записан").arg(file)
-                                : QStringLiteral("Записано в словарь «%1»: %2").arg(file, done);
-    return StoreError(StoreError::Kind::WrittenUnconfirmed,
-                      written + QStringLiteral(". Но система не подтвердила, что запись дошла "
-                                               "до диска: при внезапном отключении питания её "
-                                               "можно потерять"));
-}
-
-QString systemErrorText(int error)
-{
-    switch (error) {
-    case 0:
-        return QStringLiteral("система не назвала причину");
-    case ENOSPC:
-        return QStringLiteral("на диске не осталось свободного места");
-#ifdef EDQUOT
-    case EDQUOT:
-        return QStringLiteral("исчерпана дисковая квота пользователя");
-#endif
-    case EIO:
-        return QStringLiteral("ошибка ввода-вывода: диск не смог записать данные");
-    case EFBIG:
-        return QStringLiteral("файл превысил наибольший размер, разрешённый программе");
-    case EMFILE:
-    case ENFILE:
-        return QStringLiteral("открыто слишком много файлов");
-    case ENAMETOOLONG:
-        return QStringLiteral("слишком длинное имя файла");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("нет прав создавать файлы в этой папке");
-    case EROFS:
-        return QStringLiteral("диск доступен только для чтения");
-    default:
-        return QStringLiteral("система ответила ошибкой %1").arg(error);
-    }
 }
 
 int probeNewFileBeside(const QString &path)

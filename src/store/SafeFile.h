@@ -36,7 +36,7 @@ QByteArray readWholeFile(const QString &path, qsizetype limit);
 ///     FileReplace out(path);       // throws "Cannot create file <path>"
 ///     out.write(data, size);       // as often as needed; throws "Stream write error"
 ///     out.commit();                // throws "Stream write error", or
-///                                  // writtenUnconfirmed() once the new file stands
+///                                  // WrittenUnconfirmed once the new file stands
 ///
 /// The bytes go to a temporary file beside the old one (beside its target
 /// when \a path is a symbolic link, which so stays a link), written through
@@ -127,18 +127,6 @@ class FileReplace
     qint64 written_ = 0;
     bool done_ = false;
 };
-
-/// The warning for a change that a save made to the file at \a path (its new
-/// contents stand) though the system could not confirm they reached the disk:
-/// StoreError of kind WrittenUnconfirmed. \a done says what was written (for
-/// instance «добавление слова «дом»»); empty, the message speaks of the file.
-StoreError writtenUnconfirmed(const QString &path, const QString &done = {});
-
-/// What the system said, as the error box puts it in Russian, for the
-/// error number \a error (errno's names; 0 when it named none) of a call
-/// that makes or writes a file: no space left on the disk, a quota used
-/// up, an I/O error, and so on.
-QString systemErrorText(int error);
 
 /// Makes a new file beside the dictionary at \a path as a lock file or a
 /// save's copy is made (created, a few hundred bytes written, closed), then

@@ -33,9 +33,10 @@ StatusPanels::StatusPanels(QStatusBar *bar, int clientWidth) : QObject(bar), bar
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const std::array<QString, 3> initial = {QStringLiteral("Словарь: "), QStringLiteral("Слов: 0"),
-                                            QStringLiteral("Выражений: 0")};
-    for (int i = 0; i < 3; ++i) {
+    const std::array<QString, kPanels> initial = {
+        QStringLiteral("Словарь: "), QStringLiteral("Слов: 0"), QStringLiteral("Выражений: 0"),
+        QStringLiteral("Windows-1251")};
+    for (int i = 0; i < kPanels; ++i) {
         auto *panel = new QLabel(initial[i], strip);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameShape(QFrame::Panel);
@@ -50,11 +51,14 @@ StatusPanels::StatusPanels(QStatusBar *bar, int clientWidth) : QObject(bar), bar
     row->addWidget(panels_[0]);
     row->addWidget(panels_[1]);
     row->addWidget(panels_[2], 1);
+    row->addWidget(panels_[3]);
     bar_->addWidget(strip, 1);
 
     // Desktop fonts run wider than the one the layout was drawn for: the
     // panels step down a pixel at a time until a seven-digit count fits the
-    // last panel at the window's normal width.
+    // third panel at the window's normal width, as it did before the
+    // encoding's panel came after it. That panel takes the room its longest
+    // text needs from the third, which a wider window gives back.
     const int lastPanelRoom = clientWidth - kStatusBarLeftGap - kFirstPanelWidth -
                               kSecondPanelWidth - 2 * panels_[2]->frameWidth() - kPanelIndent;
     QFont font = panels_[2]->font();
@@ -64,6 +68,8 @@ StatusPanels::StatusPanels(QStatusBar *bar, int clientWidth) : QObject(bar), bar
         font.setPixelSize(QFontInfo(font).pixelSize() - 1);
     for (QLabel *panel : panels_)
         panel->setFont(font);
+    panels_[3]->setFixedWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("Windows-1251")) +
+                              2 * panels_[3]->frameWidth() + 2 * kPanelIndent);
 
     sizeGrip_ = new QSizeGrip(bar_);
     sizeGrip_->resize(sizeGrip_->sizeHint());

@@ -1,6 +1,6 @@
 #pragma once
 
-// StatusPanels: the main window's status bar, three sunken panels side by
+// StatusPanels: the main window's status bar, four sunken panels side by
 // side in a font small enough for a seven-digit count, with a size grip over
 // the last panel's far corner.
 
@@ -13,8 +13,9 @@ class QLabel;
 class QSizeGrip;
 class QStatusBar;
 
-/// Fills a status bar with the three panels (dictionary, word count,
-/// expression count) and keeps its size grip in the corner.
+/// Fills a status bar with the four panels (dictionary, word count,
+/// expression count, the dictionary's encoding) and keeps its size grip in
+/// the corner.
 class StatusPanels : public QObject
 {
   public:
@@ -22,7 +23,9 @@ class StatusPanels : public QObject
     /// \a clientWidth wide at its normal size.
     StatusPanels(QStatusBar *bar, int clientWidth);
 
-    /// The text of panel \a panel (0 to 2).
+    static constexpr int kPanels = 4;
+
+    /// The text of panel \a panel (0 to 3).
     QString text(int panel) const;
     void setText(int panel, const QString &text);
 
@@ -31,6 +34,6 @@ class StatusPanels : public QObject
 
   private:
     QStatusBar *bar_;
-    std::array<QLabel *, 3> panels_{};
+    std::array<QLabel *, kPanels> panels_{};
     QSizeGrip *sizeGrip_ = nullptr;
 };

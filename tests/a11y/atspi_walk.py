@@ -133,7 +133,7 @@ def check_names(win):
 
 def check_status_line(win, label_test, what):
     """The status line's name is its text, and a name change announced it."""
-    label = find(win, pyatspi.ROLE_LABEL, test=lambda o: label_test(o.name or ""))
+    label = wait_for(lambda: find(win, pyatspi.ROLE_LABEL, test=lambda o: label_test(o.name or "")))
     if not label:
         names = [o.name for o in walk(win) if o.getRole() == pyatspi.ROLE_LABEL]
         fail(f"{what}: no label speaks the status; the labels say {names}")
@@ -189,8 +189,8 @@ def main():
                  + ", ".join(f"{e[1]} «{e[2]}»" for e in strays))
         events.clear()
         xdotool("key", "Return")
-        told = [e for e in events if e[0].startswith(
-            "object:property-change:accessible-description") and e[4] == edit]
+        told = wait_for(lambda: [e for e in events if e[0].startswith(
+            "object:property-change:accessible-description") and e[4] == edit], 3)
         if not told or edit.description != "Показано слово «Волга»":
             fail(f"Enter in the word field announced «{edit.description}» "
                  f"({len(told)} events), not the shown word")
@@ -227,8 +227,11 @@ def main():
             pump(0.3)
             events.clear()
             xdotool("key", "Down")
-            heard = [e for e in events if e[0].startswith("object:state-changed:focused")
-                     and e[3] == "1" and e[1] == "list item"]
+
+            def focused_items():
+                return [e for e in events if e[0].startswith("object:state-changed:focused")
+                        and e[3] == "1" and e[1] == "list item"]
+            heard = wait_for(focused_items, 3) or []
             if not heard or heard[-1][2] != "идти":
                 fail("the first Down in the expressions list was not a focus event: "
                      + repr([(e[0], e[1], e[2]) for e in events]))
@@ -253,8 +256,8 @@ def main():
             xdotool("key", "ctrl+a")
             xdotool("type", "--delay", "40", "р")
             pump(0.8)
-            status = find(find_window, pyatspi.ROLE_LABEL,
-                          test=lambda o: (o.name or "").startswith("Найдено: "))
+            status = wait_for(lambda: find(find_window, pyatspi.ROLE_LABEL,
+                                           test=lambda o: (o.name or "").startswith("Найдено: ")))
             results = find(find_window, pyatspi.ROLE_LIST, "Найденные записи")
             if not status or not results:
                 fail("the find window shows no count or no list of results")

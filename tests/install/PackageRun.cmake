@@ -141,10 +141,11 @@ endif()
 # register them when the package is installed, and as a file manager then finds them.
 run("update-mime-database" update-mime-database "${root}/usr/share/mime")
 run("update-desktop-database" update-desktop-database "${root}/usr/share/applications")
+# A dictionary is told by its content, never by the name alone: Hunspell's word lists are *.dic
+# too, and a name pattern would be taken before any content.
 file(STRINGS "${root}/usr/share/mime/globs2" globs REGEX ":application/x-lexomir-dictionary:")
-if(NOT globs MATCHES "^([0-9]+):application/x-lexomir-dictionary:\\*\\.dic$"
-   OR NOT CMAKE_MATCH_1 LESS 50)
-    fail("*.dic should be a dictionary below the usual weight of 50; globs2 says: ${globs}")
+if(globs)
+    fail("no file name should make a file a dictionary; globs2 says: ${globs}")
 endif()
 file(STRINGS "${root}/usr/share/mime/subclasses" parents
     REGEX "^application/x-lexomir-dictionary ")
@@ -160,6 +161,34 @@ execute_process(
 if(NOT result EQUAL 0 OR NOT handler STREQUAL "lexomir.desktop\n")
     fail("xdg-mime should name lexomir.desktop for a dictionary (${result}): ${handler}")
 endif()
+# What the desktop then takes a file for, the system's own types beside ours: a dictionary by its
+# lines, whatever its name; a Hunspell word list (hunspell-ru) and a plain text named *.dic stay
+# plain text.
+file(MAKE_DIRECTORY "${work}/types")
+file(WRITE "${work}/types/main.dic" "дом= \r\nдомDesc=здание;\r\n")
+file(WRITE "${work}/types/expressions only" "идтиVir=шагать;\r\n")
+file(WRITE "${work}/types/notes.dic" "просто текст\n")
+foreach(case
+        "${work}/types/main.dic=application/x-lexomir-dictionary"
+        "${work}/types/expressions only=application/x-lexomir-dictionary"
+        "${work}/types/notes.dic=text/plain"
+        "/usr/share/hunspell/ru_RU.dic=text/plain")
+    string(REGEX MATCH "^(.*)=([^=]*)$" _ "${case}")
+    set(file "${CMAKE_MATCH_1}")
+    set(expected "${CMAKE_MATCH_2}")
+    if(NOT EXISTS "${file}")
+        fail("${file} is missing: tools/install-deps.sh installs hunspell-ru for this check")
+    endif()
+    execute_process(
+        COMMAND env -i PATH=/usr/bin:/bin "HOME=${work}/xdg-home"
+            "XDG_DATA_DIRS=${root}/usr/share:/usr/share" "XDG_CONFIG_DIRS=${work}/xdg-home"
+            xdg-mime query filetype "${file}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE type ERROR_VARIABLE type)
+    if(NOT result EQUAL 0 OR NOT type STREQUAL "${expected}\n")
+        fail("xdg-mime query filetype ${file} should answer ${expected}, it said (${result}): "
+             "${type}")
+    endif()
+endforeach()
 
 # The probe that drives the program; outside the installed tree.
 file(COPY "${PLUGIN_DIR}/generic" DESTINATION "${work}/plugins")
@@ -268,6 +297,8 @@ endif()
 expect_line("status: Словарь: main\\.dic \\|" "the status bar does not name main.dic")
 expect_line("added: ${word}\n" "the word was not added")
 expect_sample_plus_word("${work}/home/${user_dict_path}/main.dic")
+get_filename_component(samples "${SAMPLE_DICT}" DIRECTORY)
+expect_same_bytes("${samples}/languages.dic" "${work}/home/${user_dict_path}/languages.dic")
 snapshot(after)
 if(NOT before STREQUAL after)
     fail("the installed tree changed:\nbefore: ${before}\nafter: ${after}")

@@ -301,6 +301,36 @@ TEST(Stamp, ProvesTheSameFileOnlyWhenTakenWellAfterTheLastWrite)
     }
 }
 
+// A file system that keeps its times finer than FAT's lets a stamp taken
+// soon after a big save prove the file, so that the next change need not
+// read it back; the grain is the file system's, and where a file's time
+// shows no part of a second the system cannot tell it is fine.
+TEST(Stamp, TrustsAFineGrainOnlyWhereTheFileSystemKeepsOne)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto &[writtenMsBefore, proves] : {std::pair{25, true}, {20, true}, {19, false}}) {
+        DictionaryFile::Stamp stamp;
+        stamp.exists = true;
+        stamp.grainMs = 20;
+        stamp.modified = now.addMSecs(-writtenMsBefore);
+        stamp.takenAt = now;
+        EXPECT_EQ(stamp.provesSameFile(), proves) << writtenMsBefore;
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("whole.dic");
+    writeFile(path, cp("дом= \r\n"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QDateTime second = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() - 60);
+        ASSERT_TRUE(file.setFileTime(second, QFileDevice::FileModificationTime));
+    }
+    const DictionaryFile::Stamp whole = DictionaryFile::stampOf(path);
+    EXPECT_EQ(whole.grainMs, 2000);
+    EXPECT_EQ(DictionaryFile::stampOf(dir.filePath("missing.dic")).grainMs, 2000);
+}
+
 // Another program rewrites the file in place with as many bytes, so soon
 // after our save that the file's times do not move: the stamp alone would
 // call the file unchanged, and the undo or delete would write the old line
@@ -483,7 +513,7 @@ TEST_F(Journal, AFailedChangeOrSaveIsNotNoted)
     const auto saved = readFile(path);
     const Change refused = [](LineList &lines) {
         lines.append(cp("аист= "));
-        throw StoreError(QStringLiteral("отказ"));
+        throw StoreError(failure::NoSuchEntry{dict::Field::Word, QStringLiteral("аист")});
     };
     EXPECT_THROW(file.changeOnDisk(refused, QStringLiteral("отказ")), StoreError);
     EXPECT_THROW(file.changeLoaded(refused, QStringLiteral("отказ")), StoreError);

@@ -85,8 +85,10 @@ int stop(const QString &path, const QString &stepName, qint64 atByte)
     const QStringList names{"create", "write", "sync", "close", "rename"};
     const Step steps[] = {Step::Create, Step::Write, Step::Sync, Step::Close, Step::Rename};
     const qsizetype k = names.indexOf(stepName);
-    if (k < 0)
-        throw StoreError("no such step: " + stepName);
+    if (k < 0) {
+        std::fprintf(stderr, "no such step: %s\n", qPrintable(stepName));
+        return 1;
+    }
     const FileReplace::InjectedFault waitHere(steps[k], atByte, [] {
         std::puts("reached");
         std::fflush(stdout);

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <system_error>
 
 using namespace std::chrono_literals;
 using storetest::cp;
@@ -134,15 +133,15 @@ TEST_F(DictionaryFileTest, ChangeThatRefusesWritesNothingAndLeavesNoStaleLines)
     // loaded lines are reread before anything else uses them.
     const auto refusing = [](LineList &lines) {
         lines.append("half=done");
-        throw StoreError(QStringLiteral("refused"));
+        throw StoreError(failure::NoSuchEntry{dict::Field::Word, QStringLiteral("half")});
     };
     file.open(path);
-    storetest::expectRefused([&] { file.changeLoaded(refusing); }, QStringLiteral("refused"));
+    storetest::expectRefused([&] { file.changeLoaded(refusing); }, StoreError::Kind::NoSuchEntry);
     EXPECT_EQ(readFile(path), kHouse);
     EXPECT_TRUE(file.catchUp());
     EXPECT_EQ(file.lines().text(), kHouse);
 
-    storetest::expectRefused([&] { file.changeOnDisk(refusing); }, QStringLiteral("refused"));
+    storetest::expectRefused([&] { file.changeOnDisk(refusing); }, StoreError::Kind::NoSuchEntry);
     EXPECT_EQ(readFile(path), kHouse);
     EXPECT_EQ(file.lines().text(), kHouse);
     EXPECT_FALSE(file.catchUp());
@@ -381,30 +380,6 @@ TEST_F(DictionaryFileTest, CreateNewThatTheSystemRefusesLeavesTheNewPathCurrent)
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
-TEST(DictionaryFileCreateErrorText, NamesTheSystemsReason)
-{
-    struct Case {
-        std::errc error;
-        bool folderExists;
-        const char *text;
-    };
-    const Case cases[] = {
-        {std::errc::no_such_file_or_directory, true, "File not found"},
-        {std::errc::no_such_file_or_directory, false, "Invalid filename"},
-        {std::errc::not_a_directory, true, "Invalid filename"},
-        {std::errc::too_many_files_open, true, "Too many open files"},
-        {std::errc::permission_denied, true, "File access denied"},
-        {std::errc::read_only_file_system, true, "File access denied"},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(DictionaryFile::createErrorText(int(c.error), c.folderExists),
-                  QString::fromLatin1(c.text));
-    }
-    const int other = int(std::errc::filename_too_long);
-    EXPECT_EQ(DictionaryFile::createErrorText(other, true),
-              QStringLiteral("I/O error %1").arg(other));
-}
-
 // --- two programs at once -------------------------------------------------------
 
 TEST_F(DictionaryFileTest, TwoProgramsAddingAtOnceLoseNothingAndAreNeverRefused)
@@ -443,6 +418,46 @@ TEST_F(DictionaryFileTest, TwoProgramsAddingAtOnceLoseNothingAndAreNeverRefused)
         }
     }
     EXPECT_FALSE(QFileInfo::exists(DictLock::lockPathFor(path)));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(NotADictionary, AFileWithLinesButNoEqualsSignIsToldWithItsLineCount)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::optional<qsizetype> lines;
+    };
+    // A piece boundary falls inside the big word list, and its «=» lies past it.
+    QByteArray wordList;
+    for (int k = 0; k < 20000; ++k)
+        wordList += "слово/AB\n";
+    const QList<Case> cases{
+        {"a spelling word list, LF", "146270\nабажур/I\nабаз/L\n", 3},
+        {"CR LF and a last line without one", "один\r\nдва\r\nтри", 3},
+        {"one line", "просто текст", 1},
+        {"a long word list", wordList, 20000},
+        {"the same with one line of a dictionary at its end", wordList + "дом= \r\n", {}},
+        {"a dictionary", "дом= \r\nдомDesc=здание;\r\n", {}},
+        {"an «=» in the last line only", "а\r\nб\r\nв=\r\n", {}},
+        {"an empty file", "", {}},
+        {"empty lines only", "\r\n\r\n", 2},
+        {"an «=» after a NUL, which the lines keep", QByteArray("текст\r\n\0a=b\r\n", 18), {}},
+        {"a NUL and no «=»", QByteArray("\0текст", 11), 1},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("f.dic"));
+        writeFile(path, c.bytes);
+        EXPECT_EQ(DictionaryFile::linesWithoutDictionaryLine(path), c.lines) << c.name;
+    }
+    // One that cannot be read is left to the load to report.
+    EXPECT_EQ(DictionaryFile::linesWithoutDictionaryLine(dir.filePath(QStringLiteral("нет.dic"))),
+              std::nullopt);
 }
 
 } // namespace

@@ -327,7 +327,12 @@ TEST(DictWriteWord, RefusesALineOfAnotherKindNamingBothEntriesAndChangesNothing)
         const char *before;
         const char *word;
         std::initializer_list<const char *> meaning, synonyms, antonyms;
-        std::initializer_list<const char *> named; // in the message
+        // The refusal: the part written, its name, the line that has that
+        // name, and whose line it is.
+        dict::Field field;
+        const char *taken, *line;
+        dict::Field ownerField;
+        const char *owner;
     };
     const Case cases[] = {
         {"antonyms of «assist» over the word «assistant»",
@@ -336,29 +341,55 @@ TEST(DictWriteWord, RefusesALineOfAnotherKindNamingBothEntriesAndChangesNothing)
          {"помогать"},
          {},
          {"hinder"},
-         {"«assist»", "«assistAnt»", "словом «assistant»"}},
+         dict::Field::Antonyms,
+         "assistAnt",
+         "assistant",
+         dict::Field::Word,
+         "assistant"},
         {"the word «tenant» over the antonyms of «ten»",
          "assistant= \r\nassistantDesc=помощник;\r\nten= \r\ntenAnt=one;\r\n",
          "tenant",
          {"жилец"},
          {},
          {},
-         {"«tenant»", "«tenAnt»", "антонимами слова «ten»"}},
+         dict::Field::Word,
+         "tenant",
+         "tenAnt",
+         dict::Field::Antonyms,
+         "ten"},
         {"synonyms of «дом» over the word «домSin»",
          "домSin= \r\n",
          "Дом",
          {},
          {"хата"},
          {},
-         {"«Дом»", "«ДомSin»", "словом «домSin»"}},
+         dict::Field::Synonyms,
+         "ДомSin",
+         "домSin",
+         dict::Field::Word,
+         "домSin"},
         {"the word «домSIN» over the synonyms of «дом»",
          "дом= \r\nдомSin=хата;\r\n",
          "домSIN",
          {"изба"},
          {},
          {},
-         {"«домSIN»", "синонимами слова «дом»"}},
-        {"a word over a line that is no entry's", "abc=x\r\n", "abc", {}, {}, {}, {"«abc»"}},
+         dict::Field::Word,
+         "домSIN",
+         "домSin",
+         dict::Field::Synonyms,
+         "дом"},
+        {"a word over a line that is no entry's",
+         "abc=x\r\n",
+         "abc",
+         {},
+         {},
+         {},
+         dict::Field::Word,
+         "abc",
+         "abc",
+         dict::Field::None,
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,10 +400,14 @@ TEST(DictWriteWord, RefusesALineOfAnotherKindNamingBothEntriesAndChangesNothing)
                             items(c.antonyms));
             ADD_FAILURE() << "written";
         } catch (const StoreError &e) {
-            EXPECT_EQ(e.kind(), StoreError::Kind::NameTaken) << e.what();
-            for (const char *needle : c.named)
-                EXPECT_TRUE(e.message().contains(QString::fromUtf8(needle)))
-                    << e.message().toStdString() << " lacks " << needle;
+            const auto *taken = e.factsAs<failure::NameTaken>();
+            ASSERT_TRUE(taken) << e.what();
+            EXPECT_EQ(taken->field, c.field);
+            EXPECT_EQ(taken->entry, cp(c.word));
+            EXPECT_EQ(taken->name, cp(c.taken));
+            EXPECT_EQ(taken->line, cp(c.line));
+            EXPECT_EQ(taken->ownerField, c.ownerField);
+            EXPECT_EQ(taken->owner, cp(c.owner));
         }
         EXPECT_EQ(list.text(), before);
     }
@@ -441,10 +476,12 @@ TEST(DictWriteExpression, RefusesToOverwriteTheWordLineOfAWordEndingInVir)
         dict::writeExpression(list, cp("X"), items({"смысл"}));
         ADD_FAILURE() << "written";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.kind(), StoreError::Kind::NameTaken) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("«X»"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("словом «xVir»")))
-            << e.message().toStdString();
+        const auto *taken = e.factsAs<failure::NameTaken>();
+        ASSERT_TRUE(taken) << e.what();
+        EXPECT_EQ(taken->field, dict::Field::Explanation);
+        EXPECT_EQ(taken->entry, "X");
+        EXPECT_EQ(taken->ownerField, dict::Field::Word);
+        EXPECT_EQ(taken->owner, "xVir");
     }
     EXPECT_EQ(list.text(), before);
 }

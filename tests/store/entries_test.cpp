@@ -125,42 +125,40 @@ TEST_F(EntriesFile, FieldRulesRefuseBeforeAnythingIsWritten)
         const char *name;
         QString word;
         entries::Fields fields;
-        StoreError::Kind kind;
-        QString named; // what the message names
+        failure::Facts facts; // of the refusal
     };
     const Case cases[] = {
         {"equals sign in the name",
          QStringLiteral("a=b"),
          {{}, {}, {}},
-         StoreError::Kind::BrokenField,
-         QStringLiteral("Слово не может содержать знак «=»")},
+         failure::EqualsInName{dict::Field::Word}},
         {"line feed in a list",
          QStringLiteral("кот"),
          {{}, {"a\nb"}, {}},
-         StoreError::Kind::BrokenField,
-         QStringLiteral("«Синонимы»")},
+         failure::LineBreak{dict::Field::Synonyms, u'\n'}},
         {"carriage return in the name",
          QStringLiteral("к\rот"),
          {{}, {}, {}},
-         StoreError::Kind::BrokenField,
-         QStringLiteral("U+000D")},
+         failure::LineBreak{dict::Field::Word, u'\r'}},
         {"a character the code page lacks",
          QStringLiteral("кот"),
          {{"日"}, {}, {}},
-         StoreError::Kind::NotInCodePage,
-         QStringLiteral("«Значение»")},
+         failure::NotInCodePage{dict::Field::Meaning, U'日'}},
         {"a word over an expression's line",
          QStringLiteral("в путьVir"),
          {{}, {}, {}},
-         StoreError::Kind::NameTaken,
-         QStringLiteral("«в путьVir»")},
+         failure::NameTaken{dict::Field::Word, cp("в путьVir"), cp("в путьVir"), cp("в путьVir"),
+                            dict::Field::Explanation, cp("в путь")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<entries::Shown> none;
-        const QString message =
-            refusal([&] { entries::writeWord(file, c.word, c.fields, none); }, c.kind);
-        EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+        try {
+            entries::writeWord(file, c.word, c.fields, none);
+            ADD_FAILURE() << "no refusal";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.facts(), c.facts) << e.what();
+        }
         EXPECT_EQ(readFile(path), kHouse);
     }
     std::optional<entries::Shown> none;

@@ -245,6 +245,11 @@ TEST(WriteEditedWord, RefusalCarriesTheFilesFieldsForTheNextTry)
         dict::writeEditedWord(lines, cp("дом"), {items({"хата"}), {}, {}}, kShownHouse);
         ADD_FAILURE() << "written";
     } catch (const dict::EditRefused &e) {
+        // The facts name the one field both changed, with what the file holds.
+        EXPECT_EQ(
+            e.facts(),
+            failure::Facts(failure::EditConflict{
+                dict::Field::Word, cp("дом"), {{dict::Field::Meaning, items({"строение"})}}}));
         ASSERT_TRUE(e.now().has_value());
         EXPECT_EQ(*e.now(), (dict::Fields{items({"строение"}), {}, items({"улица"})}));
         // With the file's fields as the base, the user's version goes in.
@@ -285,7 +290,11 @@ TEST(WriteEditedExpression, MergesAndRefusesAsAWordDoes)
             dict::writeEditedExpression(lines, cp("в добрый путь"), {c.mine}, shown);
         } catch (const dict::EditRefused &e) {
             refused = true;
-            EXPECT_TRUE(e.message().contains(QStringLiteral("«в добрый путь»"))) << e.what();
+            const auto *conflict = e.factsAs<failure::EditConflict>();
+            const auto *gone = e.factsAs<failure::EditGone>();
+            ASSERT_TRUE(conflict || gone) << e.what();
+            EXPECT_EQ(conflict ? conflict->name : gone->name, cp("в добрый путь"));
+            EXPECT_EQ(conflict ? conflict->entryField : gone->entryField, dict::Field::Expression);
         }
         EXPECT_EQ(refused, c.refused);
         EXPECT_EQ(visible(lines.text()), visible(c.after));

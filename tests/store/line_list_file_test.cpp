@@ -71,14 +71,16 @@ std::vector<LoadCase> loadCases()
          bytes("a\0b=c\0d\r\nx=\0\r\n\0", 15),
          {bytes("a\0b=c\0d", 7), bytes("x=\0", 3), bytes("\0", 1)},
          bytes("a\0b=c\0d\r\nx=\0\r\n\0\r\n", 17)},
+        // Before Windows-1251 text («д=е»), which is no UTF-8, the mark is
+        // just bytes of the first line.
         {"ByteOrderMarkStaysInFirstLine",
          "\xEF\xBB\xBF"
-         "abc= \r\nd=e\r\n",
+         "abc= \r\n\xE4=\xE5\r\n",
          {"\xEF\xBB\xBF"
           "abc= ",
-          "d=e"},
+          "\xE4=\xE5"},
          "\xEF\xBB\xBF"
-         "abc= \r\nd=e\r\n"},
+         "abc= \r\n\xE4=\xE5\r\n"},
         {"EveryOtherByte", all + "\r\n" + all, {all, all}, all + "\r\n" + all + "\r\n"},
         {"Cyrillic",
          cp("дом= \r\nдомDesc=здание;жилище;\n"),
@@ -133,12 +135,14 @@ INSTANTIATE_TEST_SUITE_P(Files, LineListLoad, testing::ValuesIn(loadCases()),
                              return std::string(info.param.name);
                          });
 
-TEST(LineListFile, ByteOrderMarkIsPartOfTheFirstName)
+TEST(LineListFile, ByteOrderMarkBeforeWindows1251TextIsPartOfTheFirstName)
 {
     LineList list;
     list.setText("\xEF\xBB\xBF"
-                 "abc= \r\n");
-    ASSERT_EQ(list.count(), 1);
+                 "abc= \r\n"
+                 "\xC0=x\r\n");
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.encoding(), TextEncoding::Windows1251);
     EXPECT_EQ(list.nameAt(0).toByteArray(), QByteArray("\xEF\xBB\xBF"
                                                        "abc"));
     EXPECT_EQ(list.indexOfName("abc"), -1);

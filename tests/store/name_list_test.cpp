@@ -524,16 +524,24 @@ TEST(NameListPrefix, AgreesWithAWalkWhereTheCaseFreeRunIsLong)
                 name += tails[below(sizeof tails - 1)];
             stored.push_back(name);
         }
-        const NameList names = sortedWords(stored);
-        const Names shown = entries(names);
-        for (int k = 0; k < 1500; ++k) {
-            const QByteArray &name = stored[size_t(below(int(stored.size())))];
-            QByteArray prefix = name.left(1 + below(int(name.size())));
-            for (char &c : prefix)
-                if (below(3) == 0)
-                    c = flipCase(c);
-            ASSERT_EQ(names.findPrefix(prefix), walk(shown, prefix))
-                << "prefix " << storetest::visible(prefix);
+        // The case groups are built with the sort, on one thread or on two.
+        for (const std::size_t threshold :
+             {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+            SCOPED_TRACE(threshold ? "one thread" : "two threads");
+            const NameList names = [&] {
+                const parallel::ScopedThreshold threads(threshold);
+                return sortedWords(stored);
+            }();
+            const Names shown = entries(names);
+            for (int k = 0; k < 1500; ++k) {
+                const QByteArray &name = stored[size_t(below(int(stored.size())))];
+                QByteArray prefix = name.left(1 + below(int(name.size())));
+                for (char &c : prefix)
+                    if (below(3) == 0)
+                        c = flipCase(c);
+                ASSERT_EQ(names.findPrefix(prefix), walk(shown, prefix))
+                    << "prefix " << storetest::visible(prefix);
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "AppPaths.h"
 #include "MainU.h"
 #include "NameListModel.h"
+#include "SpellLanguages.h"
+#include "Speller.h"
 #include "store/DictLock.h"
 #include "ui_MainU.h"
 
@@ -99,10 +101,16 @@ Sandbox::Sandbox()
     appPaths::setUserDataDir(path(QStringLiteral("userdata")));
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, settingsDir());
+    // No test hangs on the system's Hunspell dictionaries: those that check
+    // spelling install their own here.
+    spell::Speller::shared().reset();
+    spell::setSearchPath({hunspellDir()});
 }
 
 Sandbox::~Sandbox()
 {
+    spell::Speller::shared().reset();
+    spell::setSearchPath({});
     appPaths::setProgramDir(QString());
     appPaths::setUserDataDir(QString());
 }
@@ -110,6 +118,11 @@ Sandbox::~Sandbox()
 QString Sandbox::programDir() const
 {
     return QDir(dir_.path()).filePath(QStringLiteral("program"));
+}
+
+QString Sandbox::hunspellDir() const
+{
+    return QDir(dir_.path()).filePath(QStringLiteral("hunspell"));
 }
 
 QString Sandbox::dictDir() const

@@ -66,6 +66,9 @@ class Sandbox
     QString programDir() const;
     /// Its "Dict" folder (created on first use by writeDict).
     QString dictDir() const;
+    /// Where the Hunspell dictionaries are searched for; empty unless a test
+    /// writes some there.
+    QString hunspellDir() const;
     /// A path inside the sandbox, outside "Dict".
     QString path(const QString &name) const;
 

@@ -44,7 +44,7 @@ TEST_P(CommandLineParse, TellsWhatToDo)
     EXPECT_EQ(request.file, expectedFile);
     EXPECT_EQ(request.unknownOption, c.unknownOption);
     EXPECT_TRUE(request.text.contains(QString::fromUtf8(c.needle))) << request.text.toStdString();
-    if (c.kind != Kind::Run) {
+    if (c.kind != Kind::Run && c.kind != Kind::Import) {
         EXPECT_TRUE(request.text.endsWith(u'\n'));
     }
 }
@@ -106,14 +106,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  false,
                  "только один словарь"},
-        LineCase{"EmptyName", {QString()}, Kind::Error, "", false, "пустое имя файла"}),
+        LineCase{"EmptyName", {QString()}, Kind::Error, "", false, "пустое имя файла"},
+        LineCase{"ImportNamesTheDictionaryLast",
+                 {QStringLiteral("--import"), QStringLiteral("csv"), QStringLiteral("in.csv"),
+                  QStringLiteral("d.dic"), QStringLiteral("--on-conflict"), QStringLiteral("join")},
+                 Kind::Import,
+                 "d.dic",
+                 false,
+                 ""},
+        LineCase{"ImportOfAnUnknownFormat",
+                 {QStringLiteral("--import"), QStringLiteral("xls"), QStringLiteral("a"),
+                  QStringLiteral("b")},
+                 Kind::Error,
+                 "",
+                 false,
+                 "неизвестный формат импорта «xls»: можно csv, tsv или dic"},
+        LineCase{"ImportWithAnUnknownChoice",
+                 {QStringLiteral("--import"), QStringLiteral("dic"), QStringLiteral("a"),
+                  QStringLiteral("b"), QStringLiteral("--on-conflict=merge")},
+                 Kind::Error,
+                 "",
+                 false,
+                 "«merge»"},
+        LineCase{"ImportNeedsTwoFiles",
+                 {QStringLiteral("--import"), QStringLiteral("tsv"), QStringLiteral("a")},
+                 Kind::Error,
+                 "",
+                 false,
+                 "нужны два файла"},
+        LineCase{"ChoiceWithoutImport",
+                 {QStringLiteral("--on-conflict"), QStringLiteral("keep")},
+                 Kind::Error,
+                 "",
+                 false,
+                 "только при --import"}),
     [](const ::testing::TestParamInfo<LineCase> &info) { return info.param.name; });
 
 TEST(CommandLineTexts, HelpIsRussianWithEnglishOptionNames)
 {
     const QString help = commandline::parse({QStringLiteral("lexomir"), QStringLiteral("-h")}).text;
     for (const char *needle :
-         {"Использование: lexomir [ПАРАМЕТРЫ] [ФАЙЛ]", "Параметры:", "  -h, --help ",
+         {"Использование: lexomir [ПАРАМЕТРЫ] [ФАЙЛ]",
+          "lexomir --import ФОРМАТ ИСТОЧНИК СЛОВАРЬ [--on-conflict keep|take|join]",
+          "  --import ФОРМАТ ", "  --on-conflict ВЫБОР ", "Параметры:", "  -h, --help ",
           "  -v, --version ", "Показать эту справку", "Показать версию", "Аргументы:", "  ФАЙЛ "})
         EXPECT_TRUE(help.contains(QString::fromUtf8(needle))) << needle << "\n"
                                                               << help.toStdString();
@@ -126,6 +161,29 @@ TEST(CommandLineTexts, HelpIsRussianWithEnglishOptionNames)
                     .match(version)
                     .hasMatch())
         << version.toStdString();
+}
+
+// `lexomir --import`, as a terminal runs it: exit 0 and the dictionary
+// changed, or a Russian reason on standard error, exit 1 and the bytes kept.
+TEST(CommandLineImport, ImportsOrRefusesWithoutAWindow)
+{
+    Sandbox box;
+    const QByteArray before = cp(QStringLiteral("дом= \r\nдомDesc=здание;\r\n"));
+    const QString dict = box.writeFile(QStringLiteral("d.dic"), before);
+    const QString good = box.writeFile(QStringLiteral("good.csv"),
+                                       QStringLiteral("дом,жилище\nлес,деревья\n").toUtf8());
+    const QString bad =
+        box.writeFile(QStringLiteral("bad.csv"), QStringLiteral("дом,жилище\nлес😀,x\n").toUtf8());
+    const auto run = [&](const QString &source, const char *choice) {
+        return commandline::runImport(commandline::parse(
+            {QStringLiteral("lexomir"), QStringLiteral("--import"), QStringLiteral("csv"), source,
+             dict, QStringLiteral("--on-conflict"), QString::fromLatin1(choice)}));
+    };
+    EXPECT_EQ(run(bad, "take"), 1);
+    EXPECT_EQ(readFile(dict), before);
+    EXPECT_EQ(run(good, "take"), 0);
+    EXPECT_EQ(readFile(dict),
+              cp(QStringLiteral("дом= \r\nдомDesc=жилище;\r\nлес= \r\nлесDesc=деревья;\r\n")));
 }
 
 // A start-up with a dictionary named on the command line.
@@ -204,6 +262,47 @@ TEST_F(StartFile, OneThatCannotBeOpenedFallsBackToTheDefaultAsAStartWithoutItWou
     ProgramWindows w(gone);
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Cannot open file ") +
                                           QDir::toNativeSeparators(gone) + u'.'});
+    EXPECT_EQ(w.main.DictFile, defaultDict);
+    EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("дом")});
+}
+
+TEST_F(StartFile, AFileWithNoDictionaryLineIsOpenedOnlyOnYes)
+{
+    const QString words =
+        box.writeFile(QStringLiteral("ru_RU.dic"), "146270\nабажур/I\nабаз/L\nабазинка\n");
+    {
+        ModalScript script;
+        script.then(ModalScript::pressButton(QStringLiteral("&No")));
+        ProgramWindows w(words);
+        ASSERT_EQ(script.boxes().size(), 1);
+        EXPECT_TRUE(script.boxes()[0].text.contains(QDir::toNativeSeparators(words)));
+        EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral(" 4 строк ")));
+        // As without the argument: the remembered dictionary, still remembered.
+        EXPECT_EQ(w.main.DictFile, remembered);
+        EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("кот")});
+        w.main.show();
+        EXPECT_TRUE(w.main.close());
+    }
+    EXPECT_EQ(box.lastDict(), QVariant(remembered));
+    {
+        ModalScript script;
+        script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+        ProgramWindows w(words);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(w.main.DictFile, words);
+        EXPECT_TRUE(wordListTexts(w.main).isEmpty());
+    }
+}
+
+TEST_F(StartFile, ARememberedFileWithNoDictionaryLineDeclinedGivesTheDefault)
+{
+    const QString text = box.writeFile(QStringLiteral("notes.txt"), "одна строка текста");
+    box.setLastDict(text);
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&No")));
+    ProgramWindows w;
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("его единственная строка")));
     EXPECT_EQ(w.main.DictFile, defaultDict);
     EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("дом")});
 }

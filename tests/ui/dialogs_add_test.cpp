@@ -8,12 +8,14 @@
 #include "MainU.h"
 #include "NameListModel.h"
 #include "store/DictLock.h"
+#include "store/Messages.h"
 #include "ui_AddU.h"
 #include "ui_AddVirU.h"
 #include "ui_MainU.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -213,6 +215,20 @@ TEST_F(AddWord, WordWithEqualsSignIsRefused)
     writeFile(dictPath, cp("a= \r\n"));
     type("a=b", "значение");
     expectRefused({QStringLiteral("«=»")});
+}
+
+TEST_F(AddWord, RefusalsNameTheFieldsByTheCaptionsTheDialogsShow)
+{
+    const std::pair<const QLabel *, dict::Field> labels[] = {
+        {ui->Label1, dict::Field::Word},
+        {ui->Label2, dict::Field::Meaning},
+        {ui->Label3, dict::Field::Synonyms},
+        {ui->Label4, dict::Field::Antonyms},
+        {addVir().ui->Label1, dict::Field::Expression},
+        {addVir().ui->Label2, dict::Field::Explanation},
+    };
+    for (const auto &[label, field] : labels)
+        EXPECT_EQ(label->text(), messages::fieldCaption(field) + u':');
 }
 
 TEST_F(AddWord, CharacterOutsideTheCodePageIsRefusedByName)

@@ -104,6 +104,8 @@ TEST_F(AddExpression, EditingTheExpressionOfAWordEndingInVirNeverTouchesTheWord)
         EXPECT_EQ(visible(readFile(dictPath)), visible(dictionary));
         type("x", "пояснение");
         expectRefused({QStringLiteral("«x»"), QStringLiteral("«xVir»")});
+        ModalScript script;
+        script.then(ModalScript::pressButton(QStringLiteral("Нет")));
         ui->BitBtn1->click();
     });
     main().N15Click();

@@ -163,7 +163,7 @@ TYPED_TEST(EntryDialogs, FixedDialogFrameWithTheOkButtonAsDefault)
     EXPECT_FALSE(this->okButton()->icon().isNull());
 }
 
-TYPED_TEST(EntryDialogs, EnterInTheOneLineFieldClosesWithoutWriting)
+TYPED_TEST(EntryDialogs, EnterInTheOneLineFieldClosesWithoutWritingOnceTheTextIsLetGo)
 {
     const QByteArray dictionary = cp("a= \r\n");
     writeFile(this->dictPath, dictionary);
@@ -172,12 +172,124 @@ TYPED_TEST(EntryDialogs, EnterInTheOneLineFieldClosesWithoutWriting)
         ASSERT_TRUE(showActive(this->dialog()));
         this->type(QStringLiteral("слово"), QStringLiteral("значение"));
         this->edit()->setFocus();
+        ModalScript script;
+        script.then(ModalScript::pressButton(QStringLiteral("Нет")));
         QTest::keyClick(this->edit(), key);
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Сохранить изменения?")});
         EXPECT_FALSE(this->dialog().isVisible());
         EXPECT_EQ(this->dialog().result(), QDialog::Accepted);
         EXPECT_EQ(visible(readFile(this->dictPath)), visible(dictionary));
         EXPECT_EQ(this->edit()->text(), QStringLiteral("слово")); // kept while hidden
     }
+}
+
+TYPED_TEST(EntryDialogs, ClosingWithTypedTextAsksAndEachAnswerDoesWhatItSays)
+{
+    struct Way {
+        const char *name;
+        std::function<void()> close;
+    };
+    const std::vector<Way> ways{
+        {"OK", [this] { this->okButton()->click(); }},
+        {"Enter in the one-line field",
+         [this] {
+             this->edit()->setFocus();
+             QTest::keyClick(this->edit(), Qt::Key_Return);
+         }},
+        {"close box", [this] { this->dialog().close(); }},
+    };
+    struct Answer {
+        const char *button;
+        bool added;
+        bool open;
+    };
+    const Answer answers[] = {{"Да", true, false}, {"Нет", false, false}, {"Отмена", false, true}};
+    for (const Way &way : ways) {
+        for (const Answer &answer : answers) {
+            SCOPED_TRACE(std::string(way.name) + " answered " + answer.button);
+            writeFile(this->dictPath, QByteArray());
+            ASSERT_TRUE(showActive(this->dialog()));
+            this->clearButton()->click();
+            this->type(QStringLiteral("слово"), QStringLiteral("значение"));
+            ModalScript script;
+            script.then(ModalScript::pressButton(QString::fromUtf8(answer.button)));
+            way.close();
+            ASSERT_EQ(script.boxes().size(), 1);
+            EXPECT_EQ(script.boxes().front().text, QStringLiteral("Сохранить изменения?"));
+            // In the order the platform puts them.
+            QStringList buttons = script.boxes().front().buttons;
+            buttons.sort();
+            EXPECT_EQ(buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет"),
+                                            QStringLiteral("Отмена")}));
+            EXPECT_EQ(this->dialog().isVisible(), answer.open);
+            EXPECT_EQ(visible(readFile(this->dictPath)),
+                      visible(answer.added ? cp(TypeParam::stored(QStringLiteral("слово"),
+                                                                  QStringLiteral("значение")))
+                                           : QByteArray()));
+            // «Да» empties the dialog as «Добавить» does; otherwise the
+            // text stays, closed or not.
+            EXPECT_EQ(this->edit()->text(), answer.added ? QString() : QStringLiteral("слово"));
+            this->dialog().hide();
+        }
+    }
+}
+
+TYPED_TEST(EntryDialogs, ClosingWithNothingNewClosesAtOnceAndSilently)
+{
+    writeFile(this->dictPath, QByteArray());
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases{
+        {"empty", [this] { this->clearButton()->click(); }},
+        {"just added",
+         [this] {
+             this->type(QStringLiteral("слово"), QStringLiteral("значение"));
+             EXPECT_EQ(this->pressAdd(), QStringList());
+         }},
+        {"filled from the file and left alone",
+         [this] {
+             entries::Fields lists(std::size_t(TypeParam::memos(this->dialog()).size()));
+             lists.front() = QStringList{QStringLiteral("зверь")};
+             this->dialog().showEntry({QStringLiteral("кот"), lists});
+         }},
+        {"typed, then emptied by hand",
+         [this] {
+             this->type(QStringLiteral("x"), QStringLiteral("y"));
+             this->type(QString(), QString());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(showActive(this->dialog()));
+        this->clearButton()->click();
+        c.prepare();
+        const auto before = readFile(this->dictPath);
+        ModalScript script;
+        this->okButton()->click();
+        EXPECT_EQ(script.boxes().size(), 0);
+        EXPECT_EQ(script.unexpected(), 0);
+        EXPECT_FALSE(this->dialog().isVisible());
+        EXPECT_EQ(readFile(this->dictPath), before);
+    }
+}
+
+TYPED_TEST(EntryDialogs, YesThatCannotAddKeepsTheDialogOpenWithItsText)
+{
+    writeFile(this->dictPath, QByteArray());
+    ASSERT_TRUE(showActive(this->dialog()));
+    // Something in the list without a name: «Добавить» refuses it.
+    this->type(QString(), QStringLiteral("значение"));
+    ModalScript script(ModalScript::pressDefault());
+    script.then(ModalScript::pressButton(QStringLiteral("Да")));
+    this->okButton()->click();
+    ASSERT_EQ(script.texts().size(), 2);
+    EXPECT_TRUE(script.texts().at(1).contains(TypeParam::noName()));
+    EXPECT_TRUE(this->dialog().isVisible());
+    EXPECT_EQ(this->memo()->toPlainText(), QStringLiteral("значение"));
+    EXPECT_EQ(visible(readFile(this->dictPath)), visible(QByteArray()));
+    this->clearButton()->click();
 }
 
 TYPED_TEST(EntryDialogs, EnterInAMultiLineFieldStartsANewLine)
@@ -192,6 +304,28 @@ TYPED_TEST(EntryDialogs, EnterInAMultiLineFieldStartsANewLine)
     QTest::keyClicks(memo, QStringLiteral("three"));
     EXPECT_TRUE(this->dialog().isVisible());
     EXPECT_EQ(dialogs::fieldLines(*memo), (QStringList{"one", "two", "three"}));
+}
+
+TYPED_TEST(EntryDialogs, StressKeyMarksTheLetterBeforeTheCursorInEveryTextField)
+{
+    ASSERT_TRUE(showActive(this->dialog()));
+    QList<QWidget *> fields{this->edit()};
+    for (QPlainTextEdit *memo : TypeParam::memos(this->dialog()))
+        fields.append(memo);
+    for (QWidget *field : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        typeText(field, QStringLiteral("замок"));
+        for (int k = 0; k < 3; ++k)
+            QTest::keyClick(field, Qt::Key_Left);
+        // The key the Russian layout gives: Ctrl and «Э».
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key(0x042D), QString(), Qt::ControlModifier);
+        typeText(field, QStringLiteral("X"));
+        EXPECT_TRUE(this->dialog().isVisible());
+    }
+    EXPECT_EQ(this->fields().constFirst(), QStringLiteral("за") + QChar(0x0301) + "Xмок");
+    for (qsizetype k = 1; k < this->fields().size(); ++k)
+        EXPECT_EQ(this->fields().at(k), QStringLiteral("за") + QChar(0x0301) + "Xмок");
 }
 
 TYPED_TEST(EntryDialogs, EnterOnAFocusedButtonPressesIt)
@@ -220,6 +354,9 @@ TYPED_TEST(EntryDialogs, EscapeDoesNothingAndTheCloseBoxCloses)
     QDialog &dialog = this->dialog();
     this->type(QStringLiteral("слово"), QStringLiteral("значение"));
     bool openAfterEscape = false;
+    // The close box asks about the typed text; «Нет» lets it go.
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("Нет")));
     QTimer::singleShot(0, &dialog, [&] {
         for (const QString &name : TypeParam::tabOrder()) {
             auto *control = dialog.findChild<QWidget *>(name);
@@ -230,6 +367,7 @@ TYPED_TEST(EntryDialogs, EscapeDoesNothingAndTheCloseBoxCloses)
         dialog.close();
     });
     dialog.exec();
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Сохранить изменения?")});
     EXPECT_TRUE(openAfterEscape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(this->edit()->text(), QStringLiteral("слово"));
@@ -254,7 +392,11 @@ TYPED_TEST(EntryDialogs, FocusStartsInTheFirstFieldOnEveryShowing)
     ASSERT_TRUE(showActive(dialog));
     EXPECT_EQ(QApplication::focusWidget(), this->edit());
 
-    // Closed from the close box while the last list had the focus.
+    // Closed from the close box while the last list had the focus; the
+    // question about the typed text is answered «Нет» both times.
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("Нет")))
+        .then(ModalScript::pressButton(QStringLiteral("Нет")));
     this->lastMemo()->setFocus();
     this->lastMemo()->setPlainText(QStringLiteral("остаётся"));
     dialog.close();

@@ -69,7 +69,15 @@ class TwoCopies : public DialogTest
     /// answered with their default button; returns their texts.
     QStringList editSelectedWord(const std::function<void()> &inDialog)
     {
-        ModalScript script(ModalScript::pressDefault());
+        // The question on closing with text that was not added lets it go;
+        // the tests of that question are the entry dialogs' own.
+        ModalScript script([](QWidget *modal) {
+            const auto *box = qobject_cast<QMessageBox *>(modal);
+            if (box && box->text() == QStringLiteral("Сохранить изменения?"))
+                ModalScript::pressButton(QStringLiteral("Нет"))(modal);
+            else
+                ModalScript::pressDefault()(modal);
+        });
         // Run after the script's own tick, which must go on to answer the
         // boxes that the dialog shows.
         script.then([&](QWidget *) {
@@ -81,6 +89,7 @@ class TwoCopies : public DialogTest
         main().N15Click();
         EXPECT_EQ(script.pending(), 0);
         QStringList texts = script.texts();
+        texts.removeAll(QStringLiteral("Сохранить изменения?"));
         return texts;
     }
 
@@ -120,6 +129,34 @@ TEST_F(TwoCopies, BothEditOneWordAndEachKeepsWhatTheOtherWrote)
     main().WordListClick();
     EXPECT_EQ(ui().DescMemo->toPlainText(), QStringLiteral("строение"));
     EXPECT_EQ(listItems(main(), "SinList"), QStringList{QStringLiteral("хата")});
+}
+
+// Lists that another program wrote without a last ";": the dialog shows
+// their items, and the fields the user leaves alone keep their lines byte
+// for byte when the meaning is edited and «Добавить» pressed.
+TEST_F(TwoCopies, EditingTheMeaningKeepsTheListLinesItDidNotTouch)
+{
+    writeFile(dictPath, cp("дом= \r\nдомDesc=здание;\r\nдомSin=кот;b\r\nдомAnt=x;yz\r\n"));
+    openInMain();
+    ASSERT_EQ(selectedWord(main()), QStringLiteral("дом"));
+    const QStringList boxes = editSelectedWord([&] {
+        EXPECT_EQ(add().ui->SinMemo->toPlainText(), QStringLiteral("кот"));
+        EXPECT_EQ(add().ui->AntMemo->toPlainText(), QStringLiteral("x\nyz"));
+        add().ui->DescMemo1->setPlainText(QStringLiteral("жилище"));
+        add().ui->AddBtn->click();
+        EXPECT_EQ(visible(readFile(dictPath)),
+                  visible(cp("дом= \r\nдомDesc=жилище;\r\nдомSin=кот;b\r\nдомAnt=x;yz\r\n")));
+    });
+    EXPECT_EQ(boxes, QStringList());
+    // An antonym added goes after the line's tail, with its own ";".
+    const QStringList again = editSelectedWord([&] {
+        add().ui->AntMemo->setPlainText(QStringLiteral("x\nyz\nулица"));
+        add().ui->AddBtn->click();
+        EXPECT_EQ(visible(readFile(dictPath)),
+                  visible(cp("дом= \r\nдомDesc=жилище;\r\nдомSin=кот;b\r\nдомAnt=x;yz;улица;"
+                             "\r\n")));
+    });
+    EXPECT_EQ(again, QStringList());
 }
 
 TEST_F(TwoCopies, OtherCopyStoringLastMergesToo)

@@ -68,7 +68,7 @@ TEST(Guarded, StopsTheActionAndShowsEveryKindOfFailure)
         script.then(ModalScript::pressButton(QStringLiteral("OK")));
     bool after = false;
     EXPECT_FALSE(guarded(nullptr, [&] {
-        throw StoreError(QStringLiteral("Cannot create file a.dic"));
+        throw StoreError(failure::CannotCreate{QStringLiteral("a.dic")});
         after = true;
     }));
     EXPECT_FALSE(guarded(nullptr, [] { throw std::runtime_error("broken"); }));

@@ -283,6 +283,51 @@ TEST_F(Files, OpenOfAMissingFileReportsItAndKeepsTheViews)
     expectViewsUnchanged();
 }
 
+// A spelling word list as Hunspell ships one: a count, then words with flags.
+const QByteArray kWordList = "3\nабажур/I\nабаз/L\nабазинка\n";
+
+TEST_F(Files, OpenOfAFileWithNoDictionaryLineAsksAndNoKeepsTheDictionary)
+{
+    const QString words = box.writeFile(QStringLiteral("ru_RU.dic"), kWordList);
+    ModalScript script;
+    script.then(ModalScript::chooseFile(words))
+        .then(ModalScript::pressButton(QStringLiteral("&No")));
+    main().N2Click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    const SeenBox &asked = script.boxes().constFirst();
+    EXPECT_EQ(asked.title, QStringLiteral("Confirm"));
+    EXPECT_EQ(asked.text, QStringLiteral("Файл «%1» не похож на словарь: ни одна из его 4 строк не "
+                                         "строка словаря: ни в одной нет «=». Всё равно открыть "
+                                         "его?")
+                              .arg(QDir::toNativeSeparators(words)));
+    EXPECT_EQ(main().DictFile, dictPath);
+    expectViewsUnchanged();
+    EXPECT_EQ(readFile(words), kWordList);
+    main().show();
+    ASSERT_TRUE(main().close());
+    EXPECT_EQ(box.lastDict(), QVariant(dictPath));
+}
+
+TEST_F(Files, OpenOfAFileWithNoDictionaryLineOpensItOnYesAsBefore)
+{
+    const QString words = box.writeFile(QStringLiteral("ru_RU.dic"), kWordList);
+    ModalScript script;
+    script.then(ModalScript::chooseFile(words))
+        .then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    main().N2Click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(main().DictFile, words);
+    EXPECT_EQ(main().panelText(0), QStringLiteral("Словарь: ru_RU.dic"));
+    EXPECT_EQ(main().panelText(1), QStringLiteral("Слов: 0"));
+    EXPECT_EQ(readFile(words), kWordList);
+    // A dictionary, even one of a single line, is opened without a word.
+    const QString one = box.writeFile(QStringLiteral("one.dic"), "a= \r\n");
+    script.then(ModalScript::chooseFile(one));
+    main().N2Click();
+    EXPECT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(main().DictFile, one);
+}
+
 // A popup window (a completion list, a menu) still on screen, or null.
 QWidget *visiblePopup()
 {

@@ -291,8 +291,14 @@ TEST(Layout, WindowControlsAndMenuAsDesigned)
     }
     QStringList fileMenu;
     for (QAction *action : m.ui->N1->actions())
-        fileMenu.append(action->isSeparator() ? QStringLiteral("-") : action->objectName());
-    EXPECT_EQ(fileMenu.join(u' '), QStringLiteral("N8 N2 - N3 N9 - N12 N13 - N15 - N5"));
+        fileMenu.append(action->isSeparator() ? QStringLiteral("-")
+                        : action->menu()      ? action->menu()->objectName()
+                                              : action->objectName());
+    // The stated items in their order; Импорт, Экспорт and Кодировка словаря
+    // come beside them.
+    EXPECT_EQ(fileMenu.join(u' '),
+              QStringLiteral("N8 N2 ImportItem ExportItem - N3 N9 - N12 N13 - N15 EncodingMenu - "
+                             "N5"));
     EXPECT_EQ(m.ui->N1->title(), QStringLiteral("&Файл"));
     EXPECT_EQ(m.ui->N6->title(), QStringLiteral("&Помощь"));
 }
@@ -325,7 +331,7 @@ TEST(Layout, TabStripHasTheFocusWhenTheWindowOpens)
     EXPECT_EQ(QApplication::focusWidget(), ui.ObList);
 }
 
-TEST(Layout, LastStatusPanelShowsASevenDigitCountAtTheNormalSize)
+TEST(Layout, CountPanelShowsASevenDigitCountAndTheEncodingPanelEndsTheBar)
 {
     Sandbox box;
     ProgramWindows w;
@@ -336,14 +342,24 @@ TEST(Layout, LastStatusPanelShowsASevenDigitCountAtTheNormalSize)
     const auto panel = [&](int i) {
         return bar->findChild<QLabel *>(QStringLiteral("Panel%1").arg(i));
     };
-    ASSERT_TRUE(panel(0) && panel(1) && panel(2));
+    ASSERT_TRUE(panel(0) && panel(1) && panel(2) && panel(3));
     EXPECT_EQ(panel(0)->width(), 200);
     EXPECT_EQ(panel(1)->width(), 90);
-    // The last panel reaches the window's edge; the size grip lies over its
-    // corner and takes none of its room.
-    const QRect last(panel(2)->mapTo(bar, QPoint(0, 0)), panel(2)->size());
+    // The encoding's panel comes after the three, reaches the window's edge
+    // and holds its longest text; the size grip lies over its corner and
+    // takes none of its room.
+    QLabel *encoding = panel(3);
+    const QRect last(encoding->mapTo(bar, QPoint(0, 0)), encoding->size());
     EXPECT_EQ(last.right(), bar->width() - 1);
+    EXPECT_GE(encoding->contentsRect().width() - encoding->indent(),
+              encoding->fontMetrics().horizontalAdvance(QStringLiteral("Windows-1251")));
+    // The count panel takes the rest; widened by the encoding panel's room,
+    // the window shows a seven-digit count there in the font chosen for it.
     QLabel *count = panel(2);
+    const QRect third(count->mapTo(bar, QPoint(0, 0)), count->size());
+    EXPECT_EQ(third.right() + 1, last.left());
+    m.resize(m.width() + encoding->width(), m.height());
+    QCoreApplication::processEvents();
     const int textWidth =
         count->fontMetrics().horizontalAdvance(QStringLiteral("Выражений: 1234567"));
     EXPECT_GE(count->contentsRect().width() - count->indent(), textWidth)

@@ -1,4 +1,5 @@
 #include "QtTranslation.h"
+#include "SpellLanguages.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -25,6 +26,11 @@ int main(int argc, char **argv)
     QTemporaryDir settingsDir;
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
+
+    // Nor the system's Hunspell dictionaries: a test that checks spelling
+    // makes its own (see Sandbox::hunspellDir).
+    QTemporaryDir noHunspell;
+    spell::setSearchPath({noHunspell.path()});
 
     // On Windows the settings are the registry: this run gets a key of its own.
     const testsupport::PrivateUserRegistry registry;

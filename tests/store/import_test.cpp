@@ -1,0 +1,356 @@
+// Import from a table or another dictionary: the encoding and delimiter told
+// from the bytes, the preview's counts, the three choices for an entry that
+// differs, one step of undo, and every refusal naming the file and the line
+// while the dictionary's bytes stay as they were.
+
+#include "StoreTestSupport.h"
+#include "store/DictionaryFile.h"
+#include "store/export/CsvExport.h"
+#include "store/import/Import.h"
+#include "store/import/TableReader.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using storetest::cp;
+using storetest::readFile;
+using storetest::visible;
+using storetest::writeFile;
+
+namespace
+{
+
+QByteArray utf8(const char *text)
+{
+    return QByteArray(text);
+}
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+// The export's header row.
+const QByteArray kHeader = utf8("вид,имя,значение,синонимы,антонимы,пояснение\r\n");
+
+struct TableCase {
+    const char *name;
+    QByteArray bytes;
+    bool tabs;
+    const char *encoding;
+    QChar delimiter;
+    std::vector<QStringList> rows;
+};
+
+class TableReading : public ::testing::TestWithParam<TableCase>
+{
+};
+
+TEST_P(TableReading, ToldEncodingDelimiterAndCells)
+{
+    const TableCase &c = GetParam();
+    const exchange::Table table = exchange::readTable(c.bytes, QStringLiteral("t"), c.tabs);
+    EXPECT_EQ(table.encoding, QString::fromUtf8(c.encoding));
+    EXPECT_EQ(table.delimiter, c.delimiter);
+    ASSERT_EQ(table.rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+        EXPECT_EQ(table.rows[i].cells, c.rows[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableReading,
+    ::testing::Values(TableCase{"Utf8WithMarkQuotedLineBreaksAndQuotes",
+                                kBom + utf8("дом,\"здание\nжилище\",\"он сказал \"\"да\"\"\"\r\n"),
+                                false,
+                                "UTF-8 с меткой порядка байтов",
+                                u',',
+                                {{QStringLiteral("дом"), QStringLiteral("здание\nжилище"),
+                                  QStringLiteral("он сказал \"да\"")}}},
+                      TableCase{"Utf8WithoutMarkSemicolonsAndLoneCr",
+                                utf8("дом;здание\rкот;зверь"),
+                                false,
+                                "UTF-8",
+                                u';',
+                                {{QStringLiteral("дом"), QStringLiteral("здание")},
+                                 {QStringLiteral("кот"), QStringLiteral("зверь")}}},
+                      TableCase{"Windows1251TabsAndEmptyLines",
+                                cp("дом\tздание\r\n\r\nёж\t\"колючий, серый\"\r\n"),
+                                false,
+                                "Windows-1251",
+                                u'\t',
+                                {{QStringLiteral("дом"), QStringLiteral("здание")},
+                                 {QStringLiteral("ёж"), QStringLiteral("колючий, серый")}}},
+                      TableCase{"TsvKeepsCommasInCells",
+                                utf8("a,b\tc\n"),
+                                true,
+                                "UTF-8",
+                                u'\t',
+                                {{QStringLiteral("a,b"), QStringLiteral("c")}}},
+                      TableCase{"Utf16LittleEndianWithMark",
+                                QByteArray("\xFF\xFE"
+                                           "a\0,\0b\0\r\0\n\0",
+                                           12),
+                                false,
+                                "UTF-16LE",
+                                u',',
+                                {{QStringLiteral("a"), QStringLiteral("b")}}}),
+    [](const ::testing::TestParamInfo<TableCase> &info) { return info.param.name; });
+
+struct ImportFile : ::testing::Test {
+    QTemporaryDir dir;
+    QString dictPath = dir.filePath("d.dic");
+    QString sourcePath = dir.filePath("in.csv");
+    DictionaryFile file;
+
+    void open(const QByteArray &bytes)
+    {
+        writeFile(dictPath, bytes);
+        file.open(dictPath);
+    }
+    exchange::ImportPlan plan(const QByteArray &source,
+                              exchange::ImportFormat format = exchange::ImportFormat::Csv)
+    {
+        writeFile(sourcePath, source);
+        return exchange::planImport(file.lines(), exchange::readImportSource(format, sourcePath));
+    }
+};
+
+// «дом» differs in its meaning, «кот» is the same, «лес» and «в путь» are new.
+const QByteArray kMine = cp("дом= \r\nдомDesc=здание;\r\nдомSin=изба;\r\nкот= \r\nкотDesc=зверь;"
+                            "\r\nв мореVir=далеко;\r\n");
+const QByteArray kTheirs = kBom + kHeader +
+                           utf8("слово,\"дом\",\"жилище\nздание\",\"изба\nхата\",,\r\n"
+                                "слово,\"кот\",\"зверь\",,,\r\n"
+                                "слово,\"лес\",\"деревья\",,\"поле\",\r\n"
+                                "выражение,\"в путь\",,,,\"пожелание\nдороги\"\r\n"
+                                "выражение,\"в море\",,,,\"далеко\nглубоко\"\r\n");
+
+TEST_F(ImportFile, PreviewCountsNewDifferingAndSame)
+{
+    open(kMine);
+    const exchange::ImportPlan p = plan(kTheirs);
+    EXPECT_EQ(p.fresh, 2);
+    EXPECT_EQ(p.differing, 2);
+    EXPECT_EQ(p.same, 1);
+    // The preview writes nothing.
+    EXPECT_EQ(readFile(dictPath), kMine);
+}
+
+struct ChoiceCase {
+    const char *name;
+    exchange::OnConflict choice;
+    QByteArray after;
+};
+
+class ImportChoice : public ImportFile, public ::testing::WithParamInterface<ChoiceCase>
+{
+};
+
+const QByteArray kNewLines =
+    cp("лес= \r\nлесDesc=деревья;\r\nлесAnt=поле;\r\nв путьVir=пожелание;дороги;\r\n");
+
+TEST_P(ImportChoice, DecidesTheEntriesThatDifferAndAddsTheNewOnes)
+{
+    const ChoiceCase &c = GetParam();
+    open(kMine);
+    const exchange::ImportPlan p = plan(kTheirs);
+    exchange::importInto(file, p, c.choice);
+    EXPECT_EQ(readFile(dictPath), c.after) << visible(readFile(dictPath));
+    // One step of undo takes the whole import back.
+    ASSERT_EQ(file.journal().undoable(), 1u);
+    EXPECT_EQ(file.journal().undoWhat(), QStringLiteral("импорт из «in.csv»"));
+    file.undo();
+    EXPECT_EQ(readFile(dictPath), kMine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ImportChoice,
+    ::testing::Values(
+        ChoiceCase{"KeepMine", exchange::OnConflict::Keep, kMine + kNewLines},
+        ChoiceCase{"TakeTheirs", exchange::OnConflict::Take,
+                   cp("дом= \r\nдомDesc=жилище;здание;\r\nдомSin=изба;хата;\r\nкот= \r\nкотDesc="
+                      "зверь;\r\nв мореVir=далеко;глубоко;\r\n") +
+                       kNewLines},
+        ChoiceCase{"JoinWithoutRepeats", exchange::OnConflict::Join,
+                   cp("дом= \r\nдомDesc=здание;жилище;\r\nдомSin=изба;хата;\r\nкот= \r\nкотDesc="
+                      "зверь;\r\nв мореVir=далеко;глубоко;\r\n") +
+                       kNewLines}),
+    [](const ::testing::TestParamInfo<ChoiceCase> &info) { return info.param.name; });
+
+TEST_F(ImportFile, TwoColumnFileWithHeaderLeavesTheListsItHasNot)
+{
+    open(cp("дом= \r\nдомDesc=здание;\r\nдомSin=изба;\r\n"));
+    const exchange::ImportPlan p =
+        plan(utf8("Слово;Значение\r\nдом;жилище\r\nёж;\"колючий; серый\"\r\n"));
+    EXPECT_EQ(p.fresh, 1);
+    EXPECT_EQ(p.differing, 1);
+    exchange::importInto(file, p, exchange::OnConflict::Take);
+    // «;» inside an item splits it, as it does when typed into the dialog.
+    EXPECT_EQ(readFile(dictPath),
+              cp("дом= \r\nдомDesc=жилище;\r\nдомSin=изба;\r\nёж= \r\nёжDesc=колючий; серый;\r\n"));
+}
+
+TEST_F(ImportFile, AnotherDictionaryBringsItsWordsAndExpressions)
+{
+    open(cp("кот= \r\nкотDesc=зверь;\r\n"));
+    const QString other = dir.filePath("other.dic");
+    writeFile(other, cp("Ёж= \r\nЁжSin=дикобраз;\r\nкот= \r\nкотDesc=зверь;\r\nидтиVir=шагать;"
+                        "\r\nxVir= \r\nxVirDesc=слово;\r\n"));
+    const exchange::ImportSource source =
+        exchange::readImportSource(exchange::ImportFormat::Dic, other);
+    EXPECT_EQ(source.layout, QStringLiteral("словарь"));
+    const exchange::ImportPlan p = exchange::planImport(file.lines(), source);
+    EXPECT_EQ(p.fresh, 3);
+    EXPECT_EQ(p.same, 1);
+    exchange::importInto(file, p, exchange::OnConflict::Keep);
+    EXPECT_EQ(readFile(dictPath), cp("кот= \r\nкотDesc=зверь;\r\nЁж= \r\nЁжSin=дикобраз;\r\nxVir= "
+                                     "\r\nxVirDesc=слово;\r\nидтиVir=шагать;\r\n"));
+}
+
+TEST_F(ImportFile, ExportedTableIntoAnEmptyDictionaryGivesTheSameEntries)
+{
+    const QByteArray original = cp("дом= \r\nдомDesc=здание;;жилище;\r\nдомSin=изба;\r\nдомAnt="
+                                   "улица;\r\nёж= \r\nxVir= \r\nв путьVir=пожелание;\r\n");
+    open(original);
+    // The rows the export writes for it: sorted words, then expressions; the
+    // word «xVir» shows in the expression list too.
+    const QByteArray exported = kBom + kHeader +
+                                utf8("слово,\"xVir\",,,,\r\n"
+                                     "слово,\"дом\",\"здание\n\nжилище\",\"изба\",\"улица\",\r\n"
+                                     "слово,\"ёж\",,,,\r\n"
+                                     "выражение,\"x\",,,,\r\n"
+                                     "выражение,\"в путь\",,,,\"пожелание\"\r\n");
+    writeFile(dictPath, QByteArray());
+    file.open(dictPath);
+    exchange::importInto(file, plan(exported), exchange::OnConflict::Keep);
+    DictionaryFile back;
+    back.open(dictPath);
+    for (const char *word : {"дом", "ёж", "xVir"}) {
+        const QByteArray w = cp(word);
+        DictionaryFile first;
+        writeFile(dir.filePath("o.dic"), original);
+        first.open(dir.filePath("o.dic"));
+        EXPECT_TRUE(dict::hasWord(back.lines(), w)) << word;
+        const dict::WordEntry a = dict::findWord(first.lines(), w);
+        const dict::WordEntry b = dict::findWord(back.lines(), w);
+        EXPECT_EQ(a.meaning, b.meaning) << word;
+        EXPECT_EQ(a.synonyms, b.synonyms) << word;
+        EXPECT_EQ(a.antonyms, b.antonyms) << word;
+    }
+    EXPECT_EQ(dict::findExpression(back.lines(), cp("в путь")), dict::Items{cp("пожелание")});
+    EXPECT_EQ(dict::entryLines(back.lines()).words.size(), 3u);
+    EXPECT_EQ(dict::entryLines(back.lines()).expressions.size(), 2u);
+}
+
+TEST_F(ImportFile, AUtf8DictionaryTakesWhatWindows1251Refuses)
+{
+    const QByteArray source = utf8("лес,дерево 🌲\r\n");
+    open(cp("дом= \r\n"));
+    EXPECT_THROW(plan(source), StoreError);
+    open(utf8("дом= \r\n"));
+    exchange::importInto(file, plan(source), exchange::OnConflict::Keep);
+    EXPECT_EQ(readFile(dictPath), utf8("дом= \r\nлес= \r\nлесDesc=дерево 🌲;\r\n"));
+}
+
+// The export's own CSV, read back: every entry with the same lists, in both
+// encodings a dictionary may have.
+TEST_F(ImportFile, CsvExportImportedIntoAnEmptyDictionaryIsTheSameDictionary)
+{
+    for (const bool utf8Dictionary : {false, true}) {
+        SCOPED_TRACE(utf8Dictionary);
+        const QString text = QStringLiteral(
+            "дом= \r\nдомDesc=здание;;жилище \"родное\";\r\nдомSin=изба;хата, \"дача\";\r\n"
+            "домAnt=улица;\r\nЁж= \r\nёжик= \r\nёжикSin=ёж;\r\nxVir= \r\nxVirAnt=y;\r\n"
+            "в путьVir=пожелание;\r\nа, б; вVir=\"тире\";запятые, точки;\r\n");
+        const QByteArray original = utf8Dictionary ? text.toUtf8() : cp(text);
+        open(original);
+        exchange::ExportSource exported(file.lines(), QStringLiteral("d"));
+        exported.collect();
+        const std::string csv = exchange::writeCsv(exported).files.at(0).joined();
+
+        writeFile(dictPath, utf8Dictionary ? QByteArray("\xEF\xBB\xBF") : QByteArray());
+        file.open(dictPath);
+        const exchange::ImportPlan p = plan(QByteArray::fromStdString(csv));
+        EXPECT_EQ(p.fresh, 6);
+        exchange::importInto(file, p, exchange::OnConflict::Keep);
+
+        LineList before;
+        before.setText(original);
+        const LineList &after = file.lines();
+        const dict::EntryLines a = dict::entryLines(before);
+        const dict::EntryLines b = dict::entryLines(after);
+        ASSERT_EQ(a.words.size(), b.words.size());
+        ASSERT_EQ(a.expressions.size(), b.expressions.size());
+        for (const std::uint32_t i : a.words) {
+            const QByteArrayView w = before.nameAt(i);
+            EXPECT_TRUE(dict::hasWord(after, w)) << visible(w);
+            const dict::WordEntry x = dict::findWord(before, w);
+            const dict::WordEntry y = dict::findWord(after, w);
+            EXPECT_EQ(x.meaning, y.meaning) << visible(w);
+            EXPECT_EQ(x.synonyms, y.synonyms) << visible(w);
+            EXPECT_EQ(x.antonyms, y.antonyms) << visible(w);
+        }
+        for (const std::uint32_t i : a.expressions) {
+            const QByteArrayView n = before.nameAt(i);
+            const QByteArrayView e = n.first(n.size() - 3);
+            EXPECT_EQ(dict::findExpression(before, e), dict::findExpression(after, e))
+                << visible(e);
+        }
+    }
+}
+
+struct RefusalCase {
+    const char *name;
+    QByteArray source;
+    const char *line;   // «строка N»
+    const char *reason; // a part of the message
+};
+
+class ImportRefusal : public ImportFile, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(ImportRefusal, NamesFileLineAndReasonAndWritesNothing)
+{
+    const RefusalCase &c = GetParam();
+    const QByteArray before = cp("дом= \r\nдомDesc=здание;\r\nабвDesc= \r\n");
+    open(before);
+    writeFile(sourcePath, c.source);
+    try {
+        const exchange::ImportPlan p = exchange::planImport(
+            file.lines(), exchange::readImportSource(exchange::ImportFormat::Csv, sourcePath));
+        exchange::importInto(file, p, exchange::OnConflict::Take);
+        ADD_FAILURE() << "no refusal";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.message().contains(sourcePath)) << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.line))) << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.what();
+    }
+    EXPECT_EQ(readFile(dictPath), before);
+    EXPECT_EQ(file.journal().undoable(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportRefusal,
+    ::testing::Values(
+        RefusalCase{"UnclosedQuote", utf8("кот,зверь\r\nлес,\"деревья\r\nполе\r\n"), "строка 2",
+                    "не закрыта"},
+        RefusalCase{"TextAfterClosingQuote", utf8("кот,\"зверь\"x\r\n"), "строка 1",
+                    "после закрывающей кавычки"},
+        RefusalCase{"WrongColumnCount", utf8("кот,зверь\r\nлес,деревья,поле\r\n"), "строка 2",
+                    "столбцов 3"},
+        RefusalCase{"NeitherTwoNorSixColumns", utf8("кот,зверь,x\r\n"), "строка 1",
+                    "столбцов 3, а нужно 2"},
+        RefusalCase{"NameWithEquals", utf8("кот,зверь\r\nа=б,в\r\n"), "строка 2", "знак «=»"},
+        RefusalCase{"NameWithLineBreak", kHeader + utf8("слово,\"а\nб\",,,,\r\n"), "строка 2",
+                    "перевод строки"},
+        RefusalCase{"CharacterTheCodePageLacks", utf8("кот,зверь\r\nлес,дерево 🌲\r\n"), "строка 2",
+                    "слово «лес»: В поле «Значение» есть символ «🌲»"},
+        RefusalCase{"SameEntryTwice", utf8("кот,зверь\r\nКОТ,кошка\r\n"), "строка 2",
+                    "уже есть в строке 1"},
+        RefusalCase{"UnknownKind", kHeader + utf8("глагол,\"идти\",,,,\r\n"), "строка 2",
+                    "«глагол»"},
+        RefusalCase{"ExpressionWithoutExplanation", kHeader + utf8("выражение,\"в путь\",,,,\r\n"),
+                    "строка 2", "нет пояснения"},
+        RefusalCase{"NameTakenByAnotherKindOfLine", utf8("кот,зверь\r\nабв,буквы\r\n"), "строка 2",
+                    "абвDesc"}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return info.param.name; });
+
+} // namespace
