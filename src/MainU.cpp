@@ -23,6 +23,7 @@
 #include "AppPaths.h"
 #include "CheckU.h"
 #include "ErrorReport.h"
+#include "ExportU.h"
 #include "FileDetails.h"
 #include "FindU.h"
 #include "ImportU.h"
@@ -160,6 +161,7 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->N21, &QAction::triggered, this, &TMain::N21Click);
     connect(ui->N22, &QAction::triggered, this, &TMain::N22Click);
     connect(ui->N23, &QAction::triggered, this, &TMain::N23Click);
+    connect(ui->ExportItem, &QAction::triggered, this, &TMain::ExportItemClick);
     connect(ui->UndoItem, &QAction::triggered, this, &TMain::UndoItemClick);
     connect(ui->RedoItem, &QAction::triggered, this, &TMain::RedoItemClick);
     connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
@@ -1073,6 +1075,12 @@ void TMain::N22Click()
     Check->activateWindow();
     if (wasVisible)
         Check->RecheckBtnClick();
+}
+
+void TMain::ExportItemClick()
+{
+    TExport exportWindow(session_, this);
+    exportWindow.exec();
 }
 
 void TMain::N23Click()

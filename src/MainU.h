@@ -89,18 +89,19 @@ class TMain : public QMainWindow
     void WordListClick();
     void VirListClick();
 
-    void N2Click();  ///< Открыть словарь
-    void N3Click();  ///< Добавить слово
-    void N5Click();  ///< Выход
-    void N7Click();  ///< О программе
-    void N8Click();  ///< Новый словарь
-    void N9Click();  ///< Удалить слово
-    void N12Click(); ///< Добавить выражение
-    void N13Click(); ///< Удалить выражение
-    void N15Click(); ///< Редактировать
-    void N21Click(); ///< Найти в тексте
-    void N22Click(); ///< Проверить словарь
-    void N23Click(); ///< Языки проверки орфографии
+    void N2Click();         ///< Открыть словарь
+    void N3Click();         ///< Добавить слово
+    void N5Click();         ///< Выход
+    void N7Click();         ///< О программе
+    void N8Click();         ///< Новый словарь
+    void N9Click();         ///< Удалить слово
+    void N12Click();        ///< Добавить выражение
+    void N13Click();        ///< Удалить выражение
+    void N15Click();        ///< Редактировать
+    void N21Click();        ///< Найти в тексте
+    void N22Click();        ///< Проверить словарь
+    void N23Click();        ///< Языки проверки орфографии
+    void ExportItemClick(); ///< Экспорт…
 
     void ImportItemClick(); ///< Импорт…
     /// Печать…: the whole dictionary, or the entry shown when the user so

@@ -6,7 +6,9 @@ set -euo pipefail
 
 # qt6-qpa-plugins holds the desktop platform plugins the program needs to show
 # its window; the fonts give the windows (and the widget tests) real text;
-# qt6-translations-l10n puts Qt's own dialogs (Open) into Russian.
+# qt6-translations-l10n puts Qt's own dialogs (Open) into Russian; fonts-urw-base35
+# gives a font that draws stress marks over Cyrillic vowels, which DejaVu Sans
+# lifts off them.
 # The package test builds the Debian package (dpkg-dev for dpkg-shlibdeps and
 # dpkg-buildflags, and file, which CPack uses to find the programs to read),
 # checks it (lintian), validates its menu entry and AppStream metadata
@@ -27,7 +29,7 @@ set -euo pipefail
 # The PDF export's test reads the file back with pdftotext and pdffonts
 # (poppler-utils).
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-          libgtest-dev fonts-dejavu-core qt6-translations-l10n
+          libgtest-dev fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
           lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl hunspell-ru
           xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils openbox

@@ -151,6 +151,23 @@ qsizetype LineList::scanForName(QByteArrayView name, qsizetype from) const
     return -1;
 }
 
+template <class Update> void LineList::keepIndex(Update &&update) noexcept
+{
+    // A big list's index costs a pass over every name to build again: kept
+    // right by \a update where it is built, a delete or an undo does not
+    // leave the next lookups to scan the lines or build it anew. An update
+    // that fails (out of memory) only drops it.
+    if (index_.isBuilt()) {
+        try {
+            update();
+        } catch (...) {
+            index_.invalidate();
+        }
+    }
+    if (!index_.isBuilt())
+        invalidateIndex();
+}
+
 void LineList::invalidateIndex() const noexcept
 {
     index_.invalidate();
@@ -315,7 +332,7 @@ void LineList::insert(qsizetype i, QByteArrayView line)
     const std::optional<QByteArray> below = recording_ ? lineAt(i) : std::nullopt;
     const Span span = spanOfCopy(line);
     spans_.own().insert(std::size_t(i), span);
-    invalidateIndex();
+    keepIndex([&] { index_.insert(*this, i); });
     changed_ = true;
     if (recording_)
         recording_->push_back(Edit{i, std::nullopt, copy, namesake, above, below});
@@ -395,11 +412,21 @@ void LineList::removeAt(qsizetype i)
     LineStarts &starts = spans_.own();
     if (starts[std::size_t(i)] < std::uint32_t(file_.size()))
         gaps_.push_back(starts[std::size_t(i)]);
-    starts.erase(std::size_t(i));
-    invalidateIndex();
+    // The index learns of the removal while the line still stands; should
+    // the removal itself fail, an index that no longer fits is dropped.
+    qsizetype namesake = -1;
+    keepIndex([&] { namesake = index_.remove(*this, i); });
+    try {
+        starts.erase(std::size_t(i));
+    } catch (...) {
+        invalidateIndex();
+        throw;
+    }
     changed_ = true;
     if (recording_)
-        recording_->push_back(Edit{i, before, std::nullopt, namesakeOf(*before), above, below});
+        recording_->push_back(Edit{i, before, std::nullopt,
+                                   index_.isBuilt() ? namesake : namesakeOf(*before), above,
+                                   below});
 }
 
 void LineList::appendNew(QByteArrayView line, qsizetype namesake)

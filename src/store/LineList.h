@@ -153,6 +153,9 @@ class LineList : public LineText
     // The bytes the lines were loaded from, byte-order mark and all.
     QByteArray loadedBytes() const;
     void invalidateIndex() const noexcept;
+    // Runs \a update on a built index after a line is put in or taken out,
+    // or drops the index.
+    template <class Update> void keepIndex(Update &&update) noexcept;
     // The only ways lines change one at a time, so that they can be noted.
     void replaceAt(qsizetype i, QByteArrayView line);
     void removeAt(qsizetype i);

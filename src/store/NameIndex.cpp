@@ -123,8 +123,7 @@ void NameIndex::allocate(std::size_t lines)
     // fifth slower to build). The size is no power of two,
     // which would leave up to half the table empty, tens of megabytes on a
     // big dictionary. A sixty-fourth more than the lines leaves room for the
-    // few lines that edits append before the next build: a delete drops the
-    // index anyway.
+    // few lines that edits put in before the next build.
     const std::size_t room = lines + lines / 64 + 16;
     UninitVector<std::uint32_t> table;
     table.assign(room + room / 5, kEmptySlot);
@@ -192,6 +191,7 @@ NameIndex::Picked NameIndex::buildWith(const LineText &lines, Pick pick, Pick pi
     // its first namesake's own value was, which a bit per line remembers
     // past the block it was hashed in.
     allocate(total);
+    std::vector<std::uint32_t> namesakes;
     std::vector<std::uint64_t> valuePicked(pick ? (total + 63) / 64 : 0);
     Picked picked;
     // Room for every line claims only addresses; the pages are touched as
@@ -220,6 +220,8 @@ NameIndex::Picked NameIndex::buildWith(const LineText &lines, Pick pick, Pick pi
                 valuePicked[i / 64] |= std::uint64_t(1) << (i % 64);
             const std::uint32_t first =
                 insertOrFind<Codec>(lines, table, std::uint32_t(i), probeFor(h));
+            if (first != std::uint32_t(i))
+                namesakes.push_back(first);
             if (pick && (valuePicked[first / 64] >> (first % 64) & 1))
                 picked.named.push_back(std::uint32_t(i));
             if (h & kNamePickedBit)
@@ -291,6 +293,9 @@ NameIndex::Picked NameIndex::buildWith(const LineText &lines, Pick pick, Pick pi
                 }
             });
     }
+    std::sort(namesakes.begin(), namesakes.end());
+    namesakes.erase(std::unique(namesakes.begin(), namesakes.end()), namesakes.end());
+    namesakes_ = std::move(namesakes);
     built_ = true;
     return picked;
 }
@@ -502,13 +507,168 @@ void NameIndex::add(const LineText &lines, qsizetype line)
         return;
     codec::dispatch(lines.encoding(), [&](auto c) {
         using Codec = decltype(c);
-        insertOrFind<Codec>(lines, slots_.own().data(), std::uint32_t(line),
-                            probeFor(hashOf<Codec>(lines.nameAt(line))));
+        const std::uint32_t first =
+            insertOrFind<Codec>(lines, slots_.own().data(), std::uint32_t(line),
+                                probeFor(hashOf<Codec>(lines.nameAt(line))));
+        if (first != std::uint32_t(line))
+            noteNamesakes(first);
     });
+}
+
+void NameIndex::noteNamesakes(std::uint32_t first)
+{
+    const auto at = std::lower_bound(namesakes_.begin(), namesakes_.end(), first);
+    if (at == namesakes_.end() || *at != first)
+        namesakes_.insert(at, first);
+}
+
+void NameIndex::moveLines(std::uint32_t from, int delta)
+{
+    const std::uint32_t mask = lineMask_;
+    const auto step = std::uint32_t(delta);
+    auto shift = [&](std::uint32_t *slot, std::uint32_t *end) {
+        // Without a branch, so that the compiler does several slots at once:
+        // a pass over a big table then costs about what reading it does.
+        // An empty slot holds every bit, and so the largest line number.
+        for (; slot != end; ++slot) {
+            const std::uint32_t s = *slot;
+            const std::uint32_t moves =
+                std::uint32_t((s & mask) >= from) & std::uint32_t(s != kEmptySlot);
+            *slot = s + step * moves;
+        }
+    };
+    std::uint32_t *const table = slots_.own().data();
+    const std::size_t size = slots_.size();
+    if (parallel::worthAThread(size))
+        parallel::both([&] { shift(table + size / 2, table + size); },
+                       [&] { shift(table, table + size / 2); });
+    else
+        shift(table, table + size);
+    for (std::uint32_t &first : namesakes_) {
+        if (first >= from)
+            first = std::uint32_t(std::int64_t(first) + delta);
+    }
+}
+
+template <class Codec>
+void NameIndex::emptySlot(const LineText &lines, std::uint32_t *table, std::size_t k)
+{
+    // Linear probing without tombstones: a slot further on whose probe
+    // starts at or before the emptied one moves into it, and so on.
+    const std::size_t size = slots_.size();
+    std::size_t hole = k;
+    table[hole] = kEmptySlot;
+    for (std::size_t j = k + 1 == size ? 0 : k + 1; table[j] != kEmptySlot;
+         j = j + 1 == size ? 0 : j + 1) {
+        const std::size_t home =
+            probeFor(hashOf<Codec>(lines.nameAt(qsizetype(table[j] & lineMask_)))).start;
+        const bool reachable = hole <= j ? hole < home && home <= j : hole < home || home <= j;
+        if (reachable)
+            continue;
+        table[hole] = table[j];
+        table[j] = kEmptySlot;
+        hole = j;
+    }
+}
+
+qsizetype NameIndex::remove(const LineText &lines, qsizetype line)
+{
+    return codec::dispatch(lines.encoding(), [&](auto c) {
+        return removeWith<decltype(c)>(lines, std::uint32_t(line));
+    });
+}
+
+template <class Codec> qsizetype NameIndex::removeWith(const LineText &lines, std::uint32_t line)
+{
+    qsizetype firstAfter = -1;
+    if (lines.hasName(line)) {
+        const QByteArrayView name = lines.nameAt(line);
+        const Probe probe = probeFor(hashOf<Codec>(name));
+        std::uint32_t *const table = slots_.own().data();
+        const std::size_t size = slots_.size();
+        std::size_t k = probe.start;
+        for (;; k = k + 1 == size ? 0 : k + 1) {
+            const std::uint32_t slot = table[k];
+            if (slot == kEmptySlot) {
+                // The index did not know the line: it cannot be kept.
+                invalidate();
+                return -1;
+            }
+            if ((slot & ~lineMask_) == probe.tag &&
+                Codec::equalsFolded(lines.nameAt(slot & lineMask_), name))
+                break;
+        }
+        const std::uint32_t first = table[k] & lineMask_;
+        if (first != line) {
+            firstAfter = first; // above it, where it stays
+        } else {
+            const auto noted = std::lower_bound(namesakes_.begin(), namesakes_.end(), line);
+            qsizetype next = -1;
+            if (noted != namesakes_.end() && *noted == line) {
+                namesakes_.erase(noted);
+                for (qsizetype i = line + 1; i < lines.count() && next < 0; ++i) {
+                    if (lines.hasName(i) && Codec::equalsFolded(lines.nameAt(i), name))
+                        next = i;
+                }
+            }
+            if (next < 0) {
+                emptySlot<Codec>(lines, table, k);
+            } else {
+                table[k] = (table[k] & ~lineMask_) | std::uint32_t(next);
+                // It may have namesakes further down: a later removal looks.
+                noteNamesakes(std::uint32_t(next));
+                firstAfter = next - 1;
+            }
+        }
+    }
+    moveLines(line + 1, -1);
+    return firstAfter;
+}
+
+void NameIndex::insert(const LineText &lines, qsizetype line)
+{
+    if (!built_)
+        return;
+    // Room for every line number in a slot, and the table no fuller than a
+    // build would make it.
+    const auto count = std::size_t(lines.count());
+    if (count + 1 >= lineMask_ || count * 6 > slots_.size() * 5) {
+        invalidate();
+        return;
+    }
+    codec::dispatch(lines.encoding(),
+                    [&](auto c) { insertWith<decltype(c)>(lines, std::uint32_t(line)); });
+}
+
+template <class Codec> void NameIndex::insertWith(const LineText &lines, std::uint32_t line)
+{
+    moveLines(line, 1);
+    if (!lines.hasName(line))
+        return;
+    const QByteArrayView name = lines.nameAt(line);
+    const Probe probe = probeFor(hashOf<Codec>(name));
+    std::uint32_t *const table = slots_.own().data();
+    const std::size_t size = slots_.size();
+    for (std::size_t k = probe.start;; k = k + 1 == size ? 0 : k + 1) {
+        const std::uint32_t slot = table[k];
+        if (slot == kEmptySlot) {
+            table[k] = probe.tag | line;
+            return;
+        }
+        if ((slot & ~lineMask_) == probe.tag &&
+            Codec::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
+            const std::uint32_t first = slot & lineMask_;
+            if (first > line)
+                table[k] = probe.tag | line;
+            noteNamesakes(std::min(first, line));
+            return;
+        }
+    }
 }
 
 void NameIndex::invalidate() noexcept
 {
     built_ = false;
     slots_.clear();
+    namesakes_.clear();
 }

@@ -14,6 +14,8 @@
 //                 a second pass.
 //   find()        answers a lookup.
 //   add()         takes in a line just appended to the list.
+//   remove()      keeps it right as a line is taken out, insert() as one
+//                 is put in anywhere.
 //   invalidate()  after any other change to the lines; find() is then
 //                 not allowed until the next build().
 //
@@ -84,6 +86,19 @@ class NameIndex
     /// next build makes a bigger one.
     void add(const LineText &lines, qsizetype line);
 
+    /// Keeps the index right as line \a line is taken out of \a lines: call
+    /// it just before, while the line still stands there. Returns the first
+    /// line of its name once it is out (numbered as then), -1 for none.
+    /// Every later line's number in the table moves up by one, a pass over
+    /// the table; only a name that another line shares is looked for in the
+    /// lines below. Only on a built index.
+    qsizetype remove(const LineText &lines, qsizetype line);
+
+    /// Takes in line \a line, which has just been put in at that place in
+    /// \a lines, the lines from there on moving down by one. When the table
+    /// would grow too full the index is invalidated instead, as by add().
+    void insert(const LineText &lines, qsizetype line);
+
     /// Forgets the index and frees its table.
     void invalidate() noexcept;
 
@@ -110,6 +125,17 @@ class NameIndex
     template <class Codec>
     std::uint32_t insertOrFind(const LineText &lines, std::uint32_t *table, std::uint32_t line,
                                const Probe &probe);
+    template <class Codec> qsizetype removeWith(const LineText &lines, std::uint32_t line);
+    template <class Codec> void insertWith(const LineText &lines, std::uint32_t line);
+    // Empties slot \a k, moving up the slots after it whose probe would
+    // otherwise no longer reach them.
+    template <class Codec>
+    void emptySlot(const LineText &lines, std::uint32_t *table, std::size_t k);
+    // Adds \a delta to every line number from \a from on, in the table and
+    // in namesakes_.
+    void moveLines(std::uint32_t from, int delta);
+    // Notes that the first line \a first of a name has namesakes below it.
+    void noteNamesakes(std::uint32_t first);
 
     // Each slot holds a line number in its low bits (lineMask_) and, above
     // them, bits of the name's hash: most probes that meet another name are
@@ -119,4 +145,9 @@ class NameIndex
     SharedArray<UninitVector<std::uint32_t>> slots_;
     std::uint32_t lineMask_ = 0;
     bool built_ = false;
+    // The first lines of the names that more than one line bears, sorted:
+    // few in a dictionary. Taking out one of these is the only removal that
+    // must look in the lines for the next line of its name; any other first
+    // line leaves its name to no line.
+    std::vector<std::uint32_t> namesakes_;
 };

@@ -4,12 +4,15 @@
 #include "store/Cp1251.h"
 #include "store/LineList.h"
 #include "store/NameIndex.h"
+#include "store/Parallel.h"
 #include "store/StoreError.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <random>
 
 using storetest::cp;
@@ -482,5 +485,85 @@ TEST(LineListIndex, AppendsAcrossTheIndexSizesStayFound)
             }
         }
         ASSERT_EQ(linesOf(list), naive.lines);
+    }
+}
+
+TEST(LineListIndex, KeptAcrossLinesPutInAndTakenOutOnOneOrTwoThreads)
+{
+    // A built index follows lines put in and taken out anywhere, rather than
+    // being dropped: names many lines share (in differing case) and names of
+    // one line each, whose slots are emptied. After every change each name
+    // is found where a plain reading finds it, and the namesake that an
+    // edit notes for undo is the one a scan of the list gives.
+    struct Shape {
+        const char *name;
+        bool shared;
+    };
+    for (const Shape shape : {Shape{"shared names", true}, Shape{"names of their own", false}}) {
+        for (const std::size_t threshold :
+             {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+            SCOPED_TRACE(shape.name);
+            SCOPED_TRACE(threshold ? "one thread" : "two threads");
+            const parallel::ScopedThreshold threads(threshold);
+            storetest::RandomNames gen(shape.shared ? 31 : 32);
+            int serial = 0;
+            auto line = [&] {
+                if (shape.shared)
+                    return gen.line();
+                const int kind = gen.below(10);
+                QByteArray name = "w" + QByteArray::number(serial++);
+                if (kind == 0)
+                    return name; // no "="
+                if (kind == 1)
+                    name = "W" + QByteArray::number(gen.below(serial)); // now and then shared
+                return name + "=" + QByteArray::number(gen.below(1000));
+            };
+            storetest::NaiveList naive;
+            QByteArray text;
+            for (int i = 0; i < 600; ++i) {
+                naive.lines.push_back(line());
+                text += naive.lines.back() + "\r\n";
+            }
+            LineList list;
+            list.setText(text);
+            list.ensureIndexed();
+            const auto nameOf = [](const QByteArray &l) {
+                const qsizetype eq = l.indexOf('=');
+                return eq < 0 ? std::optional<QByteArray>() : std::optional(l.left(eq));
+            };
+            for (int step = 0; step < 400; ++step) {
+                std::vector<LineList::Edit> edits;
+                list.recordInto(&edits);
+                qsizetype expectedNamesake = -1;
+                if (gen.below(2) == 0 && !naive.lines.empty()) {
+                    const int i = gen.below(int(naive.lines.size()));
+                    const std::optional<QByteArray> name = nameOf(naive.lines[std::size_t(i)]);
+                    list.remove(i);
+                    naive.lines.erase(naive.lines.begin() + i);
+                    expectedNamesake = name ? naive.indexOfName(*name) : -1;
+                } else {
+                    const int i = gen.below(int(naive.lines.size()) + 1);
+                    const QByteArray l = line();
+                    const std::optional<QByteArray> name = nameOf(l);
+                    expectedNamesake = name ? naive.indexOfName(*name) : -1;
+                    list.insert(i, l);
+                    naive.lines.insert(naive.lines.begin() + i, l);
+                }
+                list.recordInto(nullptr);
+                ASSERT_EQ(edits.size(), 1u);
+                ASSERT_EQ(edits[0].namesake, expectedNamesake) << "step " << step;
+                if (step % 20 == 19) {
+                    ASSERT_EQ(linesOf(list), naive.lines) << "step " << step;
+                }
+                for (const QByteArray &l : naive.lines) {
+                    if (const std::optional<QByteArray> name = nameOf(l)) {
+                        ASSERT_EQ(list.indexOfName(name->toUpper()), naive.indexOfName(*name))
+                            << "step " << step << " name " << storetest::visible(*name);
+                    }
+                }
+                const QByteArray missing = "missing" + QByteArray::number(step);
+                ASSERT_EQ(list.indexOfName(missing), -1);
+            }
+        }
     }
 }
