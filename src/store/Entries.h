@@ -81,6 +81,13 @@ std::optional<Shown> storedExpression(const LineList &lines, const QString &expr
 /// without regard to case; -1 when none does or the code page cannot hold it.
 qsizetype findPrefix(const NameList &names, const QString &prefix);
 
+/// The first of \a rows rows of \a names from row \a from on, wrapping round
+/// to the top, whose name begins with \a prefix without regard to case (in
+/// UTF-8 to stress marks either); -1 when none does, \a prefix is empty or
+/// the encoding cannot hold it. A walk: for a list in any order.
+qsizetype findPrefixFrom(const NameList &names, const QString &prefix, qsizetype from,
+                         qsizetype rows);
+
 /// Name \a i of \a names as text.
 QString nameAt(const NameList &names, qsizetype i);
 

@@ -3,6 +3,7 @@
 // search ignore while exact lookups keep them.
 #include "store/Codec.h"
 #include "store/Cp1251.h"
+#include "store/Dictionary.h"
 #include "store/DictionaryFile.h"
 #include "store/Entries.h"
 #include "store/LineList.h"
@@ -323,6 +324,24 @@ TEST(Utf8Key, FastPathAgreesWithTheComposedForm)
         }
         EXPECT_EQ(utf8::compareKeys(name, keyText.toUtf8()), 0) << name;
     }
+}
+
+TEST(Utf8Lists, ASingleLastCharacterWithoutSemicolonIsDroppedHoweverManyBytesItTakes)
+{
+    using Items = dict::Items;
+    struct Case {
+        const char *value;
+        Items utf8;
+    };
+    const Case cases[] = {
+        {"дом;к", {"дом"}},        {"дом;ко", {"дом", "ко"}},     {"дом;к;", {"дом", "к"}},
+        {"a;\xE2\x82\xAC", {"a"}}, {"a;\xF0\x9F\x98\x80", {"a"}}, {"a;b", {"a"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dict::decodeList(c.value, TextEncoding::Utf8), c.utf8) << c.value;
+    // The same bytes read as Windows-1251 are characters of one byte each.
+    EXPECT_EQ(dict::decodeList("\xE4\xEE\xEC;\xEA"), Items{"\xE4\xEE\xEC"});
+    EXPECT_EQ(dict::decodeList("a;\xD0\xBA"), (Items{"a", "\xD0\xBA"}));
 }
 
 TEST(Utf8File, AChangeAndItsUndoKeepTheMarkAndGiveBackTheBytes)

@@ -60,6 +60,21 @@ TEST_F(Utf8Dictionary, OpensShowingItsWordsAsWrittenAndSaysUtf8)
     EXPECT_EQ(selectedWord(main()), QStringLiteral("Straße"));
 }
 
+TEST_F(Utf8Dictionary, TypingInTheExpressionListPassesOverStressMarks)
+{
+    startOn(QByteArray("абрикос сушитьVir=x;\r\n"
+                       "по\xCC\x81ходя сказатьVir=y;\r\n"
+                       "походить кругомVir=z;\r\n"));
+    ui().PageCnt->setCurrentWidget(ui().TabSheet2);
+    ui().VirList->setFocus();
+    typeText(ui().VirList, QStringLiteral("пох"));
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), 1);
+    // A new search, as after a pause in typing.
+    ui().VirList->keyboardSearch(QString());
+    typeText(ui().VirList, QStringLiteral("ПОХОДИ"));
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), 2);
+}
+
 TEST_F(Utf8Dictionary, Windows1251DictionarySaysSo)
 {
     open(QStringLiteral("кот= \r\n"));
