@@ -346,4 +346,23 @@ TEST_F(Spelling, AKeystrokeWhileALanguageLoadsIsNotHeldUp)
     QTRY_COMPARE(underlined(addUi().DescMemo1), QStringList{QStringLiteral("кошка")});
 }
 
+// What the program ships with or finds installed: the Russian and English
+// dictionaries of the system (on Windows, "hunspell" beside the program,
+// where the installer puts them and the build copies them). Skipped where
+// they are not there.
+TEST_F(Spelling, TheSystemsRussianAndEnglishCheckWhereTheyAreInstalled)
+{
+    spell::setSearchPath({});
+    const QStringList defaults = spell::defaultLanguages(spell::installedLanguages());
+    if (defaults != QStringList{"ru_RU", "en_US"})
+        GTEST_SKIP() << "no ru_RU and en_US in " << spell::searchPath().join(", ").toStdString();
+    showAdd(defaults);
+    addUi().DescMemo1->setPlainText(QStringLiteral("большой дом, a big house; бальшой хауз"));
+    EXPECT_EQ(underlined(addUi().DescMemo1), (QStringList{"бальшой", "хауз"}));
+    QMenu *menu = contextMenu(addUi().DescMemo1, 28);
+    EXPECT_TRUE(captions(*menu).contains(QStringLiteral("большой")))
+        << captions(*menu).join(" | ").toStdString();
+    menu->close();
+}
+
 } // namespace
