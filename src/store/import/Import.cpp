@@ -5,6 +5,7 @@
 #include "store/Dictionary.h"
 #include "store/DictionaryFile.h"
 #include "store/LineList.h"
+#include "store/Messages.h"
 #include "store/StoreError.h"
 #include "store/Utf8.h"
 
@@ -497,7 +498,7 @@ qsizetype importInto(DictionaryFile &file, const ImportPlan &plan, OnConflict ch
                 }
             }
         },
-        QStringLiteral("импорт из «%1»").arg(QFileInfo(plan.path).fileName()));
+        messages::changeName(messages::Change::Import, QFileInfo(plan.path).fileName()));
     return written;
 }
 
