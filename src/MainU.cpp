@@ -615,6 +615,9 @@ void TMain::updateEncodingMenu()
 void TMain::EncodingItemClick(TextEncoding encoding)
 {
     guarded(this, [&] {
+        // Nothing to ask about: the load a conversion starts with would fail so.
+        if (DictFile.isEmpty())
+            throw StoreError(failure::CannotOpen{DictFile});
         // Asked of the file as it is now: another program may have written it.
         if (Dictionary.linesArePathsLines()) {
             Dictionary.catchUp();
