@@ -99,17 +99,18 @@ fetch_qt_source() {
     (cd "$cache/src" && apt-get "${opts[@]}" source qt6-base)
 }
 
-# A stamp written after the install says the cached Qt is whole; a build that was cut short
-# leaves none and is resumed in its build folder.
+# A stamp written after the install says the cached Qt is whole, and with which flags it was
+# built: a build that was cut short leaves none and is resumed in its build folder, and a Qt of
+# other flags (an older checkout's) is built anew.
 qt_stamp=$qt_prefix/.lexomir-built
-if [ ! -f "$qt_stamp" ]; then
+hash=$(printf '%s\n' "${qt_flags[@]}" "${qt_cmake_flags[@]}" "$qt_prefix" | sha1sum | cut -c1-10)
+if [ "$(cat "$qt_stamp" 2>/dev/null)" != "$hash" ]; then
     qt_src=$(ls -d "$cache"/src/qt6-base-$qt_version*/ 2>/dev/null | head -1 || true)
     if [ -z "$qt_src" ] || [ ! -x "$qt_src/configure" ]; then
         say "fetching the qt6-base $qt_version source"
         fetch_qt_source
         qt_src=$(ls -d "$cache"/src/qt6-base-$qt_version*/ | head -1)
     fi
-    hash=$(printf '%s\n' "${qt_flags[@]}" "${qt_cmake_flags[@]}" "$qt_prefix" | sha1sum | cut -c1-10)
     qt_build=$cache/qt-build-$hash
     say "building Qt $qt_version for MinGW in $qt_build (log: $qt_build/build.log)"
     mkdir -p "$qt_build"
@@ -121,9 +122,11 @@ if [ ! -f "$qt_stamp" ]; then
     fi
     cmake --build "$qt_build" --parallel "$jobs" >>"$log" 2>&1 ||
         { tail -30 "$log"; echo "the Qt build failed, see $log" >&2; exit 1; }
+    # Nothing of a Qt of other flags stays beside the new one.
+    rm -rf "$qt_prefix"
     cmake --install "$qt_build" >>"$log" 2>&1 ||
         { tail -30 "$log"; echo "the Qt install failed, see $log" >&2; exit 1; }
-    touch "$qt_stamp"
+    echo "$hash" >"$qt_stamp"
     say "Qt ready after $(elapsed)"
 fi
 
