@@ -104,6 +104,13 @@ class TMain : public QMainWindow
     void ExportItemClick(); ///< Экспорт…
 
     void ImportItemClick(); ///< Импорт…
+    /// Печать…: the whole dictionary, or the entry shown when the user so
+    /// chooses, in Qt's print preview.
+    void PrintItemClick();
+    /// What Печать… would print besides the whole dictionary: the word shown
+    /// on the word tab, or the expression chosen on the expressions tab;
+    /// empty when none is.
+    QString shownEntry(bool *isExpression) const;
     /// Файл → Кодировка словаря → Windows-1251 or UTF-8: converts the
     /// dictionary into \a encoding after a question; nothing for the one it has.
     void EncodingItemClick(TextEncoding encoding);

@@ -26,13 +26,15 @@ set -euo pipefail
 # .clang-format with clang-format-14: another version formats a few cases
 # differently. The entry dialogs check spelling through libhunspell with the
 # system's Russian and English Hunspell dictionaries (the tests make their own).
+# The PDF export's test reads the file back with pdftotext and pdffonts
+# (poppler-utils).
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
           libgtest-dev fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
           lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl hunspell-ru
           xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils openbox
           clang-format-14 libhunspell-dev hunspell-ru hunspell-en-us
-          zlib1g-dev sdcv stardict-tools python3-pyglossary libmythes-dev)
+          zlib1g-dev sdcv stardict-tools python3-pyglossary libmythes-dev poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

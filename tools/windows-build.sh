@@ -53,7 +53,7 @@ qt_flags=(
     -release -shared -nomake examples -nomake tests
     -no-opengl -no-dbus -no-icu
     -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
-    -no-feature-printsupport -no-feature-vulkan -no-feature-direct2d
+    -no-feature-vulkan -no-feature-direct2d
     # MinGW's headers lack what DirectWrite 3 needs.
     -no-feature-directwrite3
     # Debian's source drops the Wintab headers the windows plugin wants.
