@@ -108,6 +108,24 @@ TEST_F(ExportWindow, WritesTheChosenFormatAndSaysHowManyEntries)
     EXPECT_TRUE(window.ui->ExportBtn->isEnabled());
 }
 
+TEST_F(ExportWindow, EveryFormatOfTheListIsWrittenFromTheWindow)
+{
+    // The window runs each format off its own thread.
+    for (const exportformats::Format &format : exportformats::all()) {
+        SCOPED_TRACE(format.id.toStdString());
+        TExport window(main().session(), &main());
+        window.selectFormat(format.id);
+        const QString target = box.path(QStringLiteral("all-") + format.id + format.extension());
+        window.ui->TargetEdit->setText(target);
+        ASSERT_TRUE(exportAndWait(window));
+        EXPECT_TRUE(window.ui->StatusLabel->text().startsWith(QStringLiteral("Статей записано")))
+            << window.ui->StatusLabel->text().toStdString();
+        const QFileInfo written(target);
+        EXPECT_TRUE(written.exists());
+        EXPECT_EQ(written.isDir(), format.toFolder());
+    }
+}
+
 TEST_F(ExportWindow, ExportsWhatAnotherProgramWroteMeanwhile)
 {
     TExport window(main().session(), &main());
