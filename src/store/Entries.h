@@ -4,9 +4,10 @@
 // word's or an expression's fields are read from the loaded lines, and
 // written or deleted on the file, each checked and refused as the file
 // requires. Everything a window would otherwise have to know about the bytes
-// lives behind these calls: the code page, the rules of what a field may hold
-// (no "=" in a name, no line break anywhere, composed letters only, nothing
-// the code page lacks), and the suffixes that name a word's lists.
+// lives behind these calls: the dictionary's encoding (Windows-1251 or
+// UTF-8, see Codec.h), the rules of what a field may hold (no "=" in a name,
+// no line break anywhere, composed letters only, nothing the encoding
+// lacks), and the suffixes that name a word's lists.
 //
 // The calling sequences:
 //

@@ -7,6 +7,7 @@
 #include "ui_ExportU.h"
 #include "ui_MainU.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -107,6 +108,24 @@ TEST_F(ExportWindow, WritesTheChosenFormatAndSaysHowManyEntries)
     EXPECT_TRUE(window.ui->ExportBtn->isEnabled());
 }
 
+TEST_F(ExportWindow, EveryFormatOfTheListIsWrittenFromTheWindow)
+{
+    // The window runs each format off its own thread.
+    for (const exportformats::Format &format : exportformats::all()) {
+        SCOPED_TRACE(format.id.toStdString());
+        TExport window(main().session(), &main());
+        window.selectFormat(format.id);
+        const QString target = box.path(QStringLiteral("all-") + format.id + format.extension());
+        window.ui->TargetEdit->setText(target);
+        ASSERT_TRUE(exportAndWait(window));
+        EXPECT_TRUE(window.ui->StatusLabel->text().startsWith(QStringLiteral("Статей записано")))
+            << window.ui->StatusLabel->text().toStdString();
+        const QFileInfo written(target);
+        EXPECT_TRUE(written.exists());
+        EXPECT_EQ(written.isDir(), format.toFolder());
+    }
+}
+
 TEST_F(ExportWindow, ExportsWhatAnotherProgramWroteMeanwhile)
 {
     TExport window(main().session(), &main());
@@ -188,6 +207,28 @@ TEST_F(ExportWindow, AFailureShowsTheErrorBoxAndLeavesTheTargetAlone)
         << script.boxes()[0].text.toStdString();
     EXPECT_EQ(readFile(blocker), QByteArray("x"));
     EXPECT_EQ(window.ui->StatusLabel->text(), QStringLiteral("Экспорт не удался"));
+}
+
+TEST_F(ExportWindow, EveryControlHasANameAScreenReaderSpeaks)
+{
+    TExport window(main().session(), &main());
+    window.show();
+    window.ui->ProgressBar->show();
+    window.ui->CancelBtn->show();
+    const std::vector<std::pair<QWidget *, const char *>> controls = {
+        {window.ui->TargetEdit, "Куда:"},         {window.ui->BrowseBtn, "Обзор…"},
+        {window.ui->ProgressBar, "Ход экспорта"}, {window.ui->CancelBtn, "Отмена"},
+        {window.ui->ExportBtn, "Экспортировать"}, {window.ui->CloseBtn, "Закрыть"},
+    };
+    // A list box's name on Linux is its current text; the reader names it by
+    // the label that stands for it.
+    EXPECT_EQ(window.ui->FormatLabel->buddy(), window.ui->FormatBox);
+    EXPECT_EQ(window.ui->FormatBox->accessibleName(), QStringLiteral("Формат экспорта"));
+    for (const auto &[control, name] : controls) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(iface) << name;
+        EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(name));
+    }
 }
 
 } // namespace

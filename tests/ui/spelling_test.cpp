@@ -179,6 +179,46 @@ TEST_F(Spelling, EveryFieldOfBothDialogsIsChecked)
     }
 }
 
+// The one-line field's underline is drawn by a layer over it: it must stand
+// under the word where the field shows it, also once the field has scrolled.
+TEST_F(Spelling, TheOneLineFieldsUnderlineStandsUnderTheWordAsShown)
+{
+    install(QStringLiteral("ru_RU"), kRussianAff, kRussianDic);
+    showAdd({QStringLiteral("ru_RU")});
+    QLineEdit *edit = addUi().WordEdit1;
+    for (const QString &text :
+         {QStringLiteral("кот котт"), QStringLiteral("кот кот кот кот кот кот кот кот котт кот")}) {
+        SCOPED_TRACE(text.toStdString());
+        edit->setText(text);
+        edit->setFocus();
+        edit->end(false); // the long text scrolls to show its end
+        QApplication::processEvents();
+        const QImage shot = edit->grab().toImage();
+        // Where the field drew the word: measured back from its cursor at the
+        // end, as the field placed it when it painted.
+        const int start = int(text.indexOf(QStringLiteral("котт")));
+        const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x() + 5;
+        const QFontMetrics metrics(edit->font());
+        const int left = end - metrics.horizontalAdvance(text.mid(start));
+        const int right = end - metrics.horizontalAdvance(text.mid(start + 4));
+        int first = -1, last = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 110 && c.blue() < 110) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(first, 0) << "no red underline drawn";
+        EXPECT_NEAR(first, left, 3);
+        EXPECT_NEAR(last, right, 3);
+    }
+}
+
 TEST_F(Spelling, TheDictionarysOwnWordsAreNeverUnderlined)
 {
     install(QStringLiteral("ru_RU"), kRussianAff, kRussianDic);
