@@ -118,7 +118,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: lexomir-bench "
-                 "open|paint|floor|search|list|add|show|undo|threads|find|check|spell|import FILE\n"
+                 "open|paint|floor|search|list|add|show|undo|threads|find|check|spell|import|"
+                 "convert FILE\n"
                  "       lexomir-bench export FORMAT FILE\n");
     return 2;
 }
@@ -1142,6 +1143,49 @@ int benchCheck(const QString &file)
     return 0;
 }
 
+// Файл → Кодировка словаря on a copy of FILE beside it: the conversion into
+// the other encoding and back, each a locked save of the whole file through
+// its owner, beside dd of the file with a sync (the least one save costs).
+int benchConvert(const QString &file)
+{
+    QTemporaryDir dir(QFileInfo(file).absolutePath() + QStringLiteral("/lexomir-bench-XXXXXX"));
+    const QString copy = dir.filePath(QStringLiteral("convert.dic"));
+    if (!QFile::copy(file, copy))
+        return usage();
+    const QString ddOut = dir.filePath(QStringLiteral("dd.tmp"));
+    const QStringList ddArgs = {QStringLiteral("if=") + copy, QStringLiteral("of=") + ddOut,
+                                QStringLiteral("bs=1M"), QStringLiteral("conv=fsync")};
+    DictionaryFile dictionary;
+    dictionary.open(copy);
+    const TextEncoding first = dictionary.encoding();
+    const TextEncoding other =
+        first == TextEncoding::Utf8 ? TextEncoding::Windows1251 : TextEncoding::Utf8;
+    std::vector<double> there, back, dd;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            dictionary.convertTo(other);
+        } catch (const StoreError &e) {
+            // A UTF-8 dictionary of many languages does not fit the code page.
+            std::printf("from=%s refused_ms=%.1f: %s\n", qPrintable(codec::nameOf(first)),
+                        double(timer.nsecsElapsed()) / 1e6, e.what());
+            return 0;
+        }
+        there.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        dictionary.convertTo(first);
+        back.push_back(double(timer.nsecsElapsed()) / 1e6);
+        dd.push_back(yardstickMs(QStringLiteral("dd"), ddArgs));
+    }
+    const double t = percentile(there, 0.5);
+    const double b = percentile(back, 0.5);
+    const double d = percentile(dd, 0.5);
+    std::printf("from=%s convert_ms=%.1f back_ms=%.1f dd_ms=%.1f ratio=%.2f\n",
+                qPrintable(codec::nameOf(first)), t, b, d, d > 0 ? t / d : 0.0);
+    return 0;
+}
+
 // The import of a table into an empty dictionary, as the command line does
 // it (read and check the file, the preview, the locked write and its save),
 // against sort -f of the table, paired round by round.
@@ -1258,5 +1302,7 @@ int main(int argc, char *argv[])
         return benchSpell(file, settingsDir.path());
     if (command == QLatin1String("import"))
         return benchImport(file);
+    if (command == QLatin1String("convert"))
+        return benchConvert(file);
     return usage();
 }

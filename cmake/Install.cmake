@@ -1,13 +1,14 @@
 # `cmake --install build --prefix DIR` lays out a program for the whole machine:
 #   DIR/bin/lexomir                 the program
 #   DIR/share/lexomir/Dict/main.dic the sample dictionary, copied into each user's own
-#                                   dictionary folder on the user's first start
+#                                   dictionary folder on the user's first start, and beside
+#                                   it languages.dic, the second sample (UTF-8), copied with it
 #   DIR/share/icons/hicolor/NxN/apps/lexomir.png, DIR/share/applications/lexomir.desktop,
 #   DIR/share/metainfo/example.veltrano.lexomir.metainfo.xml and
 #   DIR/share/mime/packages/lexomir.xml (the dictionary file type)
 #                                   on freedesktop systems
 #   DIR/share/man/man1/lexomir.1.gz, DIR/share/man/ru/man1/lexomir.1.gz and DIR/share/doc/lexomir (copyright, changelog) on Linux
-# Adding `--component portable` puts DIR/bin/Dict/main.dic beside the program as well: a copy
+# Adding `--component portable` puts DIR/bin/Dict/main.dic (and languages.dic) beside the program as well: a copy
 # that runs where it lands, in a folder of one's own, and keeps its dictionaries there.
 #
 # On Windows the program, its DLLs and Qt's plugins sit at the top of DIR, as Windows programs
@@ -21,9 +22,10 @@ set_target_properties(lexomir PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK
 
 install(TARGETS lexomir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic DESTINATION ${CMAKE_INSTALL_DATADIR}/lexomir/Dict)
-install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic DESTINATION ${CMAKE_INSTALL_BINDIR}/Dict
-    COMPONENT portable EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic ${PROJECT_SOURCE_DIR}/Dict/languages.dic
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lexomir/Dict)
+install(FILES ${PROJECT_SOURCE_DIR}/Dict/main.dic ${PROJECT_SOURCE_DIR}/Dict/languages.dic
+    DESTINATION ${CMAKE_INSTALL_BINDIR}/Dict COMPONENT portable EXCLUDE_FROM_ALL)
 
 if(UNIX AND NOT APPLE)
     foreach(size 16 32 48 64 128 256)

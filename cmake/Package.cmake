@@ -38,8 +38,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The windows need a platform plugin, which no library dependency brings in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-# Qt's own Russian texts for the open-file dialog; without them it speaks English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Qt's own Russian texts for the open-file dialog; without them it speaks English. A font that
+# draws stress marks over Cyrillic vowels (Nimbus Sans), which DejaVu Sans does not. The Russian
+# and English spelling dictionaries, which the entry dialogs check with by default.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-translations-l10n, fonts-urw-base35, hunspell-ru, hunspell-en-us")
 
 # What a Debian package carries besides the program: the copyright file, the changelog and the
 # lintian overrides. They are installed on every Linux install, so that `cmake --install`

@@ -9,7 +9,8 @@ get_directory_property(lexomir_imported DIRECTORY ${PROJECT_SOURCE_DIR} IMPORTED
 set(lexomir_plugin_files)
 foreach(target IN LISTS lexomir_imported)
     get_target_property(type ${target} QT_PLUGIN_TYPE)
-    if(NOT type MATCHES "^(platforms|imageformats|styles)$")
+    # printsupport: the system's printers for «Печать…».
+    if(NOT type MATCHES "^(platforms|imageformats|styles|printsupport)$")
         continue()
     endif()
     # Of the platforms only the real one: offscreen and minimal serve tests.

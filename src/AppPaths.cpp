@@ -22,6 +22,9 @@ namespace
 
 const QString kDict = QStringLiteral("Dict");
 const QString kMainDic = QStringLiteral("main.dic");
+// The second sample, in UTF-8: words of several languages with stress marks
+// and transcriptions. It is seeded with the first, once.
+const QString kLanguagesDic = QStringLiteral("languages.dic");
 
 struct Overrides {
     QString programDir;
@@ -201,7 +204,15 @@ QString prepareDictDir()
     const QString sample = installedSample();
     if (target.exists() || target.isSymLink() || !QFileInfo(sample).isFile())
         return {};
-    return copySample(sample, folder, kMainDic);
+    if (const QString problem = copySample(sample, folder, kMainDic); !problem.isEmpty())
+        return problem;
+    // Only on the start that seeds main.dic: a user who deletes this one is
+    // not given it back at every start.
+    const QString second = QFileInfo(sample).dir().filePath(kLanguagesDic);
+    const QFileInfo secondTarget(QDir(folder).filePath(kLanguagesDic));
+    if (!QFileInfo(second).isFile() || secondTarget.exists() || secondTarget.isSymLink())
+        return {};
+    return copySample(second, folder, kLanguagesDic);
 }
 
 QString seedNotice()

@@ -41,9 +41,10 @@ QString defaultDictionary();
 /// Readies dictDir() for use: when it is the user's folder, creates the folder;
 /// when "Dict" beside the program exists but cannot be written, copies every
 /// ".dic" file of it there; and when the folder then holds no "main.dic",
-/// copies the installed sample there. A file already there is never
-/// replaced. Returns what went wrong, naming the folder, or an empty string;
-/// the program goes on either way.
+/// copies the installed sample there, and with it the second sample
+/// ("languages.dic", in UTF-8) that lies beside it. A file already there is
+/// never replaced. Returns what went wrong, naming the folder, or an empty
+/// string; the program goes on either way.
 QString prepareDictDir();
 
 /// What the user should be told once after prepareDictDir(): that the

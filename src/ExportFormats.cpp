@@ -1,5 +1,6 @@
 #include "ExportFormats.h"
 
+#include "print/DictionaryPages.h"
 #include "store/DictionaryFile.h"
 #include "store/Messages.h"
 #include "store/StoreError.h"
@@ -32,6 +33,8 @@ const std::vector<Format> &all()
          }},
         {QStringLiteral("dsl"), QStringLiteral("DSL: исходный текст словаря для GoldenDict"),
          QStringLiteral("Словарь DSL (*.dsl)"), &exchange::writeDsl},
+        {QStringLiteral("pdf"), QStringLiteral("PDF: страницы для печати, с поиском по тексту"),
+         QStringLiteral("Документ PDF (*.pdf)"), &printing::writePdf, true},
     };
     return formats;
 }

@@ -1,6 +1,7 @@
 #include "LexomirApplication.h"
 
 #include "ErrorReport.h"
+#include "MarkFont.h"
 #include "QtTranslation.h"
 #include "Version.h"
 
@@ -34,6 +35,10 @@ LexomirApplication::LexomirApplication(int &argc, char **argv) : QApplication(ar
     // The name of the desktop entry, by which a Wayland compositor finds the
     // window's icon and groups it with the menu's launcher.
     setDesktopFileName(QStringLiteral("lexomir"));
+    // Stress marks are part of the words: drawn over their vowels in every
+    // list, field and result, whatever the desktop's default font makes of
+    // them.
+    setFont(markfont::withMarks(font()));
     useRussianLocale();
     installQtTranslation();
 }

@@ -23,6 +23,7 @@
 #include "AppPaths.h"
 #include "CheckU.h"
 #include "ErrorReport.h"
+#include "ExportU.h"
 #include "FileDetails.h"
 #include "FindU.h"
 #include "ImportU.h"
@@ -39,6 +40,7 @@
 #include "SpellLanguages.h"
 #include "StatusPanels.h"
 #include "Version.h"
+#include "print/DictionaryPages.h"
 #include "store/Codec.h"
 #include "store/DictLock.h"
 #include "store/Entries.h"
@@ -56,7 +58,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QSettings>
 
 #include <optional>
@@ -151,9 +157,11 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     connect(ui->N13, &QAction::triggered, this, &TMain::N13Click);
     connect(ui->N15, &QAction::triggered, this, &TMain::N15Click);
     connect(ui->ImportItem, &QAction::triggered, this, &TMain::ImportItemClick);
+    connect(ui->PrintItem, &QAction::triggered, this, &TMain::PrintItemClick);
     connect(ui->N21, &QAction::triggered, this, &TMain::N21Click);
     connect(ui->N22, &QAction::triggered, this, &TMain::N22Click);
     connect(ui->N23, &QAction::triggered, this, &TMain::N23Click);
+    connect(ui->ExportItem, &QAction::triggered, this, &TMain::ExportItemClick);
     connect(ui->UndoItem, &QAction::triggered, this, &TMain::UndoItemClick);
     connect(ui->RedoItem, &QAction::triggered, this, &TMain::RedoItemClick);
     connect(ui->BackItem, &QAction::triggered, this, &TMain::BackItemClick);
@@ -613,6 +621,9 @@ void TMain::updateEncodingMenu()
 void TMain::EncodingItemClick(TextEncoding encoding)
 {
     guarded(this, [&] {
+        // Nothing to ask about: the load a conversion starts with would fail so.
+        if (DictFile.isEmpty())
+            throw StoreError(failure::CannotOpen{DictFile});
         // Asked of the file as it is now: another program may have written it.
         if (Dictionary.linesArePathsLines()) {
             Dictionary.catchUp();
@@ -985,6 +996,58 @@ void TMain::ImportItemClick()
     updateEditMenu();
 }
 
+QString TMain::shownEntry(bool *isExpression) const
+{
+    *isExpression = ui->PageCnt->currentWidget() == ui->TabSheet2;
+    if (*isExpression) {
+        const int row = selectedRow(ui->VirList);
+        return row >= 0 ? nameAt(virModel_, row) : QString();
+    }
+    const QString word = ui->WordEdit->text();
+    return entries::isWord(DictLines, word) ? word : QString();
+}
+
+void TMain::PrintItemClick()
+{
+    guarded(this, [&] {
+        bool isExpression = false;
+        const QString entry = shownEntry(&isExpression);
+        bool wholeDictionary = true;
+        if (!entry.isEmpty()) {
+            QMessageBox ask(
+                QMessageBox::Question, QStringLiteral("Печать"),
+                QStringLiteral("Напечатать весь словарь или только %1 «%2»?")
+                    .arg(isExpression ? QStringLiteral("выражение") : QStringLiteral("слово"),
+                         entry),
+                QMessageBox::NoButton, this);
+            QPushButton *all =
+                ask.addButton(QStringLiteral("Весь словарь"), QMessageBox::AcceptRole);
+            QPushButton *one = ask.addButton(isExpression ? QStringLiteral("Это выражение")
+                                                          : QStringLiteral("Это слово"),
+                                             QMessageBox::AcceptRole);
+            ask.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+            ask.setDefaultButton(all);
+            ask.exec();
+            if (ask.clickedButton() != all && ask.clickedButton() != one)
+                return;
+            wholeDictionary = ask.clickedButton() == all;
+        }
+        const QString title = QFileInfo(DictFile).completeBaseName();
+        exchange::ExportSource source(
+            wholeDictionary ? DictLines : printing::entryLines(DictLines, entry, isExpression),
+            wholeDictionary ? title : QString());
+        source.collect();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(title);
+        QPrintPreviewDialog preview(&printer, this);
+        preview.setObjectName(QStringLiteral("PrintPreview"));
+        preview.setWindowTitle(QStringLiteral("Печать"));
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+                [&](QPrinter *to) { guarded(this, [&] { printing::paintEntries(*to, source); }); });
+        preview.exec();
+    });
+}
+
 void TMain::N21Click()
 {
     if (!Find) {
@@ -1015,6 +1078,12 @@ void TMain::N22Click()
     Check->activateWindow();
     if (wasVisible)
         Check->RecheckBtnClick();
+}
+
+void TMain::ExportItemClick()
+{
+    TExport exportWindow(session_, this);
+    exportWindow.exec();
 }
 
 void TMain::N23Click()

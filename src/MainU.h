@@ -89,20 +89,28 @@ class TMain : public QMainWindow
     void WordListClick();
     void VirListClick();
 
-    void N2Click();  ///< Открыть словарь
-    void N3Click();  ///< Добавить слово
-    void N5Click();  ///< Выход
-    void N7Click();  ///< О программе
-    void N8Click();  ///< Новый словарь
-    void N9Click();  ///< Удалить слово
-    void N12Click(); ///< Добавить выражение
-    void N13Click(); ///< Удалить выражение
-    void N15Click(); ///< Редактировать
-    void N21Click(); ///< Найти в тексте
-    void N22Click(); ///< Проверить словарь
-    void N23Click(); ///< Языки проверки орфографии
+    void N2Click();         ///< Открыть словарь
+    void N3Click();         ///< Добавить слово
+    void N5Click();         ///< Выход
+    void N7Click();         ///< О программе
+    void N8Click();         ///< Новый словарь
+    void N9Click();         ///< Удалить слово
+    void N12Click();        ///< Добавить выражение
+    void N13Click();        ///< Удалить выражение
+    void N15Click();        ///< Редактировать
+    void N21Click();        ///< Найти в тексте
+    void N22Click();        ///< Проверить словарь
+    void N23Click();        ///< Языки проверки орфографии
+    void ExportItemClick(); ///< Экспорт…
 
     void ImportItemClick(); ///< Импорт…
+    /// Печать…: the whole dictionary, or the entry shown when the user so
+    /// chooses, in Qt's print preview.
+    void PrintItemClick();
+    /// What Печать… would print besides the whole dictionary: the word shown
+    /// on the word tab, or the expression chosen on the expressions tab;
+    /// empty when none is.
+    QString shownEntry(bool *isExpression) const;
     /// Файл → Кодировка словаря → Windows-1251 or UTF-8: converts the
     /// dictionary into \a encoding after a question; nothing for the one it has.
     void EncodingItemClick(TextEncoding encoding);

@@ -101,3 +101,28 @@ QVariant NameListModel::data(const QModelIndex &index, int role) const
         return {};
     }
 }
+
+QModelIndexList NameListModel::match(const QModelIndex &start, int role, const QVariant &value,
+                                     int hits, Qt::MatchFlags flags) const
+{
+    const bool typed = role == Qt::DisplayRole &&
+                       (flags & Qt::MatchTypeMask) == Qt::MatchStartsWith &&
+                       !(flags & Qt::MatchCaseSensitive) && !(flags & Qt::MatchRecursive);
+    if (!typed || names_.encoding() != TextEncoding::Utf8 || !start.isValid())
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    finishSort();
+    QModelIndexList found;
+    const QString prefix = value.toString();
+    const qsizetype n = names_.count();
+    qsizetype from = start.row();
+    qsizetype rows = flags & Qt::MatchWrap ? n : n - from;
+    while (rows > 0 && (hits < 0 || found.size() < hits)) {
+        const qsizetype row = entries::findPrefixFrom(names_, prefix, from, rows);
+        if (row < 0)
+            break;
+        found.append(index(int(row)));
+        rows -= (row >= from ? row - from : row + n - from) + 1;
+        from = row + 1 == n ? 0 : row + 1;
+    }
+    return found;
+}

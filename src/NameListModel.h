@@ -10,8 +10,8 @@
 
 /// A read-only list model over a NameList: the word list (sorted) and the
 /// expression list (in file order) of the main window. Rows are decoded from
-/// Windows-1251 only when a view asks for them, so a million entries cost no
-/// more than their bytes.
+/// the dictionary's encoding only when a view asks for them, so a million
+/// entries cost no more than their bytes.
 class NameListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -44,6 +44,11 @@ class NameListModel : public QAbstractListModel
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    /// As the model's own for every search but a view's typed one (a prefix
+    /// without regard to case) in a UTF-8 dictionary, which also passes over
+    /// stress marks, as the word field's search does.
+    QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                          Qt::MatchFlags flags) const override;
 
   private:
     void finishSort() const;

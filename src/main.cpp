@@ -35,16 +35,22 @@ int main(int argc, char *argv[])
     if (early.kind == commandline::Request::Kind::Import)
         return commandline::runImport(early);
     if (early.kind == commandline::Request::Kind::Export) {
-        // No window and no display: only what the format needs.
+        // No window and no display: only what the format needs. The line is
+        // read again from the application, which has it in Unicode where
+        // the system's 8-bit code page could not hold a Cyrillic path.
         const exportformats::Format *format = exportformats::find(early.format);
+        auto run = [] {
+            const commandline::Request r = commandline::parse(QCoreApplication::arguments());
+            return exportformats::runFromCommandLine(r.format, r.file, r.target);
+        };
         if (format && format->needsGui) {
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             QGuiApplication app(argc, argv);
-            return exportformats::runFromCommandLine(early.format, early.file, early.target);
+            return run();
         }
         QCoreApplication app(argc, argv);
-        return exportformats::runFromCommandLine(early.format, early.file, early.target);
+        return run();
     }
     if (early.kind != commandline::Request::Kind::Run && !early.unknownOption)
         return answer(early);

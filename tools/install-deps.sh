@@ -6,7 +6,9 @@ set -euo pipefail
 
 # qt6-qpa-plugins holds the desktop platform plugins the program needs to show
 # its window; the fonts give the windows (and the widget tests) real text;
-# qt6-translations-l10n puts Qt's own dialogs (Open) into Russian.
+# qt6-translations-l10n puts Qt's own dialogs (Open) into Russian; fonts-urw-base35
+# gives a font that draws stress marks over Cyrillic vowels, which DejaVu Sans
+# lifts off them.
 # The package test builds the Debian package (dpkg-dev for dpkg-shlibdeps and
 # dpkg-buildflags, and file, which CPack uses to find the programs to read),
 # checks it (lintian), validates its menu entry and AppStream metadata
@@ -24,13 +26,15 @@ set -euo pipefail
 # .clang-format with clang-format-14: another version formats a few cases
 # differently. The entry dialogs check spelling through libhunspell with the
 # system's Russian and English Hunspell dictionaries (the tests make their own).
+# The PDF export's test reads the file back with pdftotext and pdffonts
+# (poppler-utils).
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-          libgtest-dev fonts-dejavu-core qt6-translations-l10n
+          libgtest-dev fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
           lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl hunspell-ru
           xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils openbox
           clang-format-14 libhunspell-dev hunspell-ru hunspell-en-us
-          zlib1g-dev sdcv stardict-tools python3-pyglossary libmythes-dev)
+          zlib1g-dev sdcv stardict-tools python3-pyglossary libmythes-dev poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -53,7 +53,7 @@ qt_flags=(
     -release -shared -nomake examples -nomake tests
     -no-opengl -no-dbus -no-icu
     -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
-    -no-feature-printsupport -no-feature-vulkan -no-feature-direct2d
+    -no-feature-vulkan -no-feature-direct2d
     # MinGW's headers lack what DirectWrite 3 needs.
     -no-feature-directwrite3
     # Debian's source drops the Wintab headers the windows plugin wants.
@@ -130,6 +130,19 @@ if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --build "$cache/googletest-build" --parallel "$jobs" >/dev/null
     cmake --install "$cache/googletest-build" >/dev/null
 fi
+
+# --- Hunspell for MinGW, once, and the dictionaries the program carries -----
+# The library from Debian's hunspell source (static, see tools/windows-hunspell.sh); the Russian
+# and English dictionaries from Debian's packages, which the install puts beside the program.
+hunspell_prefix=$("$here/tools/windows-hunspell.sh" "$cache")
+for p in hunspell-ru hunspell-en-us; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || {
+        say "installing $p"
+        sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$p"
+    }
+done
+export LEXOMIR_WIN_EXTRA_PREFIXES="$hunspell_prefix${LEXOMIR_WIN_EXTRA_PREFIXES:+:$LEXOMIR_WIN_EXTRA_PREFIXES}"
 [ "$stage" = qt ] && exit 0
 
 # --- Lexomir --------------------------------------------------------------
@@ -138,7 +151,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix" \
+    -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix;$hunspell_prefix" \
     -DQt6_DIR="$qt_prefix/lib/cmake/Qt6" -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \

@@ -45,12 +45,16 @@ class LoadedLanguage
     }
 
   private:
-    // Hunspell opens its files with fopen; on Windows it takes a UTF-8 path
-    // behind the long-path prefix and opens it by its wide name.
+    // Hunspell opens its files by a narrow name. Built with MSVC it takes a
+    // UTF-8 path behind the long-path prefix and opens it by its wide name;
+    // otherwise on Windows the name is in the ANSI code page, which holds the
+    // program's own folder, where the dictionaries are installed.
     static QByteArray pathArgument(const QString &path)
     {
-#ifdef Q_OS_WIN
+#if defined(Q_OS_WIN) && defined(_MSC_VER)
         return "\\\\?\\" + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8();
+#elif defined(Q_OS_WIN)
+        return QDir::toNativeSeparators(path).toLocal8Bit();
 #else
         return QFile::encodeName(path);
 #endif

@@ -14,6 +14,12 @@
 // an optional UTF-8 byte-order mark, and hold at least one multi-byte
 // sequence or that mark are UTF-8; anything else is Windows-1251, and a
 // mark before bytes that are not UTF-8 then stays part of the first line.
+//
+// Where the encoding lives: LineText::encoding() (told by LineList at every
+// load or setText), DictionaryFile::encoding(), NameList::encoding(). How a
+// name compares: codec::equalsFolded for exact lookups (marks count);
+// utf8::compareKeys, utf8::keyStartsWith and utf8::KeyReader for order and
+// prefix matching that ignore the stress marks (see Utf8.h).
 
 #include "Field.h"
 
@@ -65,6 +71,8 @@ struct Cp1251 {
     /// Folding keeps a name's length in bytes, so a name that folds equal
     /// to another is just as long.
     static constexpr bool kFoldKeepsLength = true;
+    /// Hashing a name costs about what filing it in the index does.
+    static constexpr bool kHashesSlowly = false;
     static bool equalsFolded(QByteArrayView a, QByteArrayView b) noexcept;
 };
 
@@ -73,6 +81,8 @@ struct Utf8 {
     static constexpr TextEncoding kEncoding = TextEncoding::Utf8;
     /// «K» (U+212A) folds to «k»: names of other lengths may be one name.
     static constexpr bool kFoldKeepsLength = false;
+    /// Decoding and folding make hashing a name cost more than filing it.
+    static constexpr bool kHashesSlowly = true;
     static bool equalsFolded(QByteArrayView a, QByteArrayView b) noexcept;
 };
 

@@ -83,12 +83,27 @@ QByteArray encodeList(const Items &items)
     return out;
 }
 
-Items decodeList(QByteArrayView value)
+namespace
+{
+
+// How many bytes the character at \a p takes in \a encoding.
+qsizetype charLength(const char *p, TextEncoding encoding) noexcept
+{
+    if (encoding != TextEncoding::Utf8)
+        return 1;
+    const auto b = static_cast<unsigned char>(*p);
+    return b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 1;
+}
+
+} // namespace
+
+Items decodeList(QByteArrayView value, TextEncoding encoding)
 {
     Items items;
     qsizetype pos = 0;
     const qsizetype n = value.size();
-    while (n - pos > 1) {
+    // More than one character left: one alone is dropped, in UTF-8 too.
+    while (pos < n && n - pos > charLength(value.data() + pos, encoding)) {
         const void *semi = std::memchr(value.data() + pos, ';', std::size_t(n - pos));
         if (!semi) {
             // Only a file written by other means ends without ";": keep the
@@ -103,14 +118,14 @@ Items decodeList(QByteArrayView value)
     return items;
 }
 
-QByteArray appendToList(QByteArrayView value, const Items &items)
+QByteArray appendToList(QByteArrayView value, const Items &items, TextEncoding encoding)
 {
     const QByteArray added = encodeList(items);
     if (value.isEmpty())
         return added;
     if (!value.endsWith(';'))
         return value.toByteArray() + ';' + added;
-    const Items had = decodeList(value);
+    const Items had = decodeList(value, encoding);
     if (encodeList(had) != value)
         return encodeList(had + items);
     return value.toByteArray() + added;
@@ -171,14 +186,14 @@ EntryLines entryLines(const LineList &lines, Lists which)
 
 WordEntry findWord(const LineList &lines, QByteArrayView w)
 {
-    return WordEntry{decodeList(lines.valueOf(concat(w, kDesc))),
-                     decodeList(lines.valueOf(concat(w, kSin))),
-                     decodeList(lines.valueOf(concat(w, kAnt)))};
+    return WordEntry{decodeList(lines.valueOf(concat(w, kDesc)), lines.encoding()),
+                     decodeList(lines.valueOf(concat(w, kSin)), lines.encoding()),
+                     decodeList(lines.valueOf(concat(w, kAnt)), lines.encoding())};
 }
 
 Items findExpression(const LineList &lines, QByteArrayView e)
 {
-    return decodeList(lines.valueOf(concat(e, kVir)));
+    return decodeList(lines.valueOf(concat(e, kVir)), lines.encoding());
 }
 
 std::optional<ExpressionEntry> storedExpression(const LineList &lines, QByteArrayView e)
@@ -187,7 +202,7 @@ std::optional<ExpressionEntry> storedExpression(const LineList &lines, QByteArra
     if (line < 0)
         return std::nullopt;
     return ExpressionEntry{lines.nameAt(line).chopped(kVir.size()).toByteArray(),
-                           decodeList(lines.valueAt(line))};
+                           decodeList(lines.valueAt(line), lines.encoding())};
 }
 
 void writeWord(LineList &lines, QByteArrayView w, const Items &meaning, const Items &synonyms,

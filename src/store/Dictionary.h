@@ -35,15 +35,17 @@ QByteArray encodeList(const Items &items);
 
 /// Splits a list value into its items. A final empty item is dropped; a
 /// remainder of two or more characters without ";" is the last item, a
-/// single last character without ";" is dropped.
-Items decodeList(QByteArrayView value);
+/// single last character without ";" is dropped (a character of \a encoding:
+/// in UTF-8 one code point, however many bytes it takes).
+Items decodeList(QByteArrayView value, TextEncoding encoding = TextEncoding::Windows1251);
 /// The list value \a value with \a items added after what it holds. Every
 /// byte of \a value stays, so that nothing the user never saw is lost: a
 /// value that does not end in ";" has its tail ended by one before the new
 /// items (that tail then reads as an item). Only a value ending in ";" that
 /// decodes to less than it holds (a final empty item, a lone ";") is
 /// encoded anew from its items, which would otherwise show an empty item.
-QByteArray appendToList(QByteArrayView value, const Items &items);
+QByteArray appendToList(QByteArrayView value, const Items &items,
+                        TextEncoding encoding = TextEncoding::Windows1251);
 
 /// Whether \a w is a word: the first line named \a w (in any case) is a
 /// word line, its value exactly one space.

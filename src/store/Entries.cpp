@@ -9,6 +9,9 @@
 #include "Messages.h"
 #include "NameList.h"
 #include "StoreError.h"
+#include "Utf8.h"
+
+#include <algorithm>
 
 namespace entries
 {
@@ -186,6 +189,27 @@ qsizetype findPrefix(const NameList &names, const QString &prefix)
     const std::optional<QByteArray> bytes = lookUp(names.encoding(), prefix);
     // A text the code page cannot hold begins no entry.
     return bytes ? names.findPrefix(*bytes) : -1;
+}
+
+qsizetype findPrefixFrom(const NameList &names, const QString &prefix, qsizetype from,
+                         qsizetype rows)
+{
+    const TextEncoding encoding = names.encoding();
+    const std::optional<QByteArray> bytes = lookUp(encoding, prefix);
+    const qsizetype n = names.count();
+    if (!bytes || bytes->isEmpty() || n == 0 || from < 0 || from >= n)
+        return -1;
+    auto begins = [&](QByteArrayView name) {
+        if (encoding == TextEncoding::Utf8)
+            return utf8::keyStartsWith(name, *bytes);
+        return name.size() >= bytes->size() &&
+               codec::equalsFolded(encoding, name.first(bytes->size()), *bytes);
+    };
+    for (qsizetype k = 0, i = from; k < std::min(rows, n); ++k, i = i + 1 == n ? 0 : i + 1) {
+        if (begins(names.at(i)))
+            return i;
+    }
+    return -1;
 }
 
 QString nameAt(const NameList &names, qsizetype i)

@@ -4,9 +4,10 @@
 // word's or an expression's fields are read from the loaded lines, and
 // written or deleted on the file, each checked and refused as the file
 // requires. Everything a window would otherwise have to know about the bytes
-// lives behind these calls: the code page, the rules of what a field may hold
-// (no "=" in a name, no line break anywhere, composed letters only, nothing
-// the code page lacks), and the suffixes that name a word's lists.
+// lives behind these calls: the dictionary's encoding (Windows-1251 or
+// UTF-8, see Codec.h), the rules of what a field may hold (no "=" in a name,
+// no line break anywhere, composed letters only, nothing the encoding
+// lacks), and the suffixes that name a word's lists.
 //
 // The calling sequences:
 //
@@ -80,6 +81,13 @@ std::optional<Shown> storedExpression(const LineList &lines, const QString &expr
 /// The row of the first name in \a names (sorted) that begins with \a prefix
 /// without regard to case; -1 when none does or the code page cannot hold it.
 qsizetype findPrefix(const NameList &names, const QString &prefix);
+
+/// The first of \a rows rows of \a names from row \a from on, wrapping round
+/// to the top, whose name begins with \a prefix without regard to case (in
+/// UTF-8 to stress marks either); -1 when none does, \a prefix is empty or
+/// the encoding cannot hold it. A walk: for a list in any order.
+qsizetype findPrefixFrom(const NameList &names, const QString &prefix, qsizetype from,
+                         qsizetype rows);
 
 /// Name \a i of \a names as text.
 QString nameAt(const NameList &names, qsizetype i);

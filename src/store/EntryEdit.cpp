@@ -57,7 +57,7 @@ FieldWrite fieldWrite(const LineList &lines, QByteArrayView name, const Items &b
     if (theirs == base && mine.size() > theirs.size() && mine.first(theirs.size()) == theirs &&
         line >= 0 && lines.valueAt(line) != kWordValue) {
         return {FieldWrite::How::Append,
-                appendToList(lines.valueAt(line), mine.sliced(theirs.size()))};
+                appendToList(lines.valueAt(line), mine.sliced(theirs.size()), lines.encoding())};
     }
     return {FieldWrite::How::Rewrite, {}};
 }

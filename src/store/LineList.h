@@ -93,6 +93,11 @@ class LineList : public LineText
 
     /// Appends \a line as it stands; it must hold no CR or LF.
     void append(QByteArrayView line);
+    /// Appends \a lines (none holding CR or LF) in order, as append does,
+    /// when the caller has made sure that no line of the list, and no other
+    /// of \a lines, has the name of one (or any line without "="): then
+    /// nothing needs looking up, which a million appends would pay for.
+    void appendUnnamed(const std::vector<QByteArray> &lines);
     /// Removes line \a i; throws StoreError("List index out of bounds (<i>)").
     void remove(qsizetype i);
     /// Removes the lines at \a indexes (any order, no duplicates, all valid).

@@ -565,6 +565,8 @@ QString changeName(Change change, const QString &name)
         return QStringLiteral("дополнение обратных связей");
     case Change::Convert:
         return QStringLiteral("перевод словаря в %1").arg(name);
+    case Change::Import:
+        return QStringLiteral("импорт из «%1»").arg(name);
     case Change::Other:
         break;
     }

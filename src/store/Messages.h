@@ -49,11 +49,13 @@ enum class Change {
     DeleteExpression,
     AddBackLinks,
     Convert, ///< the whole dictionary into another encoding, named by \a name
+    Import,  ///< entries from the file named \a name
 };
 
 /// The name of a change (\a name the entry's, not used by Other and
 /// AddBackLinks; an encoding's for Convert): «добавление слова «дом»»,
-/// «дополнение обратных связей», «перевод словаря в UTF-8».
+/// «дополнение обратных связей», «перевод словаря в UTF-8», «импорт из
+/// «words.csv»».
 QString changeName(Change change, const QString &name = {});
 
 /// What an export left out and why: «Не вошло «дом»: …».

@@ -260,7 +260,17 @@ NameIndex::Picked NameIndex::buildWith(const LineText &lines, Pick pick, Pick pi
                             return;
                     }
                     const std::size_t from = b * kBlock;
-                    hashRange(from, std::min(total, from + kBlock), buffers[b % 2]);
+                    const std::size_t to = std::min(total, from + kBlock);
+                    if constexpr (Codec::kHashesSlowly) {
+                        // Names that take longer to hash than to file would
+                        // keep the fill waiting: two threads hash each block.
+                        const std::size_t mid = from + (to - from) / 2;
+                        std::uint64_t *const out = buffers[b % 2];
+                        parallel::both([&] { hashRange(mid, to, out + (mid - from)); },
+                                       [&] { hashRange(from, mid, out); });
+                    } else {
+                        hashRange(from, to, buffers[b % 2]);
+                    }
                     {
                         const std::lock_guard lock(mutex);
                         hashed = b + 1;

@@ -593,7 +593,17 @@ void NameList::sortUtf8()
     if (n < 2)
         return;
     UninitVector<KeyedEntry> entries(n);
+    UninitVector<std::uint64_t> known;
+    known.swap(headKeys_);
+    const bool haveKeys = known.size() == n;
+    if (haveKeys) {
+        for (std::size_t i = 0; i < n; ++i)
+            entries[i] = KeyedEntry{known[i], std::uint32_t(i)};
+        decltype(known)().swap(known);
+    }
     auto makeKeys = [&](std::size_t from, std::size_t to) {
+        if (haveKeys)
+            return;
         for (std::size_t i = from; i < to; ++i) {
             if (i + kAhead < to)
                 prefetchEntry(i + kAhead);
@@ -673,6 +683,7 @@ NameList NameList::sortedHeadUtf8(qsizetype rows) const
             head.starts_.push_back(starts_[i]);
     }
     head.sortInPlace();
+    headKeys_.swap(keys);
     return head;
 }
 

@@ -133,6 +133,10 @@ class NameList
     // entry were a few megabytes more at the moment a big dictionary's
     // memory peaks.
     mutable UninitVector<std::uint8_t> capitals_;
+    // The packed keys that sortedHead worked out for a UTF-8 list in file
+    // order, kept for the sort that follows it: reading every name again
+    // cost as much as the sort itself.
+    mutable UninitVector<std::uint64_t> headKeys_;
     mutable UninitVector<std::uint32_t> byCase_;
     mutable std::vector<CaseGroup> caseGroups_;
     mutable bool grouped_ = false;

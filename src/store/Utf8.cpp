@@ -309,14 +309,17 @@ std::uint64_t foldedHash(QByteArrayView name) noexcept
     const auto *p = reinterpret_cast<const unsigned char *>(name.data());
     const unsigned char *const end = p + name.size();
     std::uint64_t h = 0x243F6A8885A308D3ULL;
-    // Three code points of 21 bits to a step.
+    // Four code points of 16 bits to a step, as many steps as the code
+    // page's eight bytes take for a Cyrillic name; the few past U+FFFF fold
+    // their top bits into the low ones, which only makes a collision that
+    // the compare settles.
     const Tables &t = tables();
     std::uint64_t w = 0;
     int held = 0;
     while (p < end) {
         const char32_t c = foldedNext(t, p, end);
-        w = (w << 21) | c;
-        if (++held == 3) {
+        w = (w << 16) | ((c ^ (c >> 16)) & 0xFFFF);
+        if (++held == 4) {
             h = (h ^ w) * kMul;
             h ^= h >> 29;
             w = 0;
@@ -324,7 +327,7 @@ std::uint64_t foldedHash(QByteArrayView name) noexcept
         }
     }
     if (held) {
-        h = (h ^ w ^ (std::uint64_t(held) << 63)) * kMul;
+        h = (h ^ w ^ (std::uint64_t(held) << 62)) * kMul;
         h ^= h >> 29;
     }
     h *= 0xBF58476D1CE4E5B9ULL;

@@ -38,6 +38,9 @@ function(expect_system_layout prefix entry_program)
         endif()
     endforeach()
     expect_same_bytes("${SAMPLE_DICT}" "${sample}")
+    # The second sample, in UTF-8, beside the first.
+    get_filename_component(samples "${SAMPLE_DICT}" DIRECTORY)
+    expect_same_bytes("${samples}/languages.dic" "${prefix}/share/lexomir/Dict/languages.dic")
     if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
         # gzip -9n: the header holds no name and no time, and says "best compression".
         foreach(file "${manual}" "${manual_ru}" "${changelog}")

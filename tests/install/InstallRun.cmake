@@ -31,6 +31,8 @@ if(NOT EXISTS "${dictionary}")
     fail("not installed: ${dictionary}")
 endif()
 expect_same_bytes("${SAMPLE_DICT}" "${dictionary}")
+get_filename_component(samples "${SAMPLE_DICT}" DIRECTORY)
+expect_same_bytes("${samples}/languages.dic" "${prefix}/bin/Dict/languages.dic")
 if(DESKTOP_FILE_VALIDATE)
     execute_process(COMMAND "${DESKTOP_FILE_VALIDATE}" "${entry}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)

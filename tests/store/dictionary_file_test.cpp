@@ -383,6 +383,7 @@ TEST(NotADictionary, AFileWithLinesButNoEqualsSignIsToldWithItsLineCount)
         {"a spelling word list, LF", "146270\nабажур/I\nабаз/L\n", 3},
         {"CR LF and a last line without one", "один\r\nдва\r\nтри", 3},
         {"one line", "просто текст", 1},
+        {"a Windows-1251 word list", "\xE0\xE1\xE0\xE6\xF3\xF0/I\r\n\xE0\xE1\xE0\xE7/L\r\n", 2},
         {"a long word list", wordList, 20000},
         {"the same with one line of a dictionary at its end", wordList + "дом= \r\n", {}},
         {"a dictionary", "дом= \r\nдомDesc=здание;\r\n", {}},

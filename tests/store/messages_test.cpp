@@ -305,6 +305,14 @@ TEST(Messages, WordEveryFailureFromItsFacts)
                         "(U+1F332), которого нет в кодировке словаря Windows-1251. Удалите или "
                         "замените его. Ничего не импортировано")
              .arg(shown)},
+        {"an imported word over another entry's line",
+         failure::ImportNameTaken{path, 4,
+                                  failure::NameTaken{Field::Word, cp("домSin"), cp("домSin"),
+                                                     cp("домSin"), Field::Synonyms, cp("дом")}},
+         QStringLiteral("Файл «%1», строка 4: Слово «домSin» не сохранено: название «домSin» уже "
+                        "занято строкой «домSin» — синонимами слова «дом». Словарь не изменён. "
+                        "Ничего не импортировано")
+             .arg(shown)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,10 +402,13 @@ TEST(Messages, FieldCaptionsAndChangeNames)
         {Change::ChangeExpression, "изменение выражения «дом»"},
         {Change::DeleteExpression, "удаление выражения «дом»"},
         {Change::AddBackLinks, "дополнение обратных связей"},
+        {Change::Import, "импорт из «дом»"},
         {Change::Other, "изменение словаря"},
     };
     for (const auto &[change, name] : changes)
         EXPECT_EQ(messages::changeName(change, QStringLiteral("дом")), QString::fromUtf8(name));
+    EXPECT_EQ(messages::changeName(Change::Convert, QStringLiteral("UTF-8")),
+              QStringLiteral("перевод словаря в UTF-8"));
 }
 
 } // namespace

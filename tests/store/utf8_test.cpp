@@ -3,6 +3,7 @@
 // search ignore while exact lookups keep them.
 #include "store/Codec.h"
 #include "store/Cp1251.h"
+#include "store/Dictionary.h"
 #include "store/DictionaryFile.h"
 #include "store/Entries.h"
 #include "store/LineList.h"
@@ -256,6 +257,46 @@ TEST(StressMarks, SortTogetherAndYoAfterYe)
               std::vector<QString>(expected.begin(), expected.begin() + 3));
 }
 
+TEST(StressMarks, TheHeadThenTheRestSortAsASortOfTheWhole)
+{
+    // Random names of a few letters, marks and capitals among them, so that
+    // many share their packed leading weights and compare in full.
+    const char *letters[] = {"а", "А", "е", "ё", "Ё", "ж", "з",         "\xCC\x81", "e",
+                             "é", "É", "ß", "σ", "Σ", "ς", "i\xCC\x80", "k"};
+    std::mt19937 rng(11);
+    QByteArray text;
+    for (int i = 0; i < 6000; ++i) {
+        const int length = 1 + int(rng() % 7);
+        for (int k = 0; k < length; ++k)
+            text += letters[rng() % std::size(letters)];
+        text += "= \r\n";
+    }
+    LineList list;
+    list.setText(text);
+    ASSERT_EQ(list.encoding(), TextEncoding::Utf8);
+    const NameList whole = NameList::words(list);
+    // In order: by key, then by bytes.
+    for (qsizetype i = 1; i < whole.count(); ++i) {
+        const int d = utf8::compareKeys(whole.at(i - 1), whole.at(i));
+        ASSERT_LE(d, 0) << i;
+        if (d == 0) {
+            ASSERT_LE(whole.at(i - 1).compare(whole.at(i)), 0) << i;
+        }
+    }
+    // On one thread and on two, with and without the head's keys.
+    for (const std::size_t threshold : {std::size_t(1), std::size_t(1) << 30}) {
+        const parallel::ScopedThreshold threads(threshold);
+        NameList later = NameList::words(list, NameList::Order::InFileOrder);
+        const NameList head = later.sortedHead(40);
+        later.sortInPlace();
+        ASSERT_EQ(later.count(), whole.count());
+        for (qsizetype i = 0; i < whole.count(); ++i)
+            ASSERT_EQ(later.at(i), whole.at(i)) << i;
+        for (qsizetype i = 0; i < 40; ++i)
+            ASSERT_EQ(head.at(i), whole.at(i)) << i;
+    }
+}
+
 TEST(StressMarks, PrefixSearchIgnoresThemOnBothSides)
 {
     LineList list;
@@ -323,6 +364,24 @@ TEST(Utf8Key, FastPathAgreesWithTheComposedForm)
         }
         EXPECT_EQ(utf8::compareKeys(name, keyText.toUtf8()), 0) << name;
     }
+}
+
+TEST(Utf8Lists, ASingleLastCharacterWithoutSemicolonIsDroppedHoweverManyBytesItTakes)
+{
+    using Items = dict::Items;
+    struct Case {
+        const char *value;
+        Items utf8;
+    };
+    const Case cases[] = {
+        {"дом;к", {"дом"}},        {"дом;ко", {"дом", "ко"}},     {"дом;к;", {"дом", "к"}},
+        {"a;\xE2\x82\xAC", {"a"}}, {"a;\xF0\x9F\x98\x80", {"a"}}, {"a;b", {"a"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dict::decodeList(c.value, TextEncoding::Utf8), c.utf8) << c.value;
+    // The same bytes read as Windows-1251 are characters of one byte each.
+    EXPECT_EQ(dict::decodeList("\xE4\xEE\xEC;\xEA"), Items{"\xE4\xEE\xEC"});
+    EXPECT_EQ(dict::decodeList("a;\xD0\xBA"), (Items{"a", "\xD0\xBA"}));
 }
 
 TEST(Utf8File, AChangeAndItsUndoKeepTheMarkAndGiveBackTheBytes)

@@ -137,6 +137,25 @@ TEST_F(DictFolder, FirstStartCopiesTheSampleIntoTheUsersFolder)
               QStringList{QStringLiteral("main.dic")});
 }
 
+TEST_F(DictFolder, TheSecondSampleComesWithTheFirstAndOnlyThen)
+{
+    installSample();
+    const QByteArray second = QStringLiteral("Straße= \r\nStraßeDesc=улица;\r\n").toUtf8();
+    const QString installed =
+        QFileInfo(appPaths::installedSample()).dir().filePath(QStringLiteral("languages.dic"));
+    writeFile(installed, second);
+    EXPECT_EQ(appPaths::prepareDictDir(), QString());
+    const QString usersSecond = QDir(users()).filePath(QStringLiteral("languages.dic"));
+    EXPECT_EQ(readFile(usersSecond), second);
+    EXPECT_EQ(QDir(users()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("languages.dic"), QStringLiteral("main.dic")}));
+    // Deleted by the user, it stays deleted: main.dic is there already.
+    ASSERT_TRUE(QFile::remove(usersSecond));
+    appPaths::setUserDataDir(box.path(QStringLiteral("userdata"))); // as a second start
+    EXPECT_EQ(appPaths::prepareDictDir(), QString());
+    EXPECT_FALSE(QFileInfo::exists(usersSecond));
+}
+
 TEST_F(DictFolder, TheUsersOwnDictionaryIsNeverReplaced)
 {
     installSample();

@@ -126,6 +126,38 @@ TEST_F(Encoding, IntoWindows1251IsRefusedNamingTheEntryAndTheCharacter)
     EXPECT_FALSE(ui().UndoItem->isEnabled());
 }
 
+TEST_F(Encoding, WithNoDictionaryOpenTheConversionFailsWithoutAQuestion)
+{
+    start();
+    ASSERT_TRUE(main().DictFile.isEmpty());
+    ModalScript script(ModalScript::pressDefault());
+    ui().EncodingUtf8Item->trigger();
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Cannot open file ")});
+    expectEncoding("Windows-1251");
+}
+
+TEST_F(Encoding, StressMarksTypedInAUtf8DictionaryAreStoredAsTyped)
+{
+    dictPath = box.writeDict(QStringLiteral("main.dic"), QStringLiteral("Straße= \r\n").toUtf8());
+    start();
+    ASSERT_TRUE(showActive(add()));
+    for (QWidget *field : {static_cast<QWidget *>(add().ui->WordEdit1),
+                           static_cast<QWidget *>(add().ui->DescMemo1)}) {
+        field->setFocus();
+        typeText(field, QStringLiteral("замок"));
+        QTest::keyClick(field, Qt::Key_Left); // after «замо»
+        QTest::keyClick(field, Qt::Key_Apostrophe, Qt::ControlModifier);
+    }
+    ModalScript script;
+    add().ui->AddBtn->click();
+    EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join(u'|').toStdString();
+    // A UTF-8 file stays UTF-8: the marks go to disk as they were typed.
+    EXPECT_EQ(
+        visible(onDisk()),
+        visible(QStringLiteral("Straße= \r\nзамо\u0301к= \r\nзамо\u0301кDesc=замо\u0301к;\r\n")
+                    .toUtf8()));
+}
+
 // The word dialog and the expression dialog, each with a name that the code
 // page cannot hold.
 struct Offer {

@@ -292,9 +292,11 @@ TEST(Layout, WindowControlsAndMenuAsDesigned)
         fileMenu.append(action->isSeparator() ? QStringLiteral("-")
                         : action->menu()      ? action->menu()->objectName()
                                               : action->objectName());
-    // The stated items in their order; Кодировка словаря comes beside them.
+    // The stated items in their order; Импорт, Экспорт, Печать and Кодировка
+    // словаря come beside them.
     EXPECT_EQ(fileMenu.join(u' '),
-              QStringLiteral("N8 N2 ImportItem - N3 N9 - N12 N13 - N15 EncodingMenu - N5"));
+              QStringLiteral("N8 N2 ImportItem ExportItem PrintItem - N3 N9 - N12 N13 - N15 "
+                             "EncodingMenu - N5"));
     EXPECT_EQ(m.ui->N1->title(), QStringLiteral("&Файл"));
     EXPECT_EQ(m.ui->N6->title(), QStringLiteral("&Помощь"));
 }

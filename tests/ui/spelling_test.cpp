@@ -179,6 +179,46 @@ TEST_F(Spelling, EveryFieldOfBothDialogsIsChecked)
     }
 }
 
+// The one-line field's underline is drawn by a layer over it: it must stand
+// under the word where the field shows it, also once the field has scrolled.
+TEST_F(Spelling, TheOneLineFieldsUnderlineStandsUnderTheWordAsShown)
+{
+    install(QStringLiteral("ru_RU"), kRussianAff, kRussianDic);
+    showAdd({QStringLiteral("ru_RU")});
+    QLineEdit *edit = addUi().WordEdit1;
+    for (const QString &text :
+         {QStringLiteral("кот котт"), QStringLiteral("кот кот кот кот кот кот кот кот котт кот")}) {
+        SCOPED_TRACE(text.toStdString());
+        edit->setText(text);
+        edit->setFocus();
+        edit->end(false); // the long text scrolls to show its end
+        QApplication::processEvents();
+        const QImage shot = edit->grab().toImage();
+        // Where the field drew the word: measured back from its cursor at the
+        // end, as the field placed it when it painted.
+        const int start = int(text.indexOf(QStringLiteral("котт")));
+        const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x() + 5;
+        const QFontMetrics metrics(edit->font());
+        const int left = end - metrics.horizontalAdvance(text.mid(start));
+        const int right = end - metrics.horizontalAdvance(text.mid(start + 4));
+        int first = -1, last = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 110 && c.blue() < 110) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(first, 0) << "no red underline drawn";
+        EXPECT_NEAR(first, left, 3);
+        EXPECT_NEAR(last, right, 3);
+    }
+}
+
 TEST_F(Spelling, TheDictionarysOwnWordsAreNeverUnderlined)
 {
     install(QStringLiteral("ru_RU"), kRussianAff, kRussianDic);
@@ -344,6 +384,25 @@ TEST_F(Spelling, AKeystrokeWhileALanguageLoadsIsNotHeldUp)
 
     release.release();
     QTRY_COMPARE(underlined(addUi().DescMemo1), QStringList{QStringLiteral("кошка")});
+}
+
+// What the program ships with or finds installed: the Russian and English
+// dictionaries of the system (on Windows, "hunspell" beside the program,
+// where the installer puts them and the build copies them). Skipped where
+// they are not there.
+TEST_F(Spelling, TheSystemsRussianAndEnglishCheckWhereTheyAreInstalled)
+{
+    spell::setSearchPath({});
+    const QStringList defaults = spell::defaultLanguages(spell::installedLanguages());
+    if (defaults != QStringList{"ru_RU", "en_US"})
+        GTEST_SKIP() << "no ru_RU and en_US in " << spell::searchPath().join(", ").toStdString();
+    showAdd(defaults);
+    addUi().DescMemo1->setPlainText(QStringLiteral("большой дом, a big house; бальшой хауз"));
+    EXPECT_EQ(underlined(addUi().DescMemo1), (QStringList{"бальшой", "хауз"}));
+    QMenu *menu = contextMenu(addUi().DescMemo1, 28);
+    EXPECT_TRUE(captions(*menu).contains(QStringLiteral("большой")))
+        << captions(*menu).join(" | ").toStdString();
+    menu->close();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui_AddU.h"
 #include "ui_MainU.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,11 +61,42 @@ TEST_F(Utf8Dictionary, OpensShowingItsWordsAsWrittenAndSaysUtf8)
     EXPECT_EQ(selectedWord(main()), QStringLiteral("Straße"));
 }
 
+TEST_F(Utf8Dictionary, TypingInTheExpressionListPassesOverStressMarks)
+{
+    startOn(QByteArray("абрикос сушитьVir=x;\r\n"
+                       "по\xCC\x81ходя сказатьVir=y;\r\n"
+                       "походить кругомVir=z;\r\n"));
+    ui().PageCnt->setCurrentWidget(ui().TabSheet2);
+    ui().VirList->setFocus();
+    typeText(ui().VirList, QStringLiteral("пох"));
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), 1);
+    // A new search, as after a pause in typing.
+    ui().VirList->keyboardSearch(QString());
+    typeText(ui().VirList, QStringLiteral("ПОХОДИ"));
+    EXPECT_EQ(TMain::selectedRow(ui().VirList), 2);
+}
+
 TEST_F(Utf8Dictionary, Windows1251DictionarySaysSo)
 {
     open(QStringLiteral("кот= \r\n"));
     EXPECT_EQ(wordListTexts(main()), QStringList{QStringLiteral("кот")});
     EXPECT_EQ(main().panelText(3), QStringLiteral("Windows-1251"));
+}
+
+TEST_F(Utf8Dictionary, CatchingUpTellsTheEncodingAnew)
+{
+    open(QStringLiteral("кот= \r\n"));
+    ASSERT_EQ(main().panelText(3), QStringLiteral("Windows-1251"));
+    // Another program rewrote the dictionary in UTF-8 (a file of another
+    // size, which the stamp tells at once).
+    const QString next =
+        box.writeDict(QStringLiteral("next.dic"), QByteArray("кот= \r\nStraße= \r\n"));
+    ASSERT_TRUE(QFile::remove(dictPath));
+    ASSERT_TRUE(QFile::rename(next, dictPath));
+    ASSERT_TRUE(main().session().catchUp());
+    EXPECT_EQ(wordListTexts(main()),
+              (QStringList{QStringLiteral("Straße"), QStringLiteral("кот")}));
+    EXPECT_EQ(main().panelText(3), QStringLiteral("UTF-8"));
 }
 
 struct AddCase {

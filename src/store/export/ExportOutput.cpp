@@ -1,5 +1,8 @@
 #include "ExportOutput.h"
 
+#include "ExportSource.h"
+
+#include "store/Parallel.h"
 #include "store/SafeFile.h"
 #include "store/StoreError.h"
 
@@ -21,11 +24,17 @@ void writeOutput(const Output &output, const QString &target, bool toFolder)
     std::vector<std::unique_ptr<FileReplace>> files;
     for (const OutputFile &file : output.files) {
         const QString path = toFolder ? QDir(folder).filePath(file.name) : QDir::cleanPath(target);
-        auto out = std::make_unique<FileReplace>(path);
-        for (const std::string &piece : file.pieces)
-            out->write(piece.data(), qsizetype(piece.size()));
-        files.push_back(std::move(out));
+        files.push_back(std::make_unique<FileReplace>(path));
     }
+    // The files of a big set go out side by side, each on a thread of its own.
+    std::size_t total = 0;
+    for (const OutputFile &file : output.files)
+        total += std::size_t(file.size());
+    forEachBlock(files.size(), 1, files.size() > 1 && parallel::worthAThreadForBytes(total),
+                 [&](std::size_t k, std::size_t) {
+                     for (const std::string &piece : output.files[k].pieces)
+                         files[k]->write(piece.data(), qsizetype(piece.size()));
+                 });
     // Only now that every file is complete beside its old self does any of
     // them replace it: a failure above leaves the old set as it was.
     std::exception_ptr unconfirmed;

@@ -122,10 +122,22 @@ void ExportSource::collect(Progress *progress)
             }
             found.resize(views.size());
             lines_.indexesOfNames(views.data(), views.size(), found.data());
+            const QByteArray &file = lines_.fileBytes();
+            const QByteArray &changed = lines_.changedBytes();
             for (std::size_t j = 0; j < owners.size(); ++j) {
-                if (found[j] >= 0)
-                    entries_[owners[j].first].lists[std::size_t(owners[j].second)] =
-                        std::uint32_t(found[j]);
+                if (found[j] < 0)
+                    continue;
+                Entry &e = entries_[owners[j].first];
+                const auto k = std::size_t(owners[j].second);
+                e.lists[k] = std::uint32_t(found[j]);
+                const QByteArrayView value = lines_.valueAt(found[j]);
+                if (value.isEmpty())
+                    continue;
+                const char *p = value.data();
+                const bool inFile = p >= file.constData() && p <= file.constData() + file.size();
+                e.values[k].start = inFile ? std::uint32_t(p - file.constData())
+                                           : std::uint32_t(file.size() + (p - changed.constData()));
+                e.values[k].size = std::uint32_t(value.size());
             }
         },
         progress);
@@ -191,7 +203,7 @@ void forEachBlock(std::size_t count, std::size_t block, bool manyThreads,
     const std::size_t blocks = (count + block - 1) / block;
     unsigned threads = 1;
     if (manyThreads)
-        threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+        threads = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
     threads = unsigned(std::min<std::size_t>(threads, blocks));
 
     std::atomic<std::size_t> next{0};

@@ -61,6 +61,14 @@ struct Entry {
     /// synonyms and antonyms; an expression's explanation first); kNoLine
     /// for a list the dictionary does not hold.
     std::array<std::uint32_t, 3> lists{kNoLine, kNoLine, kNoLine};
+    /// Where each list's value lies in the lines' bytes (see
+    /// LineText::startOf), found while its line was at hand: the writers
+    /// read the values without splitting the lines again.
+    struct Value {
+        std::uint32_t start = 0;
+        std::uint32_t size = 0;
+    };
+    std::array<Value, 3> values{};
     Kind kind = Kind::Word;
 };
 
@@ -86,8 +94,12 @@ class ExportSource
     /// the dictionary holds no such list.
     QByteArrayView listValue(const Entry &entry, int k) const noexcept
     {
-        const std::uint32_t line = entry.lists[std::size_t(k)];
-        return line == Entry::kNoLine ? QByteArrayView() : lines_.valueAt(qsizetype(line));
+        const Entry::Value v = entry.values[std::size_t(k)];
+        const auto fileSize = std::uint32_t(lines_.fileBytes().size());
+        const char *p = v.start < fileSize
+                            ? lines_.fileBytes().constData() + v.start
+                            : lines_.changedBytes().constData() + (v.start - fileSize);
+        return QByteArrayView(p, v.size);
     }
 
     /// \a text (the dictionary's bytes) appended to \a out as UTF-8.
