@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -464,6 +465,25 @@ void LineList::appendNew(QByteArrayView line, qsizetype namesake)
     changed_ = true;
     if (recording_)
         recording_->push_back(Edit{count() - 1, std::nullopt, copy, namesake, above, std::nullopt});
+}
+
+void LineList::revert(const std::vector<Edit> &edits)
+{
+    std::vector<Edit> *const recording = std::exchange(recording_, nullptr);
+    try {
+        for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
+            if (e->before && e->after)
+                replace(e->at, *e->before);
+            else if (e->after)
+                remove(e->at);
+            else if (e->before)
+                insert(e->at, *e->before);
+        }
+    } catch (...) {
+        recording_ = recording;
+        throw;
+    }
+    recording_ = recording;
 }
 
 std::optional<QByteArray> LineList::lineAbove(qsizetype i) const

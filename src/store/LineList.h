@@ -128,6 +128,13 @@ class LineList : public LineText
     /// order; null stops the noting. Loading, setText and clear note one edit
     /// at -1.
     void recordInto(std::vector<Edit> *edits) noexcept { recording_ = edits; }
+    /// Where changes are being noted; null when they are not.
+    std::vector<Edit> *recording() const noexcept { return recording_; }
+    /// Takes back \a edits, noted on this list (recordInto) since it held
+    /// the lines wanted back, newest first, without noting anything: the
+    /// lines are then those, byte for byte. Only for edits of single lines
+    /// (none at -1).
+    void revert(const std::vector<Edit> &edits);
 
     /// The bytes the lines were loaded (or set) from, when nothing changed
     /// since and a save would write other bytes (other line ends, no last
