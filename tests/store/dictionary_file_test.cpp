@@ -34,7 +34,7 @@ class DictionaryFileTest : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        path = dir.filePath("main.dic");
+        path = dir.filePath(QStringLiteral("main.dic"));
         writeFile(path, kHouse);
     }
 
@@ -77,7 +77,7 @@ TEST_F(DictionaryFileTest, ChangeLoadedKeepsWhatAnotherProgramWroteMeanwhile)
 
 TEST_F(DictionaryFileTest, ChangeLoadedRefusesLinesOfAnotherFile)
 {
-    const QString other = dir.filePath("other.dic");
+    const QString other = dir.filePath(QStringLiteral("other.dic"));
     const QByteArray otherBytes = cp("чужое= \r\n");
     struct Case {
         const char *name;
@@ -86,8 +86,8 @@ TEST_F(DictionaryFileTest, ChangeLoadedRefusesLinesOfAnotherFile)
     };
     const Case cases[] = {
         {"after a failed open",
-         [&] { EXPECT_THROW(file.open(dir.filePath("missing.dic")), StoreError); },
-         dir.filePath("missing.dic")},
+         [&] { EXPECT_THROW(file.open(dir.filePath(QStringLiteral("missing.dic"))), StoreError); },
+         dir.filePath(QStringLiteral("missing.dic"))},
         {"path made current without a load",
          [&] {
              writeFile(other, otherBytes);
@@ -107,7 +107,7 @@ TEST_F(DictionaryFileTest, ChangeLoadedRefusesLinesOfAnotherFile)
         EXPECT_FALSE(changed);
         EXPECT_EQ(file.lines().text(), lines);
         EXPECT_EQ(readFile(path), kHouse);
-        EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.dic")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.dic"))));
         if (c.target == other) {
             EXPECT_EQ(readFile(other), otherBytes);
         }
@@ -206,7 +206,7 @@ TEST_F(DictionaryFileTest, ChangesOnTheLoadedLinesFindEveryNameAsAFreshLoadDoes)
 
 TEST_F(DictionaryFileTest, ChangeOnDiskOfNoFileSaysCannotOpenAndCreatesNothing)
 {
-    const QString missing = dir.filePath("missing.dic");
+    const QString missing = dir.filePath(QStringLiteral("missing.dic"));
     for (const QString &target : {QString(), missing}) {
         SCOPED_TRACE(target.toStdString());
         file.path() = target;
@@ -255,7 +255,7 @@ TEST_F(DictionaryFileTest, CatchUpReloadsOnlyAfterAnotherWriter)
 TEST_F(DictionaryFileTest, FailedOpenMakesThePathCurrentAndKeepsTheLines)
 {
     file.open(path);
-    const QString missing = dir.filePath("missing.dic");
+    const QString missing = dir.filePath(QStringLiteral("missing.dic"));
     storetest::expectRefused([&] { file.open(missing); }, StoreError::Kind::CannotOpen,
                              QStringLiteral("Cannot open file ") + missing);
     EXPECT_EQ(file.path(), missing);
@@ -296,8 +296,8 @@ TEST_F(DictionaryFileTest, CreateNewDoesNothingForAnEmptyOrTakenName)
 
 TEST_F(DictionaryFileTest, CreateNewRefusesANameThatLeavesTheFolder)
 {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("Dict"));
-    const QString folder = dir.filePath("Dict");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Dict")));
+    const QString folder = dir.filePath(QStringLiteral("Dict"));
     file.open(path);
     for (const char *name : {"../вне", "sub/слова", "..\\вне", "/tmp/x", ".", ".."}) {
         SCOPED_TRACE(name);
@@ -307,13 +307,13 @@ TEST_F(DictionaryFileTest, CreateNewRefusesANameThatLeavesTheFolder)
         EXPECT_TRUE(file.linesArePathsLines());
     }
     EXPECT_TRUE(QDir(folder).isEmpty());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"main.dic"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("main.dic")});
 }
 
 TEST_F(DictionaryFileTest, CreateNewThatTheSystemRefusesLeavesTheNewPathCurrent)
 {
     file.open(path);
-    const QString folder = dir.filePath("nosuch");
+    const QString folder = dir.filePath(QStringLiteral("nosuch"));
     storetest::expectRefused([&] { file.createNew(folder, QStringLiteral("слова")); },
                              StoreError::Kind::CannotCreate, QStringLiteral("Invalid filename"));
     EXPECT_EQ(file.path(), QDir(folder).filePath(QStringLiteral("слова.dic")));
@@ -331,8 +331,8 @@ TEST_F(DictionaryFileTest, TwoProgramsAddingAtOnceLoseNothingAndAreNeverRefused)
     QProcess writers[2];
     for (int k = 0; k < 2; ++k) {
         writers[k].setProgram(QStringLiteral(DICT_WRITER));
-        writers[k].setArguments(
-            {"add", path, QString::fromLatin1(prefixes[k]), QString::number(kEach)});
+        writers[k].setArguments({QStringLiteral("add"), path, QString::fromLatin1(prefixes[k]),
+                                 QString::number(kEach)});
     }
     for (QProcess &writer : writers)
         writer.start();

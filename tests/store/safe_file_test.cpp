@@ -57,7 +57,7 @@ void expectCannotCreate(const QString &path)
         newContents().saveToFile(path);
         ADD_FAILURE() << "saving to " << path.toStdString() << " succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot create file " + path);
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file ") + path);
     }
 }
 
@@ -82,21 +82,23 @@ TEST(LineListSave, MissingFolderFailsAndCreatesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = QDir(dir.filePath("nosuch")).filePath("main.dic");
+    const QString path =
+        QDir(dir.filePath(QStringLiteral("nosuch"))).filePath(QStringLiteral("main.dic"));
     expectCannotCreate(path);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nosuch")));
-    EXPECT_TRUE(entriesOf(dir.path()).isEmpty()) << entriesOf(dir.path()).join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nosuch"))));
+    EXPECT_TRUE(entriesOf(dir.path()).isEmpty())
+        << entriesOf(dir.path()).join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(LineListSave, PathNamingAFolderFailsAndLeavesTheFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath("sub.dic");
+    const QString folder = dir.filePath(QStringLiteral("sub.dic"));
     ASSERT_TRUE(QDir().mkdir(folder));
     expectCannotCreate(folder);
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"sub.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("sub.dic")});
     EXPECT_TRUE(entriesOf(folder).isEmpty());
 }
 
@@ -104,7 +106,7 @@ TEST(LineListSave, ReadOnlyFileKeepsTheOldBytes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     writeFile(path, kOldBytes);
     const QFileDevice::Permissions readOnly =
         QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup;
@@ -117,11 +119,11 @@ TEST(LineListSave, ReadOnlyFileKeepsTheOldBytes)
         newContents().saveToFile(path);
         ADD_FAILURE() << "save over a read-only file succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot create file " + path);
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file ") + path);
     }
     EXPECT_EQ(readFile(path), kOldBytes);
     EXPECT_EQ(QFile::permissions(path), readOnly);
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
 }
 
 TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
@@ -131,8 +133,8 @@ TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
 #endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QDir().mkdir(dir.filePath("real")));
-    const QString target = dir.filePath("real/main.dic");
+    ASSERT_TRUE(QDir().mkdir(dir.filePath(QStringLiteral("real"))));
+    const QString target = dir.filePath(QStringLiteral("real/main.dic"));
     writeFile(target, kOldBytes);
 
     struct LinkCase {
@@ -141,8 +143,8 @@ TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
         QString linkTarget; // as stored in the link
     };
     const LinkCase cases[] = {
-        {"absolute", dir.filePath("abs.dic"), target},
-        {"relative", dir.filePath("rel.dic"), "real/main.dic"},
+        {"absolute", dir.filePath(QStringLiteral("abs.dic")), target},
+        {"relative", dir.filePath(QStringLiteral("rel.dic")), QStringLiteral("real/main.dic")},
     };
     for (const LinkCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,8 +160,10 @@ TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
         EXPECT_EQ(link.symLinkTarget(), QFileInfo(target).absoluteFilePath());
         EXPECT_EQ(readFile(target), QByteArray("via=") + c.name + "\r\n");
     }
-    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"abs.dic", "real", "rel.dic"}));
-    EXPECT_EQ(entriesOf(dir.filePath("real")), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{QStringLiteral("abs.dic"), QStringLiteral("real"),
+                                                  QStringLiteral("rel.dic")}));
+    EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("real"))),
+              QStringList{QStringLiteral("main.dic")});
 }
 
 TEST(LineListSave, FileKeepsItsPermissions)
@@ -177,7 +181,7 @@ TEST(LineListSave, FileKeepsItsPermissions)
     };
     int n = 0;
     for (QFileDevice::Permissions perms : cases) {
-        const QString path = dir.filePath(QString("f%1.dic").arg(n++));
+        const QString path = dir.filePath(QStringLiteral("f%1.dic").arg(n++));
         writeFile(path, kOldBytes);
         ASSERT_TRUE(QFile::setPermissions(path, perms));
         const QFileDevice::Permissions before = QFile::permissions(path);
@@ -219,7 +223,7 @@ TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     const QByteArray old = storetest::dictionaryOf(1500);
     ASSERT_GT(old.size(), 64 * 1024);
 
@@ -239,12 +243,12 @@ TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
                 EXPECT_EQ(injected.fired(), 1);
             }
             EXPECT_EQ(readFile(path), old);
-            EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+            EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
 
             // The fault lifted, the same save goes through.
             EXPECT_EQ(messageOfSave(list, path), "saved");
             EXPECT_EQ(readFile(path), expected);
-            EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+            EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
         }
     }
 }
@@ -253,7 +257,7 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     const QByteArray kNew("new=2\r\n");
     struct Case {
         const char *name;
@@ -265,25 +269,28 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
     const Case cases[] = {
         {"a file system that cannot sync is no failure", Step::Sync, EINVAL, "saved", kNew},
         {"a temporary file that cannot be made", Step::Create, EMFILE,
-         ("Cannot create file " + path).toStdString(), kOldBytes},
+         (QStringLiteral("Cannot create file ") + path).toStdString(), kOldBytes},
         // A disk that fails is named, not taken for a folder that refuses.
         {"a temporary file that a failing disk cannot make", Step::Create, EIO,
-         ("Cannot create file " + path +
-          ": ошибка ввода-вывода: диск не смог записать данные. Изменение не сохранено, файл "
-          "оставлен как был")
+         (QStringLiteral("Cannot create file ") + path +
+          QStringLiteral(
+              ": ошибка ввода-вывода: диск не смог записать данные. Изменение не сохранено, файл "
+              "оставлен как был"))
              .toStdString(),
          kOldBytes},
         {"a temporary file that a full disk cannot make", Step::Create, ENOSPC,
-         ("Cannot create file " + path +
-          ": на диске не осталось свободного места. Изменение не сохранено, файл оставлен как был")
+         (QStringLiteral("Cannot create file ") + path +
+          QStringLiteral(": на диске не осталось свободного места. Изменение не сохранено, файл "
+                         "оставлен как был"))
              .toStdString(),
          kOldBytes},
         // The new file stands complete, but might not survive a power cut:
         // no failure, a warning that names the file.
         {"a folder that cannot be synced", Step::SyncFolder, EIO,
-         ("Файл «" + QDir::toNativeSeparators(path) +
-          "» записан. Но система не подтвердила, что запись дошла до диска: при внезапном "
-          "отключении питания её можно потерять")
+         (QStringLiteral("Файл «") + QDir::toNativeSeparators(path) +
+          QStringLiteral(
+              "» записан. Но система не подтвердила, что запись дошла до диска: при внезапном "
+              "отключении питания её можно потерять"))
              .toStdString(),
          kNew},
     };
@@ -294,7 +301,7 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
         EXPECT_EQ(messageOfSave(newContents(), path), c.message);
         EXPECT_EQ(fault.fired(), 1);
         EXPECT_EQ(readFile(path), c.after);
-        EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
     }
 }
 
@@ -304,19 +311,21 @@ TEST(LineListSave, FolderRefusingNewFilesRefusesTheSaveAndKeepsTheOldBytes)
     // failing disk: the save is refused instead, naming the folder.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     for (const QByteArray &newBytes : {QByteArray("new=2\r\n"), QByteArray(200, 'g') + "=3\r\n"}) {
         SCOPED_TRACE(storetest::visible(newBytes));
         writeFile(path, kOldBytes);
         const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
         const std::string message = messageOfSave(storetest::listOf(newBytes), path);
-        EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+        EXPECT_EQ(message.rfind((QStringLiteral("Cannot create file ") + path).toStdString(), 0),
+                  0u)
+            << message;
         EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()),
                   std::string::npos)
             << message;
         EXPECT_NE(message.find("не позволяет создавать"), std::string::npos) << message;
         EXPECT_EQ(readFile(path), kOldBytes);
-        EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
     }
 }
 
@@ -324,10 +333,11 @@ TEST(LineListSave, FolderRefusingANewDictionarySaysSo)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("new.dic");
+    const QString path = dir.filePath(QStringLiteral("new.dic"));
     const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
     const std::string message = messageOfSave(newContents(), path);
-    EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+    EXPECT_EQ(message.rfind((QStringLiteral("Cannot create file ") + path).toStdString(), 0), 0u)
+        << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()), std::string::npos)
         << message;
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
@@ -426,13 +436,14 @@ TEST(LineListSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
 {
     const ProbeFolder folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath("main.dic");
+    const QString path = folder.filePath(QStringLiteral("main.dic"));
     const QByteArray old = storetest::dictionaryOf(100);
     writeFile(path, old);
 
     EXPECT_EQ(folder.save(path, 100000, 16384), "Stream write error");
     EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(entriesOf(folder.filePath(".")), (QStringList{"main.dic", "save_probe"}));
+    EXPECT_EQ(entriesOf(folder.filePath(QStringLiteral("."))),
+              (QStringList{QStringLiteral("main.dic"), QStringLiteral("save_probe")}));
 }
 
 #ifdef FOLDER_SYNC_FAILS
@@ -442,17 +453,19 @@ TEST(LineListSave, FolderThatTheSystemCannotSyncAfterTheRenameLeavesTheNewFileAn
 {
     const ProbeFolder folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath("main.dic");
+    const QString path = folder.filePath(QStringLiteral("main.dic"));
     const QByteArray old("old=1\r\n");
     writeFile(path, old);
 
     const std::string said = folder.save(path, 3, -1, false, QStringLiteral(FOLDER_SYNC_FAILS));
-    EXPECT_EQ(said, ("Файл «" + QDir::toNativeSeparators(path) +
-                     "» записан. Но система не подтвердила, что запись дошла до диска: при "
-                     "внезапном отключении питания её можно потерять")
+    EXPECT_EQ(said, (QStringLiteral("Файл «") + QDir::toNativeSeparators(path) +
+                     QStringLiteral(
+                         "» записан. Но система не подтвердила, что запись дошла до диска: при "
+                         "внезапном отключении питания её можно потерять"))
                         .toStdString());
     EXPECT_EQ(readFile(path), QByteArray("old=1\r\nprobe=ppp\r\n"));
-    EXPECT_EQ(entriesOf(folder.filePath(".")), (QStringList{"main.dic", "save_probe"}));
+    EXPECT_EQ(entriesOf(folder.filePath(QStringLiteral("."))),
+              (QStringList{QStringLiteral("main.dic"), QStringLiteral("save_probe")}));
 }
 #endif
 
@@ -464,10 +477,10 @@ namespace
 /// nobody when \a asNobody. Returns the dictionary's path.
 QString readOnlyFolderWith(const ProbeFolder &top, const QByteArray &bytes, bool asNobody)
 {
-    const QString folder = top.filePath("Dict");
+    const QString folder = top.filePath(QStringLiteral("Dict"));
     QDir().mkpath(folder);
     QFile::setPermissions(folder, kFullFolder);
-    const QString path = QDir(folder).filePath("main.dic");
+    const QString path = QDir(folder).filePath(QStringLiteral("main.dic"));
     writeFile(path, bytes);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ReadGroup | QFileDevice::WriteGroup |
@@ -493,14 +506,15 @@ TEST(LineListSave, OrdinaryUserInAReadOnlyFolderIsRefusedAndTheFileKeepsItsBytes
     ASSERT_TRUE(top.isValid());
     const QByteArray old = storetest::dictionaryOf(100);
     const QString path = readOnlyFolderWith(top, old, asNobody);
-    const QString folder = top.filePath("Dict");
+    const QString folder = top.filePath(QStringLiteral("Dict"));
 
     const std::string message = top.save(path, 10, -1, asNobody);
-    EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+    EXPECT_EQ(message.rfind((QStringLiteral("Cannot create file ") + path).toStdString(), 0), 0u)
+        << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(folder).toStdString()), std::string::npos)
         << message;
     EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("main.dic")});
     QFile::setPermissions(folder, kFullFolder);
 }
 
@@ -517,20 +531,25 @@ TEST(LineListSave, RootAndAnOrdinaryUserAddingAtOnceLoseNoAdd)
     ASSERT_TRUE(top.isValid());
     const QByteArray old = storetest::cp("дом= \r\nдомDesc=здание;\r\n");
     const QString path = readOnlyFolderWith(top, old, true);
-    const QString folder = top.filePath("Dict");
+    const QString folder = top.filePath(QStringLiteral("Dict"));
 
     constexpr int kEach = 150;
     QProcess root;
     QProcess user;
-    ProbeFolder::start(root, top.writer(), {"add", path, "root", QString::number(kEach)}, false);
-    ProbeFolder::start(user, top.writer(), {"add", path, "user", QString::number(kEach)}, true);
+    ProbeFolder::start(
+        root, top.writer(),
+        {QStringLiteral("add"), path, QStringLiteral("root"), QString::number(kEach)}, false);
+    ProbeFolder::start(
+        user, top.writer(),
+        {QStringLiteral("add"), path, QStringLiteral("user"), QString::number(kEach)}, true);
     ASSERT_TRUE(root.waitForFinished(300000));
     ASSERT_TRUE(user.waitForFinished(300000));
     EXPECT_EQ(root.exitCode(), 0) << root.readAllStandardError().constData();
     EXPECT_EQ(user.exitCode(), 1);
     const QString refusal = QString::fromUtf8(user.readAllStandardError());
     EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(folder))) << refusal.toStdString();
-    EXPECT_TRUE(refusal.contains("не позволяет создавать")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("не позволяет создавать")))
+        << refusal.toStdString();
 
     const QByteArray after = readFile(path).value_or(QByteArray());
     QFile::setPermissions(folder, kFullFolder);
@@ -543,7 +562,7 @@ TEST(LineListSave, RootAndAnOrdinaryUserAddingAtOnceLoseNoAdd)
     EXPECT_EQ(lost, 0) << "adds reported as written but lost";
     EXPECT_EQ(lines.count(), 2 + 3 * kEach) << "the refused user wrote something";
     EXPECT_EQ(QFileInfo(path).ownerId(), kNobody) << "the file changed hands";
-    EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("main.dic")});
     std::cout << "[ figures ] root adds " << kEach << ", lost " << lost
               << "; the user's first add refused with a message, nothing of it written\n";
 }
@@ -554,7 +573,7 @@ TEST(LineListSave, RootKeepsTheFilesOwnerAndGroup)
         GTEST_SKIP() << "only root may give a file to another user";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     writeFile(path, kOldBytes);
     const QFileDevice::Permissions perms =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
