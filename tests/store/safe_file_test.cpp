@@ -645,7 +645,7 @@ TEST(LineListSave, FileHeldOpenByAnotherProgramIsWaitedForThenReported)
     EXPECT_EQ(messageOfSave(newContents(), path), "Stream write error");
     ::CloseHandle(held);
     EXPECT_EQ(readFile(path), kOldBytes);
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"мой словарь.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("мой словарь.dic")});
 
     // Let go of a moment later: the save waits for it and goes through.
     held = holdWithoutSharing(path);
@@ -657,7 +657,7 @@ TEST(LineListSave, FileHeldOpenByAnotherProgramIsWaitedForThenReported)
     EXPECT_EQ(messageOfSave(newContents(), path), "saved");
     release.join();
     EXPECT_EQ(readFile(path), QByteArray("new=2\r\n"));
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"мой словарь.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("мой словарь.dic")});
 }
 
 #endif
