@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -164,6 +166,52 @@ TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
                                                   QStringLiteral("rel.dic")}));
     EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("real"))),
               QStringList{QStringLiteral("main.dic")});
+}
+
+// A big file replaced is freed after the rename, off the save's wait: the
+// new bytes stand at once, save after save, and the old file does not stay
+// held once that is done.
+TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("main.dic");
+    const QByteArray line = QByteArray(60, 'x') + "=y\r\n";
+    QByteArray big;
+    while (big.size() < (40 << 20))
+        big += line;
+    writeFile(path, big);
+    for (const char *value : {"first", "second", "third"}) {
+        SCOPED_TRACE(value);
+        LineList list;
+        list.loadFromFile(path);
+        list.setValue("changed", value);
+        list.saveToFile(path);
+        // Not EXPECT_EQ: a difference in forty megabytes would be printed.
+        EXPECT_TRUE(readFile(path) == big + "changed=" + value + "\r\n");
+    }
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+#ifdef __linux__
+    // Nothing of this process still holds a file of the folder that is gone.
+    const auto holdsRemoved = [&] {
+        const QDir fds("/proc/self/fd");
+        for (const QString &fd :
+             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target,
+                                         sizeof target - 1);
+            if (n <= 0)
+                continue;
+            const QString held = QFile::decodeName(QByteArray(target, int(n)));
+            if (held.startsWith(dir.path()) && held.endsWith(" (deleted)"))
+                return true;
+        }
+        return false;
+    };
+    for (int wait = 0; wait < 200 && holdsRemoved(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(holdsRemoved());
+#endif
 }
 
 TEST(LineListSave, FileKeepsItsPermissions)
