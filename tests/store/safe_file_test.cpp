@@ -175,7 +175,7 @@ TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     const QByteArray line = QByteArray(60, 'x') + "=y\r\n";
     QByteArray big;
     while (big.size() < (40 << 20))
@@ -190,11 +190,11 @@ TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
         // Not EXPECT_EQ: a difference in forty megabytes would be printed.
         EXPECT_TRUE(readFile(path) == big + "changed=" + value + "\r\n");
     }
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
 #ifdef __linux__
     // Nothing of this process still holds a file of the folder that is gone.
     const auto holdsRemoved = [&] {
-        const QDir fds("/proc/self/fd");
+        const QDir fds(QStringLiteral("/proc/self/fd"));
         for (const QString &fd :
              fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             char target[4096];
@@ -203,7 +203,7 @@ TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
             if (n <= 0)
                 continue;
             const QString held = QFile::decodeName(QByteArray(target, int(n)));
-            if (held.startsWith(dir.path()) && held.endsWith(" (deleted)"))
+            if (held.startsWith(dir.path()) && held.endsWith(QLatin1String(" (deleted)")))
                 return true;
         }
         return false;
