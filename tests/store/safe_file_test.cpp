@@ -59,7 +59,8 @@ void expectCannotCreate(const QString &path)
         newContents().saveToFile(path);
         ADD_FAILURE() << "saving to " << path.toStdString() << " succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file ") + path);
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path));
     }
 }
 
@@ -121,7 +122,8 @@ TEST(LineListSave, ReadOnlyFileKeepsTheOldBytes)
         newContents().saveToFile(path);
         ADD_FAILURE() << "save over a read-only file succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file ") + path);
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path));
     }
     EXPECT_EQ(readFile(path), kOldBytes);
     EXPECT_EQ(QFile::permissions(path), readOnly);
@@ -317,17 +319,18 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
     const Case cases[] = {
         {"a file system that cannot sync is no failure", Step::Sync, EINVAL, "saved", kNew},
         {"a temporary file that cannot be made", Step::Create, EMFILE,
-         (QStringLiteral("Cannot create file ") + path).toStdString(), kOldBytes},
+         (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path)).toStdString(),
+         kOldBytes},
         // A disk that fails is named, not taken for a folder that refuses.
         {"a temporary file that a failing disk cannot make", Step::Create, EIO,
-         (QStringLiteral("Cannot create file ") + path +
+         (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path) +
           QStringLiteral(
               ": ошибка ввода-вывода: диск не смог записать данные. Изменение не сохранено, файл "
               "оставлен как был"))
              .toStdString(),
          kOldBytes},
         {"a temporary file that a full disk cannot make", Step::Create, ENOSPC,
-         (QStringLiteral("Cannot create file ") + path +
+         (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path) +
           QStringLiteral(": на диске не осталось свободного места. Изменение не сохранено, файл "
                          "оставлен как был"))
              .toStdString(),
@@ -365,8 +368,11 @@ TEST(LineListSave, FolderRefusingNewFilesRefusesTheSaveAndKeepsTheOldBytes)
         writeFile(path, kOldBytes);
         const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
         const std::string message = messageOfSave(storetest::listOf(newBytes), path);
-        EXPECT_EQ(message.rfind((QStringLiteral("Cannot create file ") + path).toStdString(), 0),
-                  0u)
+        EXPECT_EQ(
+            message.rfind((QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path))
+                              .toStdString(),
+                          0),
+            0u)
             << message;
         EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()),
                   std::string::npos)
@@ -384,7 +390,11 @@ TEST(LineListSave, FolderRefusingANewDictionarySaysSo)
     const QString path = dir.filePath(QStringLiteral("new.dic"));
     const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
     const std::string message = messageOfSave(newContents(), path);
-    EXPECT_EQ(message.rfind((QStringLiteral("Cannot create file ") + path).toStdString(), 0), 0u)
+    EXPECT_EQ(
+        message.rfind(
+            (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path)).toStdString(),
+            0),
+        0u)
         << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()), std::string::npos)
         << message;
@@ -557,7 +567,11 @@ TEST(LineListSave, OrdinaryUserInAReadOnlyFolderIsRefusedAndTheFileKeepsItsBytes
     const QString folder = top.filePath(QStringLiteral("Dict"));
 
     const std::string message = top.save(path, 10, -1, asNobody);
-    EXPECT_EQ(message.rfind((QStringLiteral("Cannot create file ") + path).toStdString(), 0), 0u)
+    EXPECT_EQ(
+        message.rfind(
+            (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path)).toStdString(),
+            0),
+        0u)
         << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(folder).toStdString()), std::string::npos)
         << message;
@@ -690,7 +704,17 @@ TEST(LineListSave, FileHeldOpenByAnotherProgramIsWaitedForThenReported)
     writeFile(path, kOldBytes);
     HANDLE held = holdWithoutSharing(path);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(messageOfSave(newContents(), path), "Stream write error");
+    // The message names the file and whoever holds it, where the system can tell.
+    const std::string message = messageOfSave(newContents(), path);
+    EXPECT_EQ(message.rfind(QStringLiteral("Словарь «%1» не сохранён: файл держит открытым "
+                                           "другая программа")
+                                .arg(QDir::toNativeSeparators(path))
+                                .toStdString(),
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("Изменение не сохранено, файл оставлен как был"), std::string::npos)
+        << message;
     ::CloseHandle(held);
     EXPECT_EQ(readFile(path), kOldBytes);
     EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("мой словарь.dic")});

@@ -471,8 +471,9 @@ TYPED_TEST(EntryDialogs, MissingDictionaryFailsAndCreatesNothing)
         QDir(this->box.path(QStringLiteral("nosuch"))).filePath(QStringLiteral("test.dic"));
     this->type(QStringLiteral("дом"), QStringLiteral("здание"));
     const QStringList typed = this->fields();
-    EXPECT_EQ(this->pressAdd(), QStringList{QStringLiteral("Cannot open file ") +
-                                            this->main().DictFile + QStringLiteral(".")});
+    EXPECT_EQ(this->pressAdd(),
+              QStringList{QStringLiteral("Cannot open file ") +
+                          QDir::toNativeSeparators(this->main().DictFile) + QStringLiteral(".")});
     EXPECT_EQ(this->fields(), typed);
     EXPECT_FALSE(QFileInfo::exists(this->box.path(QStringLiteral("nosuch"))));
 }
