@@ -3,6 +3,7 @@
 #include "DictionaryFile.h"
 
 #include "DictLock.h"
+#include "FileNames.h"
 #include "FileSystem.h"
 #include "Messages.h"
 #include "Recode.h"
@@ -373,9 +374,11 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
 {
     if (name.isEmpty())
         return false;
-    // The name is a file name inside the folder, never a way out of it.
-    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..") {
-        throw StoreError(failure::InvalidName{name});
+    // The name is a file name inside the folder, never a way out of it, and
+    // one that every system the dictionary may travel to can hold. Refused
+    // before it becomes current, so that nothing later writes to it.
+    if (const QString why = filenames::whyNotPortable(name); !why.isEmpty()) {
+        throw StoreError(failure::InvalidName{name, why});
     }
     const QString path = QDir(folder).filePath(name + QStringLiteral(".dic"));
     const QFileInfo existing(path);

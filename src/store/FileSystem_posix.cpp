@@ -313,6 +313,18 @@ bool isFolderRefusal(int error) noexcept
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+QStringList programsHolding(const QString &)
+{
+    // Nothing here keeps another program from replacing a file it holds open.
+    return {};
+}
+
+bool heldLockFileRefusesRemoval() noexcept
+{
+    // Nothing stops an unlink while the owner holds its lock.
+    return false;
+}
+
 void keepRunningPastFileSizeLimit() noexcept
 {
     static const bool done = [] {

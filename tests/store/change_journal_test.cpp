@@ -10,6 +10,7 @@
 #include "store/SafeFile.h"
 #include "store/StoreError.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -426,7 +427,7 @@ TEST_F(Journal, AFolderSyncFailingAfterTheRenameLeavesEveryWriteMadeAndWarns)
             } catch (const StoreError &e) {
                 EXPECT_EQ(e.kind(), StoreError::Kind::WrittenUnconfirmed) << e.what();
                 EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.named))) << e.what();
-                EXPECT_TRUE(e.message().contains(path)) << e.what();
+                EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
                 EXPECT_TRUE(e.message().contains(QStringLiteral("не подтвердила"))) << e.what();
             }
             EXPECT_EQ(unsynced.fired(), 1);

@@ -59,7 +59,7 @@ void expectCannotCreate(const QString &path)
         newContents().saveToFile(path);
         ADD_FAILURE() << "saving to " << path.toStdString() << " succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot create file " + path);
+        EXPECT_EQ(e.message(), "Cannot create file " + QDir::toNativeSeparators(path));
     }
 }
 
@@ -119,7 +119,7 @@ TEST(LineListSave, ReadOnlyFileKeepsTheOldBytes)
         newContents().saveToFile(path);
         ADD_FAILURE() << "save over a read-only file succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot create file " + path);
+        EXPECT_EQ(e.message(), "Cannot create file " + QDir::toNativeSeparators(path));
     }
     EXPECT_EQ(readFile(path), kOldBytes);
     EXPECT_EQ(QFile::permissions(path), readOnly);
@@ -313,16 +313,16 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
     const Case cases[] = {
         {"a file system that cannot sync is no failure", Step::Sync, EINVAL, "saved", kNew},
         {"a temporary file that cannot be made", Step::Create, EMFILE,
-         ("Cannot create file " + path).toStdString(), kOldBytes},
+         ("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), kOldBytes},
         // A disk that fails is named, not taken for a folder that refuses.
         {"a temporary file that a failing disk cannot make", Step::Create, EIO,
-         ("Cannot create file " + path +
+         ("Cannot create file " + QDir::toNativeSeparators(path) +
           ": ошибка ввода-вывода: диск не смог записать данные. Изменение не сохранено, файл "
           "оставлен как был")
              .toStdString(),
          kOldBytes},
         {"a temporary file that a full disk cannot make", Step::Create, ENOSPC,
-         ("Cannot create file " + path +
+         ("Cannot create file " + QDir::toNativeSeparators(path) +
           ": на диске не осталось свободного места. Изменение не сохранено, файл оставлен как был")
              .toStdString(),
          kOldBytes},
@@ -358,7 +358,10 @@ TEST(LineListSave, FolderRefusingNewFilesRefusesTheSaveAndKeepsTheOldBytes)
         writeFile(path, kOldBytes);
         const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
         const std::string message = messageOfSave(storetest::listOf(newBytes), path);
-        EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+        EXPECT_EQ(message.rfind(
+                      ("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), 0),
+                  0u)
+            << message;
         EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()),
                   std::string::npos)
             << message;
@@ -375,7 +378,10 @@ TEST(LineListSave, FolderRefusingANewDictionarySaysSo)
     const QString path = dir.filePath("new.dic");
     const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
     const std::string message = messageOfSave(newContents(), path);
-    EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+    EXPECT_EQ(
+        message.rfind(("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), 0),
+        0u)
+        << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()), std::string::npos)
         << message;
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
@@ -544,7 +550,10 @@ TEST(LineListSave, OrdinaryUserInAReadOnlyFolderIsRefusedAndTheFileKeepsItsBytes
     const QString folder = top.filePath("Dict");
 
     const std::string message = top.save(path, 10, -1, asNobody);
-    EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+    EXPECT_EQ(
+        message.rfind(("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), 0),
+        0u)
+        << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(folder).toStdString()), std::string::npos)
         << message;
     EXPECT_EQ(readFile(path), old);
@@ -671,7 +680,17 @@ TEST(LineListSave, FileHeldOpenByAnotherProgramIsWaitedForThenReported)
     writeFile(path, kOldBytes);
     HANDLE held = holdWithoutSharing(path);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(messageOfSave(newContents(), path), "Stream write error");
+    // The message names the file and whoever holds it, where the system can tell.
+    const std::string message = messageOfSave(newContents(), path);
+    EXPECT_EQ(message.rfind(QStringLiteral("Словарь «%1» не сохранён: файл держит открытым "
+                                           "другая программа")
+                                .arg(QDir::toNativeSeparators(path))
+                                .toStdString(),
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("Изменение не сохранено, файл оставлен как был"), std::string::npos)
+        << message;
     ::CloseHandle(held);
     EXPECT_EQ(readFile(path), kOldBytes);
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"мой словарь.dic"});
