@@ -945,6 +945,12 @@ int benchThreads(const QString &file)
             // Reading the file, from the cache as it was just read.
             readWholeFile(file, bytes.size() + 1);
             lap(steps[5]);
+            // A figure for two threads is only one if the work took them.
+            if ((threads.threadsUsed() > 1) != bool(two)) {
+                std::fprintf(stderr, "the work forced onto %s ran on %u\n",
+                             two ? "two threads" : "one thread", threads.threadsUsed());
+                return 1;
+            }
         }
     }
     for (const Step &step : steps)

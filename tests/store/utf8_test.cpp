@@ -162,6 +162,8 @@ TEST(Detection, ValidatorAgreesWithQtsDecoderOnBothPathsAndThreads)
             const parallel::ScopedThreshold threads(threshold);
             bool multi = false;
             ASSERT_EQ(utf8::isValid(bytes, &multi), expected) << testing::PrintToString(bytes);
+            EXPECT_EQ(threads.threadsUsed(), threshold == 1 && bytes.size() >= 256 ? 2u : 1u)
+                << bytes.size() << " bytes";
             if (expected) {
                 EXPECT_EQ(multi,
                           std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }));
@@ -294,6 +296,7 @@ TEST(StressMarks, TheHeadThenTheRestSortAsASortOfTheWhole)
             ASSERT_EQ(later.at(i), whole.at(i)) << i;
         for (qsizetype i = 0; i < 40; ++i)
             ASSERT_EQ(head.at(i), whole.at(i)) << i;
+        EXPECT_EQ(threads.threadsUsed(), threshold == 1 ? 2u : 1u);
     }
 }
 
