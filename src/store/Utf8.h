@@ -81,6 +81,13 @@ class KeyReader
     bool slow_path_ = false;
 };
 
+/// Whether \a c is read by the name key's fast path: a letter or sign below
+/// U+0590 that is its own NFC and combines with nothing before it.
+bool isFastStarter(char32_t c) noexcept;
+/// What \a c (a fast starter) and the stress mark \a mark (U+0301 or
+/// U+0300) compose to in NFC; 0 when they stay two.
+char32_t composedWithStressMark(char32_t c, char32_t mark) noexcept;
+
 /// Compares the keys of \a a and \a b: <0, 0 or >0.
 int compareKeys(QByteArrayView a, QByteArrayView b) noexcept;
 /// Whether the key of \a name begins with the key of \a prefix; with
