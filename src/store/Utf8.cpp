@@ -414,6 +414,16 @@ char32_t composedWithStressMark(char32_t c, char32_t mark) noexcept
     return tables().compose[mark == kAcute ? 1 : 0][c];
 }
 
+QByteArray withoutStressMarks(QByteArrayView name)
+{
+    // U+0300 and U+0301 are CC 80 and CC 81 in UTF-8.
+    if (!name.contains("\xCC\x80") && !name.contains("\xCC\x81"))
+        return {};
+    QString text = QString::fromUtf8(name).normalized(QString::NormalizationForm_C);
+    text.remove(QChar(kAcute)).remove(QChar(kGrave));
+    return text.toUtf8();
+}
+
 int compareKeys(QByteArrayView a, QByteArrayView b) noexcept
 {
     KeyReader ra(a);
