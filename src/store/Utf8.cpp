@@ -343,8 +343,13 @@ KeyReader::KeyReader(QByteArrayView name, bool folded) noexcept
 
 std::int32_t KeyReader::next() noexcept
 {
-    if (slow_path_)
-        return slowAt_ < slow_.size() ? slow_[slowAt_++] : -1;
+    if (slow_path_) {
+        if (slowAt_ >= slow_.size())
+            return -1;
+        const std::int32_t w = slow_[slowAt_++];
+        capital_ = (w & kCapitalBit) != 0;
+        return w & ~kCapitalBit;
+    }
     const Tables &t = tables();
     for (;;) {
         if (p_ >= end_)
@@ -392,13 +397,17 @@ std::int32_t KeyReader::next() noexcept
             const QString rest = QString::fromUtf8(reinterpret_cast<const char *>(at), end_ - at)
                                      .normalized(QString::NormalizationForm_C);
             for (const uint u : rest.toUcs4()) {
-                if (!isStressMark(u))
-                    slow_.push_back(weightOf(folded_ ? fold(u) : u));
+                if (isStressMark(u))
+                    continue;
+                const char32_t f = fold(u);
+                slow_.push_back(weightOf(folded_ ? f : u) | (f != u ? kCapitalBit : 0));
             }
             slow_path_ = true;
-            return slowAt_ < slow_.size() ? slow_[slowAt_++] : -1;
+            return next();
         }
-        return weightOf(!folded_ ? c : c < 0x0800 ? t.fold[c] : fold(c));
+        const char32_t f = c < 0x0800 ? t.fold[c] : fold(c);
+        capital_ = f != c;
+        return weightOf(folded_ ? f : c);
     }
 }
 
@@ -429,32 +438,79 @@ bool keyStartsWith(QByteArrayView name, QByteArrayView prefix, bool folded) noex
     }
 }
 
-std::uint64_t packedKey(QByteArrayView name) noexcept
+namespace
 {
-    constexpr int kBits = 12;
-    constexpr std::int32_t kEscape = (1 << kBits) - 1;
-    constexpr int kChars = 64 / kBits;
-    KeyReader r(name);
+
+constexpr int kPackedBits = 12;
+constexpr int kPackedChars = 64 / kPackedBits;
+
+// Packs the weights \a w (-1 past the end) as packedKey says.
+std::uint64_t pack(const std::int32_t *w) noexcept
+{
+    constexpr std::int32_t kEscape = (1 << kPackedBits) - 1;
     std::uint64_t key = 0;
     bool ended = false;
-    for (int k = 0; k < kChars; ++k) {
+    for (int k = 0; k < kPackedChars; ++k) {
         std::int32_t code = 0;
         if (!ended) {
-            const std::int32_t w = r.next();
-            if (w < 0) {
+            if (w[k] < 0) {
                 ended = true;
-            } else if (w + 1 >= kEscape) {
+            } else if (w[k] + 1 >= kEscape) {
                 // A weight too large for its bits: the names that share it
                 // here compare in full.
                 code = kEscape;
                 ended = true;
             } else {
-                code = w + 1;
+                code = w[k] + 1;
             }
         }
-        key = (key << kBits) | std::uint64_t(code);
+        key = (key << kPackedBits) | std::uint64_t(code);
     }
     return key;
+}
+
+} // namespace
+
+std::uint64_t packedKey(QByteArrayView name) noexcept
+{
+    KeyReader r(name);
+    std::int32_t w[kPackedChars];
+    int k = 0;
+    for (; k < kPackedChars && (w[k] = r.next()) >= 0; ++k) {
+    }
+    for (++k; k < kPackedChars; ++k)
+        w[k] = -1;
+    return pack(w);
+}
+
+std::uint64_t packedKey(QByteArrayView name, std::uint8_t &capitals) noexcept
+{
+    // The weights the key packs and those the capitals' bits go on to, read
+    // in one pass over the name.
+    constexpr int kCapitalChars = 8;
+    static_assert(kCapitalChars >= kPackedChars);
+    KeyReader r(name);
+    std::int32_t w[kCapitalChars];
+    unsigned bits = 0;
+    int k = 0;
+    for (; k < kCapitalChars && (w[k] = r.next()) >= 0; ++k)
+        bits |= unsigned(r.wasCapital()) << k;
+    for (++k; k < kCapitalChars; ++k)
+        w[k] = -1;
+    capitals = std::uint8_t(bits);
+    return pack(w);
+}
+
+std::uint32_t keyCapitals(QByteArrayView name, int chars, int *length) noexcept
+{
+    KeyReader r(name);
+    std::uint32_t bits = 0;
+    int k = 0;
+    for (; k < chars && r.next() >= 0; ++k)
+        bits |= std::uint32_t(r.wasCapital()) << k;
+    if (length)
+        *length = k;
+    return bits;
 }
 
 } // namespace utf8
