@@ -448,7 +448,7 @@ void NameList::groupByCase() const
                     prefetchEntry(i + kAhead);
                 capitals_[i] =
                     std::uint8_t(encoding_ == TextEncoding::Utf8
-                                     ? utf8::keyCapitals(at(qsizetype(i)), int(kCaseChars))
+                                     ? utf8::keyCapitals(at(qsizetype(i)), utf8::kPackedChars)
                                      : capitalsOf(at(qsizetype(i)), kCaseChars));
             }
         };
@@ -544,8 +544,10 @@ template <> struct PrefixRules<codec::Utf8> {
     }
     static std::uint32_t capitals(QByteArrayView prefix, qsizetype &chars) noexcept
     {
+        // As many characters as the packed key holds: the sort reads the
+        // entries' capitals with their keys.
         int length = 0;
-        const std::uint32_t bits = utf8::keyCapitals(prefix, int(kCaseChars), &length);
+        const std::uint32_t bits = utf8::keyCapitals(prefix, utf8::kPackedChars, &length);
         chars = length;
         return bits;
     }

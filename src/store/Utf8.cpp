@@ -82,11 +82,9 @@ const Tables &tables()
 // «ж» to «ѐ» move up by one to make room.
 std::int32_t weightOf(char32_t c) noexcept
 {
-    if (c == 0x0451)
-        return 0x0436;
-    if (c >= 0x0436 && c <= 0x0450)
-        return std::int32_t(c + 1);
-    return std::int32_t(c);
+    // Without a branch: which Cyrillic letter comes next is no bet.
+    const auto moved = std::int32_t(c + char32_t(c - 0x0436 <= 0x0450 - 0x0436));
+    return c == 0x0451 ? 0x0436 : moved;
 }
 
 } // namespace
@@ -441,30 +439,47 @@ bool keyStartsWith(QByteArrayView name, QByteArrayView prefix, bool folded) noex
 namespace
 {
 
-constexpr int kPackedBits = 12;
-constexpr int kPackedChars = 64 / kPackedBits;
-
-// Packs the weights \a w (-1 past the end) as packedKey says.
-std::uint64_t pack(const std::int32_t *w) noexcept
+// packedKey, with the capitals' bits when \a kCapitals.
+template <bool kCapitals>
+std::uint64_t packKey(QByteArrayView name, std::uint8_t *capitals) noexcept
 {
-    constexpr std::int32_t kEscape = (1 << kPackedBits) - 1;
+    constexpr int kBits = 12;
+    constexpr std::int32_t kEscape = (1 << kBits) - 1;
+    static_assert(kPackedChars == 64 / kBits);
+    KeyReader r(name);
     std::uint64_t key = 0;
     bool ended = false;
+    bool escaped = false;
+    unsigned bits = 0;
+    int read = 0;
     for (int k = 0; k < kPackedChars; ++k) {
         std::int32_t code = 0;
         if (!ended) {
-            if (w[k] < 0) {
-                ended = true;
-            } else if (w[k] + 1 >= kEscape) {
-                // A weight too large for its bits: the names that share it
-                // here compare in full.
-                code = kEscape;
+            const std::int32_t w = r.next();
+            if (w < 0) {
                 ended = true;
             } else {
-                code = w[k] + 1;
+                if constexpr (kCapitals)
+                    bits |= unsigned(r.wasCapital()) << read;
+                ++read;
+                if (w + 1 >= kEscape) {
+                    // A weight too large for its bits: the names that share
+                    // it here compare in full.
+                    code = kEscape;
+                    ended = true;
+                    escaped = true;
+                } else {
+                    code = w + 1;
+                }
             }
         }
-        key = (key << kPackedBits) | std::uint64_t(code);
+        key = (key << kBits) | std::uint64_t(code);
+    }
+    if constexpr (kCapitals) {
+        // The capitals past an escape still count.
+        for (; escaped && read < kPackedChars && r.next() >= 0; ++read)
+            bits |= unsigned(r.wasCapital()) << read;
+        *capitals = std::uint8_t(bits);
     }
     return key;
 }
@@ -473,32 +488,12 @@ std::uint64_t pack(const std::int32_t *w) noexcept
 
 std::uint64_t packedKey(QByteArrayView name) noexcept
 {
-    KeyReader r(name);
-    std::int32_t w[kPackedChars];
-    int k = 0;
-    for (; k < kPackedChars && (w[k] = r.next()) >= 0; ++k) {
-    }
-    for (++k; k < kPackedChars; ++k)
-        w[k] = -1;
-    return pack(w);
+    return packKey<false>(name, nullptr);
 }
 
 std::uint64_t packedKey(QByteArrayView name, std::uint8_t &capitals) noexcept
 {
-    // The weights the key packs and those the capitals' bits go on to, read
-    // in one pass over the name.
-    constexpr int kCapitalChars = 8;
-    static_assert(kCapitalChars >= kPackedChars);
-    KeyReader r(name);
-    std::int32_t w[kCapitalChars];
-    unsigned bits = 0;
-    int k = 0;
-    for (; k < kCapitalChars && (w[k] = r.next()) >= 0; ++k)
-        bits |= unsigned(r.wasCapital()) << k;
-    for (++k; k < kCapitalChars; ++k)
-        w[k] = -1;
-    capitals = std::uint8_t(bits);
-    return pack(w);
+    return packKey<true>(name, &capitals);
 }
 
 std::uint32_t keyCapitals(QByteArrayView name, int chars, int *length) noexcept

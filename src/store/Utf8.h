@@ -96,8 +96,10 @@ bool keyStartsWith(QByteArrayView name, QByteArrayView prefix, bool folded = tru
 /// each, one more than the weight so that a shorter name packs smaller: a
 /// name whose key sorts before another's never packs larger.
 std::uint64_t packedKey(QByteArrayView name) noexcept;
-/// packedKey(), and in \a capitals the capitals among the first eight
-/// characters of the key: bit k set when character k is one.
+/// How many characters of a key packedKey packs.
+inline constexpr int kPackedChars = 5;
+/// packedKey(), and in \a capitals the capitals among the characters of
+/// the key it packs: bit k set when character k is one.
 std::uint64_t packedKey(QByteArrayView name, std::uint8_t &capitals) noexcept;
 /// The capitals among the first \a chars (at most 32) characters of the key
 /// of \a name, bit k for character k; \a length, when given, gets how many
