@@ -34,6 +34,11 @@ get_filename_component(lexomir_libstdcxx_dir "${lexomir_libstdcxx}" DIRECTORY)
 get_filename_component(lexomir_winpthread_dir "${lexomir_winpthread}" DIRECTORY)
 set(lexomir_dll_dirs "$<TARGET_FILE_DIR:Qt6::Core>" "${lexomir_libstdcxx_dir}"
     "${lexomir_winpthread_dir}" "${lexomir_mingw_bin}")
+# Libraries of other projects built for MinGW (LEXOMIR_WIN_EXTRA_PREFIXES of the build script)
+# come in through CMAKE_PREFIX_PATH; whatever the program loads from them is copied too.
+foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
+    list(APPEND lexomir_dll_dirs "${prefix}/bin")
+endforeach()
 if(CMAKE_FIND_ROOT_PATH)
     foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
         list(APPEND lexomir_dll_dirs "${root}/bin" "${root}/lib")
@@ -46,6 +51,7 @@ install(CODE "
     set(lexomir_deploy_plugins \"${lexomir_plugin_files}\")
     set(lexomir_deploy_dirs \"${lexomir_dll_dirs}\")
     set(lexomir_deploy_objdump \"${CMAKE_OBJDUMP}\")
+    set(lexomir_deploy_strip \"${CMAKE_STRIP}\")
     set(lexomir_deploy_bindir \"${CMAKE_INSTALL_BINDIR}\")
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/WindowsDeployDlls.cmake)
@@ -58,3 +64,28 @@ if(LEXOMIR_QTBASE_RU)
 else()
     message(WARNING "qtbase_ru.qm not found: the standard dialogs will speak English")
 endif()
+
+# Data files of other projects beside the program (a spell checker's dictionaries, say), as
+# SOURCE=DEST pairs, DEST relative to the program's folder; see tools/windows-build.sh.
+set(LEXOMIR_WIN_EXTRA_DATA "" CACHE STRING
+    "SOURCE=DEST pairs of data files or folders to install beside the program")
+foreach(pair IN LISTS LEXOMIR_WIN_EXTRA_DATA)
+    if(NOT pair MATCHES "^([^=]+)=(.*)$")
+        message(FATAL_ERROR "LEXOMIR_WIN_EXTRA_DATA: \"${pair}\" is not SOURCE=DEST")
+    endif()
+    set(source "${CMAKE_MATCH_1}")
+    set(destination "${CMAKE_INSTALL_BINDIR}/${CMAKE_MATCH_2}")
+    if(IS_DIRECTORY "${source}")
+        install(DIRECTORY "${source}/" DESTINATION "${destination}")
+    elseif(EXISTS "${source}")
+        install(FILES "${source}" DESTINATION "${destination}")
+    else()
+        message(FATAL_ERROR "LEXOMIR_WIN_EXTRA_DATA: ${source} does not exist")
+    endif()
+endforeach()
+
+# The portable copy carries its settings file beside the program: while it is there, the copy
+# keeps the remembered dictionary in it, not in the registry value of an installed copy.
+file(WRITE ${PROJECT_BINARY_DIR}/portable/lexomir.ini "")
+install(FILES ${PROJECT_BINARY_DIR}/portable/lexomir.ini DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT portable EXCLUDE_FROM_ALL)

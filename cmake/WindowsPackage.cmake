@@ -25,6 +25,12 @@ set(CPACK_NSIS_URL_INFO_ABOUT "${CPACK_PACKAGE_HOMEPAGE_URL}")
 set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
+# The licence page shows the program's own terms (UTF-8 with its byte order mark, as NSIS
+# wants for text beyond the code page).
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/resources/windows/licence.txt)
+# CPack's template with our changes (the .dic file type, a running program at uninstall, the
+# texts in Russian): CPack takes the first NSIS.template.in on the module path.
+list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/nsis)
 
 # Debian's makensis builds 32-bit installers by default, which a 64-bit Windows without the
 # 32-bit layer (a 64-bit Wine, say) cannot run; the wrapper asks for the 64-bit Unicode stubs.

@@ -21,6 +21,7 @@
 #include "AddU.h"
 #include "AddVirU.h"
 #include "AppPaths.h"
+#include "AppSettings.h"
 #include "CheckU.h"
 #include "ErrorReport.h"
 #include "ExportU.h"
@@ -63,7 +64,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSettings>
 
 #include <optional>
 #include <utility>
@@ -73,8 +73,6 @@ TMain *Main = nullptr;
 namespace
 {
 
-const QString kOrganization = QStringLiteral("Veltrano");
-const QString kApplication = QStringLiteral("Lexomir");
 const QString kLastDict = QStringLiteral("LastDict");
 
 constexpr int kRowHeight = 13;
@@ -266,10 +264,11 @@ void TMain::FormCreate()
         }
     }
     {
-        QSettings settings(kOrganization, kApplication);
-        const QVariant last = settings.value(kLastDict);
+        const auto settings = appSettings::open();
+        const QVariant last = settings->value(kLastDict);
         // A value of another type than a string counts as absent.
-        DictFile = last.typeId() == QMetaType::QString ? last.toString() : QString();
+        DictFile = last.typeId() == QMetaType::QString ? appSettings::loadedPath(last.toString())
+                                                       : QString();
     }
     if (DictFile.isEmpty() || !QFileInfo(DictFile).isFile()) {
         const QString fallback = appPaths::defaultDictionary();
@@ -300,11 +299,12 @@ void TMain::FormCreate()
 
 void TMain::FormClose()
 {
-    QSettings settings(kOrganization, kApplication);
-    settings.setValue(kLastDict, DictFile);
+    // Kept as the user would type it: with the system's own separators.
+    const auto settings = appSettings::open();
+    settings->setValue(kLastDict, appSettings::storedPath(DictFile));
     // A setting that cannot be written is not worth keeping the window open:
     // the next start merely falls back to the default dictionary.
-    settings.sync();
+    settings->sync();
 }
 
 void TMain::closeEvent(QCloseEvent *event)

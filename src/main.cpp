@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "CommandLine.h"
+#include "Desktop.h"
 #include "DisplayCheck.h"
 #include "ErrorReport.h"
 #include "ExportFormats.h"
@@ -18,7 +19,7 @@ namespace
 int answer(const commandline::Request &request)
 {
     const bool failed = request.kind == commandline::Request::Kind::Error;
-    std::fputs(request.text.toLocal8Bit().constData(), failed ? stderr : stdout);
+    desktop::writeToTerminal(request.text, failed);
     return failed ? commandline::kUsageError : 0;
 }
 
@@ -73,6 +74,8 @@ int main(int argc, char *argv[])
     if (request.kind != commandline::Request::Kind::Run)
         return answer(request);
 
+    // From here the program runs: the uninstaller asks the user to close it first.
+    desktop::markRunning();
     // Before the main window picks its dictionary: a system-wide install gives
     // each user a dictionary folder of their own on the first start.
     const QString dictFolderProblem = appPaths::prepareDictDir();

@@ -8,6 +8,18 @@
 # cache outside the checkout ($LEXOMIR_WIN_CACHE, default
 # ~/.cache/lexomir); later runs take it from there.  Set LEXOMIR_WIN_STAGE to
 # stop early: "qt" (only the cached Qt and GoogleTest), "build", "test".
+#
+# The tests run through CTest, with Wine as the emulator of the cross build:
+# afterwards `ctest --test-dir build-win` runs them again the same way.
+#
+# Libraries of other projects for the installer (a spell checker's DLL and its
+# dictionaries, say): build or unpack them for MinGW into a prefix of their own
+# and name it in LEXOMIR_WIN_EXTRA_PREFIXES (several separated by ":"). Each
+# prefix is searched by find_package, its bin/ is on the tests' WINEPATH, and
+# the install copies any DLL of it that the program loads (found from the
+# import tables, as Qt's are). Data files for beside the program go in
+# LEXOMIR_WIN_EXTRA_DATA as SOURCE=DEST pairs separated by ":" (DEST relative
+# to the program's folder, e.g. /opt/hunspell-dicts=dictionaries).
 set -euo pipefail
 
 # All in one function, read whole before it runs, so that editing this file meanwhile cannot
@@ -30,10 +42,14 @@ started=$(date +%s)
 elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
 # --- packages -------------------------------------------------------------
-# libz-mingw-w64-dev: zlib for the exports, linked statically into the program.
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 nsis googletest
+# Everything the script calls, each named here: xdotool closes the installed
+# program, and fonts-wine gives Wine's own windows their look (Wine only
+# recommends it). libz-mingw-w64-dev: zlib for the exports, linked statically
+# into the program.
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 fonts-wine nsis
+          googletest
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n cmake ninja-build
-          dpkg-dev xvfb xauth imagemagick zip)
+          dpkg-dev xvfb xauth xdotool imagemagick zip unzip bc python3)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -83,17 +99,18 @@ fetch_qt_source() {
     (cd "$cache/src" && apt-get "${opts[@]}" source qt6-base)
 }
 
-# A stamp written after the install says the cached Qt is whole; a build that was cut short
-# leaves none and is resumed in its build folder.
+# A stamp written after the install says the cached Qt is whole, and with which flags it was
+# built: a build that was cut short leaves none and is resumed in its build folder, and a Qt of
+# other flags (an older checkout's) is built anew.
 qt_stamp=$qt_prefix/.lexomir-built
-if [ ! -f "$qt_stamp" ]; then
+hash=$(printf '%s\n' "${qt_flags[@]}" "${qt_cmake_flags[@]}" "$qt_prefix" | sha1sum | cut -c1-10)
+if [ "$(cat "$qt_stamp" 2>/dev/null)" != "$hash" ]; then
     qt_src=$(ls -d "$cache"/src/qt6-base-$qt_version*/ 2>/dev/null | head -1 || true)
     if [ -z "$qt_src" ] || [ ! -x "$qt_src/configure" ]; then
         say "fetching the qt6-base $qt_version source"
         fetch_qt_source
         qt_src=$(ls -d "$cache"/src/qt6-base-$qt_version*/ | head -1)
     fi
-    hash=$(printf '%s\n' "${qt_flags[@]}" "${qt_cmake_flags[@]}" "$qt_prefix" | sha1sum | cut -c1-10)
     qt_build=$cache/qt-build-$hash
     say "building Qt $qt_version for MinGW in $qt_build (log: $qt_build/build.log)"
     mkdir -p "$qt_build"
@@ -105,9 +122,11 @@ if [ ! -f "$qt_stamp" ]; then
     fi
     cmake --build "$qt_build" --parallel "$jobs" >>"$log" 2>&1 ||
         { tail -30 "$log"; echo "the Qt build failed, see $log" >&2; exit 1; }
+    # Nothing of a Qt of other flags stays beside the new one.
+    rm -rf "$qt_prefix"
     cmake --install "$qt_build" >>"$log" 2>&1 ||
         { tail -30 "$log"; echo "the Qt install failed, see $log" >&2; exit 1; }
-    touch "$qt_stamp"
+    echo "$hash" >"$qt_stamp"
     say "Qt ready after $(elapsed)"
 fi
 
@@ -145,128 +164,220 @@ done
 export LEXOMIR_WIN_EXTRA_PREFIXES="$hunspell_prefix${LEXOMIR_WIN_EXTRA_PREFIXES:+:$LEXOMIR_WIN_EXTRA_PREFIXES}"
 [ "$stage" = qt ] && exit 0
 
-# --- Lexomir --------------------------------------------------------------
-say "building Lexomir for Windows in $build"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix;$hunspell_prefix" \
-    -DQt6_DIR="$qt_prefix/lib/cmake/Qt6" -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-    "${launcher[@]}" >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" --parallel "$jobs"
-say "built after $(elapsed)"
-[ "$stage" = build ] && exit 0
-
 # --- Wine -----------------------------------------------------------------
+# Every Wine call of this script and of CTest goes through one small program in
+# the build folder, so that `ctest --test-dir` later runs the tests the same way.
 export PATH="$PATH:/usr/lib/wine"
 wine=$(command -v wine64 || command -v wine)
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their install dialogs would wait for ever.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu builder: the installer's shortcuts stay inside the private prefix instead of landing
+# in this machine's own menus, where no uninstall would remove them.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    say "making a private Wine prefix in $WINEPREFIX"
-    "$wine" wineboot --init >/dev/null 2>&1
-    wineserver -w
-fi
-# The Qt and MinGW runtime DLLs for the programs of the build tree.
+IFS=: read -r -a extra_prefixes <<<"${LEXOMIR_WIN_EXTRA_PREFIXES:-}"
+IFS=: read -r -a extra_data <<<"${LEXOMIR_WIN_EXTRA_DATA:-}"
+# The Qt and MinGW runtime DLLs (and those of the extra prefixes) for the programs of the
+# build tree.
 libstdcxx=$(dirname "$(${triple}-g++-posix -print-file-name=libstdc++-6.dll)")
 winpthread=$(dirname "$(${triple}-g++-posix -print-file-name=libwinpthread-1.dll)")
-export WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$libstdcxx");$(winpath "$winpthread")"
+winepath_dirs="$(winpath "$qt_prefix/bin");$(winpath "$libstdcxx");$(winpath "$winpthread")"
+for prefix in "${extra_prefixes[@]}"; do
+    [ -n "$prefix" ] && winepath_dirs+=";$(winpath "$prefix/bin")"
+done
+export WINEPATH=$winepath_dirs
+mkdir -p "$build"
+run_wine=$build/wine-run
+cat >"$run_wine" <<EOF
+#!/bin/sh
+# Runs a program of this build in its private Wine prefix: the tests' emulator.
+export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES='$WINEDLLOVERRIDES'
+export WINEPATH='$winepath_dirs'
+# Wine's console host for the program can outlive it, holding whatever it was given as
+# output: handed CTest's pipe, it would keep CTest waiting after the program ended. It gets
+# files, which are passed on once the program is done.
+out=\$(mktemp) err=\$(mktemp)
+'$wine' "\$@" >"\$out" 2>"\$err" </dev/null
+code=\$?
+cat "\$out"; cat "\$err" >&2
+rm -f "\$out" "\$err"
+exit \$code
+EOF
+chmod +x "$run_wine"
 
-# --- every test, under Wine -----------------------------------------------
-# Each test program runs once (a Wine start costs seconds), all at the same time; the
-# widget tests choose the offscreen platform themselves.
+# --- Lexomir --------------------------------------------------------------
+say "building Lexomir for Windows in $build"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+prefix_path="$qt_prefix;$gtest_prefix"
+for prefix in "${extra_prefixes[@]}"; do [ -n "$prefix" ] && prefix_path+=";$prefix"; done
+extra_data_list=$(IFS=';'; echo "${extra_data[*]}")
+configure_log=$build/configure.log
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_PREFIX_PATH="$prefix_path" \
+    -DQt6_DIR="$qt_prefix/lib/cmake/Qt6" -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$run_wine" \
+    -DLEXOMIR_WIN_EXTRA_DATA="$extra_data_list" \
+    "${launcher[@]}" >"$configure_log" 2>&1 || { cat "$configure_log"; exit 1; }
+cmake --build "$build" --parallel "$jobs"
+say "built after $(elapsed)"
+[ "$stage" = build ] && exit 0
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "making a private Wine prefix in $WINEPREFIX"
+    "$run_wine" wineboot --init >/dev/null 2>&1
+    wineserver -w
+fi
+
+# --- every test, under Wine, through CTest --------------------------------
+# The widget tests choose the offscreen platform themselves. One wineserver stays up for the
+# whole run, so that each test's start is cheap.
 say "running the tests under Wine"
 results=$build/wine-results
 rm -rf "$results" && mkdir -p "$results"
-pids=()
-for t in store_tests ui_tests widget_tests; do
-    # qt_standard_project_setup() puts every program of the build into its top folder on
-    # Windows, beside the DLLs they share.
-    ( cd "$build" && "$wine" "$t.exe" --gtest_output="xml:$(winpath "$results/$t.xml")" \
-        >"$results/$t.log" 2>&1 ) &
-    pids+=($!)
-done
+wineserver -p 2>/dev/null || true  # already running is as good
 failed=0
-for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
-python3 - "$results" <<'PY'
-import sys, glob, xml.etree.ElementTree as ET
-total = fail = skip = 0
-for f in sorted(glob.glob(sys.argv[1] + "/*.xml")):
-    root = ET.parse(f).getroot()
-    for case in root.iter("testcase"):
-        name = case.get("classname") + "." + case.get("name")
-        total += 1
-        if case.find("failure") is not None:
-            fail += 1
-            print("FAILED ", name)
-        elif case.find("skipped") is not None or case.get("result") == "skipped":
-            skip += 1
-            s = case.find("skipped")
-            print("skipped", name, "-", (s.get("message") if s is not None else "").strip().splitlines()[-1:])
-print(f"tests under Wine: {total} run, {total - fail - skip} passed, {skip} skipped, {fail} failed")
+ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --timeout 600 \
+    --output-junit "$results/ctest.xml" >"$results/ctest.log" 2>&1 || failed=1
+wineserver -k || true
+# Why each test was skipped, in the test's own words: GoogleTest's lines after "Skipped".
+python3 - "$results/ctest.xml" <<'PY' || true
+import sys, xml.etree.ElementTree as ET
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    if case.find("skipped") is None and case.get("status") not in ("notrun", "disabled"):
+        continue
+    out = (case.findtext("system-out") or "").splitlines()
+    reason = ""
+    for i, line in enumerate(out):
+        if line.rstrip().endswith(": Skipped"):
+            words = []
+            for more in out[i + 1:]:
+                if more.startswith("[") or not more.strip():
+                    break
+                words.append(more.strip())
+            reason = " ".join(words)
+            break
+    print("skipped", case.get("name"), "-", reason or "(no reason given)")
 PY
-for t in store_tests ui_tests widget_tests; do
-    [ -f "$results/$t.xml" ] || { echo "$t did not finish: see $results/$t.log"; failed=1; }
-done
-grep -h '^\[  FAILED  \]' "$results"/*.log || true
+# CTest's closing lines: the count, then the failures by name.
+sed -n '/tests passed\|tests failed/,$p' "$results/ctest.log"
 say "tests done after $(elapsed)"
-[ "$failed" = 0 ] || { echo "tests failed under Wine (logs in $results)" >&2; exit 1; }
+[ "$failed" = 0 ] || { echo "tests failed under Wine (log: $results/ctest.log)" >&2; exit 1; }
 [ "$stage" = test ] && exit 0
 
 # --- installer and portable zip -------------------------------------------
 say "making the installer and the portable zip"
-(cd "$build" && cpack -G NSIS >/dev/null && cpack -G ZIP >/dev/null)
+(cd "$build" && cpack -G NSIS >"$results/cpack-nsis.log" 2>&1 && cpack -G ZIP >"$results/cpack-zip.log" 2>&1) ||
+    { tail -30 "$results"/cpack-*.log; echo "cpack failed (logs in $results)" >&2; exit 1; }
 installer=$build/lexomir-$(sed -n 's/^project(Lexomir VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")-win64.exe
-ls -l "$installer" "${installer%.exe}-portable.zip"
+portable_zip=${installer%.exe}-portable.zip
+ls -l "$installer" "$portable_zip"
+# The portable copy keeps its setting beside itself.
+unzip -l "$portable_zip" | grep -qE '(^|[ /])lexomir\.ini$' ||
+    { echo "the portable zip has no lexomir.ini beside the program" >&2; exit 1; }
+
+# Everything of the program's folder from the other folders of the script runs without the
+# build's WINEPATH, on the DLLs the installer put beside it.
+unset WINEPATH
+program_win='C:\Program Files\Veltrano Lexomir'
+program_exe="$program_win\\lexomir.exe"
+uninstaller="$program_win\\Uninstall.exe"
 
 # --- the installer, silently, under Wine ----------------------------------
 say "installing under Wine"
 program_dir="$WINEPREFIX/drive_c/Program Files/Veltrano Lexomir"
 user_dict="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Veltrano/Lexomir/Dict"
 rm -rf "$(dirname "$user_dict")"
+"$wine" reg delete 'HKCU\Software\Veltrano' /f >/dev/null 2>&1 || true
 "$wine" "$installer" /S
 # Wine's own desktop process can outlive the installer; it has nothing to finish.
 timeout 60 wineserver -w || wineserver -k
 [ -f "$program_dir/lexomir.exe" ] || { echo "the installer put no lexomir.exe in $program_dir" >&2; exit 1; }
 
+# What ships carries no debug sections.
+for dll in libstdc++-6.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll; do
+    if ${triple}-objdump -h "$program_dir/$dll" | grep -q '\.debug_'; then
+        echo "$dll is installed with its debug sections" >&2; exit 1
+    fi
+    printf '%-16s %6.2f MB\n' "$dll" "$(echo "scale=2; $(stat -c %s "$program_dir/$dll") / 1048576" | bc)"
+done
+
+# The .dic file type opens in the program (a silent install is for the whole machine).
+"$wine" reg query 'HKLM\Software\Classes\Veltrano.Lexomir.dic\shell\open\command' /ve |
+    tr -d '\r' | tee "$results/dic-association.txt" | grep -qF "$program_exe" ||
+    { cat "$results/dic-association.txt"; echo "no .dic association after the install" >&2; exit 1; }
+"$wine" reg query 'HKLM\Software\Classes\.dic' /ve | tr -d '\r' | grep -q 'Veltrano.Lexomir.dic' ||
+    { echo ".dic does not open in the program" >&2; exit 1; }
+
+# --help and --version in a console: cmd on a terminal (script(1) gives it one) shows the text
+# of the windowed program readable, and a redirection into a file gets it in UTF-8.
+say "--help in a console"
+timeout 60 script -qec "'$wine' cmd /c '$program_exe' --help; sleep 2" "$results/help-console.txt" \
+    >/dev/null 2>&1 || true
+timeout 60 wineserver -w || true
+tr -d '\r' <"$results/help-console.txt" | sed -e '1d' -e '$d' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g'
+grep -q 'Использование: lexomir' "$results/help-console.txt" ||
+    { echo "--help wrote nothing readable to the console" >&2; exit 1; }
+timeout 60 "$wine" cmd /c "$program_exe" --version >"$results/version.txt" 2>&1 || true
+timeout 60 wineserver -w || true
+grep -q 'Veltrano Lexomir, версия' "$results/version.txt" ||
+    { echo "--version redirected to a file wrote no UTF-8 text" >&2; exit 1; }
+
 # Started with the windows platform in a Wine desktop of its own (which draws the frames) on a
 # virtual X server; the main window must show the sample dictionary from the user's folder.
-# Without the build's WINEPATH, so that it runs on the DLLs the installer put beside it.
+# While it runs, the uninstaller must refuse and remove nothing.
 shot=$build/main-window-windows.png
-(
-    unset WINEPATH
-    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-        "$1" explorer /desktop=lexomir,1024x768 "C:\\Program Files\\Veltrano Lexomir\\lexomir.exe" &
-        for i in $(seq 120); do
-            xdotool search --name "Wine desktop" >/dev/null 2>&1 && break
-            sleep 1
-        done
-        sleep 10
-        import -window root "$2"
-        # Файл → Выход, so the close remembers the dictionary in the registry.
-        xdotool search --name "Wine desktop" windowfocus --sync key ctrl+x >/dev/null 2>&1 || true
-        sleep 3
-        timeout 60 wineserver -w || wineserver -k' _ "$wine" "$shot"
-) || true
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    wine=$1 shot=$2 results=$3 exe=$4 uninstaller=$5 program_win=$6
+    "$wine" explorer /desktop=lexomir,1024x768 "$exe" &
+    for i in $(seq 120); do
+        xdotool search --name "Wine desktop" >/dev/null 2>&1 && break
+        sleep 1
+    done
+    sleep 10
+    import -window root "$shot"
+    # In place (_?=), so that its exit code is its own and not that of a copy in %TEMP%.
+    "$wine" "$uninstaller" /S "_?=$program_win"
+    echo $? >"$results/uninstall-while-running.code"
+    # Файл → Выход, so the close remembers the dictionary in the registry.
+    xdotool search --name "Wine desktop" windowfocus --sync key ctrl+x >/dev/null 2>&1 || true
+    sleep 3
+    timeout 60 wineserver -w || wineserver -k' _ "$wine" "$shot" "$results" "$program_exe" \
+    "$uninstaller" "$program_win"
 echo "screenshot: $shot"
 cmp "$here/Dict/main.dic" "$user_dict/main.dic" ||
     { echo "the first start did not copy the sample into $user_dict" >&2; exit 1; }
 ls "$user_dict"
-"$wine" reg query 'HKCU\Software\Veltrano\Lexomir' /v LastDict | tr -d '\r' | grep LastDict
+code=$(cat "$results/uninstall-while-running.code")
+[ -f "$program_dir/lexomir.exe" ] && [ -f "$program_dir/Qt6Core.dll" ] &&
+    "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veltrano Lexomir' \
+        >/dev/null 2>&1 ||
+    { echo "uninstalling while the program ran removed it (exit code $code)" >&2; exit 1; }
+echo "uninstall while the program runs: refused (exit code $code), nothing removed"
+# The remembered dictionary, as the user reads it in the registry: backslashes.
+"$wine" reg query 'HKCU\Software\Veltrano\Lexomir' /v LastDict | tr -d '\r' | grep LastDict |
+    tee "$results/lastdict.txt"
+grep -q 'C:\\users\\.*\\Dict\\main\.dic' "$results/lastdict.txt" ||
+    { echo "LastDict does not name the dictionary with the system's separators" >&2; exit 1; }
 
 say "uninstalling under Wine"
-"$wine" "C:\\Program Files\\Veltrano Lexomir\\Uninstall.exe" /S
+"$wine" "$uninstaller" /S
 sleep 2
 timeout 60 wineserver -w || wineserver -k
 if [ -e "$program_dir" ]; then
     echo "left behind under Program Files:" >&2; find "$program_dir" >&2; exit 1
 fi
-say "done after $(elapsed): $installer"
+for key in 'HKLM\Software\Classes\Veltrano.Lexomir.dic' 'HKLM\Software\Classes\.dic' \
+           'HKLM\Software\Veltrano'; do
+    if "$wine" reg query "$key" >/dev/null 2>&1; then
+        echo "the uninstall left the registry key $key" >&2; exit 1
+    fi
+done
+say "done after $(elapsed): $installer ($(du -k "$installer" | cut -f1) KB)"
 }
 
 main "$@"

@@ -6,6 +6,7 @@
 #include "StoreError.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -121,34 +122,64 @@ QString ChangeJournal::redoWhat() const
     return canRedo() ? changes_[cursor_].what : QString();
 }
 
+namespace
+{
+
+// Runs \a steps on \a lines in place, noting each edit: a refusal half-way
+// takes back what was done, so that \a lines are as they were, and the
+// edits go on to whoever was noting the lines' changes before. A copy of
+// the lines to work on instead would copy the line starts and the name
+// index of a big dictionary, tens of megabytes, on every undo.
+template <class Steps> void inPlace(LineList &lines, Steps &&steps)
+{
+    std::vector<LineList::Edit> *const outer = lines.recording();
+    std::vector<LineList::Edit> done;
+    lines.recordInto(&done);
+    try {
+        steps();
+    } catch (...) {
+        lines.recordInto(nullptr);
+        lines.revert(done);
+        lines.recordInto(outer);
+        throw;
+    }
+    lines.recordInto(outer);
+    if (outer)
+        outer->insert(outer->end(), std::make_move_iterator(done.begin()),
+                      std::make_move_iterator(done.end()));
+}
+
+} // namespace
+
 void ChangeJournal::undoOn(LineList &lines) const
 {
     if (!canUndo())
         return;
     const Change &change = changes_[cursor_ - 1];
-    // Worked on a copy, so that a refusal half-way leaves the lines whole.
-    LineList work = lines;
     if (change.recoding) {
+        // Worked on a copy, so that a refusal half-way leaves the lines whole.
+        LineList work = lines;
         recode::recode(work, change.recoding->first);
         lines = std::move(work);
         return;
     }
-    // How far another program's changes moved the lines, as last seen.
-    qsizetype shift = 0;
-    for (auto e = change.edits.rbegin(); e != change.edits.rend(); ++e) {
-        const qsizetype at = e->after ? nearest(work, e->at + shift, *e->after)
-                                      : placeBack(work, *e, *e->before, shift);
-        if (at < 0)
-            refuse(false, change.what);
-        shift = at - e->at;
-        if (e->after && e->before)
-            work.replace(at, *e->before);
-        else if (e->after)
-            work.remove(at);
-        else
-            work.insert(at, *e->before);
-    }
-    lines = std::move(work);
+    inPlace(lines, [&] {
+        // How far another program's changes moved the lines, as last seen.
+        qsizetype shift = 0;
+        for (auto e = change.edits.rbegin(); e != change.edits.rend(); ++e) {
+            const qsizetype at = e->after ? nearest(lines, e->at + shift, *e->after)
+                                          : placeBack(lines, *e, *e->before, shift);
+            if (at < 0)
+                refuse(false, change.what);
+            shift = at - e->at;
+            if (e->after && e->before)
+                lines.replace(at, *e->before);
+            else if (e->after)
+                lines.remove(at);
+            else
+                lines.insert(at, *e->before);
+        }
+    });
 }
 
 void ChangeJournal::redoOn(LineList &lines) const
@@ -156,27 +187,35 @@ void ChangeJournal::redoOn(LineList &lines) const
     if (!canRedo())
         return;
     const Change &change = changes_[cursor_];
-    LineList work = lines;
     if (change.recoding) {
+        LineList work = lines;
         recode::recode(work, change.recoding->second);
         lines = std::move(work);
         return;
     }
-    qsizetype shift = 0;
-    for (const LineList::Edit &e : change.edits) {
-        const qsizetype at =
-            e.before ? nearest(work, e.at + shift, *e.before) : placeBack(work, e, *e.after, shift);
-        if (at < 0)
-            refuse(true, change.what);
-        shift = at - e.at;
-        if (e.after && e.before)
-            work.replace(at, *e.after);
-        else if (e.before)
-            work.remove(at);
-        else
-            work.insert(at, *e.after);
-    }
-    lines = std::move(work);
+    inPlace(lines, [&] {
+        qsizetype shift = 0;
+        for (const LineList::Edit &e : change.edits) {
+            const qsizetype at = e.before ? nearest(lines, e.at + shift, *e.before)
+                                          : placeBack(lines, e, *e.after, shift);
+            if (at < 0)
+                refuse(true, change.what);
+            shift = at - e.at;
+            if (e.after && e.before)
+                lines.replace(at, *e.after);
+            else if (e.before)
+                lines.remove(at);
+            else
+                lines.insert(at, *e.after);
+        }
+    });
+}
+
+bool ChangeJournal::recodes(bool undo) const noexcept
+{
+    if (undo ? !canUndo() : !canRedo())
+        return false;
+    return changes_[undo ? cursor_ - 1 : cursor_].recoding.has_value();
 }
 
 void ChangeJournal::stepBack()

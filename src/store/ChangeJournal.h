@@ -80,6 +80,9 @@ class ChangeJournal
     /// naming it when \a lines no longer hold what it replaced; \a lines are
     /// then as they were.
     void redoOn(LineList &lines) const;
+    /// Whether the next undo (\a undo) or redo converts the whole
+    /// dictionary rather than changing some of its lines.
+    bool recodes(bool undo) const noexcept;
     /// Moves the cursor once the undo or redo has been saved.
     void stepBack();
     void stepForward();

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -61,6 +62,22 @@ bool isHalfWrittenLock(const QLockFile &lock)
         return false;
     const qint64 age = file.lastModified().msecsTo(QDateTime::currentDateTime());
     return std::abs(age) > DictLock::kHalfWrittenAfter.count();
+}
+
+// A lock whose owner ran on this machine, which Qt takes for live because a
+// running program of the owner's name has its process id: Windows gives a
+// dead program's id to the next program soon (Wine at once), and the next
+// copy of this program or of a writer beside it has the same name, so the
+// lock would stand until it is old, longer than anyone waits. Where a held
+// lock file cannot be removed, one that can has no owner left.
+bool isOwnerlessLockOfThisHost(const QLockFile &lock)
+{
+    if (!filesys::heldLockFileRefusesRemoval())
+        return false;
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    return lock.getLockInfo(&pid, &host, &app) && host == QSysInfo::machineHostName();
 }
 
 } // namespace
@@ -122,7 +139,7 @@ DictLock::DictLock(const QString &dictPath)
         // read-only disk) from every other failure, but names none of those.
         if (lock->error() == QLockFile::PermissionError)
             lockError = EACCES;
-        if (!noLockFile && isHalfWrittenLock(*lock)) {
+        if (!noLockFile && (isHalfWrittenLock(*lock) || isOwnerlessLockOfThisHost(*lock))) {
             // Removal takes the native lock of the file first, so it fails
             // while a live owner holds it.
             if (lock->removeStaleLockFile() && lock->tryLock(0))

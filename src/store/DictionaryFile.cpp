@@ -3,6 +3,7 @@
 #include "DictionaryFile.h"
 
 #include "DictLock.h"
+#include "FileNames.h"
 #include "FileSystem.h"
 #include "Messages.h"
 #include "Recode.h"
@@ -304,28 +305,58 @@ void DictionaryFile::undoOrRedo(bool undo)
     const DictLock lock(path_);
     requireLinesOfPath();
     catchUpBeforeWrite(); // what another program wrote stays, or the undo is refused
-    // Worked on a copy: whatever fails, the lines stay those of the file.
-    LineList work = lines_;
-    if (undo)
-        journal_.undoOn(work);
-    else
-        journal_.redoOn(work);
-    LineList opened;
-    bool backToOpened = false;
-    if (undo && journal_.undoable() == 1 && !journal_.openedBytes().isEmpty()) {
-        opened.setText(journal_.openedBytes());
-        backToOpened = opened.sameLines(work);
+    // Worked on the lines themselves, each edit noted: whatever fails, it is
+    // taken back, and the lines stay those of the file (a copy to work on
+    // would copy a big dictionary's line starts and index on every undo).
+    // A refusal takes itself back. A conversion of every line is worked on
+    // a copy, kept until the save is done.
+    std::optional<LineList> before;
+    if (journal_.recodes(undo))
+        before = lines_;
+    std::vector<LineList::Edit> applied;
+    lines_.recordInto(&applied);
+    try {
+        if (undo)
+            journal_.undoOn(lines_);
+        else
+            journal_.redoOn(lines_);
+    } catch (...) {
+        lines_.recordInto(nullptr);
+        throw;
+    }
+    lines_.recordInto(nullptr);
+    const auto takeBack = [&] {
+        if (before) {
+            lines_ = std::move(*before);
+            return;
+        }
+        try {
+            lines_.revert(applied);
+        } catch (...) {
+            // Lines that may differ from the file: the next change reads it.
+            loadedStamp_.reset();
+        }
+    };
+    bool unconfirmed = false;
+    try {
+        LineList opened;
+        bool backToOpened = false;
+        if (undo && journal_.undoable() == 1 && !journal_.openedBytes().isEmpty()) {
+            opened.setText(journal_.openedBytes());
+            backToOpened = opened.sameLines(lines_);
+        }
+        if (backToOpened) {
+            // Back to the file as it was opened: its own line ends, not a save's.
+            unconfirmed = savedUnconfirmed([&] { opened.saveLoadedBytes(path_); });
+            lines_ = std::move(opened);
+        } else {
+            unconfirmed = savedUnconfirmed([&] { lines_.saveToFile(path_); });
+        }
+    } catch (...) {
+        takeBack();
+        throw;
     }
     const QString what = undo ? journal_.undoWhat() : journal_.redoWhat();
-    bool unconfirmed = false;
-    if (backToOpened) {
-        // Back to the file as it was opened: its own line ends, not a save's.
-        unconfirmed = savedUnconfirmed([&] { opened.saveLoadedBytes(path_); });
-        lines_ = std::move(opened);
-    } else {
-        unconfirmed = savedUnconfirmed([&] { work.saveToFile(path_); });
-        lines_ = std::move(work);
-    }
     ++linesVersion_;
     loadedStamp_ = stampOf(path_);
     if (undo)
@@ -343,9 +374,11 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
 {
     if (name.isEmpty())
         return false;
-    // The name is a file name inside the folder, never a way out of it.
-    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..") {
-        throw StoreError(failure::InvalidName{name});
+    // The name is a file name inside the folder, never a way out of it, and
+    // one that every system the dictionary may travel to can hold. Refused
+    // before it becomes current, so that nothing later writes to it.
+    if (const QString why = filenames::whyNotPortable(name); !why.isEmpty()) {
+        throw StoreError(failure::InvalidName{name, why});
     }
     const QString path = QDir(folder).filePath(name + QStringLiteral(".dic"));
     const QFileInfo existing(path);

@@ -9,6 +9,7 @@
 // FileSystem_win.cpp, and the build picks the one for its system.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -90,6 +91,9 @@ long long readFromStart(QFile &file, char *buffer, long long size);
 /// Renames \a from over \a to, replacing it in one step.
 int rename(const QString &from, const QString &to);
 int remove(const QString &path);
+/// The programs that hold \a path open, by the names the system gives them
+/// (Windows' Restart Manager); empty where the system cannot tell.
+QStringList programsHolding(const QString &path);
 /// Makes what was written to the open \a file durable; ENOTSUP where the
 /// system has no such call.
 int syncOpenFile(QFile &file);
@@ -109,6 +113,14 @@ bool isSyncUnsupported(int error) noexcept;
 /// Creating a file failed because the folder (or its file system) does not
 /// let this process add files to it.
 bool isFolderRefusal(int error) noexcept;
+
+/// Whether a lock file (QLockFile's) that its owner still holds can never be
+/// removed, so that one that can be removed has no live owner, whatever
+/// process now has the id it names. True on Windows, where Qt holds the file
+/// open without delete sharing until it has removed it itself; not so
+/// elsewhere, where a removal between the owner's unlock and its own removal
+/// would let the owner remove the next holder's file.
+bool heldLockFileRefusesRemoval() noexcept;
 
 /// A write past the file size limit then fails (EFBIG) instead of the
 /// system ending the program. Idempotent; the store calls it on its first

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -206,7 +207,28 @@ int openRegularForReading(const QString &path, QFile &file)
 
 int rename(const QString &from, const QString &to)
 {
-    return ::rename(native(from).constData(), native(to).constData()) == 0 ? 0 : errno;
+    // The file replaced goes with its last name, and the system frees its
+    // pages and blocks inside the rename: for a big dictionary a good part
+    // of the save. Held open across the rename, it is freed only when that
+    // descriptor is closed, which a thread of its own does, off the wait.
+    constexpr off_t kWorthATurn = off_t(32) << 20;
+    int old = ::open(native(to).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    struct stat facts {
+    };
+    if (old >= 0 && (::fstat(old, &facts) != 0 || !S_ISREG(facts.st_mode) ||
+                     facts.st_size < kWorthATurn || facts.st_nlink != 1)) {
+        closeQuietly(old);
+        old = -1;
+    }
+    const int error = ::rename(native(from).constData(), native(to).constData()) == 0 ? 0 : errno;
+    if (old >= 0) {
+        try {
+            std::thread([old] { closeQuietly(old); }).detach();
+        } catch (...) {
+            closeQuietly(old);
+        }
+    }
+    return error;
 }
 
 int remove(const QString &path)
@@ -289,6 +311,18 @@ bool isSyncUnsupported(int error) noexcept
 bool isFolderRefusal(int error) noexcept
 {
     return error == EACCES || error == EPERM || error == EROFS;
+}
+
+QStringList programsHolding(const QString &)
+{
+    // Nothing here keeps another program from replacing a file it holds open.
+    return {};
+}
+
+bool heldLockFileRefusesRemoval() noexcept
+{
+    // Nothing stops an unlink while the owner holds its lock.
+    return false;
 }
 
 void keepRunningPastFileSizeLimit() noexcept

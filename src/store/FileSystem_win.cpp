@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <io.h>
@@ -32,6 +33,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <restartmanager.h>
 
 namespace filesys
 {
@@ -251,10 +254,48 @@ int rename(const QString &from, const QString &to)
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return 0;
         const DWORD error = ::GetLastError();
-        if (!isBusy(error) || waited >= kBusyRetryMs)
+        if (!isBusy(error))
             return errorNumber(error);
+        // Still held after the wait: told as a file that another program holds.
+        if (waited >= kBusyRetryMs)
+            return error == ERROR_ACCESS_DENIED ? EACCES : EBUSY;
         QThread::msleep(kBusyPauseMs);
     }
+}
+
+QStringList programsHolding(const QString &path)
+{
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (::RmStartSession(&session, 0, key) != ERROR_SUCCESS)
+        return {};
+    QStringList names;
+    const std::wstring file = native(path);
+    LPCWSTR files[] = {file.c_str()};
+    if (::RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+        UINT needed = 0;
+        UINT count = 0;
+        DWORD reasons = 0;
+        std::vector<RM_PROCESS_INFO> found;
+        // The list can grow between the two calls: asked again while it does.
+        for (int tries = 0; tries < 3; ++tries) {
+            found.resize(count);
+            const DWORD result = ::RmGetList(session, &needed, &count,
+                                             found.empty() ? nullptr : found.data(), &reasons);
+            if (result == ERROR_SUCCESS) {
+                for (UINT i = 0; i < count && i < found.size(); ++i)
+                    names << QString::fromWCharArray(found[i].strAppName);
+                break;
+            }
+            if (result != ERROR_MORE_DATA)
+                break;
+            count = needed;
+        }
+    }
+    ::RmEndSession(session);
+    names.removeAll(QString());
+    names.removeDuplicates();
+    return names;
 }
 
 int remove(const QString &path)
@@ -294,6 +335,11 @@ bool isSyncUnsupported(int error) noexcept
 bool isFolderRefusal(int error) noexcept
 {
     return error == EACCES || error == EROFS || error == EPERM;
+}
+
+bool heldLockFileRefusesRemoval() noexcept
+{
+    return true;
 }
 
 void keepRunningPastFileSizeLimit() noexcept {}

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -311,6 +312,31 @@ void LineList::append(QByteArrayView line)
     appendNew(line, recording_ ? namesakeOf(line) : -1);
 }
 
+void LineList::appendUnnamed(const std::vector<QByteArray> &lines)
+{
+    if (lines.empty())
+        return;
+    qsizetype bytes = 0;
+    for (const QByteArray &line : lines)
+        bytes += line.size() + 1;
+    extra_.reserve(extra_.size() + bytes);
+    if (recording_)
+        recording_->reserve(recording_->size() + lines.size());
+    // The line noted above each appended one is the one appended before it:
+    // the same bytes, shared rather than copied.
+    std::optional<QByteArray> above = recording_ ? lineAbove(count()) : std::nullopt;
+    for (const QByteArray &line : lines) {
+        const Span span = spanOfCopy(line);
+        spans_.own().push_back(span);
+        index_.add(*this, count() - 1);
+        if (recording_) {
+            recording_->push_back(Edit{count() - 1, std::nullopt, line, -1, above, std::nullopt});
+            above = line;
+        }
+    }
+    changed_ = true;
+}
+
 void LineList::remove(qsizetype i)
 {
     if (i < 0 || i >= count())
@@ -439,6 +465,25 @@ void LineList::appendNew(QByteArrayView line, qsizetype namesake)
     changed_ = true;
     if (recording_)
         recording_->push_back(Edit{count() - 1, std::nullopt, copy, namesake, above, std::nullopt});
+}
+
+void LineList::revert(const std::vector<Edit> &edits)
+{
+    std::vector<Edit> *const recording = std::exchange(recording_, nullptr);
+    try {
+        for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
+            if (e->before && e->after)
+                replace(e->at, *e->before);
+            else if (e->after)
+                remove(e->at);
+            else if (e->before)
+                insert(e->at, *e->before);
+        }
+    } catch (...) {
+        recording_ = recording;
+        throw;
+    }
+    recording_ = recording;
 }
 
 std::optional<QByteArray> LineList::lineAbove(qsizetype i) const

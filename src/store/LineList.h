@@ -93,6 +93,11 @@ class LineList : public LineText
 
     /// Appends \a line as it stands; it must hold no CR or LF.
     void append(QByteArrayView line);
+    /// Appends \a lines (none holding CR or LF) in order, as append does,
+    /// when the caller has made sure that no line of the list, and no other
+    /// of \a lines, has the name of one (or any line without "="): then
+    /// nothing needs looking up, which a million appends would pay for.
+    void appendUnnamed(const std::vector<QByteArray> &lines);
     /// Removes line \a i; throws StoreError("List index out of bounds (<i>)").
     void remove(qsizetype i);
     /// Removes the lines at \a indexes (any order, no duplicates, all valid).
@@ -123,6 +128,13 @@ class LineList : public LineText
     /// order; null stops the noting. Loading, setText and clear note one edit
     /// at -1.
     void recordInto(std::vector<Edit> *edits) noexcept { recording_ = edits; }
+    /// Where changes are being noted; null when they are not.
+    std::vector<Edit> *recording() const noexcept { return recording_; }
+    /// Takes back \a edits, noted on this list (recordInto) since it held
+    /// the lines wanted back, newest first, without noting anything: the
+    /// lines are then those, byte for byte. Only for edits of single lines
+    /// (none at -1).
+    void revert(const std::vector<Edit> &edits);
 
     /// The bytes the lines were loaded (or set) from, when nothing changed
     /// since and a save would write other bytes (other line ends, no last

@@ -102,12 +102,12 @@ QString entryCaption(Field field)
 
 QString sentence(const CannotOpen &f)
 {
-    return QStringLiteral("Cannot open file %1").arg(f.path);
+    return QStringLiteral("Cannot open file %1").arg(native(f.path));
 }
 
 QString sentence(const CannotCreate &f)
 {
-    return QStringLiteral("Cannot create file %1").arg(f.path);
+    return QStringLiteral("Cannot create file %1").arg(native(f.path));
 }
 
 QString sentence(const CreateRefused &f)
@@ -119,7 +119,7 @@ QString sentence(const DiskRefusedCopy &f)
 {
     return QStringLiteral("Cannot create file %1: %2. Изменение не сохранено, файл оставлен как "
                           "был")
-        .arg(f.path, systemErrorText(f.systemError));
+        .arg(native(f.path), systemErrorText(f.systemError));
 }
 
 QString sentence(const DiskRefusedLock &f)
@@ -180,7 +180,7 @@ QString sentence(const FolderTakesNoCopy &f)
                           "словарь сохраняется только через новую копию рядом с ним, чтобы при "
                           "сбое не остаться записанным наполовину. Изменение не сохранено, файл "
                           "оставлен как был")
-        .arg(f.path, native(f.folder));
+        .arg(native(f.path), native(f.folder));
 }
 
 QString sentence(const FolderTakesNoLock &f)
@@ -216,9 +216,24 @@ QString sentence(const NotLoaded &f)
 
 QString sentence(const InvalidName &f)
 {
+    if (!f.why.isEmpty())
+        return QStringLiteral("Недопустимое имя словаря «%1»: %2. Словарь не создан.")
+            .arg(f.name, f.why);
     return QStringLiteral("Недопустимое имя словаря «%1»: имя не может содержать знаки «/» и «\\» "
                           "и не может быть «.» или «..». Словарь не создан.")
         .arg(f.name);
+}
+
+QString sentence(const HeldOpen &f)
+{
+    const QString who =
+        f.programs.isEmpty()
+            ? QStringLiteral("другая программа")
+            : QStringLiteral("другая программа (%1)").arg(f.programs.join(QStringLiteral(", ")));
+    return QStringLiteral("Словарь «%1» не сохранён: файл держит открытым %2 и не даёт заменить "
+                          "его. Закройте её и повторите. Изменение не сохранено, файл оставлен "
+                          "как был")
+        .arg(native(f.path), who);
 }
 
 QString sentence(const NotInCodePage &f)

@@ -43,6 +43,13 @@ StoreError writeError()
     return StoreError(failure::WriteFailed{});
 }
 
+// Another program holds the file open and will not let it be replaced (an
+// editor, a virus scanner, a backup), for longer than the save waits.
+StoreError heldOpen(const QString &path)
+{
+    return StoreError(failure::HeldOpen{path, filesys::programsHolding(path)});
+}
+
 StoreError tooLarge(const QString &path, qsizetype limit)
 {
     return StoreError(failure::FileTooLarge{path, qint64(limit)});
@@ -231,6 +238,10 @@ void FileReplace::commit()
     error = injected(Step::Rename);
     if (error == 0)
         error = filesys::rename(temp_, target_);
+    if (error == EBUSY) {
+        abandon();
+        throw heldOpen(target_);
+    }
     if (error != 0)
         fail();
     temp_.clear();

@@ -22,6 +22,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <type_traits>
@@ -120,6 +121,16 @@ struct WriteFailed {
     bool operator==(const WriteFailed &) const = default;
 };
 
+/// A save of \a path that another program holding the file open (an editor,
+/// a virus scanner, a backup) kept from replacing it for longer than the save
+/// waits; \a programs are their names where the system tells them.
+struct HeldOpen {
+    static constexpr Kind kind = Kind::WriteFailed;
+    QString path;
+    QStringList programs;
+    bool operator==(const HeldOpen &) const = default;
+};
+
 /// A save of \a path whose new contents stand, though the system could not
 /// confirm they reached the disk: a warning, not a failure. \a what says
 /// what was written: the file, or the change \a change (as undo names it),
@@ -193,10 +204,13 @@ struct NotLoaded {
     bool operator==(const NotLoaded &) const = default;
 };
 
-/// A new dictionary's name that would leave the dictionary folder.
+/// A new dictionary's name that would leave the dictionary folder, or that
+/// a system the dictionary may travel to cannot hold; \a why says which rule
+/// it breaks («имя не может …»), empty for the way out of the folder.
 struct InvalidName {
     static constexpr Kind kind = Kind::InvalidName;
     QString name;
+    QString why;
     bool operator==(const InvalidName &) const = default;
 };
 
@@ -424,12 +438,12 @@ struct ExportTooLarge {
 /// Every kind of facts, as StoreError holds them.
 using Facts =
     std::variant<CannotOpen, CannotCreate, CreateRefused, DiskRefusedCopy, DiskRefusedLock,
-                 WriteFailed, WrittenUnconfirmed, FileTooLarge, TextTooLarge, DictionaryTooLarge,
-                 FolderTakesNoCopy, FolderTakesNoLock, LockTaken, WaitCancelled, NotLoaded,
-                 InvalidName, NotInCodePage, CannotRecode, RecodeReadsBack, LineBreak, EqualsInName,
-                 NameTaken, BackLinkTaken, BackLinkContradicts, ChangedSinceCheck, UndoRefused,
-                 EditConflict, EditGone, NoSuchEntry, OutOfBounds, FolderNotMade, ExportTooLarge,
-                 ImportRefused, ImportNotInCodePage, ImportNameTaken>;
+                 WriteFailed, HeldOpen, WrittenUnconfirmed, FileTooLarge, TextTooLarge,
+                 DictionaryTooLarge, FolderTakesNoCopy, FolderTakesNoLock, LockTaken, WaitCancelled,
+                 NotLoaded, InvalidName, NotInCodePage, CannotRecode, RecodeReadsBack, LineBreak,
+                 EqualsInName, NameTaken, BackLinkTaken, BackLinkContradicts, ChangedSinceCheck,
+                 UndoRefused, EditConflict, EditGone, NoSuchEntry, OutOfBounds, FolderNotMade,
+                 ExportTooLarge, ImportRefused, ImportNotInCodePage, ImportNameTaken>;
 
 /// One of the facts above, which carries its kind.
 template <class T>

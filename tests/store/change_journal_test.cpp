@@ -10,6 +10,7 @@
 #include "store/SafeFile.h"
 #include "store/StoreError.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -426,7 +427,7 @@ TEST_F(Journal, AFolderSyncFailingAfterTheRenameLeavesEveryWriteMadeAndWarns)
             } catch (const StoreError &e) {
                 EXPECT_EQ(e.kind(), StoreError::Kind::WrittenUnconfirmed) << e.what();
                 EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.named))) << e.what();
-                EXPECT_TRUE(e.message().contains(path)) << e.what();
+                EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.what();
                 EXPECT_TRUE(e.message().contains(QStringLiteral("не подтвердила"))) << e.what();
             }
             EXPECT_EQ(unsynced.fired(), 1);
@@ -529,6 +530,41 @@ TEST_F(Journal, AFailedChangeOrSaveIsNotNoted)
     EXPECT_FALSE(file.journal().canRedo());
     file.undo();
     EXPECT_EQ(visible(readFile(path)), visible(kHouse));
+}
+
+// An undo or a redo works on the loaded lines themselves: when its save
+// fails, what it did to them is taken back, and they, and their index, are
+// the file's again, ready for the next try.
+TEST_F(Journal, AnUndoOrRedoWhoseSaveFailsLeavesTheLinesAsTheFileHoldsThem)
+{
+    openWith(kHouse);
+    file.lines().ensureIndexed();
+    file.changeLoaded(deleteWord("дом"), QStringLiteral("удаление слова «дом»"));
+    file.changeOnDisk(writeWord("аист", {"птица"}, {"журавль"}), QStringLiteral("добавление"));
+    file.undo(); // an undo and a redo both wait now
+    const QByteArray saved = readFile(path).value_or(QByteArray());
+    ASSERT_EQ(visible(saved), visible(cp("кот= \r\nидтиVir=шагать;\r\n")));
+    LineList fresh;
+    fresh.setText(saved);
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        {
+            const FileReplace::InjectedFault full(FileReplace::Step::Write, 4, ENOSPC);
+            EXPECT_THROW(undo ? file.undo() : file.redo(), StoreError);
+            EXPECT_EQ(full.fired(), 1);
+        }
+        EXPECT_EQ(visible(readFile(path)), visible(saved));
+        EXPECT_EQ(visible(file.lines().text()), visible(saved));
+        for (const char *name : {"дом", "ДОМdesc", "кот", "идтиVir", "аист", "аистSin"})
+            EXPECT_EQ(file.lines().indexOfName(cp(name)), fresh.indexOfName(cp(name))) << name;
+    }
+    file.undo();
+    EXPECT_EQ(visible(readFile(path)), visible(kHouse));
+    file.redo();
+    file.redo();
+    EXPECT_EQ(visible(readFile(path)),
+              visible(cp("кот= \r\nидтиVir=шагать;\r\nаист= \r\nаистDesc=птица;\r\n"
+                         "аистSin=журавль;\r\n")));
 }
 
 TEST_F(Journal, OpenAndNewEmptyTheJournal)

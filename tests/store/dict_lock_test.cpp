@@ -6,12 +6,14 @@
 #include "store/SafeFile.h"
 #include "store/StoreError.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,10 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -182,6 +188,34 @@ TEST_F(DictLockTest, LockOfAKilledProgramIsTakenOverAtOnce)
     EXPECT_FALSE(QFileInfo::exists(lockPath));
 }
 
+// Windows gives a dead program's process id to a new program soon, Wine at
+// once: a killed writer's lock then names a running program of the same name
+// (here this one), which Qt takes for its live owner until the lock is old.
+TEST_F(DictLockTest, LockOfADeadOwnerWhoseIdARunningNamesakeHasIsTakenOverAtOnce)
+{
+#ifndef Q_OS_WIN
+    GTEST_SKIP() << "a lock file that its owner holds can be removed here, so only Qt's own "
+                    "check of the owner's process tells a live lock";
+#else
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const QString name = QFileInfo(QString::fromWCharArray(self)).completeBaseName();
+    leaveForeignLock(QByteArray::number(QCoreApplication::applicationPid()) + '\n' + name.toUtf8() +
+                         '\n' + QSysInfo::machineHostName().toUtf8() + '\n',
+                     0s);
+    EXPECT_NO_THROW(BriefLock lock(path));
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+
+    // While the owner holds its file, the same lock is its owner's.
+    QProcess holder;
+    startHolder(holder, -1);
+    EXPECT_THROW(BriefLock lock(path), StoreError);
+    EXPECT_TRUE(QFileInfo::exists(lockPath));
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+#endif
+}
+
 TEST_F(DictLockTest, ScopedWaitShortensTheDefaultWaitWhileItLives)
 {
     EXPECT_EQ(DictLock::waitLimit(), DictLock::kDefaultWait);
@@ -264,8 +298,10 @@ TEST_F(DictLockTest, ALockFileTheSystemCannotMakeIsToldAsWhatTheSystemSaid)
     const Case cases[] = {
         {"a full disk", ENOSPC, StoreError::Kind::CannotCreate,
          "на диске не осталось свободного места"},
+#ifdef EDQUOT // Windows has no quota error of its own
         {"a quota used up", EDQUOT, StoreError::Kind::CannotCreate,
          "исчерпана дисковая квота пользователя"},
+#endif
         {"a failing disk", EIO, StoreError::Kind::CannotCreate, "ошибка ввода-вывода"},
         {"a folder without permission", EACCES, StoreError::Kind::FolderReadOnly,
          "не позволяет создавать в ней файлы"},
@@ -307,7 +343,9 @@ TEST_F(DictLockTest, AProbeBesideTheDictionaryNamesWhatTheSystemSaysAndLeavesNot
         int error;
     } cases[] = {
         {"nothing wrong", std::nullopt, 0},
+#ifdef EDQUOT
         {"a quota that refuses the file", FileReplace::Step::Create, EDQUOT},
+#endif
         {"a full disk that refuses its bytes", FileReplace::Step::Write, ENOSPC},
     };
     for (const Case &c : cases) {

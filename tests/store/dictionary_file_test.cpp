@@ -215,7 +215,8 @@ TEST_F(DictionaryFileTest, ChangeOnDiskOfNoFileSaysCannotOpenAndCreatesNothing)
             file.changeOnDisk([&](LineList &) { changed = true; });
             ADD_FAILURE() << "no failure";
         } catch (const StoreError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Cannot open file ") + target);
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(target));
         }
         EXPECT_FALSE(changed);
         EXPECT_FALSE(QFileInfo::exists(missing));
@@ -248,7 +249,7 @@ TEST_F(DictionaryFileTest, CatchUpReloadsOnlyAfterAnotherWriter)
 
     ASSERT_TRUE(QFile::remove(path));
     storetest::expectRefused([&] { file.catchUp(); }, StoreError::Kind::CannotOpen,
-                             QStringLiteral("Cannot open file ") + path);
+                             QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path));
     EXPECT_EQ(file.lines().text(), kHouse + cp("новое= \r\n"));
 }
 
@@ -257,7 +258,8 @@ TEST_F(DictionaryFileTest, FailedOpenMakesThePathCurrentAndKeepsTheLines)
     file.open(path);
     const QString missing = dir.filePath("missing.dic");
     storetest::expectRefused([&] { file.open(missing); }, StoreError::Kind::CannotOpen,
-                             QStringLiteral("Cannot open file ") + missing);
+                             QStringLiteral("Cannot open file ") +
+                                 QDir::toNativeSeparators(missing));
     EXPECT_EQ(file.path(), missing);
     EXPECT_EQ(file.lines().text(), kHouse);
     EXPECT_FALSE(file.linesArePathsLines());
@@ -308,6 +310,62 @@ TEST_F(DictionaryFileTest, CreateNewRefusesANameThatLeavesTheFolder)
     }
     EXPECT_TRUE(QDir(folder).isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"main.dic"});
+}
+
+// A dictionary travels between systems: a name that Windows refuses, or
+// takes for a device, is refused everywhere, and names close to those work.
+TEST_F(DictionaryFileTest, CreateNewRefusesANameWindowsCannotHoldAndTakesItsNeighbours)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Dict"));
+    const QString folder = dir.filePath("Dict");
+    file.open(path);
+    struct Refused {
+        QString name;
+        const char *why;
+    };
+    const Refused refused[] = {
+        {"CON", "«CON» Windows оставляет за устройством"},
+        {"nul", "«nul» Windows оставляет за устройством"},
+        {"Prn", "устройством"},
+        {"aux.txt", "«aux» Windows оставляет за устройством"},
+        {"NUL .old", "устройством"},
+        {"COM1", "устройством"},
+        {"com9", "устройством"},
+        {"LPT1", "устройством"},
+        {"lpt5.dic", "устройством"},
+        {QStringLiteral("COM¹"), "устройством"},
+        {"слова.", "кончаться точкой или пробелом"},
+        {"слова ", "кончаться точкой или пробелом"},
+        {"a<b", "знак «<»"},
+        {"a>b", "знак «>»"},
+        {"a:b", "знак «:»"},
+        {"a\"b", "знак «\"»"},
+        {"a|b", "знак «|»"},
+        {"a?b", "знак «?»"},
+        {"a*b", "знак «*»"},
+        {"a\tb", "управляющие символы (код 9)"},
+        {"a\rb", "управляющие символы (код 13)"},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "управляющие символы (код 0)"},
+        {QStringLiteral("a\u007Fb"), "управляющие символы (код 127)"},
+    };
+    for (const Refused &c : refused) {
+        SCOPED_TRACE(c.name.toStdString());
+        storetest::expectRefused([&] { file.createNew(folder, c.name); },
+                                 StoreError::Kind::InvalidName,
+                                 QStringLiteral("Недопустимое имя словаря «%1»: ").arg(c.name));
+        storetest::expectRefused([&] { file.createNew(folder, c.name); }, QString::fromUtf8(c.why));
+        // Never current: the next change cannot go to a name that does not exist.
+        EXPECT_EQ(file.path(), path);
+        EXPECT_TRUE(file.linesArePathsLines());
+    }
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
+    for (const char *name : {"CONSOLE", "nul1", "COM10", "LPT", "com", "aux_", "con-слова", "a.con",
+                             " слова", "слова.old", "COMA"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(file.createNew(folder, QString::fromUtf8(name)));
+        EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QString::fromUtf8(name) + ".dic")).isFile());
+    }
 }
 
 TEST_F(DictionaryFileTest, CreateNewThatTheSystemRefusesLeavesTheNewPathCurrent)

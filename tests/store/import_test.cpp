@@ -296,6 +296,37 @@ TEST_F(ImportFile, CsvExportImportedIntoAnEmptyDictionaryIsTheSameDictionary)
     }
 }
 
+// The entries appended at once and the entries written one by one give the
+// same file, whatever the dictionary holds of them.
+TEST_F(ImportFile, AppendedAtOnceAsWrittenOneByOne)
+{
+    const QByteArray mine = cp("дом= \r\nдомDesc=здание;\r\nлесSin=бор;\r\nкот=зверь\r\nx=1\r\n"
+                               "в путьVir=пожелание;\r\n");
+    QByteArray table = kBom + kHeader;
+    for (int i = 0; i < 20; ++i)
+        table +=
+            QStringLiteral("слово,\"слово%1\",\"значение %1\",\"синоним%1\",,\r\n").arg(i).toUtf8();
+    table += utf8("слово,\"дом\",\"жилище\",,,\r\n"           // differs
+                  "слово,\"лес\",\"деревья\",,,\r\n"          // a stale list of its own
+                  "слово,\"Ёж\",,,\"заяц\",\r\n"              // new
+                  "выражение,\"в путь\",,,,\"пожелание\"\r\n" // the same
+                  "выражение,\"в море\",,,,\"далеко\"\r\n");
+    for (const exchange::OnConflict choice :
+         {exchange::OnConflict::Keep, exchange::OnConflict::Take, exchange::OnConflict::Join}) {
+        std::optional<QByteArray> bytes[2];
+        for (const bool oneByOne : {false, true}) {
+            exchange::importOneByOne = oneByOne;
+            open(mine);
+            exchange::importInto(file, plan(table), choice);
+            bytes[oneByOne] = readFile(dictPath);
+            file.undo();
+            EXPECT_EQ(readFile(dictPath), mine);
+        }
+        exchange::importOneByOne = false;
+        EXPECT_EQ(bytes[0], bytes[1]) << int(choice);
+    }
+}
+
 struct RefusalCase {
     const char *name;
     QByteArray source;

@@ -178,7 +178,7 @@ TEST(LineListFile, MissingFileFailsWithItsPathAndLeavesTheListUnchanged)
         list.loadFromFile(missing);
         FAIL() << "loading a missing file succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot open file " + missing);
+        EXPECT_EQ(e.message(), "Cannot open file " + QDir::toNativeSeparators(missing));
     }
     EXPECT_EQ(linesOf(list), (std::vector<QByteArray>{"abc= ", "abcDesc=x;"}));
     EXPECT_EQ(list.indexOfName("abcdesc"), 1);
@@ -225,7 +225,8 @@ TEST(LineListFile, NotARegularFileFailsAtOnceAndLeavesTheListUnchanged)
             (void)writer.open(QIODevice::WriteOnly);
 #endif
         }
-        EXPECT_EQ(load.get(), ("Cannot open file " + c.path).toStdString() + " | 1");
+        EXPECT_EQ(load.get(),
+                  ("Cannot open file " + QDir::toNativeSeparators(c.path)).toStdString() + " | 1");
     }
 }
 

@@ -20,8 +20,8 @@ namespace
 
 TEST(Messages, WordEveryFailureFromItsFacts)
 {
-    // Paths with "/" show as the system writes them, where the sentence is
-    // the program's own; the fixed English texts keep the path as given.
+    // Paths with "/" show as the system writes them, in the fixed English
+    // texts too: a Windows user reads "C:\\…".
     const QString path = QStringLiteral("/d/слова.dic");
     const QString shown = QDir::toNativeSeparators(path);
     const QString folder = QDir::toNativeSeparators(QStringLiteral("/d"));
@@ -32,16 +32,17 @@ TEST(Messages, WordEveryFailureFromItsFacts)
     };
     const Case cases[] = {
         {"a file that cannot be read", failure::CannotOpen{path},
-         QStringLiteral("Cannot open file /d/слова.dic")},
+         QStringLiteral("Cannot open file ") + shown},
         {"no dictionary to read", failure::CannotOpen{}, QStringLiteral("Cannot open file ")},
         {"a file that cannot be created", failure::CannotCreate{path},
-         QStringLiteral("Cannot create file /d/слова.dic")},
+         QStringLiteral("Cannot create file ") + shown},
         {"a new dictionary the system refused",
          failure::CreateRefused{path, int(std::errc::permission_denied), true},
          QStringLiteral("File access denied")},
         {"a copy the full disk refused", failure::DiskRefusedCopy{path, ENOSPC},
-         QStringLiteral("Cannot create file /d/слова.dic: на диске не осталось свободного места. "
-                        "Изменение не сохранено, файл оставлен как был")},
+         QStringLiteral("Cannot create file %1: на диске не осталось свободного места. "
+                        "Изменение не сохранено, файл оставлен как был")
+             .arg(shown)},
         {"a lock file the failing disk refused",
          failure::DiskRefusedLock{path, QStringLiteral("/d/слова.dic.lock"), EIO},
          QStringLiteral("Словарь «%1» не изменён: не удалось создать рядом с ним файл блокировки "
@@ -88,11 +89,11 @@ TEST(Messages, WordEveryFailureFromItsFacts)
         {"lines grown too large", failure::DictionaryTooLarge{},
          QStringLiteral("The dictionary is too large")},
         {"a folder that takes no copy", failure::FolderTakesNoCopy{path, QStringLiteral("/d")},
-         QStringLiteral("Cannot create file /d/слова.dic: папка «%1» не позволяет создавать в ней "
+         QStringLiteral("Cannot create file %1: папка «%2» не позволяет создавать в ней "
                         "файлы, а словарь сохраняется только через новую копию рядом с ним, "
                         "чтобы при сбое не остаться записанным наполовину. Изменение не "
                         "сохранено, файл оставлен как был")
-             .arg(folder)},
+             .arg(shown, folder)},
         {"a folder that takes no lock", failure::FolderTakesNoLock{path, QStringLiteral("/d")},
          QStringLiteral("Словарь «%1» нельзя изменить: папка «%2» не позволяет создавать в ней "
                         "файлы, а изменение сохраняется только через файл блокировки и новую "
@@ -113,9 +114,25 @@ TEST(Messages, WordEveryFailureFromItsFacts)
          QStringLiteral("Словарь «%1» не был загружен, поэтому изменение в нём не сохранено: "
                         "файл оставлен как был. Откройте словарь заново и повторите.")
              .arg(shown)},
-        {"a name that leaves the folder", failure::InvalidName{QStringLiteral("../x")},
+        {"a name that leaves the folder", failure::InvalidName{QStringLiteral("../x"), {}},
          QStringLiteral("Недопустимое имя словаря «../x»: имя не может содержать знаки «/» и "
                         "«\\» и не может быть «.» или «..». Словарь не создан.")},
+        {"a name Windows keeps for a device",
+         failure::InvalidName{QStringLiteral("NUL"), QStringLiteral("имя «NUL» Windows оставляет "
+                                                                    "за устройством")},
+         QStringLiteral("Недопустимое имя словаря «NUL»: имя «NUL» Windows оставляет за "
+                        "устройством. Словарь не создан.")},
+        {"a file another program holds open", failure::HeldOpen{path, {}},
+         QStringLiteral("Словарь «%1» не сохранён: файл держит открытым другая программа и не "
+                        "даёт заменить его. Закройте её и повторите. Изменение не сохранено, "
+                        "файл оставлен как был")
+             .arg(shown)},
+        {"a file that a named program holds open",
+         failure::HeldOpen{path, {QStringLiteral("Блокнот"), QStringLiteral("Word")}},
+         QStringLiteral("Словарь «%1» не сохранён: файл держит открытым другая программа "
+                        "(Блокнот, Word) и не даёт заменить его. Закройте её и повторите. "
+                        "Изменение не сохранено, файл оставлен как был")
+             .arg(shown)},
         {"a character the code page lacks, in a field",
          failure::NotInCodePage{Field::Explanation, U'γ'},
          QStringLiteral("В поле «Разъяснение» есть символ «γ» (U+03B3), которого нет в "

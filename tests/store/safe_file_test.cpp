@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -57,7 +59,7 @@ void expectCannotCreate(const QString &path)
         newContents().saveToFile(path);
         ADD_FAILURE() << "saving to " << path.toStdString() << " succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot create file " + path);
+        EXPECT_EQ(e.message(), "Cannot create file " + QDir::toNativeSeparators(path));
     }
 }
 
@@ -117,7 +119,7 @@ TEST(LineListSave, ReadOnlyFileKeepsTheOldBytes)
         newContents().saveToFile(path);
         ADD_FAILURE() << "save over a read-only file succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot create file " + path);
+        EXPECT_EQ(e.message(), "Cannot create file " + QDir::toNativeSeparators(path));
     }
     EXPECT_EQ(readFile(path), kOldBytes);
     EXPECT_EQ(QFile::permissions(path), readOnly);
@@ -160,6 +162,52 @@ TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
     }
     EXPECT_EQ(entriesOf(dir.path()), (QStringList{"abs.dic", "real", "rel.dic"}));
     EXPECT_EQ(entriesOf(dir.filePath("real")), QStringList{"main.dic"});
+}
+
+// A big file replaced is freed after the rename, off the save's wait: the
+// new bytes stand at once, save after save, and the old file does not stay
+// held once that is done.
+TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("main.dic");
+    const QByteArray line = QByteArray(60, 'x') + "=y\r\n";
+    QByteArray big;
+    while (big.size() < (40 << 20))
+        big += line;
+    writeFile(path, big);
+    for (const char *value : {"first", "second", "third"}) {
+        SCOPED_TRACE(value);
+        LineList list;
+        list.loadFromFile(path);
+        list.setValue("changed", value);
+        list.saveToFile(path);
+        // Not EXPECT_EQ: a difference in forty megabytes would be printed.
+        EXPECT_TRUE(readFile(path) == big + "changed=" + value + "\r\n");
+    }
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+#ifdef __linux__
+    // Nothing of this process still holds a file of the folder that is gone.
+    const auto holdsRemoved = [&] {
+        const QDir fds("/proc/self/fd");
+        for (const QString &fd :
+             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target,
+                                         sizeof target - 1);
+            if (n <= 0)
+                continue;
+            const QString held = QFile::decodeName(QByteArray(target, int(n)));
+            if (held.startsWith(dir.path()) && held.endsWith(" (deleted)"))
+                return true;
+        }
+        return false;
+    };
+    for (int wait = 0; wait < 200 && holdsRemoved(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(holdsRemoved());
+#endif
 }
 
 TEST(LineListSave, FileKeepsItsPermissions)
@@ -265,16 +313,16 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
     const Case cases[] = {
         {"a file system that cannot sync is no failure", Step::Sync, EINVAL, "saved", kNew},
         {"a temporary file that cannot be made", Step::Create, EMFILE,
-         ("Cannot create file " + path).toStdString(), kOldBytes},
+         ("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), kOldBytes},
         // A disk that fails is named, not taken for a folder that refuses.
         {"a temporary file that a failing disk cannot make", Step::Create, EIO,
-         ("Cannot create file " + path +
+         ("Cannot create file " + QDir::toNativeSeparators(path) +
           ": ошибка ввода-вывода: диск не смог записать данные. Изменение не сохранено, файл "
           "оставлен как был")
              .toStdString(),
          kOldBytes},
         {"a temporary file that a full disk cannot make", Step::Create, ENOSPC,
-         ("Cannot create file " + path +
+         ("Cannot create file " + QDir::toNativeSeparators(path) +
           ": на диске не осталось свободного места. Изменение не сохранено, файл оставлен как был")
              .toStdString(),
          kOldBytes},
@@ -310,7 +358,10 @@ TEST(LineListSave, FolderRefusingNewFilesRefusesTheSaveAndKeepsTheOldBytes)
         writeFile(path, kOldBytes);
         const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
         const std::string message = messageOfSave(storetest::listOf(newBytes), path);
-        EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+        EXPECT_EQ(message.rfind(
+                      ("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), 0),
+                  0u)
+            << message;
         EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()),
                   std::string::npos)
             << message;
@@ -327,7 +378,10 @@ TEST(LineListSave, FolderRefusingANewDictionarySaysSo)
     const QString path = dir.filePath("new.dic");
     const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
     const std::string message = messageOfSave(newContents(), path);
-    EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+    EXPECT_EQ(
+        message.rfind(("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), 0),
+        0u)
+        << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()), std::string::npos)
         << message;
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
@@ -496,7 +550,10 @@ TEST(LineListSave, OrdinaryUserInAReadOnlyFolderIsRefusedAndTheFileKeepsItsBytes
     const QString folder = top.filePath("Dict");
 
     const std::string message = top.save(path, 10, -1, asNobody);
-    EXPECT_EQ(message.rfind(("Cannot create file " + path).toStdString(), 0), 0u) << message;
+    EXPECT_EQ(
+        message.rfind(("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), 0),
+        0u)
+        << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(folder).toStdString()), std::string::npos)
         << message;
     EXPECT_EQ(readFile(path), old);
@@ -623,7 +680,17 @@ TEST(LineListSave, FileHeldOpenByAnotherProgramIsWaitedForThenReported)
     writeFile(path, kOldBytes);
     HANDLE held = holdWithoutSharing(path);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(messageOfSave(newContents(), path), "Stream write error");
+    // The message names the file and whoever holds it, where the system can tell.
+    const std::string message = messageOfSave(newContents(), path);
+    EXPECT_EQ(message.rfind(QStringLiteral("Словарь «%1» не сохранён: файл держит открытым "
+                                           "другая программа")
+                                .arg(QDir::toNativeSeparators(path))
+                                .toStdString(),
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("Изменение не сохранено, файл оставлен как был"), std::string::npos)
+        << message;
     ::CloseHandle(held);
     EXPECT_EQ(readFile(path), kOldBytes);
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"мой словарь.dic"});

@@ -224,7 +224,7 @@ TEST_F(StartFile, OpensAsOpenWouldAndIsRememberedAtClose)
         w.main.show();
         EXPECT_TRUE(w.main.close());
     }
-    EXPECT_EQ(box.lastDict(), QVariant(named));
+    EXPECT_EQ(box.lastDict(), QVariant(QDir::toNativeSeparators(named)));
     // The next start without an argument opens it again.
     ProgramWindows again;
     EXPECT_EQ(again.main.DictFile, named);
@@ -241,7 +241,8 @@ TEST_F(StartFile, OneThatCannotBeOpenedIsReportedAndTheStartGoesOnWithoutIt)
         const SeenBox &seen = script.boxes().constFirst();
         EXPECT_EQ(seen.title, QStringLiteral("Veltrano Lexomir"));
         EXPECT_EQ(seen.icon, int(QMessageBox::Critical));
-        EXPECT_EQ(seen.text, QStringLiteral("Cannot open file ") + gone + QStringLiteral("."));
+        EXPECT_EQ(seen.text, QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(gone) +
+                                 QStringLiteral("."));
 
         // As without the argument: the remembered dictionary, current and shown.
         EXPECT_EQ(w.main.DictFile, remembered);
@@ -250,7 +251,7 @@ TEST_F(StartFile, OneThatCannotBeOpenedIsReportedAndTheStartGoesOnWithoutIt)
         w.main.show();
         EXPECT_TRUE(w.main.close());
     }
-    EXPECT_EQ(box.lastDict(), QVariant(remembered));
+    EXPECT_EQ(box.lastDict(), QVariant(QDir::toNativeSeparators(remembered)));
 }
 
 TEST_F(StartFile, OneThatCannotBeOpenedFallsBackToTheDefaultAsAStartWithoutItWould)
@@ -259,7 +260,8 @@ TEST_F(StartFile, OneThatCannotBeOpenedFallsBackToTheDefaultAsAStartWithoutItWou
     const QString gone = box.path(QStringLiteral("gone.dic"));
     ModalScript script(ModalScript::pressDefault());
     ProgramWindows w(gone);
-    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Cannot open file ") + gone + u'.'});
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Cannot open file ") +
+                                          QDir::toNativeSeparators(gone) + u'.'});
     EXPECT_EQ(w.main.DictFile, defaultDict);
     EXPECT_EQ(wordListTexts(w.main), QStringList{QStringLiteral("дом")});
 }

@@ -463,7 +463,8 @@ TYPED_TEST(EntryDialogs, MissingDictionaryFailsAndCreatesNothing)
     this->main().DictFile = QDir(this->box.path("nosuch")).filePath("test.dic");
     this->type(QStringLiteral("дом"), QStringLiteral("здание"));
     const QStringList typed = this->fields();
-    EXPECT_EQ(this->pressAdd(), QStringList{"Cannot open file " + this->main().DictFile + "."});
+    EXPECT_EQ(this->pressAdd(), QStringList{"Cannot open file " +
+                                            QDir::toNativeSeparators(this->main().DictFile) + "."});
     EXPECT_EQ(this->fields(), typed);
     EXPECT_FALSE(QFileInfo::exists(this->box.path("nosuch")));
 }

@@ -142,7 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Files, NewWithoutTheDictFolderSaysInvalidFilename)
 {
-    QFile::rename(dictPath, box.path(QStringLiteral("main.dic")));
+    const QString moved = box.path(QStringLiteral("main.dic"));
+    QFile::rename(dictPath, moved);
+    // The watch on the dictionary's folder goes with it, as for a program that
+    // started without "Dict": Windows keeps a watched folder until the watch ends.
+    main().session().file().open(moved);
+    main().session().publish();
     ASSERT_TRUE(QDir(box.dictDir()).removeRecursively());
     ModalScript script;
     script.then(ModalScript::typeAndOk(QStringLiteral("слова")))
@@ -180,7 +185,10 @@ TEST_P(NewRefusesPath, WithAClearMessageAndCreatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NewRefusesPath,
-                         ::testing::Values("../вне", "sub/слова", "..\\вне", "/tmp/x", ".", ".."));
+                         ::testing::Values("../вне", "sub/слова", "..\\вне", "/tmp/x", ".", "..",
+                                           // What Windows refuses, refused everywhere.
+                                           "NUL", "con", "COM1", "lpt9.txt", "a?b", "a*b", "a<b",
+                                           "a|b", "a:b", "слова.", "слова ", "a\tb"));
 
 TEST_F(Files, NewWithANulInTheNameCreatesNothing)
 {
@@ -189,9 +197,10 @@ TEST_F(Files, NewWithANulInTheNameCreatesNothing)
     script.then(ModalScript::typeAndOk(name)).then(ModalScript::pressButton(QStringLiteral("OK")));
     main().N8Click();
     ASSERT_EQ(script.boxes().size(), 1);
-    EXPECT_EQ(script.boxes()[0].text,
-              QStringLiteral("I/O error %1.").arg(int(std::errc::invalid_argument)));
+    EXPECT_TRUE(script.boxes()[0].text.startsWith(QStringLiteral("Недопустимое имя словаря")))
+        << script.boxes()[0].text.toStdString();
     EXPECT_EQ(QDir(box.dictDir()).entryList(QDir::Files), QStringList{QStringLiteral("main.dic")});
+    EXPECT_EQ(main().DictFile, dictPath);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,7 +277,8 @@ TEST_F(Files, OpenOfAMissingFileReportsItAndKeepsTheViews)
         .then(ModalScript::pressButton(QStringLiteral("OK")));
     main().N2Click();
     ASSERT_EQ(script.boxes().size(), 1);
-    EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Cannot open file ") + missing + u'.');
+    EXPECT_EQ(script.boxes()[0].text,
+              QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(missing) + u'.');
     EXPECT_EQ(main().DictFile, missing);
     expectViewsUnchanged();
 }

@@ -8,6 +8,7 @@
 #include "ui_MainU.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
@@ -88,7 +89,8 @@ TEST(MenuKeys, CtrlXInTheWordFieldEndsTheProgramAndCutsNothing)
     QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
     EXPECT_FALSE(w.main.isVisible()) << "the main window closed";
     EXPECT_EQ(edit->text(), QStringLiteral("дом"));
-    EXPECT_EQ(box.lastDict(), QVariant(dict)) << "closing remembered the dictionary";
+    EXPECT_EQ(box.lastDict(), QVariant(QDir::toNativeSeparators(dict)))
+        << "closing remembered the dictionary";
 }
 
 TEST(MenuKeys, MainWindowKeysDoNothingWhileADialogIsShown)

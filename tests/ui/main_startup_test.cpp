@@ -158,7 +158,8 @@ TEST(StartUpFailure, FailedLoadShowsTheErrorBoxThenEmptyLists)
     EXPECT_EQ(seen.title, QStringLiteral("Veltrano Lexomir"));
     EXPECT_EQ(seen.icon, int(QMessageBox::Critical));
     EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
-    EXPECT_EQ(seen.text, QStringLiteral("Cannot open file ") + gone + QStringLiteral("."));
+    EXPECT_EQ(seen.text, QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(gone) +
+                             QStringLiteral("."));
 
     EXPECT_EQ(w.main.DictFile, gone) << "the missing file stays current";
     EXPECT_EQ(w.main.panelText(0), QStringLiteral("Словарь: "));
@@ -179,7 +180,7 @@ TEST(Close, RemembersTheCurrentDictionaryAndTheNextStartOpensIt)
         w.main.show();
         EXPECT_TRUE(w.main.close());
     }
-    EXPECT_EQ(box.lastDict(), QVariant(other));
+    EXPECT_EQ(box.lastDict(), QVariant(QDir::toNativeSeparators(other)));
     ProgramWindows again;
     EXPECT_EQ(again.main.DictFile, other);
 }
@@ -241,7 +242,8 @@ TEST(Close, RemembersTheDictionaryInTheRegistryValueThatTheUserAlreadyHas)
     ASSERT_EQ(
         ::RegGetValueW(HKEY_CURRENT_USER, key, L"LastDict", RRF_RT_REG_SZ, nullptr, stored, &size),
         ERROR_SUCCESS);
-    EXPECT_EQ(QDir::fromNativeSeparators(QString::fromWCharArray(stored)), other);
+    // As the user reads it in the registry editor: backslashes.
+    EXPECT_EQ(QString::fromWCharArray(stored), QDir::toNativeSeparators(other));
 #endif
 }
 

@@ -137,7 +137,11 @@ TEST_F(VirTab, DeleteAfterAFailedNewWritesNothing)
         .then(ModalScript::pressButton(QStringLiteral("&Yes")))
         .then(ModalScript::pressButton(QStringLiteral("OK")));
     QDir(box.dictDir()).rename(QStringLiteral("main.dic"), QStringLiteral("../main.dic"));
-    QDir(box.dictDir()).removeRecursively();
+    // The watch on the folder goes with the dictionary: Windows keeps a watched
+    // folder until the watch ends.
+    main().session().file().open(QDir(box.dictDir()).filePath(QStringLiteral("../main.dic")));
+    main().session().publish();
+    ASSERT_TRUE(QDir(box.dictDir()).removeRecursively());
     main().N8Click();
     ASSERT_GE(script.boxes().size(), 1);
     EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Invalid filename."));

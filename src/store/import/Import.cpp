@@ -14,7 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <unordered_set>
+#include <string>
 
 namespace exchange
 {
@@ -258,27 +258,6 @@ QByteArray encoded(TextEncoding encoding, const QString &text, Field field)
                                      field);
 }
 
-// Names without regard to case, in the dictionary's encoding.
-struct FoldedHash {
-    TextEncoding encoding;
-    std::size_t operator()(const PlannedEntry *e) const noexcept
-    {
-        std::size_t h = e->expression ? 0x9e3779b9u : 0;
-        if (encoding == TextEncoding::Utf8)
-            return h ^ std::size_t(utf8::foldedHash(e->name));
-        for (const char c : e->name)
-            h = h * 131 + cp1251::fold(static_cast<unsigned char>(c));
-        return h;
-    }
-};
-struct FoldedEqual {
-    TextEncoding encoding;
-    bool operator()(const PlannedEntry *a, const PlannedEntry *b) const noexcept
-    {
-        return a->expression == b->expression && codec::equalsFolded(encoding, a->name, b->name);
-    }
-};
-
 // The items of \a theirs that \a mine lacks, each once.
 dict::Items missingFrom(const dict::Items &mine, const dict::Items &theirs)
 {
@@ -291,6 +270,54 @@ dict::Items missingFrom(const dict::Items &mine, const dict::Items &theirs)
 }
 
 const QByteArrayView kSuffixes[] = {dict::kDesc, dict::kSin, dict::kAnt};
+
+// The folded hash of the name \a name followed by \a suffix, in the
+// dictionary's encoding, without making that name.
+std::uint64_t foldedHashOf(TextEncoding encoding, QByteArrayView name,
+                           QByteArrayView suffix = {}) noexcept
+{
+    if (encoding == TextEncoding::Utf8) {
+        if (suffix.isEmpty())
+            return utf8::foldedHash(name);
+        std::string joined(name.data(), std::size_t(name.size()));
+        joined.append(suffix.data(), std::size_t(suffix.size()));
+        return utf8::foldedHash(QByteArrayView(joined.data(), qsizetype(joined.size())));
+    }
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const QByteArrayView part : {name, suffix}) {
+        for (const char c : part)
+            h = (h ^ cp1251::fold(static_cast<unsigned char>(c))) * 0x100000001b3u;
+    }
+    return h ^ (h >> 29);
+}
+
+// The first of \a count names (hash(i) their folded hashes, same(i, j)
+// whether two are one without regard to case) that repeats one before it:
+// {earlier, later}; {-1, -1} when all differ. An open table of indexes
+// rather than a set of nodes: a million names would be a million
+// allocations.
+template <class Hash, class Same>
+std::pair<qsizetype, qsizetype> firstRepeat(std::size_t count, Hash hash, Same same)
+{
+    std::size_t size = 16;
+    while (size < count * 2)
+        size *= 2;
+    std::vector<std::uint32_t> table(size, 0); // index + 1
+    std::vector<std::uint64_t> hashes(size);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t h = hash(i);
+        for (std::size_t at = h & (size - 1);; at = (at + 1) & (size - 1)) {
+            if (table[at] == 0) {
+                table[at] = std::uint32_t(i + 1);
+                hashes[at] = h;
+                break;
+            }
+            if (hashes[at] == h && same(table[at] - 1, i))
+                return {qsizetype(table[at] - 1), qsizetype(i)};
+        }
+    }
+    return {-1, -1};
+}
 
 // Writes one entry as \a choice decides; false when nothing was to change.
 bool writeEntry(LineList &lines, const PlannedEntry &e, OnConflict choice)
@@ -449,17 +476,25 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source)
         plan.entries.push_back(std::move(planned));
     }
 
-    // One entry twice would be written twice, the second over the first.
-    std::unordered_set<const PlannedEntry *, FoldedHash, FoldedEqual> seen(
-        plan.entries.size(), FoldedHash{encoding}, FoldedEqual{encoding});
-    for (const PlannedEntry &e : plan.entries) {
-        const auto [at, fresh] = seen.insert(&e);
-        if (fresh)
-            continue;
+    // One entry twice would be written twice, the second over the first. A
+    // word and an expression of one name are two entries: the expression's
+    // key keeps its suffix.
+    const std::vector<PlannedEntry> &all = plan.entries;
+    const auto [first, again] = firstRepeat(
+        all.size(),
+        [&](std::size_t i) {
+            return foldedHashOf(encoding, all[i].name, all[i].expression ? "\x01" : "");
+        },
+        [&](std::size_t i, std::size_t j) {
+            return all[i].expression == all[j].expression &&
+                   codec::equalsFolded(encoding, all[i].name, all[j].name);
+        });
+    if (again >= 0) {
+        const PlannedEntry &e = plan.entries[std::size_t(again)];
         failure::ImportRefused facts = refusal(source.path, e.line, Reason::Twice);
         facts.field = e.expression ? Field::Expression : Field::Word;
         facts.text = codec::toUnicode(encoding, e.name);
-        facts.expected = (*at)->line;
+        facts.expected = plan.entries[std::size_t(first)].line;
         refuse(std::move(facts));
     }
 
@@ -480,25 +515,148 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source)
     return plan;
 }
 
+namespace
+{
+
+// A line an entry may write: the entry's, and which of its names (0 the
+// word line or the expression's line, 1 to 3 a word's lists).
+struct NameRef {
+    std::uint32_t entry;
+    std::uint32_t part;
+};
+
+QByteArrayView suffixOf(const PlannedEntry &e, std::uint32_t part)
+{
+    if (e.expression)
+        return dict::kVir;
+    return part == 0 ? QByteArrayView() : kSuffixes[part - 1];
+}
+
+void namesOf(const PlannedEntry &e, std::uint32_t entry, std::vector<NameRef> &out)
+{
+    out.push_back({entry, 0});
+    if (e.expression)
+        return;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        if (e.lists[k])
+            out.push_back({entry, k + 1});
+    }
+}
+
+// The lines of an entry that the dictionary holds nothing of, as writing it
+// would append them.
+void linesOf(const PlannedEntry &e, std::vector<QByteArray> &out)
+{
+    const auto add = [&](QByteArrayView name, const QByteArray &value) {
+        if (!value.isEmpty())
+            out.push_back(dict::concat(dict::concat(name, "="), value));
+    };
+    if (e.expression) {
+        add(dict::concat(e.name, dict::kVir), dict::encodeList(*e.lists[0]));
+        return;
+    }
+    add(e.name, dict::kWordValue.toByteArray());
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (e.lists[k])
+            add(dict::concat(e.name, kSuffixes[k]), dict::encodeList(*e.lists[k]));
+    }
+}
+
+// Writes the entries of \a plan into \a lines. Most entries of a big import
+// are new and touch no line the dictionary or another entry has: their lines
+// are appended at once, the rest written one by one, in order. When two
+// entries would write lines of one name («abc» and the word «abcDesc»),
+// every entry is written one by one, so that the second meets the first.
+qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice)
+{
+    lines.ensureIndexed();
+    const TextEncoding encoding = lines.encoding();
+    const std::vector<PlannedEntry> &all = plan.entries;
+    std::vector<NameRef> names;
+    names.reserve(all.size() * 4);
+    std::vector<std::size_t> firstName(all.size() + 1);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        firstName[i] = names.size();
+        namesOf(all[i], std::uint32_t(i), names);
+    }
+    firstName.back() = names.size();
+    // A name made in a buffer that is used again, not allocated each time.
+    std::string buffer;
+    const auto nameOf = [&](const NameRef &ref, std::string &into) {
+        const PlannedEntry &e = all[ref.entry];
+        const QByteArrayView suffix = suffixOf(e, ref.part);
+        into.assign(e.name.constData(), std::size_t(e.name.size()));
+        into.append(suffix.data(), std::size_t(suffix.size()));
+        return QByteArrayView(into.data(), qsizetype(into.size()));
+    };
+
+    std::string other;
+    const bool independent =
+        firstRepeat(
+            names.size(),
+            [&](std::size_t i) {
+                const PlannedEntry &e = all[names[i].entry];
+                return foldedHashOf(encoding, e.name, suffixOf(e, names[i].part));
+            },
+            [&](std::size_t i, std::size_t j) {
+                return codec::equalsFolded(encoding, nameOf(names[i], buffer),
+                                           nameOf(names[j], other));
+            })
+            .second < 0;
+
+    qsizetype written = 0;
+    const auto one = [&](const PlannedEntry &e) {
+        try {
+            if (writeEntry(lines, e, choice))
+                ++written;
+        } catch (const StoreError &error) {
+            const failure::NameTaken *taken = error.factsAs<failure::NameTaken>();
+            if (!taken)
+                throw;
+            throw StoreError(failure::ImportNameTaken{plan.path, e.line, *taken});
+        }
+    };
+    if (!independent || importOneByOne) {
+        for (const PlannedEntry &e : plan.entries)
+            one(e);
+        return written;
+    }
+
+    // Which entries the dictionary holds no line of: asked before any
+    // change, as the entries touch no name of each other.
+    std::vector<char> untouched(plan.entries.size(), 1);
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        for (std::size_t n = firstName[i]; n < firstName[i + 1] && untouched[i]; ++n)
+            untouched[i] = lines.indexOfName(nameOf(names[n], buffer)) < 0;
+    }
+    // In the file's order: a run of untouched entries goes in at once, as
+    // writing them one by one would append it.
+    std::vector<QByteArray> appended;
+    appended.reserve(names.size());
+    names = {}; // a few dozen megabytes for a big import, not needed any more
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        if (untouched[i]) {
+            linesOf(plan.entries[i], appended);
+            ++written;
+            continue;
+        }
+        lines.appendUnnamed(appended);
+        appended.clear();
+        one(plan.entries[i]);
+    }
+    lines.appendUnnamed(appended);
+    return written;
+}
+
+} // namespace
+
+bool importOneByOne = false;
+
 qsizetype importInto(DictionaryFile &file, const ImportPlan &plan, OnConflict choice)
 {
     qsizetype written = 0;
-    file.changeOnDisk(
-        [&](LineList &lines) {
-            written = 0;
-            for (const PlannedEntry &e : plan.entries) {
-                try {
-                    if (writeEntry(lines, e, choice))
-                        ++written;
-                } catch (const StoreError &error) {
-                    const failure::NameTaken *taken = error.factsAs<failure::NameTaken>();
-                    if (!taken)
-                        throw;
-                    throw StoreError(failure::ImportNameTaken{plan.path, e.line, *taken});
-                }
-            }
-        },
-        messages::changeName(messages::Change::Import, QFileInfo(plan.path).fileName()));
+    file.changeOnDisk([&](LineList &lines) { written = writePlan(lines, plan, choice); },
+                      QStringLiteral("импорт из «%1»").arg(QFileInfo(plan.path).fileName()));
     return written;
 }
 

@@ -121,4 +121,9 @@ Standing standingOf(const LineList &lines, const PlannedEntry &entry);
 /// takes back at once. Returns how many entries were written.
 qsizetype importInto(DictionaryFile &file, const ImportPlan &plan, OnConflict choice);
 
+/// The new entries that touch no line of the dictionary or of each other
+/// are appended at once; with this set (a test's hook), every entry is
+/// written one by one instead, as when two entries share a name.
+extern bool importOneByOne;
+
 } // namespace exchange
