@@ -840,7 +840,7 @@ int benchSpell(const QString &file, const QString &settingsDir)
     const double plainMs = double(timer.nsecsElapsed()) / 1e6;
     std::printf("words=%lld languages=%s underlined=%d load_ms=%.1f first_ms=%.2f "
                 "keystroke_ms_p50=%.2f keystroke_ms_max=%.2f plain_set_ms=%.2f\n",
-                static_cast<long long>(words.size()), qPrintable(speller.languages().join(',')),
+                static_cast<long long>(words.size()), qPrintable(speller.languages().join(u',')),
                 underlined, loadMs, firstMs, percentile(keys, 0.5),
                 *std::max_element(keys.begin(), keys.end()), plainMs);
     return 0;

@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ImportFile : ::testing::Test {
     QTemporaryDir dir;
-    QString dictPath = dir.filePath("d.dic");
-    QString sourcePath = dir.filePath("in.csv");
+    QString dictPath = dir.filePath(QStringLiteral("d.dic"));
+    QString sourcePath = dir.filePath(QStringLiteral("in.csv"));
     DictionaryFile file;
 
     void open(const QByteArray &bytes)
@@ -190,7 +190,7 @@ TEST_F(ImportFile, TwoColumnFileWithHeaderLeavesTheListsItHasNot)
 TEST_F(ImportFile, AnotherDictionaryBringsItsWordsAndExpressions)
 {
     open(cp("кот= \r\nкотDesc=зверь;\r\n"));
-    const QString other = dir.filePath("other.dic");
+    const QString other = dir.filePath(QStringLiteral("other.dic"));
     writeFile(other, cp("Ёж= \r\nЁжSin=дикобраз;\r\nкот= \r\nкотDesc=зверь;\r\nидтиVir=шагать;"
                         "\r\nxVir= \r\nxVirDesc=слово;\r\n"));
     const exchange::ImportSource source =
@@ -225,8 +225,8 @@ TEST_F(ImportFile, ExportedTableIntoAnEmptyDictionaryGivesTheSameEntries)
     for (const char *word : {"дом", "ёж", "xVir"}) {
         const QByteArray w = cp(word);
         DictionaryFile first;
-        writeFile(dir.filePath("o.dic"), original);
-        first.open(dir.filePath("o.dic"));
+        writeFile(dir.filePath(QStringLiteral("o.dic")), original);
+        first.open(dir.filePath(QStringLiteral("o.dic")));
         EXPECT_TRUE(dict::hasWord(back.lines(), w)) << word;
         const dict::WordEntry a = dict::findWord(first.lines(), w);
         const dict::WordEntry b = dict::findWord(back.lines(), w);

@@ -147,7 +147,7 @@ TEST(LargeList, OneAndTwoThreadsSplitLinesAlike)
 TEST(LargeList, LoadOnOneOrTwoThreadsMatchesAPlainReading)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("large.dic");
+    const QString path = dir.filePath(QStringLiteral("large.dic"));
     const QByteArray text = largeDictionary(900);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

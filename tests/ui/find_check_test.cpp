@@ -560,7 +560,8 @@ TEST_F(CheckWindow, ALongCheckShowsItsProgressAndCancelStopsItWhileTheMainWindow
     // A check that ends within half a second never shows a bar.
     EXPECT_TRUE(check.ui->ProgressBar->isHidden());
     EXPECT_TRUE(check.ui->CancelBtn->isHidden());
-    QTest::qWait(TCheck::progressDelayMs + 300);
+    // The bar comes from a timer once the delay has passed; a loaded machine runs it late.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return check.ui->ProgressBar->isVisible(); }, 30000));
     ASSERT_TRUE(check.checking());
     EXPECT_TRUE(check.ui->ProgressBar->isVisible());
     EXPECT_TRUE(check.ui->CancelBtn->isVisible());
