@@ -735,7 +735,8 @@ int benchList(const QString &file, const QString &settingsDir)
     return 0;
 }
 
-double yardstickMs(const QString &program, const QStringList &args, const QString &output);
+double yardstickMs(const QString &program, const QStringList &args, const QString &output = {},
+                   const QString &locale = QStringLiteral("C"));
 
 // Each press beside dd of the file to a file in its folder, bs=1M with a
 // sync at the end: one read and one durable write of the file, the least a
@@ -1009,11 +1010,12 @@ int benchThreads(const QString &file)
 // \a output, a file: grep stops at its first match when it sees that its
 // output is the null device, which would make the yardstick a different
 // command.
-double yardstickMs(const QString &program, const QStringList &args, const QString &output = {})
+double yardstickMs(const QString &program, const QStringList &args, const QString &output,
+                   const QString &locale)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_ALL"), locale);
     process.setProcessEnvironment(env);
     process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
     QElapsedTimer timer;
@@ -1029,10 +1031,11 @@ double yardstickMs(const QString &program, const QStringList &args, const QStrin
 QString textFromTheFile(const LineList &lines, int length)
 {
     for (qsizetype i = lines.count() / 2; i < lines.count(); ++i) {
-        const QByteArrayView value = lines.valueAt(i);
-        if (lines.nameAt(i).endsWith(dict::kDesc) && value.size() > length + 2 &&
-            !value.first(length).contains(';'))
-            return cp1251::toUnicode(value.first(length));
+        if (!lines.nameAt(i).endsWith(dict::kDesc))
+            continue;
+        const QString value = codec::toUnicode(lines.encoding(), lines.valueAt(i));
+        if (value.size() > length + 2 && !value.first(length).contains(QLatin1Char(';')))
+            return value.first(length);
     }
     return QStringLiteral("а");
 }
@@ -1088,7 +1091,7 @@ int benchFind(const QString &file, const QString &settingsDir)
         QFile pattern(patternFile);
         if (!pattern.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 1;
-        pattern.write(cp1251::fromUnicodeOrThrow(c.text));
+        pattern.write(codec::fromUnicodeOrThrow(main->DictLines.encoding(), c.text));
         pattern.close();
         std::vector<double> first, all, grep, storeMs;
         int hits = 0;
@@ -1131,7 +1134,7 @@ int benchFind(const QString &file, const QString &settingsDir)
                 store.start();
                 DictSnapshot snapshot(main->DictLines);
                 snapshot.prepare();
-                const auto needle = fulltext::Needle::fromText(c.text);
+                const auto needle = fulltext::Needle::fromText(main->DictLines.encoding(), c.text);
                 fulltext::Hits found;
                 fulltext::findIn(snapshot, *needle, 0, snapshot.count(), found);
                 storeMs.push_back(double(store.nsecsElapsed()) / 1e6);
@@ -1141,11 +1144,14 @@ int benchFind(const QString &file, const QString &settingsDir)
             }
             first.push_back(firstMs);
             all.push_back(finishedMs);
-            grep.push_back(
-                yardstickMs(QStringLiteral("grep"),
-                            {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
-                             QStringLiteral("-f"), patternFile, file},
-                            grepOutput));
+            // grep folds UTF-8 letters only in a UTF-8 locale.
+            grep.push_back(yardstickMs(
+                QStringLiteral("grep"),
+                {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
+                 QStringLiteral("-f"), patternFile, file},
+                grepOutput,
+                main->DictLines.encoding() == TextEncoding::Utf8 ? QStringLiteral("C.UTF-8")
+                                                                 : QStringLiteral("C")));
             QFile count(grepOutput);
             if (count.open(QIODevice::ReadOnly))
                 counted = count.readAll().trimmed();

@@ -34,6 +34,8 @@ bool isStressMark(char32_t c) noexcept
 // the two marks: everything below the combining marks (ASCII, Latin, IPA)
 // and Greek, Cyrillic and Armenian, less the few that NFC replaces and the
 // Cyrillic combining signs.
+} // namespace
+
 bool isFastStarter(char32_t c) noexcept
 {
     if (c < 0x0300)
@@ -42,6 +44,9 @@ bool isFastStarter(char32_t c) noexcept
         return false;
     return c != 0x0374 && c != 0x037E && c != 0x0387 && !(c >= 0x0483 && c <= 0x0489);
 }
+
+namespace
+{
 
 struct Tables {
     std::array<char16_t, 0x0800> fold{};
@@ -407,6 +412,23 @@ std::int32_t KeyReader::next() noexcept
         capital_ = f != c;
         return weightOf(folded_ ? f : c);
     }
+}
+
+char32_t composedWithStressMark(char32_t c, char32_t mark) noexcept
+{
+    if (c >= kTableEnd || !isStressMark(mark))
+        return 0;
+    return tables().compose[mark == kAcute ? 1 : 0][c];
+}
+
+QByteArray withoutStressMarks(QByteArrayView name)
+{
+    // U+0300 and U+0301 are CC 80 and CC 81 in UTF-8.
+    if (!name.contains("\xCC\x80") && !name.contains("\xCC\x81"))
+        return {};
+    QString text = QString::fromUtf8(name).normalized(QString::NormalizationForm_C);
+    text.remove(QChar(kAcute)).remove(QChar(kGrave));
+    return text.toUtf8();
 }
 
 int compareKeys(QByteArrayView a, QByteArrayView b) noexcept

@@ -16,6 +16,7 @@
 // Latin, IPA, Greek and Cyrillic (below U+0590) take a fast path through
 // tables; anything else goes through QString::normalized.
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstdint>
@@ -86,6 +87,18 @@ class KeyReader
     std::size_t slowAt_ = 0;
     bool slow_path_ = false;
 };
+
+/// Whether \a c is read by the name key's fast path: a letter or sign below
+/// U+0590 that is its own NFC and combines with nothing before it.
+bool isFastStarter(char32_t c) noexcept;
+/// What \a c (a fast starter) and the stress mark \a mark (U+0301 or
+/// U+0300) compose to in NFC; 0 when they stay two.
+char32_t composedWithStressMark(char32_t c, char32_t mark) noexcept;
+
+/// \a name composed (NFC) with the stress marks U+0301 and U+0300 that are
+/// left dropped: the spelling a marked synonym falls back to when no word is
+/// spelled as it is. Empty when \a name holds no stress mark.
+QByteArray withoutStressMarks(QByteArrayView name);
 
 /// Compares the keys of \a a and \a b: <0, 0 or >0.
 int compareKeys(QByteArrayView a, QByteArrayView b) noexcept;

@@ -258,3 +258,31 @@ TEST_F(EntriesFile, BackLinksGoOnTheFileAsItIsNowOrAreRefusedByKind)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(EntriesUtf8, AStressedSynonymLinksToTheWordSpeltWithoutMarksOnlyWhenNoneIsSpeltSo)
+{
+    LineList lines;
+    lines.setText("замок= \r\n"
+                  "твердыня= \r\n"
+                  "твердыняSin=за\xCC\x81мок;замо\xCC\x81к;Оплот;\r\n"
+                  "замо\xCC\x81к= \r\n");
+    ASSERT_EQ(lines.encoding(), TextEncoding::Utf8);
+    const struct {
+        QString item;
+        std::optional<QString> word;
+    } cases[] = {
+        {QStringLiteral("за\u0301мок"), QStringLiteral("замок")},
+        {QStringLiteral("ЗА\u0301МОК"), QStringLiteral("замок")},
+        // A word spelt with the marks wins.
+        {QStringLiteral("замо\u0301к"), QStringLiteral("замо\u0301к")},
+        {QStringLiteral("Оплот"), std::nullopt},
+        {QStringLiteral("о\u0301плот"), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(entries::wordAsSpelled(lines, c.item), c.word) << c.item.toStdString();
+}
+
+} // namespace
