@@ -20,7 +20,8 @@
 //                              the list: the p99 and the slowest key, the
 //                              first key that meets a prefix in another
 //                              case after an open and after an edit among
-//                              them
+//                              them; on a UTF-8 file also names with a
+//                              stress mark, typed with it and without it
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
 //   lexomir-bench add FILE     20 presses of "Добавить", each beside dd bs=1M
 //                              conv=fsync of FILE: the first and the median
@@ -62,6 +63,7 @@
 #include "NameListModel.h"
 #include "SpellFields.h"
 #include "Speller.h"
+#include "store/Codec.h"
 #include "store/Cp1251.h"
 #include "store/DictCheck.h"
 #include "store/DictSnapshot.h"
@@ -357,7 +359,7 @@ void rememberDictionary(const QString &file, const QString &settingsDir)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
-    QSettings(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"))
+    QSettings(QCoreApplication::organizationName(), QCoreApplication::applicationName())
         .setValue(QStringLiteral("LastDict"), file);
 }
 
@@ -450,20 +452,25 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
 
 // A dictionary of \a count words, one letter starting every other one, so that
 // a one-letter prefix selects a run of half the list.
-QString writeSkewedDictionary(const QString &folder, qsizetype count)
+QString writeSkewedDictionary(const QString &folder, qsizetype count, TextEncoding encoding)
 {
     const QString path = folder + QStringLiteral("/skewed.dic");
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return {};
-    const QByteArray letters =
-        cp1251::fromUnicodeOrThrow(QStringLiteral("абвгдежзиклмнпрстуфхцчшэюя"));
-    const QByteArray heavy = cp1251::fromUnicodeOrThrow(QStringLiteral("о"));
+    // In the encoding of the dictionary measured, so that its own code path
+    // is the one the keys meet.
+    const QString letters = QStringLiteral("абвгдежзиклмнпрстуфхцчшэюя");
+    std::vector<QByteArray> encoded;
+    for (const QChar letter : letters)
+        encoded.push_back(codec::fromUnicodeOrThrow(encoding, QString(letter)));
+    const QByteArray heavy = codec::fromUnicodeOrThrow(encoding, QStringLiteral("о"));
+    const auto size = qsizetype(encoded.size());
     QByteArray chunk;
     for (qsizetype i = 0; i < count; ++i) {
-        QByteArray word = i % 2 ? heavy : QByteArray(1, letters[(i / 2) % letters.size()]);
-        for (qsizetype n = i / 2 + 1; n > 0; n /= letters.size())
-            word += letters[n % letters.size()];
+        QByteArray word = i % 2 ? heavy : encoded[std::size_t((i / 2) % size)];
+        for (qsizetype n = i / 2 + 1; n > 0; n /= size)
+            word += encoded[std::size_t(n % size)];
         chunk += word + "= \r\n";
         if (chunk.size() > (1 << 20)) {
             out.write(chunk);
@@ -588,12 +595,48 @@ std::vector<Typist::Keystroke> typeRepeatedly(Typist &typist, QChar letter, int 
 // The first letter that starts the most entries, as it stands in the list.
 QChar commonestFirstLetter(const NameList &names)
 {
-    std::vector<qsizetype> counts(256);
-    for (qsizetype i = 0; i < names.count(); ++i)
-        if (!names.at(i).isEmpty())
-            ++counts[static_cast<unsigned char>(names.at(i)[0])];
+    std::vector<qsizetype> counts(0x10000);
+    for (qsizetype i = 0; i < names.count(); ++i) {
+        const QByteArrayView name = names.at(i);
+        if (name.isEmpty())
+            continue;
+        // A UTF-8 letter takes up to four bytes; the code page's, one.
+        const QString first =
+            codec::toUnicode(names.encoding(), name.first(std::min<qsizetype>(name.size(), 4)));
+        if (!first.isEmpty())
+            ++counts[first.at(0).unicode()];
+    }
     const auto most = std::max_element(counts.begin(), counts.end()) - counts.begin();
-    return cp1251::toUnicode(QByteArray(1, char(most))).at(0);
+    return QChar(char16_t(most));
+}
+
+// The keys of random names that hold a stress mark, typed as they stand
+// (the mark among the keys) and again without their marks, which must meet
+// the same entries: both kinds of prefix a user of a UTF-8 dictionary types.
+struct StressKeys {
+    std::vector<Typist::Keystroke> stressed;
+    std::vector<Typist::Keystroke> unstressed;
+};
+StressKeys typeStressedNames(Typist &typist, const NameList &names, std::mt19937 &rng)
+{
+    StressKeys out;
+    std::uniform_int_distribution<qsizetype> pick(0, names.count() - 1);
+    int words = 0;
+    for (int tries = 0; words < 150 && tries < 200000; ++tries) {
+        const QString word = codec::toUnicode(names.encoding(), names.at(pick(rng)));
+        if (!word.contains(QChar(0x0301)) && !word.contains(QChar(0x0300)))
+            continue;
+        ++words;
+        typist.clear();
+        for (const QChar ch : word)
+            out.stressed.push_back(typist.type(ch));
+        QString plain = word;
+        plain.remove(QChar(0x0301)).remove(QChar(0x0300));
+        typist.clear();
+        for (const QChar ch : plain)
+            out.unstressed.push_back(typist.type(ch));
+    }
+    return out;
 }
 
 int benchSearch(const QString &file, const QString &settingsDir)
@@ -613,7 +656,7 @@ int benchSearch(const QString &file, const QString &settingsDir)
         std::uniform_int_distribution<qsizetype> pick(0, names.count() - 1);
         std::vector<Typist::Keystroke> keystrokes;
         for (int n = 0; n < 300; ++n) {
-            const QString word = cp1251::toUnicode(names.at(pick(rng)));
+            const QString word = codec::toUnicode(names.encoding(), names.at(pick(rng)));
             typist.clear();
             for (const QChar ch : word)
                 keystrokes.push_back(typist.type(ch));
@@ -624,11 +667,19 @@ int benchSearch(const QString &file, const QString &settingsDir)
         // no entry matches letter for letter.
         const QChar letter = commonestFirstLetter(names);
         reportKeystrokes("capital", typeRepeatedly(typist, letter.toUpper(), 200), walk);
+
+        if (names.encoding() == TextEncoding::Utf8) {
+            const StressKeys stress = typeStressedNames(typist, names, rng);
+            if (!stress.stressed.empty()) {
+                reportKeystrokes("stressed", stress.stressed, walk);
+                reportKeystrokes("unstressed", stress.unstressed, walk);
+            }
+        }
     }
 
     // One letter starts half the words.
     QTemporaryDir folder;
-    const QString skewed = writeSkewedDictionary(folder.path(), names.count());
+    const QString skewed = writeSkewedDictionary(folder.path(), names.count(), names.encoding());
     main.reset();
     if (skewed.isEmpty()) {
         std::fprintf(stderr, "cannot write a dictionary in %s\n", qPrintable(folder.path()));
@@ -684,7 +735,8 @@ int benchList(const QString &file, const QString &settingsDir)
     return 0;
 }
 
-double yardstickMs(const QString &program, const QStringList &args, const QString &output);
+double yardstickMs(const QString &program, const QStringList &args, const QString &output = {},
+                   const QString &locale = QStringLiteral("C"));
 
 // Each press beside dd of the file to a file in its folder, bs=1M with a
 // sync at the end: one read and one durable write of the file, the least a
@@ -789,7 +841,7 @@ int benchSpell(const QString &file, const QString &settingsDir)
     const double plainMs = double(timer.nsecsElapsed()) / 1e6;
     std::printf("words=%lld languages=%s underlined=%d load_ms=%.1f first_ms=%.2f "
                 "keystroke_ms_p50=%.2f keystroke_ms_max=%.2f plain_set_ms=%.2f\n",
-                static_cast<long long>(words.size()), qPrintable(speller.languages().join(',')),
+                static_cast<long long>(words.size()), qPrintable(speller.languages().join(u',')),
                 underlined, loadMs, firstMs, percentile(keys, 0.5),
                 *std::max_element(keys.begin(), keys.end()), plainMs);
     return 0;
@@ -945,6 +997,12 @@ int benchThreads(const QString &file)
             // Reading the file, from the cache as it was just read.
             readWholeFile(file, bytes.size() + 1);
             lap(steps[5]);
+            // A figure for two threads is only one if the work took them.
+            if ((threads.threadsUsed() > 1) != bool(two)) {
+                std::fprintf(stderr, "the work forced onto %s ran on %u\n",
+                             two ? "two threads" : "one thread", threads.threadsUsed());
+                return 1;
+            }
         }
     }
     for (const Step &step : steps)
@@ -958,11 +1016,12 @@ int benchThreads(const QString &file)
 // \a output, a file: grep stops at its first match when it sees that its
 // output is the null device, which would make the yardstick a different
 // command.
-double yardstickMs(const QString &program, const QStringList &args, const QString &output = {})
+double yardstickMs(const QString &program, const QStringList &args, const QString &output,
+                   const QString &locale)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_ALL"), locale);
     process.setProcessEnvironment(env);
     process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
     QElapsedTimer timer;
@@ -978,10 +1037,11 @@ double yardstickMs(const QString &program, const QStringList &args, const QStrin
 QString textFromTheFile(const LineList &lines, int length)
 {
     for (qsizetype i = lines.count() / 2; i < lines.count(); ++i) {
-        const QByteArrayView value = lines.valueAt(i);
-        if (lines.nameAt(i).endsWith(dict::kDesc) && value.size() > length + 2 &&
-            !value.first(length).contains(';'))
-            return cp1251::toUnicode(value.first(length));
+        if (!lines.nameAt(i).endsWith(dict::kDesc))
+            continue;
+        const QString value = codec::toUnicode(lines.encoding(), lines.valueAt(i));
+        if (value.size() > length + 2 && !value.first(length).contains(QLatin1Char(';')))
+            return value.first(length);
     }
     return QStringLiteral("а");
 }
@@ -1037,7 +1097,7 @@ int benchFind(const QString &file, const QString &settingsDir)
         QFile pattern(patternFile);
         if (!pattern.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 1;
-        pattern.write(cp1251::fromUnicodeOrThrow(c.text));
+        pattern.write(codec::fromUnicodeOrThrow(main->DictLines.encoding(), c.text));
         pattern.close();
         std::vector<double> first, all, grep, storeMs;
         int hits = 0;
@@ -1080,7 +1140,7 @@ int benchFind(const QString &file, const QString &settingsDir)
                 store.start();
                 DictSnapshot snapshot(main->DictLines);
                 snapshot.prepare();
-                const auto needle = fulltext::Needle::fromText(c.text);
+                const auto needle = fulltext::Needle::fromText(main->DictLines.encoding(), c.text);
                 fulltext::Hits found;
                 fulltext::findIn(snapshot, *needle, 0, snapshot.count(), found);
                 storeMs.push_back(double(store.nsecsElapsed()) / 1e6);
@@ -1090,11 +1150,14 @@ int benchFind(const QString &file, const QString &settingsDir)
             }
             first.push_back(firstMs);
             all.push_back(finishedMs);
-            grep.push_back(
-                yardstickMs(QStringLiteral("grep"),
-                            {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
-                             QStringLiteral("-f"), patternFile, file},
-                            grepOutput));
+            // grep folds UTF-8 letters only in a UTF-8 locale.
+            grep.push_back(yardstickMs(
+                QStringLiteral("grep"),
+                {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
+                 QStringLiteral("-f"), patternFile, file},
+                grepOutput,
+                main->DictLines.encoding() == TextEncoding::Utf8 ? QStringLiteral("C.UTF-8")
+                                                                 : QStringLiteral("C")));
             QFile count(grepOutput);
             if (count.open(QIODevice::ReadOnly))
                 counted = count.readAll().trimmed();

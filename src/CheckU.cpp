@@ -373,9 +373,10 @@ void TCheck::FixBtnClick()
         const std::vector<dictcheck::BackLink> links = dictcheck::backLinks(*snapshot, *report);
         if (links.empty())
             return;
-        if (!prompts::confirm(this, QStringLiteral("Дополнить обратные связи? Изменятся списки "
-                                                   "синонимов и антонимов у слов: %1.")
-                                        .arg(dictcheck::wordsChanged(links))))
+        if (!prompts::confirm(
+                this, QStringLiteral("Дополнить обратные связи? Изменятся списки "
+                                     "синонимов и антонимов у слов: %1.")
+                          .arg(dictcheck::wordsChanged(links, session_.lines().encoding()))))
             return;
         writeAndShow(
             this,

@@ -102,12 +102,13 @@ class MatchDelegate : public QStyledItemDelegate
 // ---------------------------------------------------------------------------
 // The results
 
-void FindResultModel::reset(std::shared_ptr<const DictSnapshot> snapshot, qsizetype length)
+void FindResultModel::reset(std::shared_ptr<const DictSnapshot> snapshot,
+                            std::shared_ptr<const fulltext::Needle> needle)
 {
     beginResetModel();
     snapshot_ = std::move(snapshot);
     hits_.clear();
-    length_ = length;
+    needle_ = std::move(needle);
     endResetModel();
 }
 
@@ -140,7 +141,7 @@ QVariant FindResultModel::headerData(int section, Qt::Orientation orientation, i
 
 QVariant FindResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(hits_.size()) || !snapshot_)
+    if (!index.isValid() || index.row() >= int(hits_.size()) || !snapshot_ || !needle_)
         return {};
     const fulltext::Hit &hit = hits_[std::size_t(index.row())];
     if (role == Qt::AccessibleTextRole && index.column() == 0) {
@@ -163,19 +164,21 @@ QVariant FindResultModel::data(const QModelIndex &index, int role) const
         case 2:
             return fieldName(hit.field);
         default: {
-            const fulltext::ShownText shown = fulltext::shownTextOf(*snapshot_, hit);
+            const fulltext::ShownText shown = fulltext::shownTextOf(*snapshot_, hit, *needle_);
             const QString &text = shown.text;
             if (role == Qt::DisplayRole)
                 return text;
             // Read aloud and in the tooltip, the match is set off in brackets.
-            return text.left(shown.at) + QLatin1Char('[') + text.mid(shown.at, length_) +
-                   QLatin1Char(']') + text.mid(shown.at + length_);
+            return text.left(shown.at) + QLatin1Char('[') + text.mid(shown.at, shown.length) +
+                   QLatin1Char(']') + text.mid(shown.at + shown.length);
         }
         }
     }
     if (role == MatchRole && index.column() == 3) {
-        const fulltext::ShownText shown = fulltext::shownTextOf(*snapshot_, hit);
-        return QPoint(int(shown.at), int(length_));
+        // In a UTF-8 dictionary the match's length varies with the marks
+        // on its letters: each row's own.
+        const fulltext::ShownText shown = fulltext::shownTextOf(*snapshot_, hit, *needle_);
+        return QPoint(int(shown.at), int(shown.length));
     }
     return {};
 }
@@ -244,10 +247,13 @@ void TFind::FindEditChange()
     problem_.clear();
     const QString text = ui->FindEdit->text();
     qsizetype bad = -1;
-    const std::optional<fulltext::Needle> needle = fulltext::Needle::fromText(text, &bad);
+    // The text in the dictionary's own encoding: a UTF-8 dictionary may hold
+    // any character, so only a Windows-1251 one has a character to refuse.
+    const TextEncoding encoding = session_.lines().encoding();
+    const std::optional<fulltext::Needle> needle = fulltext::Needle::fromText(encoding, text, &bad);
     if (!needle) {
-        model_->reset(nullptr, 0);
-        if (bad >= 0) {
+        model_->reset(nullptr, nullptr);
+        if (bad >= 0 && encoding == TextEncoding::Windows1251) {
             const QString character =
                 text.mid(bad, text.at(bad).isHighSurrogate() && bad + 1 < text.size() ? 2 : 1);
             problem_ = QStringLiteral("Знака «%1» нет в кодовой странице словаря (Windows-1251): "
@@ -262,8 +268,14 @@ void TFind::FindEditChange()
     QString failure;
     session_.catchUp(&failure);
     searchedVersion_ = session_.version();
+    if (session_.lines().encoding() != encoding) {
+        // The catch-up loaded the file in the other encoding: the text
+        // must be read again for it.
+        FindEditChange();
+        return;
+    }
     auto search = std::make_shared<Search>(generation_, session_.snapshot(), *needle);
-    model_->reset(search->snapshot, needle->size());
+    model_->reset(search->snapshot, std::make_shared<const fulltext::Needle>(*needle));
     if (!failure.isEmpty())
         problem_ = failure;
     current_ = search;

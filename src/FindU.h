@@ -30,8 +30,9 @@ class FindResultModel : public QAbstractTableModel
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    /// Empties the model for a search of a text \a length characters long in \a snapshot.
-    void reset(std::shared_ptr<const DictSnapshot> snapshot, qsizetype length);
+    /// Empties the model for a search of \a needle in \a snapshot.
+    void reset(std::shared_ptr<const DictSnapshot> snapshot,
+               std::shared_ptr<const fulltext::Needle> needle);
     /// Takes \a hits over as the rows after these, without copying them.
     void append(fulltext::Hits hits);
     const fulltext::Hit &hit(int row) const { return hits_[std::size_t(row)]; }
@@ -46,7 +47,7 @@ class FindResultModel : public QAbstractTableModel
   private:
     std::shared_ptr<const DictSnapshot> snapshot_;
     fulltext::Hits hits_;
-    qsizetype length_ = 0;
+    std::shared_ptr<const fulltext::Needle> needle_;
 };
 
 /// "Найти в тексте": a window beside the main window, with one field and the

@@ -19,9 +19,10 @@ set -euo pipefail
 # and asks what type a Hunspell word list is (hunspell-ru's ru_RU.dic).
 # The screen reader's test runs the program under Xvfb on a private session
 # bus with the accessibility registry (xvfb, dbus, at-spi2-core), reads its
-# windows through python3-pyatspi and types with xdotool. The placement test of
-# the search and check windows runs the program under Xvfb too (xauth for
-# xvfb-run), reads the windows back with xwininfo and xprop (x11-utils), and
+# windows through python3-pyatspi and types with xdotool, with a Russian layout
+# beside the English one set by setxkbmap (x11-xkb-utils). The placement test of
+# the search and check windows runs the program under Xvfb too (xauth for the
+# xvfb-run that the program's own message suggests), reads the windows back with xwininfo and xprop (x11-utils), and
 # does it again under a window manager (openbox). CI checks the sources against
 # .clang-format with clang-format-14: another version formats a few cases
 # differently. The entry dialogs check spelling through libhunspell with the
@@ -32,7 +33,7 @@ packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plug
           libgtest-dev fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
           lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl hunspell-ru
-          xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils openbox
+          xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils x11-xkb-utils openbox
           clang-format-14 libhunspell-dev hunspell-ru hunspell-en-us
           zlib1g-dev sdcv stardict-tools python3-pyglossary libmythes-dev poppler-utils)
 

@@ -84,7 +84,7 @@ QString SpellCodec::decode(std::string_view bytes) const
     for (const char b : bytes) {
         const auto byte = static_cast<unsigned char>(b);
         if (byte < 0x80) {
-            out += QChar(byte);
+            out += QLatin1Char(char(byte));
             continue;
         }
         const char16_t u = (*upper_)[byte - 0x80];

@@ -12,12 +12,14 @@
 //   - what a finding shows, as text
 #include "DictCheck.h"
 
+#include "Codec.h"
 #include "Cp1251.h"
 #include "Cpu.h"
 #include "Dictionary.h"
 #include "Parallel.h"
 #include "StoreError.h"
 #include "UninitVector.h"
+#include "Utf8.h"
 
 #include <QHash>
 
@@ -41,14 +43,29 @@ struct Item {
     std::uint32_t length;
 };
 
+// How many bytes the character at \a p takes: one in the code page; in
+// UTF-8 one code point's.
+qsizetype charLength(codec::Cp1251, const char *, const char *) noexcept
+{
+    return 1;
+}
+qsizetype charLength(codec::Utf8, const char *p, const char *end) noexcept
+{
+    auto *q = reinterpret_cast<const unsigned char *>(p);
+    utf8::next(q, reinterpret_cast<const unsigned char *>(end));
+    return reinterpret_cast<const char *>(q) - p;
+}
+
 // Appends the items of the value of line \a line, as dict::decodeList splits
 // them, with where each starts in the line.
+template <class Codec>
 void appendItems(const char *line, QByteArrayView value, std::vector<Item> &out)
 {
     const auto base = std::uint32_t(value.data() - line);
     qsizetype pos = 0;
     const qsizetype n = value.size();
-    while (n - pos > 1) {
+    // A single character left without ";" is no item.
+    while (n - pos > charLength(Codec{}, value.data() + pos, value.data() + n)) {
         const void *semi = std::memchr(value.data() + pos, ';', std::size_t(n - pos));
         if (!semi) {
             out.push_back(Item{base + std::uint32_t(pos), std::uint32_t(n - pos)});
@@ -60,18 +77,19 @@ void appendItems(const char *line, QByteArrayView value, std::vector<Item> &out)
     }
 }
 
+template <class Codec>
 void appendItemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
 {
     QByteArrayView name;
     QByteArrayView value;
     if (lines.split(line, name, value))
-        appendItems(name.data(), value, out);
+        appendItems<Codec>(name.data(), value, out);
 }
 
-void itemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
+template <class Codec> void itemsOf(const LineList &lines, qsizetype line, std::vector<Item> &out)
 {
     out.clear();
-    appendItemsOf(lines, line, out);
+    appendItemsOf<Codec>(lines, line, out);
 }
 
 List listOf(Field field)
@@ -124,7 +142,7 @@ struct Pending {
     qsizetype length;
 };
 
-class LineChecker
+template <class Codec> class LineChecker
 {
   public:
     LineChecker(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf, Half &half)
@@ -192,7 +210,7 @@ class LineChecker
             return;
         const std::uint32_t w = snap_.owner(qsizetype(i));
         const auto first = std::uint32_t(items_.size());
-        appendItems(name.data(), value, items_);
+        appendItems<Codec>(name.data(), value, items_);
         const auto count = std::uint32_t(items_.size() - first);
         if (count > 0)
             half_.filled.push_back(w);
@@ -242,7 +260,13 @@ class LineChecker
                 f.itemAt = item.at;
                 f.itemLength = item.length;
                 f.list = p.list;
-                const qsizetype b = found_[ask++];
+                qsizetype b = found_[ask++];
+                if constexpr (Codec::kEncoding == TextEncoding::Utf8) {
+                    // A synonym with stress marks names the word spelled
+                    // without them when none is spelled with them.
+                    if (b < 0 || !(snap_.flags(b) & Flag::WordEntry))
+                        b = unmarkedWord(text.sliced(item.at, item.length), b);
+                }
                 // A line a lookup finds is the first of its name: a word
                 // line exactly when its role says it is listed as a word.
                 if (b < 0 || !(snap_.flags(b) & Flag::WordEntry)) {
@@ -261,17 +285,17 @@ class LineChecker
             if (p.antonyms == kNone)
                 continue;
             const qsizetype ant = p.antonyms;
-            itemsOf(lines_, ant, others_);
+            itemsOf<Codec>(lines_, ant, others_);
             const QByteArrayView antText = lines_.line(ant);
             for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
                 const QByteArrayView a = text.sliced(items_[k].at, items_[k].length);
                 bool seen = false;
                 for (std::uint32_t e = p.items; e < k && !seen; ++e)
-                    seen = cp1251::equalsFolded(a, text.sliced(items_[e].at, items_[e].length));
+                    seen = Codec::equalsFolded(a, text.sliced(items_[e].at, items_[e].length));
                 if (seen)
                     continue;
                 for (const Item &o : others_) {
-                    if (cp1251::equalsFolded(a, antText.sliced(o.at, o.length))) {
+                    if (Codec::equalsFolded(a, antText.sliced(o.at, o.length))) {
                         Finding f;
                         f.entry = p.word;
                         f.line = p.line;
@@ -289,6 +313,16 @@ class LineChecker
         asked_.clear();
     }
 
+    // The word line of \a item less its stress marks, or \a found.
+    qsizetype unmarkedWord(QByteArrayView item, qsizetype found) const
+    {
+        const QByteArray bare = utf8::withoutStressMarks(item);
+        if (bare.isEmpty())
+            return found;
+        const qsizetype b = lines_.indexOfName(bare);
+        return b >= 0 && (snap_.flags(b) & Flag::WordEntry) ? b : found;
+    }
+
     const DictSnapshot &snap_;
     const LineList &lines_;
     const std::vector<std::uint32_t> &antonymsOf_;
@@ -303,7 +337,9 @@ class LineChecker
 void checkLines(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf,
                 std::size_t from, std::size_t to, Half &half, Progress *progress, bool reports)
 {
-    LineChecker(snap, antonymsOf, half).check(from, to, progress, reports);
+    codec::dispatch(snap.lines().encoding(), [&](auto codec) {
+        LineChecker<decltype(codec)>(snap, antonymsOf, half).check(from, to, progress, reports);
+    });
 }
 
 } // namespace
@@ -390,6 +426,10 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     for (std::uint32_t w : first.filled)
         filled[w] = true;
     std::vector<Item> items;
+    const auto itemsOfLine = [&](qsizetype line) {
+        codec::dispatch(lines.encoding(),
+                        [&](auto codec) { itemsOf<decltype(codec)>(lines, line, items); });
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t flags = snapshot.flags(qsizetype(i));
         if ((flags & Flag::WordEntry) && (flags & Flag::FirstOfName) && !filled[i]) {
@@ -398,7 +438,7 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
             report.found[std::size_t(Kind::EmptyWord)].push_back(f);
         }
         if (flags & Flag::ExpressionEntry) {
-            itemsOf(lines, snapshot.first(qsizetype(i)), items);
+            itemsOfLine(snapshot.first(qsizetype(i)));
             if (items.empty() || lines.valueAt(snapshot.first(qsizetype(i))) == dict::kWordValue) {
                 Finding f;
                 f.entry = f.line = std::uint32_t(i);
@@ -431,17 +471,40 @@ List otherList(List list)
     return list == List::Synonyms ? List::Antonyms : List::Synonyms;
 }
 
-bool listsName(const dict::Items &items, QByteArrayView name)
+// Whether \a items name the word \a name: an item is the name of the word a
+// lookup of it finds, so the two compare as names do; in UTF-8 an item with
+// stress marks that no word is spelled as names the word spelled without.
+bool listsName(const LineList &lines, const dict::Items &items, QByteArrayView name)
 {
-    return std::any_of(items.begin(), items.end(),
-                       [&](const QByteArray &item) { return cp1251::equalsFolded(item, name); });
+    const TextEncoding encoding = lines.encoding();
+    return std::any_of(items.begin(), items.end(), [&](const QByteArray &item) {
+        if (codec::equalsFolded(encoding, item, name))
+            return true;
+        if (encoding != TextEncoding::Utf8)
+            return false;
+        const QByteArray bare = utf8::withoutStressMarks(item);
+        return !bare.isEmpty() && utf8::equalsFolded(bare, name) && !dict::hasWord(lines, item);
+    });
 }
 
-// Whether word \a w's \a list names \a name: an item is the name of the
-// word a lookup of it finds, so the two compare as names do.
+// Whether word \a w's \a list names \a name.
 bool listsIn(const LineList &lines, QByteArrayView w, List list, QByteArrayView name)
 {
-    return listsName(dict::decodeList(lines.valueOf(dict::concat(w, suffixOf(list)))), name);
+    return listsName(
+        lines, dict::decodeList(lines.valueOf(dict::concat(w, suffixOf(list))), lines.encoding()),
+        name);
+}
+
+// The key a name is filed under among the back links' targets: folded as
+// the lines' encoding folds it.
+QByteArray foldedKey(TextEncoding encoding, QByteArrayView name)
+{
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(name).toCaseFolded().toUtf8();
+    QByteArray key = name.toByteArray();
+    for (char &c : key)
+        c = char(cp1251::fold(static_cast<unsigned char>(c)));
+    return key;
 }
 
 } // namespace
@@ -464,15 +527,11 @@ std::vector<BackLink> backLinks(const DictSnapshot &snapshot, const Report &repo
     return links;
 }
 
-int wordsChanged(const std::vector<BackLink> &links)
+int wordsChanged(const std::vector<BackLink> &links, TextEncoding encoding)
 {
     std::vector<QByteArray> words;
-    for (const BackLink &link : links) {
-        QByteArray folded = link.word;
-        for (char &c : folded)
-            c = char(cp1251::fold(static_cast<unsigned char>(c)));
-        words.push_back(folded);
-    }
+    for (const BackLink &link : links)
+        words.push_back(foldedKey(encoding, link.word));
     std::sort(words.begin(), words.end());
     return int(std::unique(words.begin(), words.end()) - words.begin());
 }
@@ -499,6 +558,7 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
     };
     std::vector<Target> targets;
     QHash<QByteArray, std::size_t> byName; // folded list name -> target
+    const TextEncoding encoding = lines.encoding();
     targets.reserve(links.size());
     for (const BackLink &link : links) {
         if (!dict::hasWord(lines, link.word) || !dict::hasWord(lines, link.listedBy))
@@ -512,9 +572,7 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
         if (listsIn(lines, link.word, otherList(link.list), link.listedBy))
             changedSinceCheck(link.word);
         const QByteArray listName = dict::concat(link.word, suffixOf(link.list));
-        QByteArray key = listName;
-        for (char &c : key)
-            c = char(cp1251::fold(static_cast<unsigned char>(c)));
+        const QByteArray key = foldedKey(encoding, listName);
         auto known = byName.constFind(key);
         Target *target = known == byName.cend() ? nullptr : &targets[*known];
         if (!target) {
@@ -526,13 +584,13 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
             targets.push_back(
                 Target{listName,
                        line,
-                       line < 0 ? dict::Items() : dict::decodeList(lines.valueAt(line)),
+                       line < 0 ? dict::Items() : dict::decodeList(lines.valueAt(line), encoding),
                        {}});
             target = &targets.back();
-            if (listsName(target->had, link.listedBy))
+            if (listsName(lines, target->had, link.listedBy))
                 changedSinceCheck(link.word);
         }
-        if (!listsName(target->added, link.listedBy))
+        if (!listsName(lines, target->added, link.listedBy))
             target->added.append(link.listedBy);
     }
     // The line keeps what it holds, even bytes that read as no item, and
@@ -546,7 +604,7 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
             continue;
         }
         const QByteArrayView value = lines.valueAt(target.line);
-        QByteArray grown = dict::appendToList(value, target.added);
+        QByteArray grown = dict::appendToList(value, target.added, encoding);
         writes.emplace_back(grown.startsWith(value) ? lines.nameAt(target.line).toByteArray()
                                                     : target.name,
                             std::move(grown));
@@ -555,18 +613,16 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
     // follow it: it must not make a word both a synonym and an antonym.
     const auto itemsAfter = [&](QByteArrayView w, List list) {
         const QByteArray listName = dict::concat(w, suffixOf(list));
-        QByteArray key = listName;
-        for (char &c : key)
-            c = char(cp1251::fold(static_cast<unsigned char>(c)));
-        const auto at = byName.constFind(key);
+        const auto at = byName.constFind(foldedKey(encoding, listName));
         return dict::decodeList(at == byName.cend() ? lines.valueOf(listName)
-                                                    : QByteArrayView(writes[*at].second));
+                                                    : QByteArrayView(writes[*at].second),
+                                encoding);
     };
     for (const BackLink &link : links) {
         for (const auto &[w, name] :
              {std::pair{link.word, link.listedBy}, std::pair{link.listedBy, link.word}}) {
-            if (listsName(itemsAfter(w, List::Synonyms), name) &&
-                listsName(itemsAfter(w, List::Antonyms), name)) {
+            if (listsName(lines, itemsAfter(w, List::Synonyms), name) &&
+                listsName(lines, itemsAfter(w, List::Antonyms), name)) {
                 throw StoreError(failure::BackLinkContradicts{w, name});
             }
         }
@@ -578,9 +634,19 @@ void addBackLinks(LineList &lines, const std::vector<BackLink> &links)
 namespace
 {
 
-QString textOf(QByteArrayView bytes, qsizetype longest)
+QString textOf(const DictSnapshot &snapshot, QByteArrayView bytes, qsizetype longest)
 {
-    return cp1251::toUnicode(longest >= 0 && bytes.size() > longest ? bytes.first(longest) : bytes);
+    if (snapshot.lines().encoding() != TextEncoding::Utf8)
+        return cp1251::toUnicode(longest >= 0 && bytes.size() > longest ? bytes.first(longest)
+                                                                        : bytes);
+    // No more bytes decoded than \a longest characters can take, and no
+    // character cut in two.
+    const QByteArrayView head =
+        longest >= 0 && bytes.size() > 4 * longest ? bytes.first(4 * longest) : bytes;
+    QString text = QString::fromUtf8(head);
+    if (longest >= 0 && text.size() > longest)
+        text.truncate(longest);
+    return text;
 }
 
 } // namespace
@@ -596,23 +662,24 @@ QString entryText(const DictSnapshot &snapshot, Kind kind, const Finding &findin
     if (finding.entry == kNone)
         return {};
     const QByteArrayView name = snapshot.lines().nameAt(finding.entry);
-    return cp1251::toUnicode(isAboutExpression(kind, finding) ? name.chopped(dict::kVir.size())
-                                                              : name);
+    return codec::toUnicode(snapshot.lines().encoding(), isAboutExpression(kind, finding)
+                                                             ? name.chopped(dict::kVir.size())
+                                                             : name);
 }
 
 QString itemText(const DictSnapshot &snapshot, const Finding &finding, qsizetype longest)
 {
-    return textOf(itemOf(snapshot, finding), longest);
+    return textOf(snapshot, itemOf(snapshot, finding), longest);
 }
 
 QString nameText(const DictSnapshot &snapshot, std::uint32_t line, qsizetype longest)
 {
-    return textOf(snapshot.lines().nameAt(line), longest);
+    return textOf(snapshot, snapshot.lines().nameAt(line), longest);
 }
 
 QString lineText(const DictSnapshot &snapshot, std::uint32_t line, qsizetype longest)
 {
-    return textOf(snapshot.lines().line(line), longest);
+    return textOf(snapshot, snapshot.lines().line(line), longest);
 }
 
 } // namespace dictcheck

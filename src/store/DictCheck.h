@@ -22,6 +22,7 @@
 // Items and names compare as names do, without regard to case; an item names
 // a word when a lookup of it finds a word line.
 
+#include "Codec.h"
 #include "DictSnapshot.h"
 
 #include <QByteArray>
@@ -104,8 +105,9 @@ struct BackLink {
 /// one-sided pair at all but a contradiction, and never completed.
 std::vector<BackLink> backLinks(const DictSnapshot &snapshot, const Report &report);
 
-/// How many words \a links change.
-int wordsChanged(const std::vector<BackLink> &links);
+/// How many words \a links change, their names compared as \a encoding folds them.
+int wordsChanged(const std::vector<BackLink> &links,
+                 TextEncoding encoding = TextEncoding::Windows1251);
 
 /// Adds \a links to \a lines: each word's list line keeps its bytes and gains
 /// the new items at its end (see dict::appendToList), or is appended when

@@ -140,7 +140,14 @@ void requireWord(const LineList &lines, const QString &word)
 
 std::optional<QString> wordAsSpelled(const LineList &lines, const QString &name)
 {
-    const std::optional<QByteArray> w = lookUp(lines.encoding(), name);
+    std::optional<QByteArray> w = lookUp(lines.encoding(), name);
+    // A synonym with stress marks names the word spelled without them when
+    // none is spelled with them, as the check counts it.
+    if (w && lines.encoding() == TextEncoding::Utf8 && !dict::hasWord(lines, *w)) {
+        const QByteArray bare = utf8::withoutStressMarks(*w);
+        if (!bare.isEmpty())
+            w = bare;
+    }
     // Through the name index, as every lookup of a name: no scan.
     if (!w || !dict::hasWord(lines, *w))
         return std::nullopt;

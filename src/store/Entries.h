@@ -64,7 +64,9 @@ bool isWord(const LineList &lines, const QString &word);
 /// \a lines: what deleteWord says of a word not there.
 void requireWord(const LineList &lines, const QString &word);
 /// The word that \a name names, as the file spells it; nothing when \a name
-/// is no word.
+/// is no word. In a UTF-8 dictionary a name with stress marks that no word
+/// is spelled as names the word spelled without them («за́мок» the word
+/// «замок»), as the check counts it.
 std::optional<QString> wordAsSpelled(const LineList &lines, const QString &name);
 /// The meaning, synonyms and antonyms of \a word; a missing list is empty.
 Fields wordFields(const LineList &lines, const QString &word);

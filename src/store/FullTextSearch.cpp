@@ -12,11 +12,16 @@
 //   - what a hit shows: shownText, entryName, shownTextOf, entryNameText
 #include "FullTextSearch.h"
 
+#include "Codec.h"
 #include "Cp1251.h"
 #include "Cpu.h"
 #include "Dictionary.h"
 #include "Parallel.h"
 #include "UninitVector.h"
+#include "Utf8.h"
+
+#include <QChar>
+#include <QList>
 
 #include <algorithm>
 #include <array>
@@ -48,6 +53,74 @@ Variants variantsOf(unsigned char folded)
     return v;
 }
 
+// The most spellings a needle's first letter is looked for in (see
+// Needle::firstSpellings): more than any letter has.
+constexpr std::size_t kMostSpellings = 16;
+
+constexpr char32_t kAcute = 0x0301;
+constexpr char32_t kGrave = 0x0300;
+
+bool isStressMark(char32_t c) noexcept
+{
+    return c == kAcute || c == kGrave;
+}
+
+// Reads one letter of UTF-8 text at \a p (before \a end) as the search
+// compares letters, and moves past it: a starter with the marks that follow
+// it, composed as NFC composes them, the stress marks then dropped and the
+// rest folded, into \a out (nothing for a stress mark on its own; more than
+// one code point where NFC leaves other marks). A letter below U+0590 with
+// stress marks only, as Russian, Latin, Greek and IPA text has, is read
+// through the tables; any other goes through QString::normalized.
+inline void readLetter(const unsigned char *&p, const unsigned char *end,
+                       std::vector<char32_t> &out)
+{
+    const unsigned char *const at = p;
+    char32_t c = utf8::next(p, end);
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+        // A byte that is no UTF-8 stands for itself.
+        out.push_back(c);
+        return;
+    }
+    if (isStressMark(c))
+        return;
+    bool slow = !utf8::isFastStarter(c);
+    bool blocked = false;
+    while (p < end) {
+        // ASCII, Latin, IPA and most of Cyrillic start with these bytes:
+        // a starter, the end of the letter.
+        const unsigned char lead = *p;
+        if (lead < 0xCC || lead == 0xD0 || lead == 0xD1)
+            break;
+        const unsigned char *q = p;
+        const char32_t m = utf8::next(q, end);
+        if (isStressMark(m)) {
+            if (!blocked && !slow) {
+                const char32_t composed = utf8::composedWithStressMark(c, m);
+                if (composed)
+                    c = composed;
+                else
+                    blocked = true;
+            }
+        } else if (QChar::isMark(m)) {
+            slow = true;
+        } else {
+            break;
+        }
+        p = q;
+    }
+    if (!slow) {
+        out.push_back(utf8::fold(c));
+        return;
+    }
+    const QString letter = QString::fromUtf8(reinterpret_cast<const char *>(at), p - at)
+                               .normalized(QString::NormalizationForm_C);
+    for (const uint u : letter.toUcs4()) {
+        if (!isStressMark(u))
+            out.push_back(utf8::fold(u));
+    }
+}
+
 Field fieldOf(DictSnapshot::Field field)
 {
     switch (field) {
@@ -69,8 +142,9 @@ struct Found {
     std::uint32_t line;
     std::uint32_t length;
     std::uint32_t nameLength;
-    std::uint32_t inName;  // kNone: not in the name
-    std::uint32_t inValue; // kNone: not in the value, inside an item
+    std::uint32_t inName;    // kNone: not in the name
+    std::uint32_t inValue;   // kNone: not in the value, inside an item
+    std::uint32_t inNameEnd; // where the text found in the name ends
 };
 constexpr std::uint32_t kNone = DictSnapshot::kNone;
 
@@ -78,21 +152,209 @@ constexpr std::uint32_t kNone = DictSnapshot::kNone;
 // that what was found stays in the cache.
 constexpr qsizetype kChunk = 4096;
 
-class Scanner
+// How a text is matched in the bytes of one encoding: where it may start
+// (candidate), where a match that starts there ends (matchEnd), and the
+// fewest bytes a match takes (minLength). The scan is the same for both.
+template <class Codec> class Matcher;
+
+// Windows-1251: one byte a letter, folded by the table; a candidate's first
+// and last letters are tested in both cases sixteen places a step.
+template <> class Matcher<codec::Cp1251>
+{
+  public:
+    explicit Matcher(const Needle &needle)
+        : n_(reinterpret_cast<const unsigned char *>(needle.folded().constData())),
+          m_(needle.size()), first_(variantsOf(n_[0])), last_(variantsOf(n_[m_ - 1]))
+    {
+    }
+
+    qsizetype minLength() const noexcept { return m_; }
+
+    // The first place in [p, end) where the text may start, judged by its
+    // first and last letters; null when there is none.
+    const char *candidate(const char *p, const char *end) const noexcept
+    {
+        return m_ == 1 ? candidateOf<true>(p, end) : candidateOf<false>(p, end);
+    }
+
+    // The end of the text that starts at \a p (a candidate), or null.
+    const char *matchEnd(const char *p, const char *stop) const noexcept
+    {
+        if (p + m_ > stop)
+            return nullptr;
+        return matchesAt(p) ? p + m_ : nullptr;
+    }
+
+    // Whether [p, stop) is one letter.
+    static bool oneLetter(const char *p, const char *stop) noexcept { return p + 1 == stop; }
+
+  private:
+    bool matchesAt(const char *p) const noexcept
+    {
+        // A candidate's first and last letters match already: a text of one
+        // or two letters, as typed first, is found without the fold table.
+        if (m_ <= 2)
+            return true;
+        const auto &f = cp1251::foldTable();
+        for (qsizetype k = 1; k < m_ - 1; ++k) {
+            if (f[static_cast<unsigned char>(p[k])] != n_[k])
+                return false;
+        }
+        return true;
+    }
+
+    template <bool oneLetter> const char *candidateOf(const char *p, const char *end) const noexcept
+    {
+        const qsizetype tail = m_ - 1;
+#if defined(LEXOMIR_BYTES16)
+        const cpu::Bytes16 fa = cpu::splat16(char(first_.a));
+        const cpu::Bytes16 fb = cpu::splat16(char(first_.b));
+        const cpu::Bytes16 la = cpu::splat16(char(last_.a));
+        const cpu::Bytes16 lb = cpu::splat16(char(last_.b));
+        // The places among sixteen from q where the text may start.
+        const auto test = [&](const char *q) {
+            cpu::Bytes16 hit = cpu::eitherOf16(cpu::load16(q), fa, fb);
+            if constexpr (!oneLetter)
+                hit = cpu::and16(hit, cpu::eitherOf16(cpu::load16(q + tail), la, lb));
+            return cpu::bits16(hit);
+        };
+        // Thirty-two places a step while the text is found nowhere, as
+        // most of a file is for most texts.
+        while (end - p >= 32 + tail) {
+            const unsigned mask = test(p) | test(p + 16) << 16;
+            if (mask)
+                return p + std::countr_zero(mask);
+            p += 32;
+        }
+        while (end - p >= 16 + tail) {
+            if (const unsigned mask = test(p))
+                return p + std::countr_zero(mask);
+            p += 16;
+        }
+#endif
+        for (; end - p >= m_; ++p) {
+            const auto c = static_cast<unsigned char>(p[0]);
+            const auto d = static_cast<unsigned char>(p[tail]);
+            if ((c == first_.a || c == first_.b) && (d == last_.a || d == last_.b))
+                return p;
+        }
+        return nullptr;
+    }
+
+    const unsigned char *n_;
+    qsizetype m_;
+    Variants first_;
+    Variants last_;
+};
+
+// UTF-8: letters as the needle holds them (see readLetters), so the stress
+// marks in the line and in the text fall out and the span found takes in
+// the marks on its letters. A candidate is a place that begins with the
+// first one or two bytes of a spelling the first letter may have there.
+template <> class Matcher<codec::Utf8>
+{
+  public:
+    explicit Matcher(const Needle &needle)
+        : key_(needle.letters()), firsts_(needle.firstSpellings())
+    {
+        letters_.reserve(8);
+#if defined(LEXOMIR_BYTES16)
+        for (std::size_t i = 0; i < firsts_.size(); ++i) {
+            leads_[i] = cpu::splat16(char(firsts_[i].lead));
+            seconds_[i] = cpu::splat16(char(firsts_[i].second));
+        }
+#endif
+    }
+
+    qsizetype minLength() const noexcept
+    {
+        return qsizetype(key_.size());
+    }
+
+    const char *candidate(const char *p, const char *end) const noexcept
+    {
+        const std::size_t count = firsts_.size();
+#if defined(LEXOMIR_BYTES16)
+        const cpu::Bytes16 *const leads = leads_;
+        const cpu::Bytes16 *const seconds = seconds_;
+        while (end - p >= 17) {
+            const cpu::Bytes16 here = cpu::load16(p);
+            const cpu::Bytes16 after = cpu::load16(p + 1);
+            cpu::Bytes16 hit = cpu::and16(cpu::equal16(here, leads[0]),
+                                          firsts_[0].oneByte ? cpu::equal16(here, here)
+                                                             : cpu::equal16(after, seconds[0]));
+            for (std::size_t i = 1; i < count; ++i) {
+                const cpu::Bytes16 lead = cpu::equal16(here, leads[i]);
+                hit = cpu::or16(hit, firsts_[i].oneByte
+                                         ? lead
+                                         : cpu::and16(lead, cpu::equal16(after, seconds[i])));
+            }
+            if (const unsigned mask = cpu::bits16(hit))
+                return p + std::countr_zero(mask);
+            p += 16;
+        }
+#endif
+        for (; p < end; ++p) {
+            const auto c = static_cast<unsigned char>(p[0]);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (c != firsts_[i].lead)
+                    continue;
+                if (firsts_[i].oneByte ||
+                    (end - p >= 2 && static_cast<unsigned char>(p[1]) == firsts_[i].second))
+                    return p;
+            }
+        }
+        return nullptr;
+    }
+
+    const char *matchEnd(const char *p, const char *stop) const noexcept
+    {
+        auto *q = reinterpret_cast<const unsigned char *>(p);
+        const auto *end = reinterpret_cast<const unsigned char *>(stop);
+        std::size_t k = 0;
+        while (k < key_.size()) {
+            if (q >= end)
+                return nullptr;
+            letters_.clear();
+            readLetter(q, end, letters_);
+            for (const char32_t c : letters_) {
+                if (k >= key_.size() || c != key_[k])
+                    return nullptr;
+                ++k;
+            }
+        }
+        return reinterpret_cast<const char *>(q);
+    }
+
+    // Whether [p, stop) is one code point, as the list's last item counts.
+    static bool oneLetter(const char *p, const char *stop) noexcept
+    {
+        const auto *q = reinterpret_cast<const unsigned char *>(p);
+        utf8::next(q, reinterpret_cast<const unsigned char *>(stop));
+        return reinterpret_cast<const char *>(q) == stop;
+    }
+
+  private:
+    const std::vector<char32_t> &key_;
+    const std::vector<Needle::Spelling> &firsts_;
+    // The letters of the one cluster read last; kept to save allocations.
+    mutable std::vector<char32_t> letters_;
+#if defined(LEXOMIR_BYTES16)
+    cpu::Bytes16 leads_[kMostSpellings];
+    cpu::Bytes16 seconds_[kMostSpellings];
+#endif
+};
+
+template <class Codec> class Scanner
 {
   public:
     Scanner(const DictSnapshot &snapshot, const Needle &needle, UninitVector<Hit> &out)
-        : snap_(snapshot), lines_(snapshot.lines()),
-          n_(reinterpret_cast<const unsigned char *>(needle.folded().constData())),
-          m_(needle.size()), valuesCount_(!needle.holdsSemicolon()), out_(out),
+        : snap_(snapshot), lines_(snapshot.lines()), match_(needle), m_(match_.minLength()),
+          valuesCount_(!needle.holdsSemicolon()), out_(out),
           fileData_(snapshot.lines().fileBytes().constData()),
           changedData_(snapshot.lines().changedBytes().constData()),
           fileSize_(std::uint32_t(snapshot.lines().fileBytes().size()))
     {
-        const Variants first = variantsOf(n_[0]);
-        const Variants last = variantsOf(n_[m_ - 1]);
-        first_ = first;
-        last_ = last;
     }
 
     void scan(qsizetype from, qsizetype to, const std::atomic<bool> *cancel)
@@ -152,65 +414,6 @@ class Scanner
         }
     }
 
-    bool matchesAt(const char *p) const noexcept
-    {
-        // A candidate's first and last letters match already: a text of one
-        // or two letters, as typed first, is found without the fold table.
-        if (m_ <= 2)
-            return true;
-        const auto &f = cp1251::foldTable();
-        for (qsizetype k = 1; k < m_ - 1; ++k) {
-            if (f[static_cast<unsigned char>(p[k])] != n_[k])
-                return false;
-        }
-        return true;
-    }
-
-    // The first place in [p, end) where the text may start, judged by its
-    // first and last letters; null when there is none.
-    const char *candidate(const char *p, const char *end) const noexcept
-    {
-        return m_ == 1 ? candidateOf<true>(p, end) : candidateOf<false>(p, end);
-    }
-
-    template <bool oneLetter> const char *candidateOf(const char *p, const char *end) const noexcept
-    {
-        const qsizetype tail = m_ - 1;
-#if defined(LEXOMIR_BYTES16)
-        const cpu::Bytes16 fa = cpu::splat16(char(first_.a));
-        const cpu::Bytes16 fb = cpu::splat16(char(first_.b));
-        const cpu::Bytes16 la = cpu::splat16(char(last_.a));
-        const cpu::Bytes16 lb = cpu::splat16(char(last_.b));
-        // The places among sixteen from q where the text may start.
-        const auto test = [&](const char *q) {
-            cpu::Bytes16 hit = cpu::eitherOf16(cpu::load16(q), fa, fb);
-            if constexpr (!oneLetter)
-                hit = cpu::and16(hit, cpu::eitherOf16(cpu::load16(q + tail), la, lb));
-            return cpu::bits16(hit);
-        };
-        // Thirty-two places a step while the text is found nowhere, as
-        // most of a file is for most texts.
-        while (end - p >= 32 + tail) {
-            const unsigned mask = test(p) | test(p + 16) << 16;
-            if (mask)
-                return p + std::countr_zero(mask);
-            p += 32;
-        }
-        while (end - p >= 16 + tail) {
-            if (const unsigned mask = test(p))
-                return p + std::countr_zero(mask);
-            p += 16;
-        }
-#endif
-        for (; end - p >= m_; ++p) {
-            const auto c = static_cast<unsigned char>(p[0]);
-            const auto d = static_cast<unsigned char>(p[tail]);
-            if ((c == first_.a || c == first_.b) && (d == last_.a || d == last_.b))
-                return p;
-        }
-        return nullptr;
-    }
-
     // Notes the first place in each line's name where the text stands whole
     // inside the name, and the first in its value where it stands inside an
     // item. Which of them an entry shows is decided afterwards, for the
@@ -220,7 +423,7 @@ class Scanner
         QByteArrayView current = lines_.line(line);
         const char *nextStart = line + 1 < lineEnd ? startPointer(line + 1) : end;
         qsizetype nameLength = -2; // of the current line once asked for; -1: no "="
-        while ((p = candidate(p, end)) != nullptr) {
+        while ((p = match_.candidate(p, end)) != nullptr) {
             if (p >= nextStart) {
                 // Only the starts are read on the way: the line's end is
                 // found once the text may stand in it.
@@ -257,12 +460,14 @@ class Scanner
                     p = afterName;
                     continue;
                 }
-                if (!matchesAt(p)) {
+                const char *matched = match_.matchEnd(p, start + nameLength);
+                if (!matched) {
                     ++p;
                     continue;
                 }
                 found_.push_back(Found{start, std::uint32_t(line), std::uint32_t(current.size()),
-                                       std::uint32_t(nameLength), std::uint32_t(p - start), kNone});
+                                       std::uint32_t(nameLength), std::uint32_t(p - start), kNone,
+                                       std::uint32_t(matched - start)});
                 p = afterName;
                 continue;
             }
@@ -270,7 +475,8 @@ class Scanner
                 p = afterName;
                 continue;
             }
-            if (!matchesAt(p) || !insideItem(p, valueStart, stop)) {
+            const char *matched = match_.matchEnd(p, stop);
+            if (!matched || !insideItem(p, matched, valueStart, stop)) {
                 ++p;
                 continue;
             }
@@ -279,7 +485,7 @@ class Scanner
                 found_.back().inValue = at;
             else
                 found_.push_back(Found{start, std::uint32_t(line), std::uint32_t(current.size()),
-                                       std::uint32_t(nameLength), kNone, at});
+                                       std::uint32_t(nameLength), kNone, at, 0});
             p = stop;
         }
     }
@@ -314,7 +520,7 @@ class Scanner
                 if (role.flags & Flag::WordEntry)
                     out_.push_back(Hit{f.line, f.line, f.inName, Field::Word});
                 if ((role.flags & Flag::ExpressionEntry) &&
-                    f.inName + m_ + dict::kVir.size() <= f.nameLength)
+                    f.inNameEnd + dict::kVir.size() <= f.nameLength)
                     out_.push_back(Hit{f.line, f.line, f.inName, Field::Expression});
             }
             if (f.inValue != kNone && role.field != DictSnapshot::Field::None)
@@ -325,20 +531,19 @@ class Scanner
 
     // Whether the text at \a p is inside an item as the list decodes it: a
     // single character after the last ";" (or alone in the value) is none.
-    bool insideItem(const char *p, const char *valueStart, const char *stop) const noexcept
+    bool insideItem(const char *p, const char *matched, const char *valueStart,
+                    const char *stop) const noexcept
     {
-        if (m_ > 1 || p + 1 < stop)
+        if (matched < stop || !match_.oneLetter(p, stop))
             return true;
         return !(p == valueStart || p[-1] == ';');
     }
 
     const DictSnapshot &snap_;
     const LineList &lines_;
-    const unsigned char *n_;
-    qsizetype m_;
+    Matcher<Codec> match_;
+    qsizetype m_; // the fewest bytes a match takes
     bool valuesCount_;
-    Variants first_{};
-    Variants last_{};
     UninitVector<Hit> &out_;
     const char *fileData_;
     const char *changedData_;
@@ -355,14 +560,68 @@ class Scanner
 
 std::optional<Needle> Needle::fromText(const QString &text, qsizetype *badIndex)
 {
+    return fromText(TextEncoding::Windows1251, text, badIndex);
+}
+
+std::optional<Needle> Needle::fromText(TextEncoding encoding, const QString &text,
+                                       qsizetype *badIndex)
+{
     if (badIndex)
         *badIndex = -1;
     QByteArray bytes;
-    if (!cp1251::fromUnicode(text, bytes, badIndex))
+    if (!codec::fromUnicode(encoding, text, bytes, badIndex))
         return std::nullopt;
     if (bytes.isEmpty() || bytes.contains('\r') || bytes.contains('\n'))
         return std::nullopt;
-    return Needle(bytes);
+    if (encoding == TextEncoding::Windows1251)
+        return Needle(bytes);
+    Needle needle;
+    needle.encoding_ = TextEncoding::Utf8;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const unsigned char *const end = p + bytes.size();
+    while (p < end)
+        readLetter(p, end, needle.letters_);
+    // Stress marks alone are no text to look for.
+    if (needle.letters_.empty())
+        return std::nullopt;
+    needle.folded_ =
+        QString::fromUcs4(needle.letters_.data(), qsizetype(needle.letters_.size())).toUtf8();
+    needle.firstSpellings_ = spellingsOf(needle.letters_.front());
+    return needle;
+}
+
+std::vector<Needle::Spelling> Needle::spellingsOf(char32_t folded)
+{
+    // Every code point that folds to the letter, and, for a letter with a
+    // mark of its own, every one that folds as its base does: a line may
+    // spell «é» as «e» and U+0301. Case folding stays below U+20000.
+    std::vector<char32_t> bases{folded};
+    std::vector<char32_t> starts;
+    for (std::size_t b = 0; b < bases.size(); ++b) {
+        for (char32_t c = 0; c < 0x20000; ++c) {
+            if ((c >= 0xD800 && c <= 0xDFFF) || utf8::fold(c) != bases[b])
+                continue;
+            starts.push_back(c);
+            const QString decomposed =
+                QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D);
+            const char32_t base = decomposed.toUcs4().value(0, uint(c));
+            if (base != c && std::find(bases.begin(), bases.end(), utf8::fold(base)) == bases.end())
+                bases.push_back(utf8::fold(base));
+        }
+    }
+    std::vector<Spelling> out;
+    for (const char32_t c : starts) {
+        const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
+        const Spelling s{static_cast<unsigned char>(bytes[0]),
+                         static_cast<unsigned char>(bytes.size() > 1 ? bytes[1] : 0),
+                         bytes.size() == 1};
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const Spelling &o) {
+            return o.lead == s.lead && o.second == s.second && o.oneByte == s.oneByte;
+        });
+        if (!seen && out.size() < kMostSpellings)
+            out.push_back(s);
+    }
+    return out;
 }
 
 Needle::Needle(QByteArrayView bytes) : folded_(bytes.toByteArray())
@@ -408,19 +667,23 @@ void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, 
 {
     if (from >= to)
         return;
-    if (!parallel::worthAThread(std::size_t(to - from))) {
-        UninitVector<Hit> hits;
-        Scanner(snapshot, needle, hits).scan(from, to, cancel);
-        out.append(std::move(hits));
-        return;
-    }
-    const qsizetype mid = from + (to - from) / 2;
-    UninitVector<Hit> first;
-    parallel::OnOwnCacheLine<UninitVector<Hit>> second;
-    parallel::both([&] { Scanner(snapshot, needle, second.value).scan(mid, to, cancel); },
-                   [&] { Scanner(snapshot, needle, first).scan(from, mid, cancel); });
-    out.append(std::move(first));
-    out.append(std::move(second.value));
+    codec::dispatch(needle.encoding(), [&](auto codec) {
+        using Codec = decltype(codec);
+        if (!parallel::worthAThread(std::size_t(to - from))) {
+            UninitVector<Hit> hits;
+            Scanner<Codec>(snapshot, needle, hits).scan(from, to, cancel);
+            out.append(std::move(hits));
+            return;
+        }
+        const qsizetype mid = from + (to - from) / 2;
+        UninitVector<Hit> first;
+        parallel::OnOwnCacheLine<UninitVector<Hit>> second;
+        parallel::both(
+            [&] { Scanner<Codec>(snapshot, needle, second.value).scan(mid, to, cancel); },
+            [&] { Scanner<Codec>(snapshot, needle, first).scan(from, mid, cancel); });
+        out.append(std::move(first));
+        out.append(std::move(second.value));
+    });
 }
 
 std::vector<Hit> findAll(const DictSnapshot &snapshot, const Needle &needle)
@@ -455,15 +718,44 @@ QByteArrayView entryName(const DictSnapshot &snapshot, const Hit &hit)
     return isExpressionField(hit.field) ? name.chopped(dict::kVir.size()) : name;
 }
 
+qsizetype matchLength(const DictSnapshot &snapshot, const Hit &hit, const Needle &needle)
+{
+    if (needle.encoding() != TextEncoding::Utf8)
+        return needle.size();
+    const QByteArrayView line = snapshot.lines().line(hit.line);
+    if (hit.at >= std::size_t(line.size()))
+        return 0;
+    const char *const end = line.data() + line.size();
+    const char *const matched = Matcher<codec::Utf8>(needle).matchEnd(line.data() + hit.at, end);
+    return matched ? matched - (line.data() + hit.at) : 0;
+}
+
 ShownText shownTextOf(const DictSnapshot &snapshot, const Hit &hit)
 {
     const Shown shown = shownText(snapshot, hit);
-    return ShownText{cp1251::toUnicode(shown.text), shown.at};
+    const TextEncoding encoding = snapshot.lines().encoding();
+    if (encoding != TextEncoding::Utf8)
+        return ShownText{cp1251::toUnicode(shown.text), shown.at};
+    // The place in the bytes counted again in UTF-16 units.
+    return ShownText{QString::fromUtf8(shown.text),
+                     QString::fromUtf8(shown.text.first(shown.at)).size()};
+}
+
+ShownText shownTextOf(const DictSnapshot &snapshot, const Hit &hit, const Needle &needle)
+{
+    const Shown shown = shownText(snapshot, hit);
+    const qsizetype bytes =
+        std::min(matchLength(snapshot, hit, needle), shown.text.size() - shown.at);
+    if (snapshot.lines().encoding() != TextEncoding::Utf8)
+        return ShownText{cp1251::toUnicode(shown.text), shown.at, bytes};
+    return ShownText{QString::fromUtf8(shown.text),
+                     QString::fromUtf8(shown.text.first(shown.at)).size(),
+                     QString::fromUtf8(shown.text.sliced(shown.at, bytes)).size()};
 }
 
 QString entryNameText(const DictSnapshot &snapshot, const Hit &hit)
 {
-    return cp1251::toUnicode(entryName(snapshot, hit));
+    return codec::toUnicode(snapshot.lines().encoding(), entryName(snapshot, hit));
 }
 
 } // namespace fulltext

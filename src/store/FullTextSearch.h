@@ -17,6 +17,7 @@
 // is asked of the snapshot only for the lines the text was found in, a few
 // thousand lines at a time, so a search needs no pass over every line first.
 
+#include "Codec.h"
 #include "DictSnapshot.h"
 #include "UninitVector.h"
 
@@ -50,23 +51,57 @@ struct Hit {
     bool operator==(const Hit &) const = default;
 };
 
-/// The text to look for, in the code page and case-folded.
+/// The text to look for, in a dictionary's encoding and case-folded.
+///
+/// In a UTF-8 dictionary a text is a row of letters: a letter with the
+/// marks after it, composed (NFC), the stress marks U+0301 and U+0300 then
+/// dropped, folded. So «замок» finds «за́мок» and «за́мок» finds «замок»,
+/// and the span found takes in the marks on its letters; a precomposed
+/// letter («é», «й», «ё») is a letter of its own, whether a line spells it
+/// in one code point or two.
 class Needle
 {
   public:
-    /// The needle for \a text; nothing when \a text is empty, holds a line
-    /// break, or holds a character that Windows-1251 cannot hold (its index
-    /// then in \a badIndex, else -1).
+    /// The needle for \a text in a Windows-1251 dictionary; nothing when
+    /// \a text is empty, holds a line break, or holds a character that
+    /// Windows-1251 cannot hold (its index then in \a badIndex, else -1).
     static std::optional<Needle> fromText(const QString &text, qsizetype *badIndex = nullptr);
+    /// The needle for \a text in a dictionary of \a encoding, as above; in
+    /// UTF-8 also nothing for stress marks alone.
+    static std::optional<Needle> fromText(TextEncoding encoding, const QString &text,
+                                          qsizetype *badIndex = nullptr);
     /// The needle for Windows-1251 bytes; \a bytes must not be empty.
     explicit Needle(QByteArrayView bytes);
 
-    qsizetype size() const noexcept { return folded_.size(); }
+    TextEncoding encoding() const noexcept { return encoding_; }
+    /// Windows-1251: the letters (bytes); UTF-8: the letters as compared.
+    qsizetype size() const noexcept
+    {
+        return encoding_ == TextEncoding::Utf8 ? qsizetype(letters_.size()) : folded_.size();
+    }
+    /// The folded text in the dictionary's encoding (UTF-8: without marks).
     const QByteArray &folded() const noexcept { return folded_; }
     bool holdsSemicolon() const noexcept { return folded_.contains(';'); }
 
+    /// UTF-8: the first one or two bytes of a spelling of a first letter.
+    struct Spelling {
+        unsigned char lead;
+        unsigned char second;
+        bool oneByte;
+    };
+    /// UTF-8: the folded code points compared, one a letter.
+    const std::vector<char32_t> &letters() const noexcept { return letters_; }
+    /// UTF-8: the ways the first letter may begin in a line, in any case.
+    const std::vector<Spelling> &firstSpellings() const noexcept { return firstSpellings_; }
+
   private:
+    Needle() = default;
+    static std::vector<Spelling> spellingsOf(char32_t folded);
+
+    TextEncoding encoding_ = TextEncoding::Windows1251;
     QByteArray folded_;
+    std::vector<char32_t> letters_;
+    std::vector<Spelling> firstSpellings_;
 };
 
 /// Hits in line order, held in the pieces they were found in: a piece goes
@@ -98,9 +133,9 @@ class Hits
 };
 
 /// Appends to \a out the hits in lines [\a from, \a to) of \a snapshot,
-/// which must be prepared, in line order; on two threads for many lines.
-/// Once \a cancel turns true the scan stops within a few thousand lines,
-/// and what it appended is incomplete.
+/// which must be prepared and in the needle's encoding, in line order; on two threads for many
+/// lines. Once \a cancel turns true the scan stops within a few thousand lines, and what it
+/// appended is incomplete.
 void findIn(const DictSnapshot &snapshot, const Needle &needle, qsizetype from, qsizetype to,
             Hits &out, const std::atomic<bool> *cancel = nullptr);
 
@@ -115,20 +150,27 @@ struct Shown {
 };
 Shown shownText(const DictSnapshot &snapshot, const Hit &hit);
 
+/// How many bytes of its line the text found at \a hit takes (in UTF-8
+/// with the stress marks on its letters).
+qsizetype matchLength(const DictSnapshot &snapshot, const Hit &hit, const Needle &needle);
+
 /// The name of the hit's entry, as its line spells it (an expression less
 /// its suffix).
 QByteArrayView entryName(const DictSnapshot &snapshot, const Hit &hit);
 
 // For the windows, in Unicode text, decoded only when asked (a list decodes
-// the rows it draws). Every byte of the code page decodes to exactly one
-// UTF-16 unit, so a place or a length in the bytes is the same in the text.
+// the rows it draws), in the lines' encoding.
 
-/// shownText() as text: \a at and the needle's size() count UTF-16 units.
+/// shownText() as text: \a at and \a length count UTF-16 units.
 struct ShownText {
     QString text;
     qsizetype at = 0;
+    /// How much of the text the match takes; 0 when not asked.
+    qsizetype length = 0;
 };
 ShownText shownTextOf(const DictSnapshot &snapshot, const Hit &hit);
+/// shownTextOf(), with the length of the match of \a needle.
+ShownText shownTextOf(const DictSnapshot &snapshot, const Hit &hit, const Needle &needle);
 
 /// entryName() as text: a word's name, an expression's less its suffix.
 QString entryNameText(const DictSnapshot &snapshot, const Hit &hit);

@@ -16,6 +16,7 @@
 // Latin, IPA, Greek and Cyrillic (below U+0590) take a fast path through
 // tables; anything else goes through QString::normalized.
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstdint>
@@ -70,16 +71,34 @@ class KeyReader
     KeyReader(QByteArrayView name, bool folded = true) noexcept;
     /// The next weight; -1 past the end.
     std::int32_t next() noexcept;
+    /// Whether the character whose weight next() gave last is a capital:
+    /// one that case folding changes.
+    bool wasCapital() const noexcept { return capital_; }
 
   private:
+    // Set on a weight of the slow path whose character is a capital.
+    static constexpr std::int32_t kCapitalBit = std::int32_t(1) << 30;
     const unsigned char *p_;
     const unsigned char *end_;
     bool folded_;
+    bool capital_ = false;
     // A name outside the fast path is read from its composed form here.
     std::vector<std::int32_t> slow_;
     std::size_t slowAt_ = 0;
     bool slow_path_ = false;
 };
+
+/// Whether \a c is read by the name key's fast path: a letter or sign below
+/// U+0590 that is its own NFC and combines with nothing before it.
+bool isFastStarter(char32_t c) noexcept;
+/// What \a c (a fast starter) and the stress mark \a mark (U+0301 or
+/// U+0300) compose to in NFC; 0 when they stay two.
+char32_t composedWithStressMark(char32_t c, char32_t mark) noexcept;
+
+/// \a name composed (NFC) with the stress marks U+0301 and U+0300 that are
+/// left dropped: the spelling a marked synonym falls back to when no word is
+/// spelled as it is. Empty when \a name holds no stress mark.
+QByteArray withoutStressMarks(QByteArrayView name);
 
 /// Compares the keys of \a a and \a b: <0, 0 or >0.
 int compareKeys(QByteArrayView a, QByteArrayView b) noexcept;
@@ -90,5 +109,14 @@ bool keyStartsWith(QByteArrayView name, QByteArrayView prefix, bool folded = tru
 /// each, one more than the weight so that a shorter name packs smaller: a
 /// name whose key sorts before another's never packs larger.
 std::uint64_t packedKey(QByteArrayView name) noexcept;
+/// How many characters of a key packedKey packs.
+inline constexpr int kPackedChars = 5;
+/// packedKey(), and in \a capitals the capitals among the characters of
+/// the key it packs: bit k set when character k is one.
+std::uint64_t packedKey(QByteArrayView name, std::uint8_t &capitals) noexcept;
+/// The capitals among the first \a chars (at most 32) characters of the key
+/// of \a name, bit k for character k; \a length, when given, gets how many
+/// characters of the key there were, \a chars at most.
+std::uint32_t keyCapitals(QByteArrayView name, int chars, int *length = nullptr) noexcept;
 
 } // namespace utf8

@@ -44,7 +44,11 @@ def pump(seconds):
         time.sleep(0.01)
 
 
-def wait_for(predicate, seconds=10.0):
+# A loaded machine answers slowly; a check that holds returns as soon as it holds.
+PATIENCE = 30.0
+
+
+def wait_for(predicate, seconds=PATIENCE):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         pump(0.05)
@@ -138,9 +142,10 @@ def check_status_line(win, label_test, what):
         names = [o.name for o in walk(win) if o.getRole() == pyatspi.ROLE_LABEL]
         fail(f"{what}: no label speaks the status; the labels say {names}")
         return
-    heard = [e for e in events if e[0].startswith("object:property-change:accessible-name")
-             and e[1] == "label" and label_test(e[2])]
-    if not heard:
+    def heard():
+        return [e for e in events if e[0].startswith("object:property-change:accessible-name")
+                and e[1] == "label" and label_test(e[2])]
+    if not wait_for(heard):
         fail(f"{what}: the change of the status line to «{label.name}» fired no event")
 
 
@@ -181,6 +186,8 @@ def main():
         pump(0.3)
         events.clear()
         xdotool("type", "--delay", "60", "Волг")
+        if not wait_for(lambda: text_of(edit) == "Волг"):
+            fail(f"typing «Волг» in the word field showed «{text_of(edit)}»")
         pump(0.5)
         strays = [e for e in events if e[4] != edit and (e[0] == "focus:" or (
             e[0] == "object:state-changed:focused" and e[3] == "1"))]
@@ -189,22 +196,30 @@ def main():
                  + ", ".join(f"{e[1]} «{e[2]}»" for e in strays))
         events.clear()
         xdotool("key", "Return")
-        told = wait_for(lambda: [e for e in events if e[0].startswith(
-            "object:property-change:accessible-description") and e[4] == edit], 3)
-        if not told or edit.description != "Показано слово «Волга»":
+        def told():
+            return [e for e in events if e[0].startswith(
+                "object:property-change:accessible-description") and e[4] == edit]
+        wait_for(lambda: told() and edit.description == "Показано слово «Волга»")
+        if not told() or edit.description != "Показано слово «Волга»":
             fail(f"Enter in the word field announced «{edit.description}» "
-                 f"({len(told)} events), not the shown word")
+                 f"({len(told())} events), not the shown word; the field holds «{text_of(edit)}»")
 
         # Links among the antonyms.
         events.clear()
         xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "40", "богатый")
+        wait_for(lambda: text_of(edit) == "богатый")
         xdotool("key", "Return")
         antonyms = find(main_window, pyatspi.ROLE_LIST, "Антонимы")
-        descriptions = [(antonyms.getChildAtIndex(i).name, antonyms.getChildAtIndex(i).description)
-                        for i in range(antonyms.childCount)] if antonyms else []
-        if descriptions != [("бедный", "ссылка на слово"), ("нищий", "Такого слова в словаре нет")]:
-            fail(f"the antonyms read as {descriptions}")
+        expected = [("бедный", "ссылка на слово"), ("нищий", "Такого слова в словаре нет")]
+
+        def antonym_descriptions():
+            return [(antonyms.getChildAtIndex(i).name, antonyms.getChildAtIndex(i).description)
+                    for i in range(antonyms.childCount)] if antonyms else []
+        wait_for(lambda: antonym_descriptions() == expected)
+        descriptions = antonym_descriptions()
+        if descriptions != expected:
+            fail(f"the antonyms read as {descriptions}; the word field holds «{text_of(edit)}»")
         elif antonyms:
             link = antonyms.getChildAtIndex(0).queryAction()
             names = [link.getName(i) for i in range(link.nActions)]
@@ -213,7 +228,7 @@ def main():
                 fail(f"only the link should be pressable; its actions are {names}")
             else:
                 link.doAction(names.index("Press"))
-                pump(0.5)
+                wait_for(lambda: text_of(edit) == "бедный")
                 if text_of(edit) != "бедный":
                     fail(f"pressing the link «бедный» showed «{text_of(edit)}»")
 
@@ -231,7 +246,8 @@ def main():
             def focused_items():
                 return [e for e in events if e[0].startswith("object:state-changed:focused")
                         and e[3] == "1" and e[1] == "list item"]
-            heard = wait_for(focused_items, 3) or []
+            wait_for(lambda: focused_items() and focused_items()[-1][2] == "идти")
+            heard = focused_items()
             if not heard or heard[-1][2] != "идти":
                 fail("the first Down in the expressions list was not a focus event: "
                      + repr([(e[0], e[1], e[2]) for e in events]))
@@ -247,18 +263,32 @@ def main():
                   subprocess.run(["xdotool", "getwindowfocus", "getwindowname"],
                                  capture_output=True, text=True).stdout)
         if find_window:
-            pump(0.3)
+            # What is typed goes where the keyboard is: wait for the window's field to have it.
+            field = wait_for(lambda: find(find_window, pyatspi.ROLE_TEXT, test=lambda o: o.getState()
+                                          .contains(pyatspi.STATE_FOCUSED)))
+            if not field:
+                fail("the find window's field never took the keyboard")
             xdotool("type", "--delay", "40", "ззз")
-            pump(0.8)
+            if field:
+                wait_for(lambda: text_of(field) == "ззз")
+            pump(0.3)
             check_names(find_window)
             check_status_line(find_window, lambda n: n == "Ничего не найдено", "the find window")
             # Results counted once: a list of one item a row.
             xdotool("key", "ctrl+a")
             xdotool("type", "--delay", "40", "р")
-            pump(0.8)
-            status = wait_for(lambda: find(find_window, pyatspi.ROLE_LABEL,
-                                           test=lambda o: (o.name or "").startswith("Найдено: ")))
-            results = find(find_window, pyatspi.ROLE_LIST, "Найденные записи")
+
+            def counted():
+                return find(find_window, pyatspi.ROLE_LABEL,
+                            test=lambda o: (o.name or "").startswith("Найдено: "))
+
+            def result_list():
+                return find(find_window, pyatspi.ROLE_LIST, "Найденные записи")
+            # The count and the list may reach the bus one after the other.
+            wait_for(lambda: counted() and result_list() and
+                     result_list().childCount == int(counted().name.split()[-1]))
+            status = counted()
+            results = result_list()
             if not status or not results:
                 fail("the find window shows no count or no list of results")
             elif results.childCount != int(status.name.split()[-1]):
@@ -281,8 +311,16 @@ def main():
             check_names(check_window)
             check_status_line(check_window, lambda n: n.startswith("Проверено строк:"),
                               "the check window")
-            tree = find(check_window, pyatspi.ROLE_TREE_TABLE) or find(check_window,
-                                                                       pyatspi.ROLE_TREE)
+            def check_tree():
+                return find(check_window, pyatspi.ROLE_TREE_TABLE) or find(check_window,
+                                                                           pyatspi.ROLE_TREE)
+
+            def empty_groups():
+                tree = check_tree()
+                return [c for c in (tree.getChildAtIndex(i) for i in range(tree.childCount))
+                        if c is not None and (c.name or "").endswith(": 0")] if tree else []
+            wait_for(empty_groups)
+            tree = check_tree()
             groups = 0
             for i in range(tree.childCount if tree else 0):
                 cell = tree.getChildAtIndex(i)
@@ -310,11 +348,17 @@ def main():
                 pass
             about = window(app, "О программе...")
             if about:
-                pump(0.5)
+                def about_labels():
+                    return [o.name for o in walk(about) if o.getRole() == pyatspi.ROLE_LABEL]
+
+                def names_the_program(labels):
+                    return any("Lexomir" in n and "1.0" in n and len(n.split()) >= 3
+                               for n in labels)
+                wait_for(lambda: names_the_program(about_labels()))
                 check_names(about)
-                labels = [o.name for o in walk(about) if o.getRole() == pyatspi.ROLE_LABEL]
+                labels = about_labels()
                 # Orca reads a box's loose labels of three words or more when it opens.
-                if not any("Lexomir" in n and "1.0" in n and len(n.split()) >= 3 for n in labels):
+                if not names_the_program(labels):
                     fail(f"the About box reads {labels}: no name and version among them")
                 pictures = [o for o in walk(about) if o.getRole() in (pyatspi.ROLE_IMAGE,)]
                 if not pictures or not all((p.name or "").strip() for p in pictures):

@@ -5,26 +5,45 @@
 # the search and check windows and reads their geometry back from the X server: each must stand
 # beside the main window (right of it, left when the screen has no room there), frames apart,
 # on the screen; opening a search result must make the main window the active one.
-# Exits 77 (skipped) when xvfb-run, xdotool, xwininfo or xprop is missing, or the window
+# Exits 77 (skipped) when Xvfb, xdotool, xwininfo or xprop is missing, or the window
 # manager for the second half.
+#
+# Every step waits for what it needs to see, up to a deadline long enough for a loaded machine
+# (PATIENCE seconds), and goes on as soon as it sees it.
 set -uo pipefail
 
 program=$1
 work=$2
 
-for tool in xvfb-run xdotool xwininfo xprop; do
+for tool in Xvfb xdotool xwininfo xprop; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "skipped: $tool is not installed (tools/install-deps.sh installs it)"
         exit 77
     fi
 done
 
-if [ -z "${SIDE_WINDOWS_IN_XVFB:-}" ]; then
-    rm -rf "$work"
-    mkdir -p "$work"
-    SIDE_WINDOWS_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-        bash "$0" "$program" "$work"
+PATIENCE=60
+
+rm -rf "$work"
+mkdir -p "$work"
+# The server picks a display it could take whole (-displayfd): a number chosen beforehand, as
+# xvfb-run -a does, can still be held by a server of a parallel run that is shutting down.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+exec 3>&-
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
+end=$((SECONDS + PATIENCE))
+while [ ! -s "$work/display" ] && [ $SECONDS -lt $end ] && kill -0 "$xvfb" 2>/dev/null; do
+    sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+    echo "FAIL: Xvfb did not start:"
+    cat "$work/xvfb.log"
+    exit 1
 fi
+export DISPLAY=":$(cat "$work/display")"
+unset XAUTHORITY
 
 screen_w=1280
 screen_h=1024
@@ -34,22 +53,49 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The window whose name matches $1, once it is shown; empty after 10 s.
-wait_window() {
-    local id=""
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-        [ -n "$id" ] && break
+# Runs "$@" every 0.1 s until it succeeds (0) or PATIENCE seconds have passed (1).
+poll() {
+    local end=$((SECONDS + PATIENCE))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
         sleep 0.1
     done
-    echo "$id"
+}
+
+shown_window() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 | grep .
+}
+
+# The window whose name matches $1, once it is shown; empty when it never is.
+wait_window() {
+    poll shown_window "$1" >/dev/null && shown_window "$1"
+}
+
+not_shown() {
+    ! shown_window "$1" >/dev/null
 }
 
 wait_gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
+    poll not_shown "$1"
+}
+
+# Window $1 has been framed by the window manager ($2 = yes), or only mapped ($2 = no): only
+# then does a move of it stay where it was put.
+is_framed() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
+    [ "$2" = no ] || xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '
+}
+
+# Moves the frame of window $1 to $2,$3 and waits until the server has it there.
+move_to() {
+    xdotool windowmove --sync "$1" "$2" "$3" >/dev/null 2>&1
+    poll frame_at "$1" "$2" "$3" || fail "the main window did not move to $2,$3"
+}
+
+frame_at() {
+    local x y
+    read -r x y _ <<<"$(frame_of "$1")"
+    [ "$x" = "$2" ] && [ "$y" = "$3" ]
 }
 
 # "x y w h" of window $1's frame: its own area read from the server, widened by the frame
@@ -91,12 +137,13 @@ misplaced() {
 }
 
 # Checks side window $2 beside main window $1 on the side $3; a window manager may still be
-# framing the windows, so a wrong answer is asked again for a few seconds before it counts.
+# framing the windows, so a wrong answer is asked again until the deadline before it counts.
 check_beside() {
-    local report
-    for _ in $(seq 25); do
+    local report end=$((SECONDS + PATIENCE))
+    while :; do
         report=$(fail() { echo "FAIL: $*"; }; misplaced "$(frame_of "$1")" "$(frame_of "$2")" "$3" "$4")
         grep -q '^FAIL' <<<"$report" || break
+        [ $SECONDS -lt $end ] || break
         sleep 0.2
     done
     grep -v '^FAIL' <<<"$report"
@@ -119,13 +166,21 @@ is_active_now() {
         xwininfo -children -id "$2" 2>/dev/null | grep -q "^ *$(printf '0x%x' "$active") "
 }
 
-# Waits up to 5 s for window $2 to be the focused or active one, as is_active_now.
+# Waits for window $2 to be the focused or active one, as is_active_now.
 becomes_active() {
-    for _ in $(seq 50); do
-        is_active_now "$1" "$2" && return 0
-        sleep 0.1
-    done
-    return 1
+    poll is_active_now "$1" "$2"
+}
+
+# Which windows have the keyboard, for a failure's message.
+keyboard_report() {
+    echo "focus: $(xdotool getwindowfocus getwindowname 2>&1);" \
+        "active: $(xdotool getactivewindow getwindowname 2>&1)"
+}
+
+wm_ready() {
+    kill -0 "$1" 2>/dev/null &&
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+        xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_ACTIVE_WINDOW'
 }
 
 run_once() {
@@ -136,11 +191,13 @@ run_once() {
         env XDG_CACHE_HOME="$work/wm-cache" XDG_CONFIG_HOME="$work/wm-config" \
             openbox --sm-disable >/dev/null 2>&1 &
         wm_pid=$!
-        # Ready once it has named itself on the root window.
-        for _ in $(seq 50); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-            sleep 0.1
-        done
+        # Ready once it has named itself on the root window and said what it supports.
+        if ! poll wm_ready "$wm_pid"; then
+            fail "$label: openbox did not start"
+            kill "$wm_pid" 2>/dev/null
+            wait "$wm_pid" 2>/dev/null
+            return
+        fi
     fi
     local home="$work/$wm"
     mkdir -p "$home/config" "$home/data"
@@ -154,10 +211,9 @@ run_once() {
         fail "$label: the main window did not show"
         cat "$home/log"
     else
-        sleep 0.3
+        poll is_framed "$main" "$wm" || fail "$label: the main window was never framed"
         # Right of the main window, where the report's screen had room.
-        xdotool windowmove --sync "$main" 292 180 >/dev/null 2>&1
-        sleep 0.3
+        move_to "$main" 292 180
         xdotool windowfocus --sync "$main" 2>/dev/null
         xdotool key ctrl+f
         find=$(wait_window '^Найти в тексте$')
@@ -166,12 +222,24 @@ run_once() {
         else
             check_beside "$main" "$find" right "$label, search"
             # A result opened goes to the main window, which comes forward.
-            becomes_active "$wm" "$find" || fail "$label: the search window did not take the keyboard"
+            becomes_active "$wm" "$find" ||
+                fail "$label: the search window did not take the keyboard ($(keyboard_report))"
             xdotool type --delay 30 house
-            # The results come while one types; the first is the current one.
-            sleep 0.5
-            xdotool key Return
-            becomes_active "$wm" "$main" || fail "$label: Enter on a result left the main window inactive"
+            # The results come from a search thread while one types, the first the current one;
+            # an Enter that comes before them opens nothing, as a user's would. Nothing outside
+            # the program shows when they came, so Enter is pressed again while the search
+            # window keeps the keyboard, a few seconds apart, until the deadline.
+            local end=$((SECONDS + PATIENCE)) opened=no
+            while :; do
+                xdotool key Return
+                if PATIENCE=3 becomes_active "$wm" "$main"; then
+                    opened=yes
+                    break
+                fi
+                { [ $SECONDS -lt $end ] && is_active_now "$wm" "$find"; } || break
+            done
+            [ $opened = yes ] ||
+                fail "$label: Enter on a result left the main window inactive ($(keyboard_report))"
             xdotool windowfocus --sync "$find" 2>/dev/null
             xdotool key Escape
             wait_gone '^Найти в тексте$'
@@ -190,8 +258,7 @@ run_once() {
         fi
 
         # Left of it when the main window stands at the right edge.
-        xdotool windowmove --sync "$main" 760 100 >/dev/null 2>&1
-        sleep 0.3
+        move_to "$main" 760 100
         xdotool windowfocus --sync "$main" 2>/dev/null
         xdotool key ctrl+f
         find=$(wait_window '^Найти в тексте$')

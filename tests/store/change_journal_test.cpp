@@ -63,7 +63,7 @@ class Journal : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        path = dir.filePath("main.dic");
+        path = dir.filePath(QStringLiteral("main.dic"));
     }
 
     void openWith(const QByteArray &bytes)
@@ -318,7 +318,7 @@ TEST(Stamp, TrustsAFineGrainOnlyWhereTheFileSystemKeepsOne)
     }
 
     QTemporaryDir dir;
-    const QString path = dir.filePath("whole.dic");
+    const QString path = dir.filePath(QStringLiteral("whole.dic"));
     writeFile(path, cp("дом= \r\n"));
     {
         QFile file(path);
@@ -328,7 +328,7 @@ TEST(Stamp, TrustsAFineGrainOnlyWhereTheFileSystemKeepsOne)
     }
     const DictionaryFile::Stamp whole = DictionaryFile::stampOf(path);
     EXPECT_EQ(whole.grainMs, 2000);
-    EXPECT_EQ(DictionaryFile::stampOf(dir.filePath("missing.dic")).grainMs, 2000);
+    EXPECT_EQ(DictionaryFile::stampOf(dir.filePath(QStringLiteral("missing.dic"))).grainMs, 2000);
 }
 
 // Another program rewrites the file in place with as many bytes, so soon

@@ -221,6 +221,7 @@ TEST(DictCheck, AgreesWithAReferenceModelOnRandomDictionaries)
             ASSERT_EQ(named(snapshot, dictcheck::check(snapshot)), expected)
                 << d.what << " threshold " << threshold << "\n"
                 << visible(text);
+            EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
         }
     }
     // The dictionaries hold every kind of finding, so every kind was compared.
@@ -240,6 +241,54 @@ TEST(DictCheck, ACancelledCheckStops)
 
 // --------------------------------------------------------------------------
 // Back links
+
+#define ACUTE "\xCC\x81"
+
+// A UTF-8 dictionary: «за́мок» listed by «твердыня» names the word «замок»,
+// as no word is spelt «за́мок»; «замо́к» names the word spelt so; «Ё» and
+// «ё» are one letter; a lone two-byte letter after the last ";" is no item.
+const QByteArray kStressedCheck = "замок= \r\n"                           // 0
+                                  "замокDesc=крепость;\r\n"               // 1
+                                  "твердыня= \r\n"                        // 2
+                                  "твердыняSin=за" ACUTE "мок;Оплот;\r\n" // 3
+                                  "Ёлка= \r\n"                            // 4
+                                  "ЁлкаSin=ЕЛЬ;\r\n"                      // 5
+                                  "ель= \r\n"                             // 6
+                                  "ельSin=ёлка;ж\r\n"                     // 7
+                                  "замо" ACUTE "к= \r\n"                  // 8
+                                  "засов= \r\n"                           // 9
+                                  "засовSin=замо" ACUTE "к;\r\n";         // 10
+
+TEST(DictCheckUtf8, AStressedSynonymNamesTheWordSpeltWithoutMarksAndGetsItsBackLink)
+{
+    LineList lines = listOf(kStressedCheck);
+    ASSERT_EQ(lines.encoding(), TextEncoding::Utf8);
+    const auto syn = int(List::Synonyms);
+    {
+        DictSnapshot snapshot(lines);
+        const dictcheck::Report report = dictcheck::check(snapshot);
+        const std::vector<Named> expected = {
+            Named{int(Kind::MissingWord), "твердыня", 3, "Оплот", syn, DictSnapshot::kNone},
+            Named{int(Kind::OneSided), "твердыня", 3, "за" ACUTE "мок", syn, 0},
+            Named{int(Kind::OneSided), "засов", 10, "замо" ACUTE "к", syn, 8},
+            Named{int(Kind::EmptyWord), "замо" ACUTE "к", 8, "", int(List::None),
+                  DictSnapshot::kNone},
+        };
+        EXPECT_EQ(named(snapshot, report), expected);
+        EXPECT_EQ(dictcheck::itemText(snapshot, report.of(Kind::OneSided)[0], -1),
+                  QStringLiteral("за\u0301мок"));
+        EXPECT_EQ(dictcheck::entryText(snapshot, Kind::OneSided, report.of(Kind::OneSided)[0]),
+                  QStringLiteral("твердыня"));
+        const std::vector<dictcheck::BackLink> links = dictcheck::backLinks(snapshot, report);
+        ASSERT_EQ(links.size(), 2u);
+        EXPECT_EQ(dictcheck::wordsChanged(links, TextEncoding::Utf8), 2);
+        dictcheck::addBackLinks(lines, links);
+    }
+    EXPECT_EQ(lines.text(), kStressedCheck + "замокSin=твердыня;\r\n"
+                                             "замо" ACUTE "кSin=засов;\r\n");
+    DictSnapshot after(lines);
+    EXPECT_TRUE(dictcheck::check(after).of(Kind::OneSided).empty());
+}
 
 TEST(DictCheck, BackLinksRewriteOnlyTheListLinesTheyChange)
 {

@@ -44,7 +44,7 @@ class DictLockTest : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        path = dir.filePath("main.dic");
+        path = dir.filePath(QStringLiteral("main.dic"));
         lockPath = DictLock::lockPathFor(path);
     }
 
@@ -63,7 +63,8 @@ class DictLockTest : public ::testing::Test
     /// (-1: until killed) and returns once it holds it.
     void startHolder(QProcess &holder, int ms)
     {
-        holder.start(QStringLiteral(DICT_WRITER), {"hold", path, QString::number(ms)});
+        holder.start(QStringLiteral(DICT_WRITER),
+                     {QStringLiteral("hold"), path, QString::number(ms)});
         ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
         ASSERT_EQ(holder.readAllStandardOutput(), QByteArray("locked\n"));
     }
@@ -75,7 +76,7 @@ class DictLockTest : public ::testing::Test
 
 TEST_F(DictLockTest, LockFileLivesBesideTheDictionaryWhileHeld)
 {
-    EXPECT_EQ(lockPath, dir.filePath("main.dic.lock"));
+    EXPECT_EQ(lockPath, dir.filePath(QStringLiteral("main.dic.lock")));
     {
         const DictLock lock(path);
         EXPECT_TRUE(QFileInfo::exists(lockPath));
@@ -107,13 +108,13 @@ TEST_F(DictLockTest, ALinkAndTheFileItNamesShareOneLock)
 #ifdef Q_OS_WIN
     GTEST_SKIP() << "QFile::link makes shortcuts here, not symbolic links";
 #endif
-    QDir(dir.path()).mkdir("elsewhere");
-    const QString link = dir.filePath("elsewhere/linked.dic");
+    QDir(dir.path()).mkdir(QStringLiteral("elsewhere"));
+    const QString link = dir.filePath(QStringLiteral("elsewhere/linked.dic"));
     ASSERT_TRUE(QFile::link(path, link));
     const DictLock first(link);
     EXPECT_EQ(DictLock::lockPathFor(link), lockPath);
     EXPECT_THROW(BriefLock second(path), StoreError);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere/linked.dic.lock")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere/linked.dic.lock"))));
 }
 
 TEST_F(DictLockTest, LockLeftBehindIsTakenOver)
@@ -247,9 +248,10 @@ TEST_F(DictLockTest, FolderThatCannotHoldALockIsLeftToTheLoadToReport)
 {
     // Nobody can write there, so there is no write to protect; the load that
     // follows fails with its own "Cannot open file" message.
-    const QString missing = QDir(dir.filePath("nosuch")).filePath("main.dic");
+    const QString missing =
+        QDir(dir.filePath(QStringLiteral("nosuch"))).filePath(QStringLiteral("main.dic"));
     EXPECT_NO_THROW(BriefLock lock(missing));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nosuch")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nosuch"))));
 }
 
 TEST_F(DictLockTest, FolderRefusingTheLockFileRefusesTheChangeNamingTheFolder)
@@ -261,7 +263,7 @@ TEST_F(DictLockTest, FolderRefusingTheLockFileRefusesTheChangeNamingTheFolder)
     file.close();
     const QFileDevice::Permissions open = QFile::permissions(dir.path());
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool bindsUs = !QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
+    const bool bindsUs = !QFile(dir.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
     if (bindsUs) {
         try {
             const BriefLock lock(path);
@@ -271,9 +273,10 @@ TEST_F(DictLockTest, FolderRefusingTheLockFileRefusesTheChangeNamingTheFolder)
             EXPECT_EQ(e.kind(), StoreError::Kind::FolderReadOnly) << e.what();
         }
     }
-    QFile::remove(dir.filePath("probe"));
+    QFile::remove(dir.filePath(QStringLiteral("probe")));
     QFile::setPermissions(dir.path(), open);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"main.dic"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("main.dic")});
     if (!bindsUs)
         GTEST_SKIP() << "a folder's mode does not bind root; the writers of root and of an "
                         "ordinary user at once cover this";
@@ -326,7 +329,8 @@ TEST_F(DictLockTest, ALockFileTheSystemCannotMakeIsToldAsWhatTheSystemSaid)
             }
         }
         EXPECT_EQ(fault.fired(), 1);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"main.dic"});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("main.dic")});
     }
     QFile read(path);
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
@@ -356,7 +360,10 @@ TEST_F(DictLockTest, AProbeBesideTheDictionaryNamesWhatTheSystemSaysAndLeavesNot
         EXPECT_EQ(probeNewFileBeside(path), c.error);
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
-    EXPECT_EQ(probeNewFileBeside(QDir(dir.filePath("nosuch")).filePath("main.dic")), ENOENT);
+    EXPECT_EQ(
+        probeNewFileBeside(
+            QDir(dir.filePath(QStringLiteral("nosuch"))).filePath(QStringLiteral("main.dic"))),
+        ENOENT);
 }
 
 #ifdef Q_OS_LINUX
@@ -382,7 +389,8 @@ TEST_F(DictLockTest, ALockFileThatCannotBeWrittenIsToldByTheSystemsReason)
     EXPECT_TRUE(said.contains(QStringLiteral("наибольший размер"))) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("не позволяет"))) << said.toStdString();
     EXPECT_EQ(QFileInfo(path).size(), 0);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"main.dic"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("main.dic")});
 }
 #endif
 

@@ -82,7 +82,9 @@ int hold(const QString &path, int ms)
 int stop(const QString &path, const QString &stepName, qint64 atByte)
 {
     using Step = FileReplace::Step;
-    const QStringList names{"create", "write", "sync", "close", "rename"};
+    const QStringList names{QStringLiteral("create"), QStringLiteral("write"),
+                            QStringLiteral("sync"), QStringLiteral("close"),
+                            QStringLiteral("rename")};
     const Step steps[] = {Step::Create, Step::Write, Step::Sync, Step::Close, Step::Rename};
     const qsizetype k = names.indexOf(stepName);
     if (k < 0) {

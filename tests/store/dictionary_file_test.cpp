@@ -34,7 +34,7 @@ class DictionaryFileTest : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        path = dir.filePath("main.dic");
+        path = dir.filePath(QStringLiteral("main.dic"));
         writeFile(path, kHouse);
     }
 
@@ -77,7 +77,7 @@ TEST_F(DictionaryFileTest, ChangeLoadedKeepsWhatAnotherProgramWroteMeanwhile)
 
 TEST_F(DictionaryFileTest, ChangeLoadedRefusesLinesOfAnotherFile)
 {
-    const QString other = dir.filePath("other.dic");
+    const QString other = dir.filePath(QStringLiteral("other.dic"));
     const QByteArray otherBytes = cp("чужое= \r\n");
     struct Case {
         const char *name;
@@ -86,8 +86,8 @@ TEST_F(DictionaryFileTest, ChangeLoadedRefusesLinesOfAnotherFile)
     };
     const Case cases[] = {
         {"after a failed open",
-         [&] { EXPECT_THROW(file.open(dir.filePath("missing.dic")), StoreError); },
-         dir.filePath("missing.dic")},
+         [&] { EXPECT_THROW(file.open(dir.filePath(QStringLiteral("missing.dic"))), StoreError); },
+         dir.filePath(QStringLiteral("missing.dic"))},
         {"path made current without a load",
          [&] {
              writeFile(other, otherBytes);
@@ -107,7 +107,7 @@ TEST_F(DictionaryFileTest, ChangeLoadedRefusesLinesOfAnotherFile)
         EXPECT_FALSE(changed);
         EXPECT_EQ(file.lines().text(), lines);
         EXPECT_EQ(readFile(path), kHouse);
-        EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.dic")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.dic"))));
         if (c.target == other) {
             EXPECT_EQ(readFile(other), otherBytes);
         }
@@ -206,7 +206,7 @@ TEST_F(DictionaryFileTest, ChangesOnTheLoadedLinesFindEveryNameAsAFreshLoadDoes)
 
 TEST_F(DictionaryFileTest, ChangeOnDiskOfNoFileSaysCannotOpenAndCreatesNothing)
 {
-    const QString missing = dir.filePath("missing.dic");
+    const QString missing = dir.filePath(QStringLiteral("missing.dic"));
     for (const QString &target : {QString(), missing}) {
         SCOPED_TRACE(target.toStdString());
         file.path() = target;
@@ -256,7 +256,7 @@ TEST_F(DictionaryFileTest, CatchUpReloadsOnlyAfterAnotherWriter)
 TEST_F(DictionaryFileTest, FailedOpenMakesThePathCurrentAndKeepsTheLines)
 {
     file.open(path);
-    const QString missing = dir.filePath("missing.dic");
+    const QString missing = dir.filePath(QStringLiteral("missing.dic"));
     storetest::expectRefused([&] { file.open(missing); }, StoreError::Kind::CannotOpen,
                              QStringLiteral("Cannot open file ") +
                                  QDir::toNativeSeparators(missing));
@@ -298,8 +298,8 @@ TEST_F(DictionaryFileTest, CreateNewDoesNothingForAnEmptyOrTakenName)
 
 TEST_F(DictionaryFileTest, CreateNewRefusesANameThatLeavesTheFolder)
 {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("Dict"));
-    const QString folder = dir.filePath("Dict");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Dict")));
+    const QString folder = dir.filePath(QStringLiteral("Dict"));
     file.open(path);
     for (const char *name : {"../вне", "sub/слова", "..\\вне", "/tmp/x", ".", ".."}) {
         SCOPED_TRACE(name);
@@ -309,42 +309,42 @@ TEST_F(DictionaryFileTest, CreateNewRefusesANameThatLeavesTheFolder)
         EXPECT_TRUE(file.linesArePathsLines());
     }
     EXPECT_TRUE(QDir(folder).isEmpty());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"main.dic"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("main.dic")});
 }
 
 // A dictionary travels between systems: a name that Windows refuses, or
 // takes for a device, is refused everywhere, and names close to those work.
 TEST_F(DictionaryFileTest, CreateNewRefusesANameWindowsCannotHoldAndTakesItsNeighbours)
 {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("Dict"));
-    const QString folder = dir.filePath("Dict");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Dict")));
+    const QString folder = dir.filePath(QStringLiteral("Dict"));
     file.open(path);
     struct Refused {
         QString name;
         const char *why;
     };
     const Refused refused[] = {
-        {"CON", "«CON» Windows оставляет за устройством"},
-        {"nul", "«nul» Windows оставляет за устройством"},
-        {"Prn", "устройством"},
-        {"aux.txt", "«aux» Windows оставляет за устройством"},
-        {"NUL .old", "устройством"},
-        {"COM1", "устройством"},
-        {"com9", "устройством"},
-        {"LPT1", "устройством"},
-        {"lpt5.dic", "устройством"},
+        {QStringLiteral("CON"), "«CON» Windows оставляет за устройством"},
+        {QStringLiteral("nul"), "«nul» Windows оставляет за устройством"},
+        {QStringLiteral("Prn"), "устройством"},
+        {QStringLiteral("aux.txt"), "«aux» Windows оставляет за устройством"},
+        {QStringLiteral("NUL .old"), "устройством"},
+        {QStringLiteral("COM1"), "устройством"},
+        {QStringLiteral("com9"), "устройством"},
+        {QStringLiteral("LPT1"), "устройством"},
+        {QStringLiteral("lpt5.dic"), "устройством"},
         {QStringLiteral("COM¹"), "устройством"},
-        {"слова.", "кончаться точкой или пробелом"},
-        {"слова ", "кончаться точкой или пробелом"},
-        {"a<b", "знак «<»"},
-        {"a>b", "знак «>»"},
-        {"a:b", "знак «:»"},
-        {"a\"b", "знак «\"»"},
-        {"a|b", "знак «|»"},
-        {"a?b", "знак «?»"},
-        {"a*b", "знак «*»"},
-        {"a\tb", "управляющие символы (код 9)"},
-        {"a\rb", "управляющие символы (код 13)"},
+        {QStringLiteral("слова."), "кончаться точкой или пробелом"},
+        {QStringLiteral("слова "), "кончаться точкой или пробелом"},
+        {QStringLiteral("a<b"), "знак «<»"},
+        {QStringLiteral("a>b"), "знак «>»"},
+        {QStringLiteral("a:b"), "знак «:»"},
+        {QStringLiteral("a\"b"), "знак «\"»"},
+        {QStringLiteral("a|b"), "знак «|»"},
+        {QStringLiteral("a?b"), "знак «?»"},
+        {QStringLiteral("a*b"), "знак «*»"},
+        {QStringLiteral("a\tb"), "управляющие символы (код 9)"},
+        {QStringLiteral("a\rb"), "управляющие символы (код 13)"},
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "управляющие символы (код 0)"},
         {QStringLiteral("a\u007Fb"), "управляющие символы (код 127)"},
     };
@@ -364,14 +364,16 @@ TEST_F(DictionaryFileTest, CreateNewRefusesANameWindowsCannotHoldAndTakesItsNeig
                              " слова", "слова.old", "COMA"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(file.createNew(folder, QString::fromUtf8(name)));
-        EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QString::fromUtf8(name) + ".dic")).isFile());
+        EXPECT_TRUE(
+            QFileInfo(QDir(folder).filePath(QString::fromUtf8(name) + QStringLiteral(".dic")))
+                .isFile());
     }
 }
 
 TEST_F(DictionaryFileTest, CreateNewThatTheSystemRefusesLeavesTheNewPathCurrent)
 {
     file.open(path);
-    const QString folder = dir.filePath("nosuch");
+    const QString folder = dir.filePath(QStringLiteral("nosuch"));
     storetest::expectRefused([&] { file.createNew(folder, QStringLiteral("слова")); },
                              StoreError::Kind::CannotCreate, QStringLiteral("Invalid filename"));
     EXPECT_EQ(file.path(), QDir(folder).filePath(QStringLiteral("слова.dic")));
@@ -389,8 +391,8 @@ TEST_F(DictionaryFileTest, TwoProgramsAddingAtOnceLoseNothingAndAreNeverRefused)
     QProcess writers[2];
     for (int k = 0; k < 2; ++k) {
         writers[k].setProgram(QStringLiteral(DICT_WRITER));
-        writers[k].setArguments(
-            {"add", path, QString::fromLatin1(prefixes[k]), QString::number(kEach)});
+        writers[k].setArguments({QStringLiteral("add"), path, QString::fromLatin1(prefixes[k]),
+                                 QString::number(kEach)});
     }
     for (QProcess &writer : writers)
         writer.start();

@@ -563,7 +563,7 @@ TEST(DictLongEntries, NamesAndValuesBeyond4095CharactersWork)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("long.dic");
+    const QString path = dir.filePath(QStringLiteral("long.dic"));
 
     const QByteArray word = cp("д").repeated(3000) + QByteArray("x").repeated(3000); // 6000
     const QByteArray upper = cp("Д").repeated(3000) + QByteArray("X").repeated(3000);

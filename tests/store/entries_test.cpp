@@ -33,7 +33,7 @@ const QByteArray kHouse = cp("дом= \r\nдомDesc=жильё;\r\nдомSin=и
 
 struct EntriesFile : ::testing::Test {
     QTemporaryDir dir;
-    QString path = dir.filePath("d.dic");
+    QString path = dir.filePath(QStringLiteral("d.dic"));
     DictionaryFile file;
 
     void open(const QByteArray &bytes)
@@ -66,9 +66,12 @@ TEST_F(EntriesFile, ReadsAWordAndAnExpressionAsText)
     EXPECT_EQ(entries::wordAsSpelled(lines, QStringLiteral("ДоМ")), QStringLiteral("дом"));
     EXPECT_EQ(entries::wordAsSpelled(lines, QStringLiteral("изба")), std::nullopt);
     const entries::Fields fields = entries::wordFields(lines, QStringLiteral("дом"));
-    EXPECT_EQ(fields, (entries::Fields{{"жильё"}, {"изба", "хата"}, {}}));
+    EXPECT_EQ(fields, (entries::Fields{{QStringLiteral("жильё")},
+                                       {QStringLiteral("изба"), QStringLiteral("хата")},
+                                       {}}));
     EXPECT_EQ(entries::wordFields(lines, QStringLiteral("нет")), entries::Fields(3));
-    EXPECT_EQ(entries::explanation(lines, QStringLiteral("в путь")), QStringList{"пожелание"});
+    EXPECT_EQ(entries::explanation(lines, QStringLiteral("в путь")),
+              QStringList{QStringLiteral("пожелание")});
 
     const std::optional<entries::Shown> word = entries::storedWord(lines, QStringLiteral("дом"));
     ASSERT_TRUE(word);
@@ -79,7 +82,7 @@ TEST_F(EntriesFile, ReadsAWordAndAnExpressionAsText)
         entries::storedExpression(lines, QStringLiteral("В ПУТЬ"));
     ASSERT_TRUE(expression);
     EXPECT_EQ(expression->name, QStringLiteral("в путь")) << "as the file spells it";
-    EXPECT_EQ(expression->fields, (entries::Fields{{"пожелание"}}));
+    EXPECT_EQ(expression->fields, (entries::Fields{{QStringLiteral("пожелание")}}));
 }
 
 TEST(Entries, FindPrefixEncodesTheTypedText)
@@ -96,7 +99,8 @@ TEST_F(EntriesFile, WritesAndDeletesInTheFileBytes)
 {
     open(kHouse);
     std::optional<entries::Shown> none;
-    entries::writeWord(file, QStringLiteral("кот"), {{"зверь"}, {}, {"пёс"}}, none);
+    entries::writeWord(file, QStringLiteral("кот"),
+                       {{QStringLiteral("зверь")}, {}, {QStringLiteral("пёс")}}, none);
     entries::writeExpression(file, QStringLiteral("в путь"), {}, none);
     EXPECT_EQ(visible(readFile(path)),
               visible(cp("дом= \r\nдомDesc=жильё;\r\nдомSin=изба;хата;\r\nкот= \r\n"
@@ -134,7 +138,7 @@ TEST_F(EntriesFile, FieldRulesRefuseBeforeAnythingIsWritten)
          failure::EqualsInName{dict::Field::Word}},
         {"line feed in a list",
          QStringLiteral("кот"),
-         {{}, {"a\nb"}, {}},
+         {{}, {QStringLiteral("a\nb")}, {}},
          failure::LineBreak{dict::Field::Synonyms, u'\n'}},
         {"carriage return in the name",
          QStringLiteral("к\rот"),
@@ -142,7 +146,7 @@ TEST_F(EntriesFile, FieldRulesRefuseBeforeAnythingIsWritten)
          failure::LineBreak{dict::Field::Word, u'\r'}},
         {"a character the code page lacks",
          QStringLiteral("кот"),
-         {{"日"}, {}, {}},
+         {{QStringLiteral("日")}, {}, {}},
          failure::NotInCodePage{dict::Field::Meaning, U'日'}},
         {"a word over an expression's line",
          QStringLiteral("в путьVir"),
@@ -162,8 +166,9 @@ TEST_F(EntriesFile, FieldRulesRefuseBeforeAnythingIsWritten)
         EXPECT_EQ(readFile(path), kHouse);
     }
     std::optional<entries::Shown> none;
-    refusal([&] { entries::writeExpression(file, QStringLiteral("x=y"), {"z"}, none); },
-            StoreError::Kind::BrokenField);
+    refusal(
+        [&] { entries::writeExpression(file, QStringLiteral("x=y"), {QStringLiteral("z")}, none); },
+        StoreError::Kind::BrokenField);
     EXPECT_EQ(readFile(path), kHouse);
 }
 
@@ -183,14 +188,21 @@ TEST_F(EntriesFile, AnOvertakenEditBecomesTheNewBase)
     // Another program changes the meaning while the dialog shows the word.
     DictionaryFile other;
     other.open(path);
-    std::optional<entries::Shown> otherBase = entries::storedWord(other.lines(), "дом");
-    entries::writeWord(other, QStringLiteral("дом"), {{"кров"}, {"изба", "хата"}, {}}, otherBase);
+    std::optional<entries::Shown> otherBase =
+        entries::storedWord(other.lines(), QStringLiteral("дом"));
+    entries::writeWord(
+        other, QStringLiteral("дом"),
+        {{QStringLiteral("кров")}, {QStringLiteral("изба"), QStringLiteral("хата")}, {}},
+        otherBase);
 
-    const entries::Fields mine{{"здание"}, {"изба", "хата"}, {}};
+    const entries::Fields mine{
+        {QStringLiteral("здание")}, {QStringLiteral("изба"), QStringLiteral("хата")}, {}};
     refusal([&] { entries::writeWord(file, QStringLiteral("дом"), mine, shown); },
             StoreError::Kind::ChangedMeanwhile);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->fields, (entries::Fields{{"кров"}, {"изба", "хата"}, {}}));
+    EXPECT_EQ(shown->fields,
+              (entries::Fields{
+                  {QStringLiteral("кров")}, {QStringLiteral("изба"), QStringLiteral("хата")}, {}}));
     // The second press writes the user's version.
     entries::writeWord(file, QStringLiteral("дом"), mine, shown);
     EXPECT_EQ(entries::wordFields(file.lines(), QStringLiteral("дом")), mine);
@@ -243,6 +255,34 @@ TEST_F(EntriesFile, BackLinksGoOnTheFileAsItIsNowOrAreRefusedByKind)
     EXPECT_EQ(file.journal().undoWhat(), QStringLiteral("дополнение обратных связей"));
     file.undo();
     EXPECT_EQ(visible(readFile(path)), visible(now));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(EntriesUtf8, AStressedSynonymLinksToTheWordSpeltWithoutMarksOnlyWhenNoneIsSpeltSo)
+{
+    LineList lines;
+    lines.setText("замок= \r\n"
+                  "твердыня= \r\n"
+                  "твердыняSin=за\xCC\x81мок;замо\xCC\x81к;Оплот;\r\n"
+                  "замо\xCC\x81к= \r\n");
+    ASSERT_EQ(lines.encoding(), TextEncoding::Utf8);
+    const struct {
+        QString item;
+        std::optional<QString> word;
+    } cases[] = {
+        {QStringLiteral("за\u0301мок"), QStringLiteral("замок")},
+        {QStringLiteral("ЗА\u0301МОК"), QStringLiteral("замок")},
+        // A word spelt with the marks wins.
+        {QStringLiteral("замо\u0301к"), QStringLiteral("замо\u0301к")},
+        {QStringLiteral("Оплот"), std::nullopt},
+        {QStringLiteral("о\u0301плот"), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(entries::wordAsSpelled(lines, c.item), c.word) << c.item.toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "RandomDictionary.h"
 #include "ReferenceModels.h"
 #include "StoreTestSupport.h"
+#include "store/Codec.h"
 #include "store/Cp1251.h"
 #include "store/DictSnapshot.h"
 #include "store/Dictionary.h"
@@ -149,6 +150,157 @@ TEST(FullTextSearch, TextTheCodePageCannotHoldIsNoNeedle)
     EXPECT_EQ(bad, -1);
 }
 
+// "entry/field/shown text with the match in brackets" for a search in a
+// UTF-8 dictionary, each match as long as the window marks it.
+std::vector<QString> describedUtf8(const DictSnapshot &snapshot, const char *utf8)
+{
+    static const char *const fields[] = {"слово",    "значение",  "синонимы",
+                                         "антонимы", "выражение", "разъяснение"};
+    const auto needle = fulltext::Needle::fromText(TextEncoding::Utf8, QString::fromUtf8(utf8));
+    std::vector<QString> out;
+    if (!needle)
+        return out;
+    for (const Hit &hit : fulltext::findAll(snapshot, *needle)) {
+        const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit, *needle);
+        const QString &text = shown.text;
+        out.push_back(QStringLiteral("%1/%2/%3[%4]%5")
+                          .arg(fulltext::entryNameText(snapshot, hit),
+                               QString::fromUtf8(fields[int(hit.field)]), text.left(shown.at),
+                               text.mid(shown.at, shown.length),
+                               text.mid(shown.at + shown.length)));
+    }
+    return out;
+}
+
+#define ACUTE "\xCC\x81"
+#define GRAVE "\xCC\x80"
+
+// A UTF-8 fixture: «за́мок» the castle, «замо́к» the lock, «замок» unmarked;
+// «Café» spelt with «é» in one code point and «cafe» + U+0301 in two; «йод»
+// with «й» as «и» + U+0306; Greek with a final sigma.
+const QByteArray kStressed = "\xEF\xBB\xBF"
+                             "замок= \r\n"
+                             "замокDesc=висячий замо" ACUTE "к;\r\n"
+                             "за" ACUTE "мок= \r\n"
+                             "за" ACUTE "мокDesc=крепость;\r\n"
+                             "твердыня= \r\n"
+                             "твердыняSin=ЗА" ACUTE "МОК;оплот;\r\n"
+                             "кафе= \r\n"
+                             "кафеDesc=Caf\xC3\xA9;кофе;\r\n"
+                             "нуар= \r\n"
+                             "нуарDesc=cafe" ACUTE " noir;cafe;\r\n"
+                             "и"
+                             "\xCC\x86"
+                             "од= \r\n"
+                             "Σοφία= \r\n"
+                             "замо" GRAVE "к на двериVir=засов;\r\n";
+
+TEST(FullTextSearchUtf8, StressMarksAreIgnoredBothWaysAndMarkedWithTheirLetters)
+{
+    const auto owned = snapshotOf(kStressed);
+    const DictSnapshot &snapshot = *owned;
+    ASSERT_EQ(snapshot.lines().encoding(), TextEncoding::Utf8);
+    const std::vector<QString> castle =
+        texts({"замок/слово/[замок]", "замок/значение/висячий [замо\u0301к]",
+               "за\u0301мок/слово/[за\u0301мок]", "твердыня/синонимы/[ЗА\u0301МОК]",
+               "замо\u0300к на двери/выражение/[замо\u0300к] на двери"});
+    const struct {
+        const char *needle;
+        std::vector<QString> found;
+    } cases[] = {
+        {"замок", castle},
+        {"ЗА" ACUTE "МОК", castle},
+        {"замо" ACUTE "к", castle},
+        // A mark on the last letter found is part of the span.
+        {"замо", texts({"замок/слово/[замо]к", "замок/значение/висячий [замо\u0301]к",
+                        "за\u0301мок/слово/[за\u0301мо]к", "твердыня/синонимы/[ЗА\u0301МО]К",
+                        "замо\u0300к на двери/выражение/[замо\u0300]к на двери"})},
+        {"ак", texts({})},
+        // «é» is a letter of its own, however the line spells it.
+        {"caf\xC3\xA9", texts({"кафе/значение/[Caf\u00e9]", "нуар/значение/[cafe\u0301] noir"})},
+        {"cafe" ACUTE, texts({"кафе/значение/[Caf\u00e9]", "нуар/значение/[cafe\u0301] noir"})},
+        {"CAFE", texts({"нуар/значение/[cafe]"})},
+        {"\xD0\x99од", texts({"и\u0306од/слово/[и\u0306од]"})},
+        {"иод", texts({})},
+        {"ΣΟΦΊΑ", texts({"Σοφία/слово/[Σοφία]"})},
+        {"ΣΟΦΙΑ", texts({})},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(describedUtf8(snapshot, c.needle), c.found) << c.needle;
+    // Stress marks alone are nothing to look for.
+    EXPECT_FALSE(fulltext::Needle::fromText(TextEncoding::Utf8, QStringLiteral("\u0301\u0300")));
+}
+
+TEST(FullTextSearchUtf8, AnyCharacterIsANeedleAndAOneLetterTailIsNoItem)
+{
+    qsizetype bad = -2;
+    EXPECT_TRUE(fulltext::Needle::fromText(TextEncoding::Utf8, QStringLiteral("дом✓"), &bad));
+    EXPECT_EQ(bad, -1);
+    EXPECT_FALSE(fulltext::Needle::fromText(TextEncoding::Utf8, QString(QChar(0xD800)), &bad));
+    // A lone two-byte letter after the last ";" is dropped by the list, as a
+    // lone byte is in Windows-1251; a letter with its mark is two characters.
+    const auto owned = snapshotOf("ёж= \r\nёжSin=ёж;ж\r\nуж= \r\nужSin=я;у" ACUTE "\r\n");
+    EXPECT_EQ(describedUtf8(*owned, "ж"),
+              texts({"ёж/слово/ё[ж]", "ёж/синонимы/ё[ж]", "уж/слово/у[ж]"}));
+    EXPECT_EQ(describedUtf8(*owned, "у"), texts({"уж/слово/[у]ж", "уж/синонимы/[у\u0301]"}));
+}
+
+TEST(FullTextSearchUtf8, AgreesWithTheCodePageSearchOnRandomDictionariesWithMarks)
+{
+    // The random dictionaries again, in UTF-8 with a stress mark after every
+    // «а» and «о» before a Cyrillic letter (so no suffix moves): the same entries and fields are
+    // found as in Windows-1251, and each span is the text with the marks on it.
+    const char *const needles[] = {
+        "а",  "Б",   "ё",    "е",           "x",  "аб", "ЁЕ",
+        "xа", "бёx", "аааа", "а" ACUTE "б", "ОА", "ао", "о" ACUTE "а" GRAVE,
+        "бб"};
+    for (const SmallDictionary &d : smallDictionaries(40, 300, 80)) {
+        QString text = cp1251::toUnicode(d.lines.text());
+        for (qsizetype i = text.size() - 2; i >= 0; --i) {
+            const QChar c = text[i].toLower();
+            const char16_t after = text[i + 1].unicode();
+            if ((c == QChar(0x0430) || c == QChar(0x043E)) && after >= 0x0400 && after < 0x0500)
+                text.insert(i + 1, QChar(0x0301));
+        }
+        LineList utf8Lines = listOf(text.toUtf8());
+        utf8Lines.setEncoding(TextEncoding::Utf8);
+        ASSERT_EQ(utf8Lines.count(), d.lines.count()) << d.what;
+        // The split over two threads is the code page's test's: one here.
+        for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max()}) {
+            parallel::ScopedThreshold threads(threshold);
+            DictSnapshot snapshot(utf8Lines);
+            snapshot.prepare();
+            DictSnapshot plain(d.lines);
+            plain.prepare();
+            for (const char *utf8 : needles) {
+                const QString asked = QString::fromUtf8(utf8);
+                QString unmarked = asked;
+                unmarked.remove(QChar(0x0301)).remove(QChar(0x0300));
+                const auto needle = fulltext::Needle::fromText(TextEncoding::Utf8, asked);
+                ASSERT_TRUE(needle);
+                const std::vector<Hit> hits = fulltext::findAll(snapshot, *needle);
+                std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> got;
+                for (const Hit &hit : hits) {
+                    got.emplace_back(hit.entry, hit.line, int(hit.field));
+                    const fulltext::ShownText shown = fulltext::shownTextOf(snapshot, hit, *needle);
+                    QString span = shown.text.mid(shown.at, shown.length);
+                    EXPECT_NE(shown.text.mid(shown.at + shown.length, 1), QStringLiteral("\u0301"))
+                        << d.what << " needle " << utf8;
+                    EXPECT_EQ(span.remove(QChar(0x0301)).toCaseFolded(), unmarked.toCaseFolded())
+                        << d.what << " needle " << utf8;
+                }
+                const auto inCodePage = fulltext::Needle::fromText(unmarked);
+                std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> want;
+                for (const Hit &hit : fulltext::findAll(plain, *inCodePage))
+                    want.emplace_back(hit.entry, hit.line, int(hit.field));
+                ASSERT_EQ(got, want)
+                    << d.what << " needle " << utf8 << " threshold " << threshold << "\n"
+                    << visible(text.toUtf8());
+            }
+        }
+    }
+}
+
 TEST(FullTextSearch, ChangedLinesAreSearchedWhereverTheyLie)
 {
     // Lines changed after the load live apart from the file's bytes, and a
@@ -199,6 +351,7 @@ TEST(FullTextSearch, ACancelledScanStopsAndAnUncancelledOneFindsAll)
         fulltext::findIn(*snapshot, *needle, 0, snapshot->count(), all, &cancel);
         EXPECT_EQ(all.toVector(), fulltext::findAll(*snapshot, *needle)) << threshold;
         EXPECT_EQ(all.size(), std::size_t(9000)) << threshold;
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
     }
 }
 
@@ -242,6 +395,7 @@ TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
                 for (std::size_t k = 0; k < hits.size(); ++k)
                     ASSERT_EQ(parts[k], hits[k]) << d.what << " needle " << utf8 << " hit " << k;
             }
+            EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
         }
     }
 }

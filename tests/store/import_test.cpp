@@ -5,6 +5,7 @@
 
 #include "StoreTestSupport.h"
 #include "store/DictionaryFile.h"
+#include "store/Parallel.h"
 #include "store/export/CsvExport.h"
 #include "store/import/Import.h"
 #include "store/import/TableReader.h"
@@ -96,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ImportFile : ::testing::Test {
     QTemporaryDir dir;
-    QString dictPath = dir.filePath("d.dic");
-    QString sourcePath = dir.filePath("in.csv");
+    QString dictPath = dir.filePath(QStringLiteral("d.dic"));
+    QString sourcePath = dir.filePath(QStringLiteral("in.csv"));
     DictionaryFile file;
 
     void open(const QByteArray &bytes)
@@ -191,7 +192,7 @@ TEST_F(ImportFile, TwoColumnFileWithHeaderLeavesTheListsItHasNot)
 TEST_F(ImportFile, AnotherDictionaryBringsItsWordsAndExpressions)
 {
     open(cp("кот= \r\nкотDesc=зверь;\r\n"));
-    const QString other = dir.filePath("other.dic");
+    const QString other = dir.filePath(QStringLiteral("other.dic"));
     writeFile(other, cp("Ёж= \r\nЁжSin=дикобраз;\r\nкот= \r\nкотDesc=зверь;\r\nидтиVir=шагать;"
                         "\r\nxVir= \r\nxVirDesc=слово;\r\n"));
     const exchange::ImportSource source =
@@ -226,8 +227,8 @@ TEST_F(ImportFile, ExportedTableIntoAnEmptyDictionaryGivesTheSameEntries)
     for (const char *word : {"дом", "ёж", "xVir"}) {
         const QByteArray w = cp(word);
         DictionaryFile first;
-        writeFile(dir.filePath("o.dic"), original);
-        first.open(dir.filePath("o.dic"));
+        writeFile(dir.filePath(QStringLiteral("o.dic")), original);
+        first.open(dir.filePath(QStringLiteral("o.dic")));
         EXPECT_TRUE(dict::hasWord(back.lines(), w)) << word;
         const dict::WordEntry a = dict::findWord(first.lines(), w);
         const dict::WordEntry b = dict::findWord(back.lines(), w);
@@ -325,6 +326,37 @@ TEST_F(ImportFile, AppendedAtOnceAsWrittenOneByOne)
         }
         exchange::importOneByOne = false;
         EXPECT_EQ(bytes[0], bytes[1]) << int(choice);
+    }
+}
+
+// A big file is put in the dictionary's bytes on two threads: the same plan
+// as on one, and of two refusals the one of the earlier line.
+TEST_F(ImportFile, OneThreadOrTwoGiveTheSamePlanAndTheFirstRefusal)
+{
+    open(cp("дом= \r\n"));
+    QByteArray table;
+    for (int i = 0; i < 40; ++i)
+        table += QStringLiteral("слово%1,значение %1\r\n").arg(i).toUtf8();
+    std::vector<exchange::PlannedEntry> plans[2];
+    for (const std::size_t threshold : {std::size_t(1), std::size_t(1) << 30}) {
+        const parallel::ScopedThreshold forced(threshold);
+        plans[threshold == 1] = plan(table).entries;
+    }
+    ASSERT_EQ(plans[0].size(), 40u);
+    for (std::size_t i = 0; i < plans[0].size(); ++i) {
+        EXPECT_EQ(plans[0][i].name, plans[1][i].name);
+        EXPECT_EQ(plans[0][i].lists, plans[1][i].lists);
+        EXPECT_EQ(plans[0][i].line, plans[1][i].line);
+    }
+    QByteArray bad = table;
+    bad.replace("значение 5\r\n", "значение 🌲\r\n");
+    bad.replace("значение 35\r\n", "значение 🌳\r\n");
+    const parallel::ScopedThreshold forced(1);
+    try {
+        plan(bad);
+        ADD_FAILURE() << "no refusal";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("строка 6"))) << e.what();
     }
 }
 

@@ -70,7 +70,7 @@ class KilledSave : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        path = dir.filePath("main.dic");
+        path = dir.filePath(QStringLiteral("main.dic"));
     }
     QTemporaryDir dir;
     QString path;
@@ -80,9 +80,10 @@ TEST_F(KilledSave, KillAtEachStepKeepsTheOldBytesAndTheNextWriterRemovesTheCopy)
 {
     const QByteArray old = storetest::dictionaryOf(3000);
     // Files of the user's that look like copies but are not this program's.
-    const QStringList namesakes{"main.dic.backup.tmp", "main.dic.12345g.tmp",
-                                "main.dic.abcdef.tmp.keep", "other.dic.abcdef.tmp",
-                                "main.dic.ABCDEF.tmp"};
+    const QStringList namesakes{
+        QStringLiteral("main.dic.backup.tmp"), QStringLiteral("main.dic.12345g.tmp"),
+        QStringLiteral("main.dic.abcdef.tmp.keep"), QStringLiteral("other.dic.abcdef.tmp"),
+        QStringLiteral("main.dic.ABCDEF.tmp")};
     for (const QString &name : namesakes)
         writeFile(dir.filePath(name), "mine\r\n");
 
@@ -96,23 +97,28 @@ TEST_F(KilledSave, KillAtEachStepKeepsTheOldBytesAndTheNextWriterRemovesTheCopy)
         SCOPED_TRACE(std::string(c.step) + " at byte " + std::to_string(c.atByte));
         writeFile(path, old);
         QProcess stopped;
-        stopped.start(QStringLiteral(DICT_WRITER),
-                      {"stop", path, c.step, QString::number(c.atByte)});
+        stopped.start(
+            QStringLiteral(DICT_WRITER),
+            {QStringLiteral("stop"), path, QString::fromLatin1(c.step), QString::number(c.atByte)});
         ASSERT_TRUE(stopped.waitForReadyRead(30000)) << stopped.readAllStandardError().constData();
         ASSERT_EQ(stopped.readAllStandardOutput(), QByteArray("reached\n"));
         killNow(stopped);
 
         EXPECT_EQ(readFile(path), old) << "the killed save changed the dictionary";
-        EXPECT_EQ(copiesIn(dir.path()).size(), 1) << entriesOf(dir.path()).join(", ").toStdString();
+        EXPECT_EQ(copiesIn(dir.path()).size(), 1)
+            << entriesOf(dir.path()).join(QStringLiteral(", ")).toStdString();
 
         // The next writer takes over the dead one's lock and its copy.
         const QByteArray word = "next" + QByteArray::number(round++);
         QByteArray err;
-        ASSERT_EQ(runWriter({"add", path, QString::fromLatin1(word), "1"}, &err), 0)
+        ASSERT_EQ(
+            runWriter({QStringLiteral("add"), path, QString::fromLatin1(word), QStringLiteral("1")},
+                      &err),
+            0)
             << err.constData();
         EXPECT_EQ(readFile(path), old + addedWord(word + "0"));
         QStringList expected = namesakes;
-        expected << "main.dic";
+        expected << QStringLiteral("main.dic");
         expected.sort();
         EXPECT_EQ(entriesOf(dir.path()), expected);
     }
@@ -132,8 +138,9 @@ TEST_F(KilledSave, RandomKillsDuringSavesCorruptNothingAndLeaveNoCopyBehind)
     for (int k = 0; k < kKills; ++k) {
         const QByteArray prefix = "k" + QByteArray::number(k) + "w";
         QProcess writer;
-        writer.start(QStringLiteral(DICT_WRITER),
-                     {"add", path, QString::fromLatin1(prefix), "1000"});
+        writer.start(
+            QStringLiteral(DICT_WRITER),
+            {QStringLiteral("add"), path, QString::fromLatin1(prefix), QStringLiteral("1000")});
         ASSERT_TRUE(writer.waitForStarted(30000));
         QThread::msleep(50 + QRandomGenerator::global()->bounded(400u));
         killNow(writer);
@@ -156,12 +163,15 @@ TEST_F(KilledSave, RandomKillsDuringSavesCorruptNothingAndLeaveNoCopyBehind)
     }
     // One more writer, left to finish: it sweeps what the last kill left.
     QByteArray err;
-    ASSERT_EQ(runWriter({"add", path, "last", "1"}, &err), 0) << err.constData();
+    ASSERT_EQ(
+        runWriter({QStringLiteral("add"), path, QStringLiteral("last"), QStringLiteral("1")}, &err),
+        0)
+        << err.constData();
     leftAfterNextWriter = int(copiesIn(dir.path()).size());
     EXPECT_EQ(corrupt, 0);
     EXPECT_EQ(leftAfterNextWriter, 0);
     EXPECT_EQ(readFile(path), expected + addedWord("last0"));
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
     std::cout << "[ figures ] kills " << kKills << ", corrupt files " << corrupt
               << ", words saved before the kills " << wordsSaved << ", copies left by kills "
               << leftAfterKill << ", left after the next writer " << leftAfterNextWriter << "\n";

@@ -106,8 +106,8 @@ TEST_P(LineListLoad, SplitsLinesAndSavesThemWithCrLf)
 {
     const LoadCase &c = GetParam();
     ASSERT_TRUE(dir.isValid());
-    const QString in = dir.filePath("in.dic");
-    const QString out = dir.filePath("out.dic");
+    const QString in = dir.filePath(QStringLiteral("in.dic"));
+    const QString out = dir.filePath(QStringLiteral("out.dic"));
     writeFile(in, c.file);
 
     LineList list;
@@ -167,7 +167,7 @@ TEST(LineListFile, MissingFileFailsWithItsPathAndLeavesTheListUnchanged)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString missing = dir.filePath("nosuch.dic");
+    const QString missing = dir.filePath(QStringLiteral("nosuch.dic"));
     LineList list;
     list.setText("abc= \r\nabcDesc=x;\r\n");
     // Lookups before the failure, so that a built index is part of what must survive.
@@ -178,7 +178,8 @@ TEST(LineListFile, MissingFileFailsWithItsPathAndLeavesTheListUnchanged)
         list.loadFromFile(missing);
         FAIL() << "loading a missing file succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot open file " + QDir::toNativeSeparators(missing));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(missing));
     }
     EXPECT_EQ(linesOf(list), (std::vector<QByteArray>{"abc= ", "abcDesc=x;"}));
     EXPECT_EQ(list.indexOfName("abcdesc"), 1);
@@ -196,7 +197,7 @@ TEST(LineListFile, NotARegularFileFailsAtOnceAndLeavesTheListUnchanged)
     std::vector<Case> cases{{"folder", dir.path()}};
 #ifdef Q_OS_UNIX
     // A FIFO with no writer: a plain open waits for one for ever.
-    const QString fifo = dir.filePath("pipe.dic");
+    const QString fifo = dir.filePath(QStringLiteral("pipe.dic"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     cases.push_back({"FIFO", fifo});
     // Endless: reading it to the end would never stop.
@@ -225,8 +226,10 @@ TEST(LineListFile, NotARegularFileFailsAtOnceAndLeavesTheListUnchanged)
             (void)writer.open(QIODevice::WriteOnly);
 #endif
         }
-        EXPECT_EQ(load.get(),
-                  ("Cannot open file " + QDir::toNativeSeparators(c.path)).toStdString() + " | 1");
+        EXPECT_EQ(
+            load.get(),
+            (QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(c.path)).toStdString() +
+                " | 1");
     }
 }
 
@@ -234,7 +237,7 @@ TEST(LineListFile, FileOverTheSizeLimitIsRefusedAsTooLarge)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("huge.dic");
+    const QString path = dir.filePath(QStringLiteral("huge.dic"));
     {
         // Sparse: no disk space is used, and the load must not read it.
         QFile huge(path);
@@ -267,14 +270,14 @@ TEST(LineListFile, NoPathFailsToOpenAndToCreate)
         list.loadFromFile(QString());
         FAIL() << "loading the empty path succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), QString("Cannot open file "));
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot open file "));
     }
     EXPECT_EQ(list.count(), 1);
     try {
         list.saveToFile(QString());
         FAIL() << "saving to the empty path succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), QString("Cannot create file "));
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file "));
     }
 }
 
@@ -282,7 +285,7 @@ TEST(LineListFile, EmptyListSavesAnEmptyFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("x.dic");
+    const QString path = dir.filePath(QStringLiteral("x.dic"));
     writeFile(path, "old=1\r\n");
     LineList list;
     list.saveToFile(path);
@@ -294,7 +297,7 @@ TEST(LineListFile, SaveReplacesTheWholeFileAndLeavesNoTemporaryFiles)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("x.dic");
+    const QString path = dir.filePath(QStringLiteral("x.dic"));
     writeFile(path, QByteArray(5000, 'z') + "\r\n");
     LineList list;
     list.setText("a=1\nb=2");
@@ -302,7 +305,7 @@ TEST(LineListFile, SaveReplacesTheWholeFileAndLeavesNoTemporaryFiles)
     list.saveToFile(path);
     EXPECT_EQ(readFile(path), QByteArray("a=1\r\nb=2\r\nc=3\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{"x.dic"});
+              QStringList{QStringLiteral("x.dic")});
 }
 
 TEST(LineListFile, SaveWorksAfterEditsAndReloadSeesThem)
@@ -310,7 +313,7 @@ TEST(LineListFile, SaveWorksAfterEditsAndReloadSeesThem)
     // Changed lines live apart from the loaded buffer; both must reach the file.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("x.dic");
+    const QString path = dir.filePath(QStringLiteral("x.dic"));
     writeFile(path, cp("один=1\r\nдва=2\r\nтри=3\r\n"));
     LineList list;
     list.loadFromFile(path);
@@ -376,7 +379,7 @@ TEST(LineListFile, SaveAfterAnyEditsWritesTheLinesAndTheFileProvesThemSo)
     // a byte changed, added or missing there is told.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("x.dic");
+    const QString path = dir.filePath(QStringLiteral("x.dic"));
     std::mt19937 rng(1251);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     auto lineText = [&] {
@@ -386,7 +389,8 @@ TEST(LineListFile, SaveAfterAnyEditsWritesTheLinesAndTheFileProvesThemSo)
             line += alphabet[pick(int(sizeof alphabet))];
         return line;
     };
-    for (const std::size_t threshold : {std::size_t(1) << 30, std::size_t(1)}) {
+    // Threshold 0 splits even these short texts on two threads.
+    for (const std::size_t threshold : {std::size_t(1) << 30, std::size_t(0)}) {
         parallel::ScopedThreshold threads(threshold);
         for (int round = 0; round < 200; ++round) {
             const bool crlfOnly = round % 4 != 3;
@@ -447,6 +451,7 @@ TEST(LineListFile, SaveAfterAnyEditsWritesTheLinesAndTheFileProvesThemSo)
                 EXPECT_FALSE(l->sameAsFile(path));
             }
         }
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
     }
-    EXPECT_FALSE(LineList().sameAsFile(dir.filePath("missing.dic")));
+    EXPECT_FALSE(LineList().sameAsFile(dir.filePath(QStringLiteral("missing.dic"))));
 }

@@ -196,7 +196,7 @@ TEST(LineListRemove, RemovesTheLineAndRejectsIndexesOutOfBounds)
             list.remove(b.index);
             ADD_FAILURE() << "remove(" << b.index << ") succeeded";
         } catch (const StoreError &e) {
-            EXPECT_EQ(e.message(), QString(b.message));
+            EXPECT_EQ(e.message(), QString::fromUtf8(b.message));
         }
         EXPECT_EQ(linesOf(list), (Lines{"a=1", "c=3"}));
     }
@@ -206,7 +206,7 @@ TEST(LineListRemove, RemovesTheLineAndRejectsIndexesOutOfBounds)
         empty.remove(0);
         ADD_FAILURE() << "remove(0) on an empty list succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), QString("List index out of bounds (0)"));
+        EXPECT_EQ(e.message(), QStringLiteral("List index out of bounds (0)"));
     }
 }
 
@@ -427,7 +427,7 @@ TEST(LineListIndex, LoadAndSetTextReplaceWhatTheIndexKnew)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("other.dic");
+    const QString path = dir.filePath(QStringLiteral("other.dic"));
     storetest::writeFile(path, "b=new\r\na=new\r\n");
 
     LineList list = listOf("a=old\r\nb=old\r\n");
@@ -564,6 +564,7 @@ TEST(LineListIndex, KeptAcrossLinesPutInAndTakenOutOnOneOrTwoThreads)
                 const QByteArray missing = "missing" + QByteArray::number(step);
                 ASSERT_EQ(list.indexOfName(missing), -1);
             }
+            EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
         }
     }
 }

@@ -59,7 +59,8 @@ void expectCannotCreate(const QString &path)
         newContents().saveToFile(path);
         ADD_FAILURE() << "saving to " << path.toStdString() << " succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot create file " + QDir::toNativeSeparators(path));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path));
     }
 }
 
@@ -84,21 +85,23 @@ TEST(LineListSave, MissingFolderFailsAndCreatesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = QDir(dir.filePath("nosuch")).filePath("main.dic");
+    const QString path =
+        QDir(dir.filePath(QStringLiteral("nosuch"))).filePath(QStringLiteral("main.dic"));
     expectCannotCreate(path);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nosuch")));
-    EXPECT_TRUE(entriesOf(dir.path()).isEmpty()) << entriesOf(dir.path()).join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nosuch"))));
+    EXPECT_TRUE(entriesOf(dir.path()).isEmpty())
+        << entriesOf(dir.path()).join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(LineListSave, PathNamingAFolderFailsAndLeavesTheFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath("sub.dic");
+    const QString folder = dir.filePath(QStringLiteral("sub.dic"));
     ASSERT_TRUE(QDir().mkdir(folder));
     expectCannotCreate(folder);
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"sub.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("sub.dic")});
     EXPECT_TRUE(entriesOf(folder).isEmpty());
 }
 
@@ -106,7 +109,7 @@ TEST(LineListSave, ReadOnlyFileKeepsTheOldBytes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     writeFile(path, kOldBytes);
     const QFileDevice::Permissions readOnly =
         QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup;
@@ -119,11 +122,12 @@ TEST(LineListSave, ReadOnlyFileKeepsTheOldBytes)
         newContents().saveToFile(path);
         ADD_FAILURE() << "save over a read-only file succeeded";
     } catch (const StoreError &e) {
-        EXPECT_EQ(e.message(), "Cannot create file " + QDir::toNativeSeparators(path));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path));
     }
     EXPECT_EQ(readFile(path), kOldBytes);
     EXPECT_EQ(QFile::permissions(path), readOnly);
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
 }
 
 TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
@@ -133,8 +137,8 @@ TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
 #endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QDir().mkdir(dir.filePath("real")));
-    const QString target = dir.filePath("real/main.dic");
+    ASSERT_TRUE(QDir().mkdir(dir.filePath(QStringLiteral("real"))));
+    const QString target = dir.filePath(QStringLiteral("real/main.dic"));
     writeFile(target, kOldBytes);
 
     struct LinkCase {
@@ -143,8 +147,8 @@ TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
         QString linkTarget; // as stored in the link
     };
     const LinkCase cases[] = {
-        {"absolute", dir.filePath("abs.dic"), target},
-        {"relative", dir.filePath("rel.dic"), "real/main.dic"},
+        {"absolute", dir.filePath(QStringLiteral("abs.dic")), target},
+        {"relative", dir.filePath(QStringLiteral("rel.dic")), QStringLiteral("real/main.dic")},
     };
     for (const LinkCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,8 +164,10 @@ TEST(LineListSave, DictionaryReachedThroughALinkStaysALink)
         EXPECT_EQ(link.symLinkTarget(), QFileInfo(target).absoluteFilePath());
         EXPECT_EQ(readFile(target), QByteArray("via=") + c.name + "\r\n");
     }
-    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"abs.dic", "real", "rel.dic"}));
-    EXPECT_EQ(entriesOf(dir.filePath("real")), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{QStringLiteral("abs.dic"), QStringLiteral("real"),
+                                                  QStringLiteral("rel.dic")}));
+    EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("real"))),
+              QStringList{QStringLiteral("main.dic")});
 }
 
 // A big file replaced is freed after the rename, off the save's wait: the
@@ -171,7 +177,7 @@ TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     const QByteArray line = QByteArray(60, 'x') + "=y\r\n";
     QByteArray big;
     while (big.size() < (40 << 20))
@@ -186,11 +192,11 @@ TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
         // Not EXPECT_EQ: a difference in forty megabytes would be printed.
         EXPECT_TRUE(readFile(path) == big + "changed=" + value + "\r\n");
     }
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
 #ifdef __linux__
     // Nothing of this process still holds a file of the folder that is gone.
     const auto holdsRemoved = [&] {
-        const QDir fds("/proc/self/fd");
+        const QDir fds(QStringLiteral("/proc/self/fd"));
         for (const QString &fd :
              fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             char target[4096];
@@ -199,7 +205,7 @@ TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
             if (n <= 0)
                 continue;
             const QString held = QFile::decodeName(QByteArray(target, int(n)));
-            if (held.startsWith(dir.path()) && held.endsWith(" (deleted)"))
+            if (held.startsWith(dir.path()) && held.endsWith(QLatin1String(" (deleted)")))
                 return true;
         }
         return false;
@@ -225,7 +231,7 @@ TEST(LineListSave, FileKeepsItsPermissions)
     };
     int n = 0;
     for (QFileDevice::Permissions perms : cases) {
-        const QString path = dir.filePath(QString("f%1.dic").arg(n++));
+        const QString path = dir.filePath(QStringLiteral("f%1.dic").arg(n++));
         writeFile(path, kOldBytes);
         ASSERT_TRUE(QFile::setPermissions(path, perms));
         const QFileDevice::Permissions before = QFile::permissions(path);
@@ -267,7 +273,7 @@ TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     const QByteArray old = storetest::dictionaryOf(1500);
     ASSERT_GT(old.size(), 64 * 1024);
 
@@ -287,12 +293,12 @@ TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
                 EXPECT_EQ(injected.fired(), 1);
             }
             EXPECT_EQ(readFile(path), old);
-            EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+            EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
 
             // The fault lifted, the same save goes through.
             EXPECT_EQ(messageOfSave(list, path), "saved");
             EXPECT_EQ(readFile(path), expected);
-            EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+            EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
         }
     }
 }
@@ -301,7 +307,7 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     const QByteArray kNew("new=2\r\n");
     struct Case {
         const char *name;
@@ -313,25 +319,29 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
     const Case cases[] = {
         {"a file system that cannot sync is no failure", Step::Sync, EINVAL, "saved", kNew},
         {"a temporary file that cannot be made", Step::Create, EMFILE,
-         ("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), kOldBytes},
+         (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path)).toStdString(),
+         kOldBytes},
         // A disk that fails is named, not taken for a folder that refuses.
         {"a temporary file that a failing disk cannot make", Step::Create, EIO,
-         ("Cannot create file " + QDir::toNativeSeparators(path) +
-          ": ошибка ввода-вывода: диск не смог записать данные. Изменение не сохранено, файл "
-          "оставлен как был")
+         (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path) +
+          QStringLiteral(
+              ": ошибка ввода-вывода: диск не смог записать данные. Изменение не сохранено, файл "
+              "оставлен как был"))
              .toStdString(),
          kOldBytes},
         {"a temporary file that a full disk cannot make", Step::Create, ENOSPC,
-         ("Cannot create file " + QDir::toNativeSeparators(path) +
-          ": на диске не осталось свободного места. Изменение не сохранено, файл оставлен как был")
+         (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path) +
+          QStringLiteral(": на диске не осталось свободного места. Изменение не сохранено, файл "
+                         "оставлен как был"))
              .toStdString(),
          kOldBytes},
         // The new file stands complete, but might not survive a power cut:
         // no failure, a warning that names the file.
         {"a folder that cannot be synced", Step::SyncFolder, EIO,
-         ("Файл «" + QDir::toNativeSeparators(path) +
-          "» записан. Но система не подтвердила, что запись дошла до диска: при внезапном "
-          "отключении питания её можно потерять")
+         (QStringLiteral("Файл «") + QDir::toNativeSeparators(path) +
+          QStringLiteral(
+              "» записан. Но система не подтвердила, что запись дошла до диска: при внезапном "
+              "отключении питания её можно потерять"))
              .toStdString(),
          kNew},
     };
@@ -342,7 +352,7 @@ TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
         EXPECT_EQ(messageOfSave(newContents(), path), c.message);
         EXPECT_EQ(fault.fired(), 1);
         EXPECT_EQ(readFile(path), c.after);
-        EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
     }
 }
 
@@ -352,22 +362,24 @@ TEST(LineListSave, FolderRefusingNewFilesRefusesTheSaveAndKeepsTheOldBytes)
     // failing disk: the save is refused instead, naming the folder.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     for (const QByteArray &newBytes : {QByteArray("new=2\r\n"), QByteArray(200, 'g') + "=3\r\n"}) {
         SCOPED_TRACE(storetest::visible(newBytes));
         writeFile(path, kOldBytes);
         const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
         const std::string message = messageOfSave(storetest::listOf(newBytes), path);
-        EXPECT_EQ(message.rfind(
-                      ("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), 0),
-                  0u)
+        EXPECT_EQ(
+            message.rfind((QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path))
+                              .toStdString(),
+                          0),
+            0u)
             << message;
         EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()),
                   std::string::npos)
             << message;
         EXPECT_NE(message.find("не позволяет создавать"), std::string::npos) << message;
         EXPECT_EQ(readFile(path), kOldBytes);
-        EXPECT_EQ(entriesOf(dir.path()), QStringList{"main.dic"});
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
     }
 }
 
@@ -375,11 +387,13 @@ TEST(LineListSave, FolderRefusingANewDictionarySaysSo)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("new.dic");
+    const QString path = dir.filePath(QStringLiteral("new.dic"));
     const FileReplace::InjectedFault folderRefuses(Step::Create, 0, EACCES);
     const std::string message = messageOfSave(newContents(), path);
     EXPECT_EQ(
-        message.rfind(("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), 0),
+        message.rfind(
+            (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path)).toStdString(),
+            0),
         0u)
         << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(dir.path()).toStdString()), std::string::npos)
@@ -480,13 +494,14 @@ TEST(LineListSave, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
 {
     const ProbeFolder folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath("main.dic");
+    const QString path = folder.filePath(QStringLiteral("main.dic"));
     const QByteArray old = storetest::dictionaryOf(100);
     writeFile(path, old);
 
     EXPECT_EQ(folder.save(path, 100000, 16384), "Stream write error");
     EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(entriesOf(folder.filePath(".")), (QStringList{"main.dic", "save_probe"}));
+    EXPECT_EQ(entriesOf(folder.filePath(QStringLiteral("."))),
+              (QStringList{QStringLiteral("main.dic"), QStringLiteral("save_probe")}));
 }
 
 #ifdef FOLDER_SYNC_FAILS
@@ -496,17 +511,19 @@ TEST(LineListSave, FolderThatTheSystemCannotSyncAfterTheRenameLeavesTheNewFileAn
 {
     const ProbeFolder folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath("main.dic");
+    const QString path = folder.filePath(QStringLiteral("main.dic"));
     const QByteArray old("old=1\r\n");
     writeFile(path, old);
 
     const std::string said = folder.save(path, 3, -1, false, QStringLiteral(FOLDER_SYNC_FAILS));
-    EXPECT_EQ(said, ("Файл «" + QDir::toNativeSeparators(path) +
-                     "» записан. Но система не подтвердила, что запись дошла до диска: при "
-                     "внезапном отключении питания её можно потерять")
+    EXPECT_EQ(said, (QStringLiteral("Файл «") + QDir::toNativeSeparators(path) +
+                     QStringLiteral(
+                         "» записан. Но система не подтвердила, что запись дошла до диска: при "
+                         "внезапном отключении питания её можно потерять"))
                         .toStdString());
     EXPECT_EQ(readFile(path), QByteArray("old=1\r\nprobe=ppp\r\n"));
-    EXPECT_EQ(entriesOf(folder.filePath(".")), (QStringList{"main.dic", "save_probe"}));
+    EXPECT_EQ(entriesOf(folder.filePath(QStringLiteral("."))),
+              (QStringList{QStringLiteral("main.dic"), QStringLiteral("save_probe")}));
 }
 #endif
 
@@ -518,10 +535,10 @@ namespace
 /// nobody when \a asNobody. Returns the dictionary's path.
 QString readOnlyFolderWith(const ProbeFolder &top, const QByteArray &bytes, bool asNobody)
 {
-    const QString folder = top.filePath("Dict");
+    const QString folder = top.filePath(QStringLiteral("Dict"));
     QDir().mkpath(folder);
     QFile::setPermissions(folder, kFullFolder);
-    const QString path = QDir(folder).filePath("main.dic");
+    const QString path = QDir(folder).filePath(QStringLiteral("main.dic"));
     writeFile(path, bytes);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ReadGroup | QFileDevice::WriteGroup |
@@ -547,17 +564,19 @@ TEST(LineListSave, OrdinaryUserInAReadOnlyFolderIsRefusedAndTheFileKeepsItsBytes
     ASSERT_TRUE(top.isValid());
     const QByteArray old = storetest::dictionaryOf(100);
     const QString path = readOnlyFolderWith(top, old, asNobody);
-    const QString folder = top.filePath("Dict");
+    const QString folder = top.filePath(QStringLiteral("Dict"));
 
     const std::string message = top.save(path, 10, -1, asNobody);
     EXPECT_EQ(
-        message.rfind(("Cannot create file " + QDir::toNativeSeparators(path)).toStdString(), 0),
+        message.rfind(
+            (QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path)).toStdString(),
+            0),
         0u)
         << message;
     EXPECT_NE(message.find(QDir::toNativeSeparators(folder).toStdString()), std::string::npos)
         << message;
     EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("main.dic")});
     QFile::setPermissions(folder, kFullFolder);
 }
 
@@ -574,20 +593,25 @@ TEST(LineListSave, RootAndAnOrdinaryUserAddingAtOnceLoseNoAdd)
     ASSERT_TRUE(top.isValid());
     const QByteArray old = storetest::cp("дом= \r\nдомDesc=здание;\r\n");
     const QString path = readOnlyFolderWith(top, old, true);
-    const QString folder = top.filePath("Dict");
+    const QString folder = top.filePath(QStringLiteral("Dict"));
 
     constexpr int kEach = 150;
     QProcess root;
     QProcess user;
-    ProbeFolder::start(root, top.writer(), {"add", path, "root", QString::number(kEach)}, false);
-    ProbeFolder::start(user, top.writer(), {"add", path, "user", QString::number(kEach)}, true);
+    ProbeFolder::start(
+        root, top.writer(),
+        {QStringLiteral("add"), path, QStringLiteral("root"), QString::number(kEach)}, false);
+    ProbeFolder::start(
+        user, top.writer(),
+        {QStringLiteral("add"), path, QStringLiteral("user"), QString::number(kEach)}, true);
     ASSERT_TRUE(root.waitForFinished(300000));
     ASSERT_TRUE(user.waitForFinished(300000));
     EXPECT_EQ(root.exitCode(), 0) << root.readAllStandardError().constData();
     EXPECT_EQ(user.exitCode(), 1);
     const QString refusal = QString::fromUtf8(user.readAllStandardError());
     EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(folder))) << refusal.toStdString();
-    EXPECT_TRUE(refusal.contains("не позволяет создавать")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("не позволяет создавать")))
+        << refusal.toStdString();
 
     const QByteArray after = readFile(path).value_or(QByteArray());
     QFile::setPermissions(folder, kFullFolder);
@@ -600,7 +624,7 @@ TEST(LineListSave, RootAndAnOrdinaryUserAddingAtOnceLoseNoAdd)
     EXPECT_EQ(lost, 0) << "adds reported as written but lost";
     EXPECT_EQ(lines.count(), 2 + 3 * kEach) << "the refused user wrote something";
     EXPECT_EQ(QFileInfo(path).ownerId(), kNobody) << "the file changed hands";
-    EXPECT_EQ(entriesOf(folder), QStringList{"main.dic"});
+    EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("main.dic")});
     std::cout << "[ figures ] root adds " << kEach << ", lost " << lost
               << "; the user's first add refused with a message, nothing of it written\n";
 }
@@ -611,7 +635,7 @@ TEST(LineListSave, RootKeepsTheFilesOwnerAndGroup)
         GTEST_SKIP() << "only root may give a file to another user";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("main.dic");
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
     writeFile(path, kOldBytes);
     const QFileDevice::Permissions perms =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
@@ -693,7 +717,7 @@ TEST(LineListSave, FileHeldOpenByAnotherProgramIsWaitedForThenReported)
         << message;
     ::CloseHandle(held);
     EXPECT_EQ(readFile(path), kOldBytes);
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"мой словарь.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("мой словарь.dic")});
 
     // Let go of a moment later: the save waits for it and goes through.
     held = holdWithoutSharing(path);
@@ -705,7 +729,7 @@ TEST(LineListSave, FileHeldOpenByAnotherProgramIsWaitedForThenReported)
     EXPECT_EQ(messageOfSave(newContents(), path), "saved");
     release.join();
     EXPECT_EQ(readFile(path), QByteArray("new=2\r\n"));
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"мой словарь.dic"});
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("мой словарь.dic")});
 }
 
 #endif

@@ -416,7 +416,7 @@ void DialogTest::expectRefusedBy(QWidget *dialog, QAbstractButton *addButton,
     const QStringList typed = fields();
     const bool lockedBefore = QFileInfo::exists(DictLock::lockPathFor(dictPath));
     const QStringList boxes = press(addButton);
-    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" | ")).toStdString();
     for (const QString &needle : needles)
         EXPECT_TRUE(boxes.front().contains(needle))
             << boxes.front().toStdString() << " lacks " << needle.toStdString();

@@ -49,7 +49,10 @@ struct WordDialog {
     static QPushButton *okButton(const TAdd &d) { return d.ui->OkBtn; }
     static QStringList tabOrder()
     {
-        return {"WordEdit1", "DescMemo1", "SinMemo", "AntMemo", "AddBtn", "ClearBtn", "OkBtn"};
+        return {QStringLiteral("WordEdit1"), QStringLiteral("DescMemo1"),
+                QStringLiteral("SinMemo"),   QStringLiteral("AntMemo"),
+                QStringLiteral("AddBtn"),    QStringLiteral("ClearBtn"),
+                QStringLiteral("OkBtn")};
     }
     static QString caption() { return QStringLiteral("Добавление слова..."); }
     static QSize clientSize() { return {369, 230}; }
@@ -77,7 +80,8 @@ struct ExpressionDialog {
     static QPushButton *okButton(const TAddVir &d) { return d.ui->BitBtn1; }
     static QStringList tabOrder()
     {
-        return {"VirEdit", "VirMemo", "AddVirBtn", "BitBtn1", "Button1"};
+        return {QStringLiteral("VirEdit"), QStringLiteral("VirMemo"), QStringLiteral("AddVirBtn"),
+                QStringLiteral("BitBtn1"), QStringLiteral("Button1")};
     }
     static QString caption() { return QStringLiteral("Добавление выражения..."); }
     static QSize clientSize() { return {352, 172}; }
@@ -303,7 +307,8 @@ TYPED_TEST(EntryDialogs, EnterInAMultiLineFieldStartsANewLine)
     QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(memo, QStringLiteral("three"));
     EXPECT_TRUE(this->dialog().isVisible());
-    EXPECT_EQ(dialogs::fieldLines(*memo), (QStringList{"one", "two", "three"}));
+    EXPECT_EQ(dialogs::fieldLines(*memo),
+              (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
 }
 
 TYPED_TEST(EntryDialogs, StressKeyMarksTheLetterBeforeTheCursorInEveryTextField)
@@ -323,9 +328,11 @@ TYPED_TEST(EntryDialogs, StressKeyMarksTheLetterBeforeTheCursorInEveryTextField)
         typeText(field, QStringLiteral("X"));
         EXPECT_TRUE(this->dialog().isVisible());
     }
-    EXPECT_EQ(this->fields().constFirst(), QStringLiteral("за") + QChar(0x0301) + "Xмок");
+    EXPECT_EQ(this->fields().constFirst(),
+              QStringLiteral("за") + QChar(0x0301) + QStringLiteral("Xмок"));
     for (qsizetype k = 1; k < this->fields().size(); ++k)
-        EXPECT_EQ(this->fields().at(k), QStringLiteral("за") + QChar(0x0301) + "Xмок");
+        EXPECT_EQ(this->fields().at(k),
+                  QStringLiteral("за") + QChar(0x0301) + QStringLiteral("Xмок"));
 }
 
 TYPED_TEST(EntryDialogs, EnterOnAFocusedButtonPressesIt)
@@ -460,13 +467,15 @@ TYPED_TEST(EntryDialogs, NoDictionaryOpenFailsWithEmptyPathAndKeepsTheFields)
 TYPED_TEST(EntryDialogs, MissingDictionaryFailsAndCreatesNothing)
 {
     this->dialog().show();
-    this->main().DictFile = QDir(this->box.path("nosuch")).filePath("test.dic");
+    this->main().DictFile =
+        QDir(this->box.path(QStringLiteral("nosuch"))).filePath(QStringLiteral("test.dic"));
     this->type(QStringLiteral("дом"), QStringLiteral("здание"));
     const QStringList typed = this->fields();
-    EXPECT_EQ(this->pressAdd(), QStringList{"Cannot open file " +
-                                            QDir::toNativeSeparators(this->main().DictFile) + "."});
+    EXPECT_EQ(this->pressAdd(),
+              QStringList{QStringLiteral("Cannot open file ") +
+                          QDir::toNativeSeparators(this->main().DictFile) + QStringLiteral(".")});
     EXPECT_EQ(this->fields(), typed);
-    EXPECT_FALSE(QFileInfo::exists(this->box.path("nosuch")));
+    EXPECT_FALSE(QFileInfo::exists(this->box.path(QStringLiteral("nosuch"))));
 }
 
 TYPED_TEST(EntryDialogs, HeldLockRefusesTheAddUntilReleased)

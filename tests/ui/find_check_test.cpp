@@ -121,10 +121,11 @@ class SessionTest : public ::testing::Test
         TFind::afterEachPart = nullptr;
         TFind::linesPerPart = qsizetype(1) << 15;
     }
-    void open(const QString &text)
+    void open(const QString &text) { openBytes(cp(text)); }
+    void openBytes(const QByteArray &bytes)
     {
         dictPath = dir.filePath(QStringLiteral("test.dic"));
-        writeFile(dictPath, cp(text));
+        writeFile(dictPath, bytes);
         session.file().open(dictPath);
         session.publish();
     }
@@ -249,6 +250,38 @@ TEST_F(FindWindowAlone, TextTheCodePageCannotHoldFindsNothingAndSaysSoInTheWindo
     EXPECT_TRUE(find.ui->StatusLabel->text().contains(QStringLiteral("ничего не найдено")));
     EXPECT_EQ(script.boxes().size(), 0);
     EXPECT_EQ(script.unexpected(), 0);
+}
+
+#define ACUTE "\xCC\x81"
+
+TEST_F(FindWindowAlone, AUtf8DictionaryIsSearchedWithoutRegardToStressMarksAndMarksThemInTheMatch)
+{
+    const QByteArray bytes = "замок= \r\n"
+                             "замокDesc=висячий замо" ACUTE "к;\r\n"
+                             "за" ACUTE "мок= \r\n"
+                             "Σοφία= \r\n";
+    openBytes(bytes);
+    TFind &find = openFind();
+    ModalScript script; // any box would be unexpected
+    const QStringList castle{QStringLiteral("замок|слово|название|[замок]"),
+                             QStringLiteral("замок|слово|значение|висячий [замо\u0301к]"),
+                             QStringLiteral("за\u0301мок|слово|название|[за\u0301мок]")};
+    search(find, QStringLiteral("ЗАМОК"));
+    EXPECT_EQ(results(find), castle);
+    // The bold span takes in the mark: six UTF-16 units after "висячий ".
+    EXPECT_EQ(find.resultModel()->data(find.resultModel()->index(1, 3), FindResultModel::MatchRole),
+              QVariant(QPoint(8, 6)));
+    find.ui->FindEdit->setText(QStringLiteral("за\u0301мок"));
+    settle(find);
+    EXPECT_EQ(results(find), castle);
+    search(find, QStringLiteral("σοφία"));
+    EXPECT_EQ(results(find), QStringList{QStringLiteral("Σοφία|слово|название|[Σοφία]")});
+    // Any character may stand in a UTF-8 dictionary: no word of a code page.
+    search(find, QStringLiteral("дом✓"));
+    EXPECT_TRUE(results(find).isEmpty());
+    EXPECT_EQ(find.ui->StatusLabel->text(), QStringLiteral("Ничего не найдено"));
+    EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_EQ(readFile(dictPath), bytes);
 }
 
 TEST_F(FindWindowAlone, OpeningAResultAsksForItsEntryAndSaysWhenTheDictionaryNoLongerHoldsIt)
@@ -560,7 +593,8 @@ TEST_F(CheckWindow, ALongCheckShowsItsProgressAndCancelStopsItWhileTheMainWindow
     // A check that ends within half a second never shows a bar.
     EXPECT_TRUE(check.ui->ProgressBar->isHidden());
     EXPECT_TRUE(check.ui->CancelBtn->isHidden());
-    QTest::qWait(TCheck::progressDelayMs + 300);
+    // The bar comes from a timer once the delay has passed; a loaded machine runs it late.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return check.ui->ProgressBar->isVisible(); }, 30000));
     ASSERT_TRUE(check.checking());
     EXPECT_TRUE(check.ui->ProgressBar->isVisible());
     EXPECT_TRUE(check.ui->CancelBtn->isVisible());
@@ -729,6 +763,35 @@ TEST_F(CheckWindowAlone, BackLinksAnsweredNoWriteNothing)
     check.ui->FixBtn->click();
     EXPECT_EQ(script.boxes().size(), 1);
     EXPECT_EQ(readFile(dictPath), cp(kFaulty));
+}
+
+TEST_F(CheckWindowAlone, AUtf8DictionaryCountsAStressedSynonymAsItsWordAndWritesTheBackLinkInUtf8)
+{
+    const QByteArray bytes = "\xEF\xBB\xBF"
+                             "замок= \r\n"
+                             "замокDesc=крепость;\r\n"
+                             "твердыня= \r\n"
+                             "твердыняSin=за" ACUTE "мок;Оплот;\r\n";
+    openBytes(bytes);
+    TCheck &check = openCheck();
+    CheckResultModel *model = check.resultModel();
+    EXPECT_TRUE(model->data(model->groupIndex(dictcheck::Kind::MissingWord))
+                    .toString()
+                    .endsWith(QStringLiteral(": 1")));
+    EXPECT_EQ(model->data(model->groupIndex(dictcheck::Kind::OneSided)).toString(),
+              QStringLiteral("Односторонние связи: 1"));
+    // The pair is told by the word the synonym names.
+    EXPECT_TRUE(shown(check).contains(
+        QStringLiteral("  твердыня|синоним «замок», но у слова «замок» нет синонима «твердыня»")))
+        << shown(check).join(u'\n').toStdString();
+    ModalScript script;
+    script.then(ModalScript::pressButton(QStringLiteral("&Yes")));
+    check.ui->FixBtn->click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(readFile(dictPath), bytes + "замокSin=твердыня;\r\n");
+    settle(check);
+    EXPECT_EQ(model->data(model->groupIndex(dictcheck::Kind::OneSided)).toString(),
+              QStringLiteral("Односторонние связи: 0"));
 }
 
 TEST_F(CheckWindowAlone, BackLinksAfterAnotherProgramsChangeCheckAgainInsteadOfAsking)

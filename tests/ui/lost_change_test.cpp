@@ -42,7 +42,8 @@ class TwoCopies : public DialogTest
     /// at "|", "-" for none) when finishOther() tells it to.
     void startOther(QProcess &other, const QString &word, const QStringList &fields)
     {
-        other.start(QStringLiteral(DICT_WRITER), QStringList{"edit", dictPath, word} + fields);
+        other.start(QStringLiteral(DICT_WRITER),
+                    QStringList{QStringLiteral("edit"), dictPath, word} + fields);
         ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().constData();
         ASSERT_EQ(other.readAllStandardOutput(), QByteArray("shown\n"));
     }
@@ -112,7 +113,8 @@ TEST_F(TwoCopies, BothEditOneWordAndEachKeepsWhatTheOtherWrote)
     openHouse();
     const QStringList boxes = editSelectedWord([&] {
         QProcess other;
-        startOther(other, "дом", {"строение", "-", "-"});
+        startOther(other, QStringLiteral("дом"),
+                   {QStringLiteral("строение"), QStringLiteral("-"), QStringLiteral("-")});
         EXPECT_EQ(finishOther(other), "saved");
         EXPECT_EQ(visible(readFile(dictPath)), visible(cp("дом= \r\nдомDesc=строение;\r\n")));
 
@@ -164,7 +166,8 @@ TEST_F(TwoCopies, OtherCopyStoringLastMergesToo)
     openHouse();
     editSelectedWord([&] {
         QProcess other;
-        startOther(other, "дом", {"здание", "-", "улица"});
+        startOther(other, QStringLiteral("дом"),
+                   {QStringLiteral("здание"), QStringLiteral("-"), QStringLiteral("улица")});
         add().ui->SinMemo->setPlainText(QStringLiteral("хата"));
         add().ui->AddBtn->click();
         EXPECT_EQ(finishOther(other), "saved");
@@ -179,7 +182,8 @@ TEST_F(TwoCopies, BothChangingOneFieldIsRefusedNamingItAndKeepsTheFields)
     QStringList afterRefusal;
     const QStringList boxes = editSelectedWord([&] {
         QProcess other;
-        startOther(other, "дом", {"строение", "-", "-"});
+        startOther(other, QStringLiteral("дом"),
+                   {QStringLiteral("строение"), QStringLiteral("-"), QStringLiteral("-")});
         EXPECT_EQ(finishOther(other), "saved");
         const QByteArray theirs = cp("дом= \r\nдомDesc=строение;\r\n");
 
@@ -194,7 +198,7 @@ TEST_F(TwoCopies, BothChangingOneFieldIsRefusedNamingItAndKeepsTheFields)
         add().ui->AddBtn->click();
         EXPECT_EQ(visible(readFile(dictPath)), visible(cp("дом= \r\nдомDesc=хата;\r\n")));
     });
-    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" | ")).toStdString();
     for (const QString &needle :
          {QStringLiteral("«дом»"), QStringLiteral("«Значение»"), QStringLiteral("«строение»")})
         EXPECT_TRUE(boxes.front().contains(needle)) << boxes.front().toStdString();
@@ -204,7 +208,7 @@ TEST_F(TwoCopies, WordDeletedByTheOtherCopyIsNotSilentlyRecreated)
 {
     openHouse();
     const QStringList boxes = editSelectedWord([&] {
-        runOther({"delete", dictPath, "дом"});
+        runOther({QStringLiteral("delete"), dictPath, QStringLiteral("дом")});
         EXPECT_EQ(visible(readFile(dictPath)), visible(QByteArray()));
         add().ui->SinMemo->setPlainText(QStringLiteral("хата"));
         const QStringList typed = fieldsOfAdd();
@@ -212,7 +216,7 @@ TEST_F(TwoCopies, WordDeletedByTheOtherCopyIsNotSilentlyRecreated)
         EXPECT_EQ(visible(readFile(dictPath)), visible(QByteArray()));
         EXPECT_EQ(fieldsOfAdd(), typed);
     });
-    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(boxes.front().contains(QStringLiteral("«дом»")));
     EXPECT_TRUE(boxes.front().contains(QStringLiteral("удалила")));
 }
@@ -258,7 +262,8 @@ class HeldByAStoppedCopy : public TwoCopies
     {
         TwoCopies::SetUp();
         writeFile(dictPath, cp("кот= \r\n"));
-        holder.start(QStringLiteral(DICT_WRITER), {"hold", dictPath, "-1"});
+        holder.start(QStringLiteral(DICT_WRITER),
+                     {QStringLiteral("hold"), dictPath, QStringLiteral("-1")});
         ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().constData();
         ASSERT_EQ(holder.readAllStandardOutput(), QByteArray("locked\n"));
 #ifdef Q_OS_UNIX
@@ -327,7 +332,7 @@ TEST_F(HeldByAStoppedCopy, WindowPaintsTheBoxCancelsAndTypedKeysAreKept)
         cursorAtOnce =
             QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1;
         // Typed before the box: held, and handed to the field afterwards.
-        QTest::keyClicks(add().ui->SinMemo, "abc");
+        QTest::keyClicks(add().ui->SinMemo, QStringLiteral("abc"));
     });
     QTimer::singleShot(900, [&] {
         QMessageBox *box = waitBox();
@@ -351,7 +356,7 @@ TEST_F(HeldByAStoppedCopy, WindowPaintsTheBoxCancelsAndTypedKeysAreKept)
     EXPECT_EQ(cursorAtOnce, int(Qt::WaitCursor));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_GT(paintsBeforeBox, 5) << "the dialog did not paint while waiting";
-    ASSERT_EQ(script.boxes().size(), 1) << script.texts().join(" | ").toStdString();
+    ASSERT_EQ(script.boxes().size(), 1) << script.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(script.boxes().front().text, LockWaitBox::text());
     EXPECT_EQ(script.boxes().front().buttons, QStringList{QStringLiteral("Отмена")});
     EXPECT_LT(waitedMs, 5000) << "Cancel did not end the wait";
@@ -374,7 +379,7 @@ TEST_F(HeldByAStoppedCopy, WaitEndsAfterTheLimitWithTheBusyMessage)
     script.then([](QWidget *) {}); // the wait box: left alone
     add().ui->AddBtn->click();
     const QStringList texts = script.texts();
-    ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+    ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(texts[0], LockWaitBox::text());
     EXPECT_TRUE(texts[1].contains(QStringLiteral("сейчас изменяет другая программа")))
         << texts[1].toStdString();

@@ -235,6 +235,13 @@ TEST_F(SessionSignal, EachChangeIsToldOnceAndNothingIsToldWhenNothingChanged)
         changed.clear();
         step.run();
         QTest::qWait(20);
+        // The search window catches up when its search thread ends, which on a loaded machine
+        // can be well after the step.
+        (void)QTest::qWaitFor(
+            [&] {
+                return changed.size() >= step.told && !(main().Find && main().Find->searching());
+            },
+            kPatienceMs);
         EXPECT_EQ(changed.size(), step.told);
     }
 }

@@ -146,10 +146,22 @@ TEST_F(Spelling, UnderlinesExactlyTheWordsThatNoChosenLanguageKnows)
         QStringList expected;
     };
     const Case cases[] = {
-        {"Russian in UTF-8", {"ru_RU"}, "дом и собака, кошка", {"кошка"}},
-        {"a stress mark is no part of the word", {"ru_RU"}, "за\u0301мок замак", {"замак"}},
-        {"Russian in KOI8-R", {"ru_KOI"}, "мир, лес и море", {"и", "море"}},
-        {"two languages at once", {"ru_RU", "en_US"}, "дом house кошка cats", {"кошка", "cats"}},
+        {"Russian in UTF-8",
+         {QStringLiteral("ru_RU")},
+         "дом и собака, кошка",
+         {QStringLiteral("кошка")}},
+        {"a stress mark is no part of the word",
+         {QStringLiteral("ru_RU")},
+         "за\u0301мок замак",
+         {QStringLiteral("замак")}},
+        {"Russian in KOI8-R",
+         {QStringLiteral("ru_KOI")},
+         "мир, лес и море",
+         {QStringLiteral("и"), QStringLiteral("море")}},
+        {"two languages at once",
+         {QStringLiteral("ru_RU"), QStringLiteral("en_US")},
+         "дом house кошка cats",
+         {QStringLiteral("кошка"), QStringLiteral("cats")}},
         {"no language chosen", {}, "кошка cats", {}},
     };
     for (const Case &c : cases) {
@@ -226,7 +238,8 @@ TEST_F(Spelling, TheDictionarysOwnWordsAreNeverUnderlined)
     openInMain();
     showAdd({QStringLiteral("ru_RU")});
     addUi().DescMemo1->setPlainText(QStringLiteral("кошка КОШКА котVir мышка"));
-    EXPECT_EQ(underlined(addUi().DescMemo1), (QStringList{"котVir", "мышка"}));
+    EXPECT_EQ(underlined(addUi().DescMemo1),
+              (QStringList{QStringLiteral("котVir"), QStringLiteral("мышка")}));
 }
 
 TEST_F(Spelling, TheContextMenuOffersCorrectionsBeforeTheFieldsOwnItems)
@@ -251,8 +264,9 @@ TEST_F(Spelling, TheContextMenuOffersCorrectionsBeforeTheFieldsOwnItems)
 
         menu = contextMenu(field, 5);
         const QStringList items = captions(*menu);
-        ASSERT_GE(items.size(), 4 + own.size()) << items.join(" | ").toStdString();
-        EXPECT_TRUE(items.contains(QStringLiteral("дом"))) << items.join(" | ").toStdString();
+        ASSERT_GE(items.size(), 4 + own.size()) << items.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(items.contains(QStringLiteral("дом")))
+            << items.join(QStringLiteral(" | ")).toStdString();
         const qsizetype add = items.indexOf(spell::addToListText());
         ASSERT_GE(add, 1);
         EXPECT_LE(add, 8);
@@ -272,7 +286,8 @@ TEST_F(Spelling, AddToTheListKeepsTheWordForLaterRunsAndSkipForThisRunOnly)
     install(QStringLiteral("ru_RU"), kRussianAff, kRussianDic);
     showAdd({QStringLiteral("ru_RU")});
     addUi().DescMemo1->setPlainText(QStringLiteral("замак кошак"));
-    ASSERT_EQ(underlined(addUi().DescMemo1), (QStringList{"замак", "кошак"}));
+    ASSERT_EQ(underlined(addUi().DescMemo1),
+              (QStringList{QStringLiteral("замак"), QStringLiteral("кошак")}));
 
     trigger(contextMenu(addUi().DescMemo1, 1), spell::addToListText());
     EXPECT_EQ(underlined(addUi().DescMemo1), QStringList{QStringLiteral("кошак")});
@@ -293,7 +308,8 @@ TEST_F(Spelling, LanguagesAreChosenPerDictionaryAndDefaultToRussianAndEnglish)
     installAll();
     install(QStringLiteral("de_DE"), "SET ISO8859-15\n", "1\nHaus\n");
     const QString other = box.path(QStringLiteral("other.dic"));
-    EXPECT_EQ(spell::languagesFor(dictPath), (QStringList{"ru_RU", "en_US"}));
+    EXPECT_EQ(spell::languagesFor(dictPath),
+              (QStringList{QStringLiteral("ru_RU"), QStringLiteral("en_US")}));
 
     QStringList listed;
     ModalScript script;
@@ -304,7 +320,7 @@ TEST_F(Spelling, LanguagesAreChosenPerDictionaryAndDefaultToRussianAndEnglish)
         for (int row = 0; row < list->count(); ++row) {
             QListWidgetItem *item = list->item(row);
             listed += item->data(Qt::UserRole).toString() +
-                      (item->checkState() == Qt::Checked ? "+" : "");
+                      (item->checkState() == Qt::Checked ? QStringLiteral("+") : QString());
             // German and the KOI8-R Russian on, English off.
             const QString code = item->data(Qt::UserRole).toString();
             if (code == QLatin1String("de_DE") || code == QLatin1String("ru_KOI"))
@@ -316,9 +332,13 @@ TEST_F(Spelling, LanguagesAreChosenPerDictionaryAndDefaultToRussianAndEnglish)
     });
     main().N23Click();
     EXPECT_EQ(script.pending(), 0);
-    EXPECT_EQ(listed, (QStringList{"de_DE", "en_US+", "ru_KOI", "ru_RU+"}));
-    EXPECT_EQ(spell::languagesFor(dictPath), (QStringList{"de_DE", "ru_KOI", "ru_RU"}));
-    EXPECT_EQ(spell::languagesFor(other), (QStringList{"ru_RU", "en_US"}));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("de_DE"), QStringLiteral("en_US+"),
+                                   QStringLiteral("ru_KOI"), QStringLiteral("ru_RU+")}));
+    EXPECT_EQ(
+        spell::languagesFor(dictPath),
+        (QStringList{QStringLiteral("de_DE"), QStringLiteral("ru_KOI"), QStringLiteral("ru_RU")}));
+    EXPECT_EQ(spell::languagesFor(other),
+              (QStringList{QStringLiteral("ru_RU"), QStringLiteral("en_US")}));
 
     // None at all is a choice too, and stays one.
     spell::setLanguagesFor(dictPath, {});
@@ -394,14 +414,16 @@ TEST_F(Spelling, TheSystemsRussianAndEnglishCheckWhereTheyAreInstalled)
 {
     spell::setSearchPath({});
     const QStringList defaults = spell::defaultLanguages(spell::installedLanguages());
-    if (defaults != QStringList{"ru_RU", "en_US"})
-        GTEST_SKIP() << "no ru_RU and en_US in " << spell::searchPath().join(", ").toStdString();
+    if (defaults != QStringList{QStringLiteral("ru_RU"), QStringLiteral("en_US")})
+        GTEST_SKIP() << "no ru_RU and en_US in "
+                     << spell::searchPath().join(QStringLiteral(", ")).toStdString();
     showAdd(defaults);
     addUi().DescMemo1->setPlainText(QStringLiteral("большой дом, a big house; бальшой хауз"));
-    EXPECT_EQ(underlined(addUi().DescMemo1), (QStringList{"бальшой", "хауз"}));
+    EXPECT_EQ(underlined(addUi().DescMemo1),
+              (QStringList{QStringLiteral("бальшой"), QStringLiteral("хауз")}));
     QMenu *menu = contextMenu(addUi().DescMemo1, 28);
     EXPECT_TRUE(captions(*menu).contains(QStringLiteral("большой")))
-        << captions(*menu).join(" | ").toStdString();
+        << captions(*menu).join(QStringLiteral(" | ")).toStdString();
     menu->close();
 }
 

@@ -71,7 +71,9 @@ class CellsModel : public QAbstractTableModel
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return QStringList{"Запись", "Вид", "Поле", "Найдено"}.value(section);
+            return QStringList{QStringLiteral("Запись"), QStringLiteral("Вид"),
+                               QStringLiteral("Поле"), QStringLiteral("Найдено")}
+                .value(section);
         return {};
     }
 

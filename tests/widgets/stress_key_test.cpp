@@ -30,16 +30,19 @@ TEST(StressKey, PutsOneMarkAfterTheCharacterBeforeTheCursor)
 {
     const QString castle = QStringLiteral("замок");
     const QList<PlaceCase> cases{
-        {"after the second letter", castle, 2, QStringLiteral("за") + kAcute + "мок"},
+        {"after the second letter", castle, 2,
+         QStringLiteral("за") + kAcute + QStringLiteral("мок")},
         {"at the end", castle, 5, castle + kAcute},
-        {"an acute already there, cursor after it", QStringLiteral("за") + kAcute + "мок", 3,
-         QStringLiteral("за") + kAcute + "мок"},
-        {"an acute already there, cursor before it", QStringLiteral("за") + kAcute + "мок", 2,
-         QStringLiteral("за") + kAcute + "мок"},
-        {"a grave gives way", QStringLiteral("за") + kGrave + "мок", 3,
-         QStringLiteral("за") + kAcute + "мок"},
-        {"two marks become one", QStringLiteral("за") + kGrave + kAcute + "мок", 4,
-         QStringLiteral("за") + kAcute + "мок"},
+        {"an acute already there, cursor after it",
+         QStringLiteral("за") + kAcute + QStringLiteral("мок"), 3,
+         QStringLiteral("за") + kAcute + QStringLiteral("мок")},
+        {"an acute already there, cursor before it",
+         QStringLiteral("за") + kAcute + QStringLiteral("мок"), 2,
+         QStringLiteral("за") + kAcute + QStringLiteral("мок")},
+        {"a grave gives way", QStringLiteral("за") + kGrave + QStringLiteral("мок"), 3,
+         QStringLiteral("за") + kAcute + QStringLiteral("мок")},
+        {"two marks become one", QStringLiteral("за") + kGrave + kAcute + QStringLiteral("мок"), 4,
+         QStringLiteral("за") + kAcute + QStringLiteral("мок")},
         {"a letter outside Cyrillic", QStringLiteral("cafe"), 4, QStringLiteral("cafe") + kAcute},
         {"a letter outside the first plane", QString::fromUcs4(U"x\U0001D400", 2), 3,
          QString::fromUcs4(U"x\U0001D400", 2) + kAcute},
@@ -69,11 +72,11 @@ TEST(StressKey, EitherLayoutsKeyMarksTheLineFieldAndItsUndoTakesItBack)
         field.setText(QStringLiteral("замок"));
         field.setCursorPosition(2);
         QTest::sendKeyEvent(QTest::Click, &field, Qt::Key(key), QString(), Qt::ControlModifier);
-        EXPECT_EQ(field.text(), QStringLiteral("за") + kAcute + "мок") << key;
+        EXPECT_EQ(field.text(), QStringLiteral("за") + kAcute + QStringLiteral("мок")) << key;
         EXPECT_EQ(field.cursorPosition(), 3) << key;
         // Again on the same letter: still one mark.
         QTest::sendKeyEvent(QTest::Click, &field, Qt::Key(key), QString(), Qt::ControlModifier);
-        EXPECT_EQ(field.text(), QStringLiteral("за") + kAcute + "мок") << key;
+        EXPECT_EQ(field.text(), QStringLiteral("за") + kAcute + QStringLiteral("мок")) << key;
         field.undo();
         EXPECT_EQ(field.text(), QStringLiteral("замок")) << key;
     }
@@ -93,14 +96,14 @@ TEST(StressKey, MarksTheLineOfTheMultiLineFieldThatHoldsTheCursor)
     cursor.setPosition(6 + 4); // after «замо» on the second line
     field.setTextCursor(cursor);
     QTest::keyClick(&field, Qt::Key_Apostrophe, Qt::ControlModifier);
-    EXPECT_EQ(field.toPlainText(), QStringLiteral("замок\nзамо") + kAcute + "к");
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("замок\nзамо") + kAcute + QStringLiteral("к"));
     EXPECT_EQ(field.textCursor().position(), 6 + 5);
     // At the start of a line there is nothing to stress: the line break is
     // not the character before.
     cursor.setPosition(6);
     field.setTextCursor(cursor);
     QTest::keyClick(&field, Qt::Key_Apostrophe, Qt::ControlModifier);
-    EXPECT_EQ(field.toPlainText(), QStringLiteral("замок\nзамо") + kAcute + "к");
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("замок\nзамо") + kAcute + QStringLiteral("к"));
     field.undo();
     EXPECT_EQ(field.toPlainText(), QStringLiteral("замок\nзамок"));
 }
@@ -143,7 +146,7 @@ TEST(StressKey, ContextMenuOffersTheMarkBesideTheFieldsOwnItems)
     line.setCursorPosition(2);
     line.show();
     chooseFromContextMenu(&line, &line);
-    EXPECT_EQ(line.text(), QStringLiteral("за") + kAcute + "мок");
+    EXPECT_EQ(line.text(), QStringLiteral("за") + kAcute + QStringLiteral("мок"));
 
     QPlainTextEdit memo;
     stresskey::install(&memo);

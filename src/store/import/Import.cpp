@@ -6,6 +6,7 @@
 #include "store/DictionaryFile.h"
 #include "store/LineList.h"
 #include "store/Messages.h"
+#include "store/Parallel.h"
 #include "store/StoreError.h"
 #include "store/Utf8.h"
 
@@ -14,7 +15,8 @@
 #include <QSet>
 
 #include <algorithm>
-#include <unordered_set>
+#include <exception>
+#include <string>
 
 namespace exchange
 {
@@ -271,23 +273,33 @@ dict::Items missingFrom(const dict::Items &mine, const dict::Items &theirs)
 
 const QByteArrayView kSuffixes[] = {dict::kDesc, dict::kSin, dict::kAnt};
 
-// The folded hash of a name, in the dictionary's encoding.
-std::uint64_t foldedHashOf(TextEncoding encoding, QByteArrayView name) noexcept
+// The folded hash of the name \a name followed by \a suffix, in the
+// dictionary's encoding, without making that name.
+std::uint64_t foldedHashOf(TextEncoding encoding, QByteArrayView name,
+                           QByteArrayView suffix = {}) noexcept
 {
-    if (encoding == TextEncoding::Utf8)
-        return utf8::foldedHash(name);
+    if (encoding == TextEncoding::Utf8) {
+        if (suffix.isEmpty())
+            return utf8::foldedHash(name);
+        std::string joined(name.data(), std::size_t(name.size()));
+        joined.append(suffix.data(), std::size_t(suffix.size()));
+        return utf8::foldedHash(QByteArrayView(joined.data(), qsizetype(joined.size())));
+    }
     std::uint64_t h = 0xcbf29ce484222325u;
-    for (const char c : name)
-        h = (h ^ cp1251::fold(static_cast<unsigned char>(c))) * 0x100000001b3u;
+    for (const QByteArrayView part : {name, suffix}) {
+        for (const char c : part)
+            h = (h ^ cp1251::fold(static_cast<unsigned char>(c))) * 0x100000001b3u;
+    }
     return h ^ (h >> 29);
 }
 
-// The first name of \a count (name(i) gives them) that is, without regard to
-// case, one before it: {earlier, later}; {-1, -1} when all differ. An open
-// table of indexes rather than a set of nodes: a million names would be a
-// million allocations.
-template <class Name>
-std::pair<qsizetype, qsizetype> firstRepeat(TextEncoding encoding, std::size_t count, Name name)
+// The first of \a count names (hash(i) their folded hashes, same(i, j)
+// whether two are one without regard to case) that repeats one before it:
+// {earlier, later}; {-1, -1} when all differ. An open table of indexes
+// rather than a set of nodes: a million names would be a million
+// allocations.
+template <class Hash, class Same>
+std::pair<qsizetype, qsizetype> firstRepeat(std::size_t count, Hash hash, Same same)
 {
     std::size_t size = 16;
     while (size < count * 2)
@@ -295,15 +307,14 @@ std::pair<qsizetype, qsizetype> firstRepeat(TextEncoding encoding, std::size_t c
     std::vector<std::uint32_t> table(size, 0); // index + 1
     std::vector<std::uint64_t> hashes(size);
     for (std::size_t i = 0; i < count; ++i) {
-        const QByteArrayView n = name(i);
-        const std::uint64_t h = foldedHashOf(encoding, n);
+        const std::uint64_t h = hash(i);
         for (std::size_t at = h & (size - 1);; at = (at + 1) & (size - 1)) {
             if (table[at] == 0) {
                 table[at] = std::uint32_t(i + 1);
                 hashes[at] = h;
                 break;
             }
-            if (hashes[at] == h && codec::equalsFolded(encoding, name(table[at] - 1), n))
+            if (hashes[at] == h && same(table[at] - 1, i))
                 return {qsizetype(table[at] - 1), qsizetype(i)};
         }
     }
@@ -439,8 +450,7 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source)
     const TextEncoding encoding = lines.encoding();
     ImportPlan plan;
     plan.path = source.path;
-    plan.entries.reserve(source.entries.size());
-    for (const ImportEntry &entry : source.entries) {
+    const auto planned = [&](const ImportEntry &entry) {
         PlannedEntry planned;
         planned.expression = entry.expression;
         planned.line = entry.line;
@@ -464,18 +474,46 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source)
             throw StoreError(failure::ImportNotInCodePage{source.path, entry.line, nameField,
                                                           entry.name, *character});
         }
-        plan.entries.push_back(std::move(planned));
+        return planned;
+    };
+    // Each half of a big file on a thread of its own; the refusal of the
+    // first half, when both have one, is the one the user reads first.
+    const std::size_t count = source.entries.size();
+    plan.entries.resize(count);
+    std::exception_ptr failures[2];
+    const auto encodeRange = [&](std::size_t begin, std::size_t end, std::exception_ptr &failure) {
+        try {
+            for (std::size_t i = begin; i < end; ++i)
+                plan.entries[i] = planned(source.entries[i]);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    if (parallel::worthAThread(count)) {
+        const std::size_t middle = count / 2;
+        parallel::both([&] { encodeRange(middle, count, failures[1]); },
+                       [&] { encodeRange(0, middle, failures[0]); });
+    } else {
+        encodeRange(0, count, failures[0]);
+    }
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     // One entry twice would be written twice, the second over the first. A
     // word and an expression of one name are two entries: the expression's
     // key keeps its suffix.
-    std::vector<QByteArray> keys;
-    keys.reserve(plan.entries.size());
-    for (const PlannedEntry &e : plan.entries)
-        keys.push_back(e.expression ? dict::concat(e.name, "\x01") : e.name);
-    const auto [first, again] =
-        firstRepeat(encoding, keys.size(), [&](std::size_t i) { return QByteArrayView(keys[i]); });
+    const std::vector<PlannedEntry> &all = plan.entries;
+    const auto [first, again] = firstRepeat(
+        all.size(),
+        [&](std::size_t i) {
+            return foldedHashOf(encoding, all[i].name, all[i].expression ? "\x01" : "");
+        },
+        [&](std::size_t i, std::size_t j) {
+            return all[i].expression == all[j].expression &&
+                   codec::equalsFolded(encoding, all[i].name, all[j].name);
+        });
     if (again >= 0) {
         const PlannedEntry &e = plan.entries[std::size_t(again)];
         failure::ImportRefused facts = refusal(source.path, e.line, Reason::Twice);
@@ -505,17 +543,28 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source)
 namespace
 {
 
-// The names of the lines an entry may write.
-void namesOf(const PlannedEntry &e, std::vector<QByteArray> &out)
+// A line an entry may write: the entry's, and which of its names (0 the
+// word line or the expression's line, 1 to 3 a word's lists).
+struct NameRef {
+    std::uint32_t entry;
+    std::uint32_t part;
+};
+
+QByteArrayView suffixOf(const PlannedEntry &e, std::uint32_t part)
 {
-    if (e.expression) {
-        out.push_back(dict::concat(e.name, dict::kVir));
+    if (e.expression)
+        return dict::kVir;
+    return part == 0 ? QByteArrayView() : kSuffixes[part - 1];
+}
+
+void namesOf(const PlannedEntry &e, std::uint32_t entry, std::vector<NameRef> &out)
+{
+    out.push_back({entry, 0});
+    if (e.expression)
         return;
-    }
-    out.push_back(e.name);
-    for (std::size_t k = 0; k < 3; ++k) {
+    for (std::uint32_t k = 0; k < 3; ++k) {
         if (e.lists[k])
-            out.push_back(dict::concat(e.name, kSuffixes[k]));
+            out.push_back({entry, k + 1});
     }
 }
 
@@ -547,18 +596,38 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice)
 {
     lines.ensureIndexed();
     const TextEncoding encoding = lines.encoding();
-    std::vector<QByteArray> names;
-    names.reserve(plan.entries.size() * 4);
-    std::vector<std::size_t> firstName(plan.entries.size() + 1);
-    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+    const std::vector<PlannedEntry> &all = plan.entries;
+    std::vector<NameRef> names;
+    names.reserve(all.size() * 4);
+    std::vector<std::size_t> firstName(all.size() + 1);
+    for (std::size_t i = 0; i < all.size(); ++i) {
         firstName[i] = names.size();
-        namesOf(plan.entries[i], names);
+        namesOf(all[i], std::uint32_t(i), names);
     }
     firstName.back() = names.size();
+    // A name made in a buffer that is used again, not allocated each time.
+    std::string buffer;
+    const auto nameOf = [&](const NameRef &ref, std::string &into) {
+        const PlannedEntry &e = all[ref.entry];
+        const QByteArrayView suffix = suffixOf(e, ref.part);
+        into.assign(e.name.constData(), std::size_t(e.name.size()));
+        into.append(suffix.data(), std::size_t(suffix.size()));
+        return QByteArrayView(into.data(), qsizetype(into.size()));
+    };
 
-    const bool independent = firstRepeat(encoding, names.size(), [&](std::size_t i) {
-                                 return QByteArrayView(names[i]);
-                             }).second < 0;
+    std::string other;
+    const bool independent =
+        firstRepeat(
+            names.size(),
+            [&](std::size_t i) {
+                const PlannedEntry &e = all[names[i].entry];
+                return foldedHashOf(encoding, e.name, suffixOf(e, names[i].part));
+            },
+            [&](std::size_t i, std::size_t j) {
+                return codec::equalsFolded(encoding, nameOf(names[i], buffer),
+                                           nameOf(names[j], other));
+            })
+            .second < 0;
 
     qsizetype written = 0;
     const auto one = [&](const PlannedEntry &e) {
@@ -583,12 +652,13 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice)
     std::vector<char> untouched(plan.entries.size(), 1);
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         for (std::size_t n = firstName[i]; n < firstName[i + 1] && untouched[i]; ++n)
-            untouched[i] = lines.indexOfName(names[n]) < 0;
+            untouched[i] = lines.indexOfName(nameOf(names[n], buffer)) < 0;
     }
     // In the file's order: a run of untouched entries goes in at once, as
     // writing them one by one would append it.
     std::vector<QByteArray> appended;
     appended.reserve(names.size());
+    names = {}; // a few dozen megabytes for a big import, not needed any more
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         if (untouched[i]) {
             linesOf(plan.entries[i], appended);
