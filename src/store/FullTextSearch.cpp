@@ -255,13 +255,24 @@ template <> class Matcher<codec::Utf8>
 {
   public:
     explicit Matcher(const Needle &needle)
-        : key_(needle.letters()), firsts_(needle.firstSpellings())
+        : key_(needle.letters()), firsts_(needle.firstSpellings()), nexts_(needle.secondSpellings())
     {
         letters_.reserve(8);
+        // The second letter is tested where the first ends, when every
+        // spelling of the first is as long.
+        nextAt_ = nexts_.empty() ? 0 : firsts_.front().length;
+        for (const Needle::Spelling &f : firsts_) {
+            if (f.length != nextAt_)
+                nextAt_ = 0;
+        }
 #if defined(LEXOMIR_BYTES16)
         for (std::size_t i = 0; i < firsts_.size(); ++i) {
             leads_[i] = cpu::splat16(char(firsts_[i].lead));
             seconds_[i] = cpu::splat16(char(firsts_[i].second));
+        }
+        for (std::size_t i = 0; i < nexts_.size(); ++i) {
+            nextLeads_[i] = cpu::splat16(char(nexts_[i].lead));
+            nextSeconds_[i] = cpu::splat16(char(nexts_[i].second));
         }
 #endif
     }
@@ -289,7 +300,10 @@ template <> class Matcher<codec::Utf8>
                                          ? lead
                                          : cpu::and16(lead, cpu::equal16(after, seconds[i])));
             }
-            if (const unsigned mask = cpu::bits16(hit))
+            unsigned mask = cpu::bits16(hit);
+            if (mask && nextAt_ && end - p >= 17 + nextAt_)
+                mask &= nextMask(p + nextAt_);
+            if (mask)
                 return p + std::countr_zero(mask);
             p += 16;
         }
@@ -326,6 +340,28 @@ template <> class Matcher<codec::Utf8>
         return reinterpret_cast<const char *>(q);
     }
 
+#if defined(LEXOMIR_BYTES16)
+    // The places among sixteen from \a q where the second letter may begin,
+    // or a mark may stand between it and the first: every mark's first byte
+    // is CC or above, as are some letters, but never D0 or D1 (Cyrillic).
+    unsigned nextMask(const char *q) const noexcept
+    {
+        const cpu::Bytes16 here = cpu::load16(q);
+        const cpu::Bytes16 after = cpu::load16(q + 1);
+        const unsigned high = cpu::bits16(here);
+        const unsigned fromCC = cpu::bits16(cpu::greaterSigned16(here, cpu::splat16(char(0xCB))));
+        const unsigned cyrillic =
+            cpu::bits16(cpu::eitherOf16(here, cpu::splat16(char(0xD0)), cpu::splat16(char(0xD1))));
+        unsigned mask = high & fromCC & ~cyrillic;
+        for (std::size_t j = 0; j < nexts_.size(); ++j) {
+            const cpu::Bytes16 lead = cpu::equal16(here, nextLeads_[j]);
+            mask |= cpu::bits16(
+                nexts_[j].oneByte ? lead : cpu::and16(lead, cpu::equal16(after, nextSeconds_[j])));
+        }
+        return mask & 0xFFFF;
+    }
+#endif
+
     // Whether [p, stop) is one code point, as the list's last item counts.
     static bool oneLetter(const char *p, const char *stop) noexcept
     {
@@ -339,9 +375,14 @@ template <> class Matcher<codec::Utf8>
     const std::vector<Needle::Spelling> &firsts_;
     // The letters of the one cluster read last; kept to save allocations.
     mutable std::vector<char32_t> letters_;
+    const std::vector<Needle::Spelling> &nexts_;
+    // Where the second letter begins after the first; 0: not tested.
+    qsizetype nextAt_ = 0;
 #if defined(LEXOMIR_BYTES16)
     cpu::Bytes16 leads_[kMostSpellings];
     cpu::Bytes16 seconds_[kMostSpellings];
+    cpu::Bytes16 nextLeads_[kMostSpellings];
+    cpu::Bytes16 nextSeconds_[kMostSpellings];
 #endif
 };
 
@@ -587,6 +628,8 @@ std::optional<Needle> Needle::fromText(TextEncoding encoding, const QString &tex
     needle.folded_ =
         QString::fromUcs4(needle.letters_.data(), qsizetype(needle.letters_.size())).toUtf8();
     needle.firstSpellings_ = spellingsOf(needle.letters_.front());
+    if (needle.letters_.size() > 1)
+        needle.secondSpellings_ = spellingsOf(needle.letters_[1]);
     return needle;
 }
 
@@ -614,7 +657,7 @@ std::vector<Needle::Spelling> Needle::spellingsOf(char32_t folded)
         const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
         const Spelling s{static_cast<unsigned char>(bytes[0]),
                          static_cast<unsigned char>(bytes.size() > 1 ? bytes[1] : 0),
-                         bytes.size() == 1};
+                         bytes.size() == 1, static_cast<unsigned char>(bytes.size())};
         const bool seen = std::any_of(out.begin(), out.end(), [&](const Spelling &o) {
             return o.lead == s.lead && o.second == s.second && o.oneByte == s.oneByte;
         });
