@@ -96,6 +96,8 @@ class Needle
     const std::vector<Spelling> &firstSpellings() const noexcept { return firstSpellings_; }
     /// UTF-8: the same for the second letter; empty for a text of one.
     const std::vector<Spelling> &secondSpellings() const noexcept { return secondSpellings_; }
+    /// UTF-8: the same for the third letter; empty for a text of two.
+    const std::vector<Spelling> &thirdSpellings() const noexcept { return thirdSpellings_; }
 
   private:
     Needle() = default;
@@ -106,6 +108,7 @@ class Needle
     std::vector<char32_t> letters_;
     std::vector<Spelling> firstSpellings_;
     std::vector<Spelling> secondSpellings_;
+    std::vector<Spelling> thirdSpellings_;
 };
 
 /// Hits in line order, held in the pieces they were found in: a piece goes
