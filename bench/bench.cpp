@@ -20,7 +20,8 @@
 //                              the list: the p99 and the slowest key, the
 //                              first key that meets a prefix in another
 //                              case after an open and after an edit among
-//                              them
+//                              them; on a UTF-8 file also names with a
+//                              stress mark, typed with it and without it
 //   lexomir-bench list FILE    the entries both lists show, in UTF-8
 //   lexomir-bench add FILE     20 presses of "Добавить", each beside dd bs=1M
 //                              conv=fsync of FILE: the first and the median
@@ -451,20 +452,25 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
 
 // A dictionary of \a count words, one letter starting every other one, so that
 // a one-letter prefix selects a run of half the list.
-QString writeSkewedDictionary(const QString &folder, qsizetype count)
+QString writeSkewedDictionary(const QString &folder, qsizetype count, TextEncoding encoding)
 {
     const QString path = folder + QStringLiteral("/skewed.dic");
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return {};
-    const QByteArray letters =
-        cp1251::fromUnicodeOrThrow(QStringLiteral("абвгдежзиклмнпрстуфхцчшэюя"));
-    const QByteArray heavy = cp1251::fromUnicodeOrThrow(QStringLiteral("о"));
+    // In the encoding of the dictionary measured, so that its own code path
+    // is the one the keys meet.
+    const QString letters = QStringLiteral("абвгдежзиклмнпрстуфхцчшэюя");
+    std::vector<QByteArray> encoded;
+    for (const QChar letter : letters)
+        encoded.push_back(codec::fromUnicodeOrThrow(encoding, QString(letter)));
+    const QByteArray heavy = codec::fromUnicodeOrThrow(encoding, QStringLiteral("о"));
+    const auto size = qsizetype(encoded.size());
     QByteArray chunk;
     for (qsizetype i = 0; i < count; ++i) {
-        QByteArray word = i % 2 ? heavy : QByteArray(1, letters[(i / 2) % letters.size()]);
-        for (qsizetype n = i / 2 + 1; n > 0; n /= letters.size())
-            word += letters[n % letters.size()];
+        QByteArray word = i % 2 ? heavy : encoded[std::size_t((i / 2) % size)];
+        for (qsizetype n = i / 2 + 1; n > 0; n /= size)
+            word += encoded[std::size_t(n % size)];
         chunk += word + "= \r\n";
         if (chunk.size() > (1 << 20)) {
             out.write(chunk);
@@ -589,12 +595,48 @@ std::vector<Typist::Keystroke> typeRepeatedly(Typist &typist, QChar letter, int 
 // The first letter that starts the most entries, as it stands in the list.
 QChar commonestFirstLetter(const NameList &names)
 {
-    std::vector<qsizetype> counts(256);
-    for (qsizetype i = 0; i < names.count(); ++i)
-        if (!names.at(i).isEmpty())
-            ++counts[static_cast<unsigned char>(names.at(i)[0])];
+    std::vector<qsizetype> counts(0x10000);
+    for (qsizetype i = 0; i < names.count(); ++i) {
+        const QByteArrayView name = names.at(i);
+        if (name.isEmpty())
+            continue;
+        // A UTF-8 letter takes up to four bytes; the code page's, one.
+        const QString first =
+            codec::toUnicode(names.encoding(), name.first(std::min<qsizetype>(name.size(), 4)));
+        if (!first.isEmpty())
+            ++counts[first.at(0).unicode()];
+    }
     const auto most = std::max_element(counts.begin(), counts.end()) - counts.begin();
-    return cp1251::toUnicode(QByteArray(1, char(most))).at(0);
+    return QChar(char16_t(most));
+}
+
+// The keys of random names that hold a stress mark, typed as they stand
+// (the mark among the keys) and again without their marks, which must meet
+// the same entries: both kinds of prefix a user of a UTF-8 dictionary types.
+struct StressKeys {
+    std::vector<Typist::Keystroke> stressed;
+    std::vector<Typist::Keystroke> unstressed;
+};
+StressKeys typeStressedNames(Typist &typist, const NameList &names, std::mt19937 &rng)
+{
+    StressKeys out;
+    std::uniform_int_distribution<qsizetype> pick(0, names.count() - 1);
+    int words = 0;
+    for (int tries = 0; words < 150 && tries < 200000; ++tries) {
+        const QString word = codec::toUnicode(names.encoding(), names.at(pick(rng)));
+        if (!word.contains(QChar(0x0301)) && !word.contains(QChar(0x0300)))
+            continue;
+        ++words;
+        typist.clear();
+        for (const QChar ch : word)
+            out.stressed.push_back(typist.type(ch));
+        QString plain = word;
+        plain.remove(QChar(0x0301)).remove(QChar(0x0300));
+        typist.clear();
+        for (const QChar ch : plain)
+            out.unstressed.push_back(typist.type(ch));
+    }
+    return out;
 }
 
 int benchSearch(const QString &file, const QString &settingsDir)
@@ -614,7 +656,7 @@ int benchSearch(const QString &file, const QString &settingsDir)
         std::uniform_int_distribution<qsizetype> pick(0, names.count() - 1);
         std::vector<Typist::Keystroke> keystrokes;
         for (int n = 0; n < 300; ++n) {
-            const QString word = cp1251::toUnicode(names.at(pick(rng)));
+            const QString word = codec::toUnicode(names.encoding(), names.at(pick(rng)));
             typist.clear();
             for (const QChar ch : word)
                 keystrokes.push_back(typist.type(ch));
@@ -625,11 +667,19 @@ int benchSearch(const QString &file, const QString &settingsDir)
         // no entry matches letter for letter.
         const QChar letter = commonestFirstLetter(names);
         reportKeystrokes("capital", typeRepeatedly(typist, letter.toUpper(), 200), walk);
+
+        if (names.encoding() == TextEncoding::Utf8) {
+            const StressKeys stress = typeStressedNames(typist, names, rng);
+            if (!stress.stressed.empty()) {
+                reportKeystrokes("stressed", stress.stressed, walk);
+                reportKeystrokes("unstressed", stress.unstressed, walk);
+            }
+        }
     }
 
     // One letter starts half the words.
     QTemporaryDir folder;
-    const QString skewed = writeSkewedDictionary(folder.path(), names.count());
+    const QString skewed = writeSkewedDictionary(folder.path(), names.count(), names.encoding());
     main.reset();
     if (skewed.isEmpty()) {
         std::fprintf(stderr, "cannot write a dictionary in %s\n", qPrintable(folder.path()));
@@ -947,6 +997,12 @@ int benchThreads(const QString &file)
             // Reading the file, from the cache as it was just read.
             readWholeFile(file, bytes.size() + 1);
             lap(steps[5]);
+            // A figure for two threads is only one if the work took them.
+            if ((threads.threadsUsed() > 1) != bool(two)) {
+                std::fprintf(stderr, "the work forced onto %s ran on %u\n",
+                             two ? "two threads" : "one thread", threads.threadsUsed());
+                return 1;
+            }
         }
     }
     for (const Step &step : steps)

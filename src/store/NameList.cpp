@@ -446,7 +446,10 @@ void NameList::groupByCase() const
             for (std::size_t i = from; i < to; ++i) {
                 if (i + kAhead < to)
                     prefetchEntry(i + kAhead);
-                capitals_[i] = std::uint8_t(capitalsOf(at(qsizetype(i)), kCaseChars));
+                capitals_[i] =
+                    std::uint8_t(encoding_ == TextEncoding::Utf8
+                                     ? utf8::keyCapitals(at(qsizetype(i)), utf8::kPackedChars)
+                                     : capitalsOf(at(qsizetype(i)), kCaseChars));
             }
         };
         if (twoThreads)
@@ -496,19 +499,79 @@ void NameList::groupByCase() const
     grouped_ = true;
 }
 
+namespace
+{
+
+// What the prefix search asks of the names of each encoding: the order of
+// the sort, a prefix without regard to case and letter for letter, and the
+// capitals among a prefix's first characters.
+template <class Codec> struct PrefixRules;
+
+template <> struct PrefixRules<codec::Cp1251> {
+    static int compare(QByteArrayView name, QByteArrayView prefix) noexcept
+    {
+        return compareFolded(name, prefix);
+    }
+    static bool startsWithFolded(QByteArrayView name, QByteArrayView prefix) noexcept
+    {
+        return ::startsWithFolded(name, prefix);
+    }
+    static bool startsWith(QByteArrayView name, QByteArrayView prefix) noexcept
+    {
+        return name.startsWith(prefix);
+    }
+    // Of the first \a chars characters, at most kCaseChars.
+    static std::uint32_t capitals(QByteArrayView prefix, qsizetype &chars) noexcept
+    {
+        chars = std::min(prefix.size(), kCaseChars);
+        return capitalsOf(prefix, chars);
+    }
+};
+
+// UTF-8 names compare by their keys, which ignore the stress marks.
+template <> struct PrefixRules<codec::Utf8> {
+    static int compare(QByteArrayView name, QByteArrayView prefix) noexcept
+    {
+        return utf8::compareKeys(name, prefix);
+    }
+    static bool startsWithFolded(QByteArrayView name, QByteArrayView prefix) noexcept
+    {
+        return utf8::keyStartsWith(name, prefix);
+    }
+    static bool startsWith(QByteArrayView name, QByteArrayView prefix) noexcept
+    {
+        return utf8::keyStartsWith(name, prefix, false);
+    }
+    static std::uint32_t capitals(QByteArrayView prefix, qsizetype &chars) noexcept
+    {
+        // As many characters as the packed key holds: the sort reads the
+        // entries' capitals with their keys.
+        int length = 0;
+        const std::uint32_t bits = utf8::keyCapitals(prefix, utf8::kPackedChars, &length);
+        chars = length;
+        return bits;
+    }
+};
+
+} // namespace
+
 qsizetype NameList::findPrefix(QByteArrayView prefix) const
 {
     if (prefix.isEmpty())
         return -1;
-    if (encoding_ == TextEncoding::Utf8)
-        return findPrefixUtf8(prefix);
+    return codec::dispatch(encoding_, [&](auto c) { return findPrefixWith<decltype(c)>(prefix); });
+}
+
+template <class Codec> qsizetype NameList::findPrefixWith(QByteArrayView prefix) const
+{
+    using Rules = PrefixRules<Codec>;
     // Every entry that begins with the prefix in any case sits in one run
     // [first, end): the entries from the first one not below the prefix on.
     qsizetype lo = 0;
     qsizetype hi = count();
     while (lo < hi) {
         const qsizetype mid = lo + (hi - lo) / 2;
-        if (compareFolded(at(mid), prefix) < 0)
+        if (Rules::compare(at(mid), prefix) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -517,7 +580,7 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
     hi = count();
     while (lo < hi) {
         const qsizetype mid = lo + (hi - lo) / 2;
-        if (startsWithFolded(at(mid), prefix))
+        if (Rules::startsWithFolded(at(mid), prefix))
             lo = mid + 1;
         else
             hi = mid;
@@ -525,7 +588,7 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
     const qsizetype end = lo;
     if (first == end)
         return -1;
-    if (at(first).startsWith(prefix))
+    if (Rules::startsWith(at(first), prefix))
         return first;
 
     // The run is sorted without regard to case, so the entries that begin
@@ -534,14 +597,14 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
     // the first at or past the run's start is that group's candidate.
     if (!grouped_)
         groupByCase();
-    const qsizetype chars = std::min(prefix.size(), kCaseChars);
+    qsizetype chars = 0;
+    const std::uint32_t wanted = Rules::capitals(prefix, chars);
     const std::uint32_t mask = (std::uint32_t(1) << chars) - 1;
-    const std::uint32_t wanted = capitalsOf(prefix, chars);
     auto best = std::uint32_t(end);
     if (wanted == 0) {
         // The entries without a capital: most often the very next ones.
         for (auto i = std::uint32_t(first); i < best; ++i) {
-            if (capitals_[i] == 0 && at(i).startsWith(prefix)) {
+            if (capitals_[i] == 0 && Rules::startsWith(at(i), prefix)) {
                 best = i;
                 break;
             }
@@ -554,7 +617,7 @@ qsizetype NameList::findPrefix(QByteArrayView prefix) const
         auto it = std::lower_bound(byCase_.begin() + g.begin, groupEnd, std::uint32_t(first));
         // Past kCaseChars the bits say nothing: check letter for letter.
         for (; it != groupEnd && *it < best; ++it) {
-            if (at(*it).startsWith(prefix)) {
+            if (Rules::startsWith(at(*it), prefix)) {
                 best = *it;
                 break;
             }
@@ -571,6 +634,8 @@ namespace
 struct KeyedEntry {
     std::uint64_t key;
     std::uint32_t index;
+    // Its capitals' bits (see capitals_), read with the key.
+    std::uint8_t capitals;
 };
 
 // Equal keys: capitals first (they come first in UTF-8 as in the code
@@ -590,24 +655,29 @@ void NameList::sortUtf8()
 {
     grouped_ = false;
     const std::size_t n = std::size_t(count());
-    if (n < 2)
+    if (n < 2) {
+        decltype(capitals_)().swap(capitals_);
+        groupByCase();
         return;
+    }
     UninitVector<KeyedEntry> entries(n);
     UninitVector<std::uint64_t> known;
     known.swap(headKeys_);
-    const bool haveKeys = known.size() == n;
+    const bool haveKeys = known.size() == n && capitals_.size() == n;
     if (haveKeys) {
         for (std::size_t i = 0; i < n; ++i)
-            entries[i] = KeyedEntry{known[i], std::uint32_t(i)};
-        decltype(known)().swap(known);
+            entries[i] = KeyedEntry{known[i], std::uint32_t(i), capitals_[i]};
     }
+    decltype(known)().swap(known);
     auto makeKeys = [&](std::size_t from, std::size_t to) {
         if (haveKeys)
             return;
         for (std::size_t i = from; i < to; ++i) {
             if (i + kAhead < to)
                 prefetchEntry(i + kAhead);
-            entries[i] = KeyedEntry{utf8::packedKey(at(qsizetype(i))), std::uint32_t(i)};
+            std::uint8_t capitals = 0;
+            const std::uint64_t key = utf8::packedKey(at(qsizetype(i)), capitals);
+            entries[i] = KeyedEntry{key, std::uint32_t(i), capitals};
         }
     };
     const auto less = [&](const KeyedEntry &a, const KeyedEntry &b) {
@@ -640,9 +710,14 @@ void NameList::sortUtf8()
         std::sort(first, last, less);
     }
     UninitVector<std::uint32_t> sorted(n);
-    for (std::size_t i = 0; i < n; ++i)
+    capitals_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
         sorted[i] = starts_[entries[i].index];
+        capitals_[i] = entries[i].capitals;
+    }
     starts_.swap(sorted);
+    decltype(entries)().swap(entries);
+    groupByCase();
 }
 
 NameList NameList::sortedHeadUtf8(qsizetype rows) const
@@ -661,11 +736,12 @@ NameList NameList::sortedHeadUtf8(qsizetype rows) const
     // Every entry whose packed key is no larger than the rows-th smallest:
     // all that sort before any of them are in.
     UninitVector<std::uint64_t> keys(n);
+    UninitVector<std::uint8_t> capitals(n);
     auto makeKeys = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             if (i + kAhead < to)
                 prefetchEntry(i + kAhead);
-            keys[i] = utf8::packedKey(at(qsizetype(i)));
+            keys[i] = utf8::packedKey(at(qsizetype(i)), capitals[i]);
         }
     };
     if (parallel::worthAThread(n))
@@ -684,39 +760,6 @@ NameList NameList::sortedHeadUtf8(qsizetype rows) const
     }
     head.sortInPlace();
     headKeys_.swap(keys);
+    capitals_.swap(capitals);
     return head;
-}
-
-qsizetype NameList::findPrefixUtf8(QByteArrayView prefix) const
-{
-    // Every entry whose key begins with the prefix's sits in one run
-    // [first, end), as in the code page's list.
-    qsizetype lo = 0;
-    qsizetype hi = count();
-    while (lo < hi) {
-        const qsizetype mid = lo + (hi - lo) / 2;
-        if (utf8::compareKeys(at(mid), prefix) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    const qsizetype first = lo;
-    hi = count();
-    while (lo < hi) {
-        const qsizetype mid = lo + (hi - lo) / 2;
-        if (utf8::keyStartsWith(at(mid), prefix))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    const qsizetype end = lo;
-    if (first == end)
-        return -1;
-    // Letter for letter: most typed prefixes are met at once, as capitals
-    // are few.
-    for (qsizetype i = first; i < end; ++i) {
-        if (utf8::keyStartsWith(at(i), prefix, false))
-            return i;
-    }
-    return first;
 }

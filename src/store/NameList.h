@@ -106,7 +106,8 @@ class NameList
     // by their keys (see Utf8.h) where Windows-1251 names compare by tables.
     void sortUtf8();
     NameList sortedHeadUtf8(qsizetype rows) const;
-    qsizetype findPrefixUtf8(QByteArrayView prefix) const;
+    // findPrefix over names that \a Codec compares.
+    template <class Codec> qsizetype findPrefixWith(QByteArrayView prefix) const;
     // Sorts entries [begin, end), all alike in their first character, with
     // \a entries as scratch, on two threads when \a twoThreads. Namesakes
     // keep their order in the range, or with \a byStart their lines' order
@@ -134,8 +135,8 @@ class NameList
     // memory peaks.
     mutable UninitVector<std::uint8_t> capitals_;
     // The packed keys that sortedHead worked out for a UTF-8 list in file
-    // order, kept for the sort that follows it: reading every name again
-    // cost as much as the sort itself.
+    // order, kept for the sort that follows it (with the capitals' bits in
+    // capitals_): reading every name again cost as much as the sort itself.
     mutable UninitVector<std::uint64_t> headKeys_;
     mutable UninitVector<std::uint32_t> byCase_;
     mutable std::vector<CaseGroup> caseGroups_;

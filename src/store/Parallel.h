@@ -18,12 +18,29 @@ namespace detail
 {
 // Below this many lines or entries a second thread costs more than it saves.
 inline std::atomic<std::size_t> threshold{std::size_t(1) << 16};
+// The most threads any work has run on since the innermost ScopedThreshold
+// began (0: no work has asked the rule), for it to report back.
+inline std::atomic<unsigned> mostThreads{0};
 } // namespace detail
+
+/// Notes that a piece of work ran on \a threads threads, for the
+/// ScopedThreshold that a test may be holding.
+inline void noteThreads(unsigned threads) noexcept
+{
+    unsigned seen = detail::mostThreads.load(std::memory_order_relaxed);
+    while (threads > seen &&
+           !detail::mostThreads.compare_exchange_weak(seen, threads, std::memory_order_relaxed)) {
+    }
+}
 
 /// Whether work over \a items lines or entries is worth a second thread.
 inline bool worthAThread(std::size_t items) noexcept
 {
-    return items >= detail::threshold.load(std::memory_order_relaxed);
+    const bool worth = items >= detail::threshold.load(std::memory_order_relaxed);
+    // The work that takes a second thread notes it where the thread starts.
+    if (!worth)
+        noteThreads(1);
+    return worth;
 }
 
 /// Whether reading or splitting \a bytes of a file is worth a second thread:
@@ -35,19 +52,38 @@ inline bool worthAThreadForBytes(std::size_t bytes) noexcept
 
 /// While it lives, work over \a items or more takes two threads (and less
 /// takes one): tests force either path with it, benchmarks measure both.
+/// threadsUsed() tells which path the work took, so that a test forcing one
+/// can see that it was taken.
 class ScopedThreshold
 {
   public:
     explicit ScopedThreshold(std::size_t items) noexcept
-        : saved_(detail::threshold.exchange(items, std::memory_order_relaxed))
+        : saved_(detail::threshold.exchange(items, std::memory_order_relaxed)),
+          outerThreads_(detail::mostThreads.exchange(0, std::memory_order_relaxed))
     {
     }
-    ~ScopedThreshold() { detail::threshold.store(saved_, std::memory_order_relaxed); }
+    ~ScopedThreshold()
+    {
+        detail::threshold.store(saved_, std::memory_order_relaxed);
+        // What ran here ran inside the outer one too.
+        const unsigned inner =
+            detail::mostThreads.exchange(outerThreads_, std::memory_order_relaxed);
+        noteThreads(inner);
+    }
     ScopedThreshold(const ScopedThreshold &) = delete;
     ScopedThreshold &operator=(const ScopedThreshold &) = delete;
 
+    /// The most threads any piece of work has run on since this began: 1 when
+    /// all of it took the one-thread paths, 2 or more when some took threads,
+    /// 0 when no work asked whether a thread pays.
+    unsigned threadsUsed() const noexcept
+    {
+        return detail::mostThreads.load(std::memory_order_relaxed);
+    }
+
   private:
     std::size_t saved_;
+    unsigned outerThreads_;
 };
 
 /// What one thread fills while another fills its twin: alone on its cache
@@ -68,6 +104,7 @@ template <class Second, class Here> void both(Second &&second, Here &&here)
             failure = std::current_exception();
         }
     });
+    noteThreads(2);
     try {
         here();
     } catch (...) {

@@ -87,11 +87,9 @@ const Tables &tables()
 // «ж» to «ѐ» move up by one to make room.
 std::int32_t weightOf(char32_t c) noexcept
 {
-    if (c == 0x0451)
-        return 0x0436;
-    if (c >= 0x0436 && c <= 0x0450)
-        return std::int32_t(c + 1);
-    return std::int32_t(c);
+    // Without a branch: which Cyrillic letter comes next is no bet.
+    const auto moved = std::int32_t(c + char32_t(c - 0x0436 <= 0x0450 - 0x0436));
+    return c == 0x0451 ? 0x0436 : moved;
 }
 
 } // namespace
@@ -348,8 +346,13 @@ KeyReader::KeyReader(QByteArrayView name, bool folded) noexcept
 
 std::int32_t KeyReader::next() noexcept
 {
-    if (slow_path_)
-        return slowAt_ < slow_.size() ? slow_[slowAt_++] : -1;
+    if (slow_path_) {
+        if (slowAt_ >= slow_.size())
+            return -1;
+        const std::int32_t w = slow_[slowAt_++];
+        capital_ = (w & kCapitalBit) != 0;
+        return w & ~kCapitalBit;
+    }
     const Tables &t = tables();
     for (;;) {
         if (p_ >= end_)
@@ -397,13 +400,17 @@ std::int32_t KeyReader::next() noexcept
             const QString rest = QString::fromUtf8(reinterpret_cast<const char *>(at), end_ - at)
                                      .normalized(QString::NormalizationForm_C);
             for (const uint u : rest.toUcs4()) {
-                if (!isStressMark(u))
-                    slow_.push_back(weightOf(folded_ ? fold(u) : u));
+                if (isStressMark(u))
+                    continue;
+                const char32_t f = fold(u);
+                slow_.push_back(weightOf(folded_ ? f : u) | (f != u ? kCapitalBit : 0));
             }
             slow_path_ = true;
-            return slowAt_ < slow_.size() ? slow_[slowAt_++] : -1;
+            return next();
         }
-        return weightOf(!folded_ ? c : c < 0x0800 ? t.fold[c] : fold(c));
+        const char32_t f = c < 0x0800 ? t.fold[c] : fold(c);
+        capital_ = f != c;
+        return weightOf(folded_ ? f : c);
     }
 }
 
@@ -451,32 +458,76 @@ bool keyStartsWith(QByteArrayView name, QByteArrayView prefix, bool folded) noex
     }
 }
 
-std::uint64_t packedKey(QByteArrayView name) noexcept
+namespace
+{
+
+// packedKey, with the capitals' bits when \a kCapitals.
+template <bool kCapitals>
+std::uint64_t packKey(QByteArrayView name, std::uint8_t *capitals) noexcept
 {
     constexpr int kBits = 12;
     constexpr std::int32_t kEscape = (1 << kBits) - 1;
-    constexpr int kChars = 64 / kBits;
+    static_assert(kPackedChars == 64 / kBits);
     KeyReader r(name);
     std::uint64_t key = 0;
     bool ended = false;
-    for (int k = 0; k < kChars; ++k) {
+    bool escaped = false;
+    unsigned bits = 0;
+    int read = 0;
+    for (int k = 0; k < kPackedChars; ++k) {
         std::int32_t code = 0;
         if (!ended) {
             const std::int32_t w = r.next();
             if (w < 0) {
                 ended = true;
-            } else if (w + 1 >= kEscape) {
-                // A weight too large for its bits: the names that share it
-                // here compare in full.
-                code = kEscape;
-                ended = true;
             } else {
-                code = w + 1;
+                if constexpr (kCapitals)
+                    bits |= unsigned(r.wasCapital()) << read;
+                ++read;
+                if (w + 1 >= kEscape) {
+                    // A weight too large for its bits: the names that share
+                    // it here compare in full.
+                    code = kEscape;
+                    ended = true;
+                    escaped = true;
+                } else {
+                    code = w + 1;
+                }
             }
         }
         key = (key << kBits) | std::uint64_t(code);
     }
+    if constexpr (kCapitals) {
+        // The capitals past an escape still count.
+        for (; escaped && read < kPackedChars && r.next() >= 0; ++read)
+            bits |= unsigned(r.wasCapital()) << read;
+        *capitals = std::uint8_t(bits);
+    }
     return key;
+}
+
+} // namespace
+
+std::uint64_t packedKey(QByteArrayView name) noexcept
+{
+    return packKey<false>(name, nullptr);
+}
+
+std::uint64_t packedKey(QByteArrayView name, std::uint8_t &capitals) noexcept
+{
+    return packKey<true>(name, &capitals);
+}
+
+std::uint32_t keyCapitals(QByteArrayView name, int chars, int *length) noexcept
+{
+    KeyReader r(name);
+    std::uint32_t bits = 0;
+    int k = 0;
+    for (; k < chars && r.next() >= 0; ++k)
+        bits |= std::uint32_t(r.wasCapital()) << k;
+    if (length)
+        *length = k;
+    return bits;
 }
 
 } // namespace utf8

@@ -71,11 +71,17 @@ class KeyReader
     KeyReader(QByteArrayView name, bool folded = true) noexcept;
     /// The next weight; -1 past the end.
     std::int32_t next() noexcept;
+    /// Whether the character whose weight next() gave last is a capital:
+    /// one that case folding changes.
+    bool wasCapital() const noexcept { return capital_; }
 
   private:
+    // Set on a weight of the slow path whose character is a capital.
+    static constexpr std::int32_t kCapitalBit = std::int32_t(1) << 30;
     const unsigned char *p_;
     const unsigned char *end_;
     bool folded_;
+    bool capital_ = false;
     // A name outside the fast path is read from its composed form here.
     std::vector<std::int32_t> slow_;
     std::size_t slowAt_ = 0;
@@ -103,5 +109,14 @@ bool keyStartsWith(QByteArrayView name, QByteArrayView prefix, bool folded = tru
 /// each, one more than the weight so that a shorter name packs smaller: a
 /// name whose key sorts before another's never packs larger.
 std::uint64_t packedKey(QByteArrayView name) noexcept;
+/// How many characters of a key packedKey packs.
+inline constexpr int kPackedChars = 5;
+/// packedKey(), and in \a capitals the capitals among the characters of
+/// the key it packs: bit k set when character k is one.
+std::uint64_t packedKey(QByteArrayView name, std::uint8_t &capitals) noexcept;
+/// The capitals among the first \a chars (at most 32) characters of the key
+/// of \a name, bit k for character k; \a length, when given, gets how many
+/// characters of the key there were, \a chars at most.
+std::uint32_t keyCapitals(QByteArrayView name, int chars, int *length = nullptr) noexcept;
 
 } // namespace utf8

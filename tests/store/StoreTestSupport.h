@@ -4,6 +4,7 @@
 // file and byte helpers every test shares.
 
 #include "store/LineList.h"
+#include "store/Parallel.h"
 #include "store/StoreError.h"
 #include "support/TestKit.h"
 
@@ -35,6 +36,18 @@ template <class Out = std::vector<QByteArray>, class Utf8List> Out cpEach(const 
 template <class Out = std::vector<QByteArray>> Out cpEach(std::initializer_list<const char *> utf8)
 {
     return cpEach<Out, std::initializer_list<const char *>>(utf8);
+}
+
+/// Whether the work done while \a forced lived took the path its \a threshold
+/// forces: two threads or more for 0 or 1, one thread for any higher one.
+inline testing::AssertionResult tookForcedPath(const parallel::ScopedThreshold &forced,
+                                               std::size_t threshold)
+{
+    const unsigned used = forced.threadsUsed();
+    if (threshold <= 1 ? used >= 2 : used == 1)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "threshold " << threshold << " ran the work on " << used << " thread(s)";
 }
 
 /// The UTF-8 lines \a utf8 in Windows-1251.

@@ -221,6 +221,7 @@ TEST(DictCheck, AgreesWithAReferenceModelOnRandomDictionaries)
             ASSERT_EQ(named(snapshot, dictcheck::check(snapshot)), expected)
                 << d.what << " threshold " << threshold << "\n"
                 << visible(text);
+            EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
         }
     }
     // The dictionaries hold every kind of finding, so every kind was compared.

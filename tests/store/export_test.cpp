@@ -612,6 +612,7 @@ TEST_F(Export, ManyThreadsMakeTheSameBytesAsOne)
                     out.push_back(f.joined());
             }
         }
+        EXPECT_TRUE(storetest::tookForcedPath(forced, threshold));
         return out;
     };
     const std::vector<std::string> one = all(std::size_t(1) << 40);

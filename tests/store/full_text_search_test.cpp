@@ -351,6 +351,7 @@ TEST(FullTextSearch, ACancelledScanStopsAndAnUncancelledOneFindsAll)
         fulltext::findIn(*snapshot, *needle, 0, snapshot->count(), all, &cancel);
         EXPECT_EQ(all.toVector(), fulltext::findAll(*snapshot, *needle)) << threshold;
         EXPECT_EQ(all.size(), std::size_t(9000)) << threshold;
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
     }
 }
 
@@ -394,6 +395,7 @@ TEST(FullTextSearch, AgreesWithAWalkOverTheEntriesOnRandomDictionaries)
                 for (std::size_t k = 0; k < hits.size(); ++k)
                     ASSERT_EQ(parts[k], hits[k]) << d.what << " needle " << utf8 << " hit " << k;
             }
+            EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "StoreTestSupport.h"
 #include "store/DictionaryFile.h"
+#include "store/Parallel.h"
 #include "store/export/CsvExport.h"
 #include "store/import/Import.h"
 #include "store/import/TableReader.h"
@@ -324,6 +325,37 @@ TEST_F(ImportFile, AppendedAtOnceAsWrittenOneByOne)
         }
         exchange::importOneByOne = false;
         EXPECT_EQ(bytes[0], bytes[1]) << int(choice);
+    }
+}
+
+// A big file is put in the dictionary's bytes on two threads: the same plan
+// as on one, and of two refusals the one of the earlier line.
+TEST_F(ImportFile, OneThreadOrTwoGiveTheSamePlanAndTheFirstRefusal)
+{
+    open(cp("дом= \r\n"));
+    QByteArray table;
+    for (int i = 0; i < 40; ++i)
+        table += QStringLiteral("слово%1,значение %1\r\n").arg(i).toUtf8();
+    std::vector<exchange::PlannedEntry> plans[2];
+    for (const std::size_t threshold : {std::size_t(1), std::size_t(1) << 30}) {
+        const parallel::ScopedThreshold forced(threshold);
+        plans[threshold == 1] = plan(table).entries;
+    }
+    ASSERT_EQ(plans[0].size(), 40u);
+    for (std::size_t i = 0; i < plans[0].size(); ++i) {
+        EXPECT_EQ(plans[0][i].name, plans[1][i].name);
+        EXPECT_EQ(plans[0][i].lists, plans[1][i].lists);
+        EXPECT_EQ(plans[0][i].line, plans[1][i].line);
+    }
+    QByteArray bad = table;
+    bad.replace("значение 5\r\n", "значение 🌲\r\n");
+    bad.replace("значение 35\r\n", "значение 🌳\r\n");
+    const parallel::ScopedThreshold forced(1);
+    try {
+        plan(bad);
+        ADD_FAILURE() << "no refusal";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("строка 6"))) << e.what();
     }
 }
 

@@ -98,6 +98,7 @@ TEST(LargeList, TwoThreadsGiveWhatOneThreadGives)
         const NameList::Both both = NameList::wordsAndExpressions(again);
         EXPECT_EQ(entriesOf(both.words), r.words);
         EXPECT_EQ(entriesOf(both.expressions), r.expressions);
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
         return r;
     };
     constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
@@ -135,10 +136,12 @@ TEST(LargeList, OneAndTwoThreadsSplitLinesAlike)
         {
             parallel::ScopedThreshold threads(std::numeric_limits<std::size_t>::max());
             one.setText(text);
+            ASSERT_EQ(threads.threadsUsed(), 1u);
         }
         {
             parallel::ScopedThreshold threads(0);
             two.setText(text);
+            ASSERT_EQ(threads.threadsUsed(), 2u) << storetest::visible(text);
         }
         ASSERT_EQ(storetest::linesOf(two), storetest::linesOf(one)) << storetest::visible(text);
     }
@@ -164,6 +167,7 @@ TEST(LargeList, LoadOnOneOrTwoThreadsMatchesAPlainReading)
         loaded.loadFromFile(path);
         ASSERT_EQ(loaded.count(), reference.count());
         EXPECT_EQ(loaded.text(), reference.text());
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
     }
 }
 

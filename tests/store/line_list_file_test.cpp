@@ -389,7 +389,8 @@ TEST(LineListFile, SaveAfterAnyEditsWritesTheLinesAndTheFileProvesThemSo)
             line += alphabet[pick(int(sizeof alphabet))];
         return line;
     };
-    for (const std::size_t threshold : {std::size_t(1) << 30, std::size_t(1)}) {
+    // Threshold 0 splits even these short texts on two threads.
+    for (const std::size_t threshold : {std::size_t(1) << 30, std::size_t(0)}) {
         parallel::ScopedThreshold threads(threshold);
         for (int round = 0; round < 200; ++round) {
             const bool crlfOnly = round % 4 != 3;
@@ -450,6 +451,7 @@ TEST(LineListFile, SaveAfterAnyEditsWritesTheLinesAndTheFileProvesThemSo)
                 EXPECT_FALSE(l->sameAsFile(path));
             }
         }
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
     }
     EXPECT_FALSE(LineList().sameAsFile(dir.filePath(QStringLiteral("missing.dic"))));
 }

@@ -564,6 +564,7 @@ TEST(LineListIndex, KeptAcrossLinesPutInAndTakenOutOnOneOrTwoThreads)
                 const QByteArray missing = "missing" + QByteArray::number(step);
                 ASSERT_EQ(list.indexOfName(missing), -1);
             }
+            EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
         }
     }
 }

@@ -89,6 +89,7 @@ TEST(NameIndex, EveryWayOfBuildingAgreesWithAScan)
         EXPECT_EQ(index.build(list, nullptr).named, NameIndex::Lines());
         const NameIndex::Picked picked = index.build(list, valueIsOne, nameEndsInYe);
         ASSERT_TRUE(index.isBuilt());
+        EXPECT_TRUE(storetest::tookForcedPath(threads, mode.threshold));
         EXPECT_EQ(picked.named, named);
         EXPECT_EQ(picked.unnamed, unnamed);
         EXPECT_EQ(picked.byName, endingInYe);

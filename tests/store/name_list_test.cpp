@@ -160,6 +160,7 @@ TEST(NameListWords, SortedLaterOrHeadFirstGiveWhatASortAtOnceGives)
             ASSERT_GE(qsizetype(head.size()), std::min<qsizetype>(rows, qsizetype(sorted.size())));
             EXPECT_TRUE(std::equal(head.begin(), head.end(), sorted.begin()));
         }
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
     }
     EXPECT_EQ(entries(later), words);
     later.sortInPlace();
@@ -187,6 +188,7 @@ TEST(NameListWords, FirstRowsOfAFileInFallingOrder)
             ASSERT_GE(qsizetype(head.size()), rows);
             EXPECT_TRUE(std::equal(head.begin(), head.end(), sorted.begin()));
         }
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
     }
     EXPECT_EQ(sorted.front(), "W00000");
     EXPECT_EQ(sorted[1], "w00000");
@@ -232,6 +234,7 @@ TEST(NameListWords, EveryByteSortsByItsWeightThenCapitalsFirstThenFileOrder)
     for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
         parallel::ScopedThreshold threads(threshold);
         EXPECT_EQ(entries(sortedWords(words)), expected) << "two threads from " << threshold;
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
     }
 }
 
@@ -272,6 +275,7 @@ TEST(NameListWords, NamesakesKeepFileOrderWhereverTheirBytesLie)
             EXPECT_EQ(words.at(at + 1).data(), list.line(first).data());
             EXPECT_EQ(words.at(at + 2).data(), list.line(first + 2).data());
             EXPECT_EQ(words.at(c.lineWithoutName ? 1 : 0), "");
+            EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
         }
     }
 }
@@ -530,7 +534,9 @@ TEST(NameListPrefix, AgreesWithAWalkWhereTheCaseFreeRunIsLong)
             SCOPED_TRACE(threshold ? "one thread" : "two threads");
             const NameList names = [&] {
                 const parallel::ScopedThreshold threads(threshold);
-                return sortedWords(stored);
+                NameList sorted = sortedWords(stored);
+                EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
+                return sorted;
             }();
             const Names shown = entries(names);
             for (int k = 0; k < 1500; ++k) {

@@ -162,6 +162,8 @@ TEST(Detection, ValidatorAgreesWithQtsDecoderOnBothPathsAndThreads)
             const parallel::ScopedThreshold threads(threshold);
             bool multi = false;
             ASSERT_EQ(utf8::isValid(bytes, &multi), expected) << testing::PrintToString(bytes);
+            EXPECT_EQ(threads.threadsUsed(), threshold == 1 && bytes.size() >= 256 ? 2u : 1u)
+                << bytes.size() << " bytes";
             if (expected) {
                 EXPECT_EQ(multi,
                           std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }));
@@ -294,6 +296,7 @@ TEST(StressMarks, TheHeadThenTheRestSortAsASortOfTheWhole)
             ASSERT_EQ(later.at(i), whole.at(i)) << i;
         for (qsizetype i = 0; i < 40; ++i)
             ASSERT_EQ(head.at(i), whole.at(i)) << i;
+        EXPECT_EQ(threads.threadsUsed(), threshold == 1 ? 2u : 1u);
     }
 }
 
@@ -413,3 +416,79 @@ TEST(Utf8File, AChangeAndItsUndoKeepTheMarkAndGiveBackTheBytes)
 }
 
 } // namespace
+
+TEST(Utf8Prefix, CaseGroupsFindWhatAWalkOverTheListFinds)
+{
+    // Letters in both cases, with and without stress marks, «ё» composed and
+    // not, the three sigmas, the Kelvin sign beside «k», and one name of the
+    // slow path: many names differ only in case or in marks.
+    const char *pieces[] = {"з",         "З",         "а", "А",
+                            "а\xCC\x81", "е",         "Е", "ё",
+                            "Ё",         "е\xCC\x88", "σ", "Σ",
+                            "ς",         "k",         "K", "\xE2\x84\xAA",
+                            "é",         "e\xCC\x81", "É", "a\xCC\x81\xCC\xA3"};
+    const int kinds = int(sizeof pieces / sizeof *pieces);
+    std::mt19937 rng(2028);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto randomName = [&](int maxPieces) {
+        QByteArray s;
+        const int len = 1 + below(maxPieces);
+        for (int i = 0; i < len; ++i)
+            s += pieces[below(kinds)];
+        return s;
+    };
+    std::vector<QByteArray> stored;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i) {
+        stored.push_back(randomName(10));
+        text += stored.back() + "= \r\n";
+    }
+    LineList list;
+    list.setText(text);
+    ASSERT_EQ(list.encoding(), TextEncoding::Utf8);
+    const NameList atOnce = NameList::words(list);
+    // The sort that follows the head takes the head's capitals.
+    NameList later = NameList::words(list, NameList::Order::InFileOrder);
+    (void)later.sortedHead(40);
+    later.sortInPlace();
+
+    std::vector<QByteArray> shown;
+    for (qsizetype i = 0; i < atOnce.count(); ++i)
+        shown.push_back(atOnce.at(i).toByteArray());
+    auto walk = [&](const QByteArray &prefix) -> qsizetype {
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (utf8::keyStartsWith(shown[i], prefix, false))
+                return qsizetype(i);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (utf8::keyStartsWith(shown[i], prefix))
+                return qsizetype(i);
+        return -1;
+    };
+    int exact = 0, folded = 0, none = 0;
+    for (int k = 0; k < 3000; ++k) {
+        QByteArray prefix;
+        if (below(2) == 0) {
+            // The start of a stored name, in its own case or in the other.
+            QString name = QString::fromUtf8(stored[std::size_t(below(int(stored.size())))]);
+            name.truncate(1 + below(int(name.size())));
+            if (below(2) == 0)
+                name = below(2) ? name.toUpper() : name.toLower();
+            prefix = name.toUtf8();
+        } else {
+            prefix = randomName(4);
+        }
+        const qsizetype expected = walk(prefix);
+        ASSERT_EQ(atOnce.findPrefix(prefix), expected) << prefix.toStdString();
+        ASSERT_EQ(later.findPrefix(prefix), expected) << prefix.toStdString();
+        if (expected < 0)
+            ++none;
+        else if (utf8::keyStartsWith(shown[std::size_t(expected)], prefix, false))
+            ++exact;
+        else
+            ++folded;
+    }
+    // Each way out of the search was taken often.
+    EXPECT_GT(exact, 300);
+    EXPECT_GT(folded, 300);
+    EXPECT_GT(none, 100);
+}

@@ -231,6 +231,7 @@ void forEachBlock(std::size_t count, std::size_t block, bool manyThreads,
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t)
         helpers.emplace_back(run);
+    parallel::noteThreads(threads);
     run();
     for (std::thread &t : helpers)
         t.join();

@@ -6,6 +6,7 @@
 #include "store/DictionaryFile.h"
 #include "store/LineList.h"
 #include "store/Messages.h"
+#include "store/Parallel.h"
 #include "store/StoreError.h"
 #include "store/Utf8.h"
 
@@ -14,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 namespace exchange
@@ -448,8 +450,7 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source)
     const TextEncoding encoding = lines.encoding();
     ImportPlan plan;
     plan.path = source.path;
-    plan.entries.reserve(source.entries.size());
-    for (const ImportEntry &entry : source.entries) {
+    const auto planned = [&](const ImportEntry &entry) {
         PlannedEntry planned;
         planned.expression = entry.expression;
         planned.line = entry.line;
@@ -473,7 +474,31 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source)
             throw StoreError(failure::ImportNotInCodePage{source.path, entry.line, nameField,
                                                           entry.name, *character});
         }
-        plan.entries.push_back(std::move(planned));
+        return planned;
+    };
+    // Each half of a big file on a thread of its own; the refusal of the
+    // first half, when both have one, is the one the user reads first.
+    const std::size_t count = source.entries.size();
+    plan.entries.resize(count);
+    std::exception_ptr failures[2];
+    const auto encodeRange = [&](std::size_t begin, std::size_t end, std::exception_ptr &failure) {
+        try {
+            for (std::size_t i = begin; i < end; ++i)
+                plan.entries[i] = planned(source.entries[i]);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    if (parallel::worthAThread(count)) {
+        const std::size_t middle = count / 2;
+        parallel::both([&] { encodeRange(middle, count, failures[1]); },
+                       [&] { encodeRange(0, middle, failures[0]); });
+    } else {
+        encodeRange(0, count, failures[0]);
+    }
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     // One entry twice would be written twice, the second over the first. A
