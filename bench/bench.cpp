@@ -359,7 +359,7 @@ void rememberDictionary(const QString &file, const QString &settingsDir)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
-    QSettings(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"))
+    QSettings(QCoreApplication::organizationName(), QCoreApplication::applicationName())
         .setValue(QStringLiteral("LastDict"), file);
 }
 

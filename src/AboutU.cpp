@@ -1,6 +1,7 @@
 #include "AboutU.h"
 
 #include "DialogFrame.h"
+#include "ProgramName.h"
 #include "Version.h"
 #include "ui_AboutU.h"
 
@@ -41,9 +42,9 @@ TAbout::TAbout(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAbou
     // of three words or more: the name and the version, drawn in three big
     // pieces, would go unheard while the copyright is read.
     const QString version = QStringLiteral("версия %1").arg(QStringLiteral(LEXOMIR_VERSION));
-    ui->Label1->setAccessibleName(QStringLiteral("Veltrano Lexomir, ") + version);
+    ui->Label1->setAccessibleName(programname::title() + QStringLiteral(", ") + version);
     ui->Label3->setAccessibleName(version);
-    ui->Image1->setAccessibleName(QStringLiteral("Эмблема Veltrano Lexomir"));
+    ui->Image1->setAccessibleName(QStringLiteral("Эмблема ") + programname::title());
     dialogs::fixDialogFrame(this, QPoint(342, 262));
 
     // The box is set in the small sans serif of its links; where that face

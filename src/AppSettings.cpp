@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -28,7 +29,8 @@ std::unique_ptr<QSettings> open()
 {
     if (const QString ini = portableIniIn(appPaths::programDir()); !ini.isEmpty())
         return std::make_unique<QSettings>(ini, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"));
+    return std::make_unique<QSettings>(QCoreApplication::organizationName(),
+                                       QCoreApplication::applicationName());
 }
 
 QString storedPath(const QString &path, QChar separator)

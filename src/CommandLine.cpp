@@ -1,11 +1,13 @@
 #include "CommandLine.h"
 
 #include "ExportFormats.h"
+#include "ProgramName.h"
 #include "Version.h"
 #include "store/DictionaryFile.h"
 #include "store/import/Import.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -43,7 +45,7 @@ QString helpText(const QList<QCommandLineOption> &options)
     text += QStringLiteral("       %1 --import ФОРМАТ ИСТОЧНИК СЛОВАРЬ [--on-conflict "
                            "keep|take|join]\n")
                 .arg(kProgram);
-    text += QStringLiteral("Veltrano Lexomir: редактор словарей слов и выражений.\n\n");
+    text += programname::title() + QStringLiteral(": редактор словарей слов и выражений.\n\n");
     text += QStringLiteral("Параметры:\n");
     for (qsizetype i = 0; i < options.size(); ++i)
         text +=
@@ -65,11 +67,12 @@ QString helpText(const QList<QCommandLineOption> &options)
                            "СЛОВАРЬ одной записью файла.\n"
                            "  ФОРМАТ csv или tsv: таблица со столбцами экспорта или с двумя "
                            "столбцами (слово, значение);\n"
-                           "  ФОРМАТ dic: другой словарь Lexomir.\n"
+                           "  ФОРМАТ dic: другой словарь %1.\n"
                            "  --on-conflict: что делать с записью, которая в словаре уже есть и "
                            "отличается:\n"
                            "    keep (по умолчанию) оставить свою, take взять из источника, "
-                           "join объединить списки без повторов.\n");
+                           "join объединить списки без повторов.\n")
+                .arg(QCoreApplication::applicationName());
     return text;
 }
 
@@ -117,8 +120,8 @@ Request parse(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         request.kind = Request::Kind::Version;
-        request.text =
-            QStringLiteral("Veltrano Lexomir, версия %1\n").arg(QStringLiteral(LEXOMIR_VERSION));
+        request.text = QStringLiteral("%1, версия %2\n")
+                           .arg(programname::title(), QStringLiteral(LEXOMIR_VERSION));
         return request;
     }
     if (!understood) {

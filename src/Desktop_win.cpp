@@ -3,6 +3,7 @@
 // only what cmd redirected, and the console must be attached before it can be
 // written. The running mark: a named mutex that the uninstaller looks for.
 #include "Desktop.h"
+#include "ProgramName.h"
 
 #include <QByteArray>
 
@@ -66,7 +67,9 @@ void writeToTerminal(const QString &text, bool error)
         }
     }
     // Started from a shortcut or Explorer: no console to write to.
-    ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.utf16()), L"Veltrano Lexomir",
+    const QString caption = programname::title();
+    ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.utf16()),
+                  reinterpret_cast<const wchar_t *>(caption.utf16()),
                   MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 

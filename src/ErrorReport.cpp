@@ -1,5 +1,6 @@
 #include "ErrorReport.h"
 
+#include "ProgramName.h"
 #include "store/DictLock.h"
 #include "store/Entries.h"
 #include "store/StoreError.h"
@@ -19,15 +20,15 @@ QString errorBoxText(const QString &message)
 
 void showErrorBox(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Veltrano Lexomir"),
-                    errorBoxText(message), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, programname::title(), errorBoxText(message),
+                    QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
 
 void showWarningBox(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Veltrano Lexomir"), errorBoxText(message),
+    QMessageBox box(QMessageBox::Warning, programname::title(), errorBoxText(message),
                     QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();

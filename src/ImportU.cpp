@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "ui_ImportU.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ QString formatName(exchange::ImportFormat format)
     case exchange::ImportFormat::Tsv:
         return QStringLiteral("TSV");
     case exchange::ImportFormat::Dic:
-        return QStringLiteral("словарь Lexomir");
+        return QStringLiteral("словарь ") + QCoreApplication::applicationName();
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "MarkFont.h"
+#include "ProgramName.h"
 #include "QtTranslation.h"
 #include "Version.h"
 
@@ -25,11 +26,10 @@ LexomirApplication::LexomirApplication(int &argc, char **argv) : QApplication(ar
 {
     // The icon lives in the window library's resources.
     Q_INIT_RESOURCE(lexomir);
-    // Organisation and application name the per-user settings; the title
-    // "Veltrano Lexomir" captions the error box (see ErrorReport.cpp). It is
-    // not made Qt's display name, which would be appended to every caption.
-    setOrganizationName(QStringLiteral("Veltrano"));
-    setApplicationName(QStringLiteral("Lexomir"));
+    // Organisation and application name the per-user settings; together
+    // they caption the message boxes (programname::title()). They are not
+    // made Qt's display name, which would be appended to every caption.
+    programname::setNames();
     setApplicationVersion(QStringLiteral(LEXOMIR_VERSION));
     setWindowIcon(programIcon());
     // The name of the desktop entry, by which a Wayland compositor finds the

@@ -2,6 +2,8 @@
 // its own with a box the user can cancel, and the input held meanwhile.
 #include "LockWaitBox.h"
 
+#include "ProgramName.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -152,8 +154,8 @@ LockWaiter::Outcome LockWaitBox::wait(const QString &, const std::function<bool(
         QTimer showBox;
         showBox.setSingleShot(true);
         QObject::connect(&showBox, &QTimer::timeout, &loop, [&] {
-            box = new QMessageBox(QMessageBox::Information, QStringLiteral("Veltrano Lexomir"),
-                                  text(), QMessageBox::NoButton, parent);
+            box = new QMessageBox(QMessageBox::Information, programname::title(), text(),
+                                  QMessageBox::NoButton, parent);
             box->setObjectName(QStringLiteral("LockWaitBox"));
             QAbstractButton *cancel =
                 box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);

@@ -1,6 +1,7 @@
 #include "Prompts.h"
 
 #include "ErrorReport.h"
+#include "ProgramName.h"
 
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -77,8 +78,7 @@ namespace prompts
 
 void inform(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Veltrano Lexomir"), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, programname::title(), text, QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
@@ -86,7 +86,7 @@ void inform(QWidget *parent, const QString &text)
 bool refusedAsk(QWidget *parent, const QString &message, const QString &question,
                 const QString &act, const QString &keep)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Veltrano Lexomir"),
+    QMessageBox box(QMessageBox::Critical, programname::title(),
                     errorBoxText(message) + QStringLiteral("\n\n") + question,
                     QMessageBox::NoButton, parent);
     QPushButton *yes = box.addButton(act, QMessageBox::YesRole);
@@ -101,7 +101,7 @@ bool refusedAsk(QWidget *parent, const QString &message, const QString &question
 
 UnsavedAnswer askSaveChanges(QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Veltrano Lexomir"),
+    QMessageBox box(QMessageBox::Question, programname::title(),
                     QStringLiteral("Сохранить изменения?"), QMessageBox::NoButton, parent);
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);

@@ -5,6 +5,7 @@
 #include "ErrorReport.h"
 #include "ExportFormats.h"
 #include "LexomirApplication.h"
+#include "ProgramName.h"
 #include "Prompts.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,9 @@ int answer(const commandline::Request &request)
 
 int main(int argc, char *argv[])
 {
+    // Named before anything is said or exported, with or without an
+    // application object.
+    programname::setNames();
     // --help, --version and a mistake answer before the application object
     // exists: it needs a display, and a terminal may have none. An option of
     // Qt's own (-platform, -style...) is known only once Qt has taken it.

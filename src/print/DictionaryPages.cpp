@@ -1,5 +1,6 @@
 #include "DictionaryPages.h"
 
+#include "ProgramName.h"
 #include "store/Codec.h"
 #include "store/Dictionary.h"
 #include "store/LineList.h"
@@ -209,7 +210,7 @@ exchange::Output writePdf(const exchange::ExportSource &source, exchange::Progre
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter pdf(&buffer);
         pdf.setTitle(source.title());
-        pdf.setCreator(QStringLiteral("Veltrano Lexomir"));
+        pdf.setCreator(programname::title());
         pdf.setResolution(300);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(18, 15, 15, 15), QPageLayout::Millimeter));

@@ -38,7 +38,7 @@ QString settingsKey(const QString &dictPath)
 
 QSettings userSettings()
 {
-    return QSettings(QStringLiteral("Veltrano"), QStringLiteral("Lexomir"));
+    return QSettings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ProgramName.h"
 #include "QtTranslation.h"
 #include "SpellLanguages.h"
 #include "TestSupport.h"
@@ -13,8 +14,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Veltrano"));
-    QApplication::setApplicationName(QStringLiteral("Lexomir"));
+    programname::setNames();
     // As the program does, so that every box is tested in the language it shows.
     useRussianLocale();
     installQtTranslation();
