@@ -1,5 +1,7 @@
 #include "ExportFormats.h"
 
+#include "Desktop.h"
+
 #include "print/DictionaryPages.h"
 #include "store/DictionaryFile.h"
 #include "store/Messages.h"
@@ -10,8 +12,6 @@
 #include "store/export/StarDictExport.h"
 
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace exportformats
 {
@@ -72,7 +72,7 @@ exchange::Output run(const Format &format, const LineList &lines, const QString 
 int runFromCommandLine(const QString &formatId, const QString &dictionary, const QString &target)
 {
     auto fail = [](const QString &message) {
-        std::fputs(QStringLiteral("lexomir: %1\n").arg(message).toLocal8Bit().constData(), stderr);
+        desktop::writeToTerminal(QStringLiteral("lexomir: %1\n").arg(message), true);
         return 1;
     };
     const Format *format = find(formatId);
@@ -84,11 +84,9 @@ int runFromCommandLine(const QString &formatId, const QString &dictionary, const
         const exchange::Output output =
             run(*format, file.lines(), QFileInfo(dictionary).completeBaseName(), target);
         for (const exchange::LeftOut &left : output.leftOut)
-            std::fputs(QStringLiteral("lexomir: %1\n")
-                           .arg(messages::leftOutText(left, file.lines().encoding()))
-                           .toLocal8Bit()
-                           .constData(),
-                       stderr);
+            desktop::writeToTerminal(QStringLiteral("lexomir: %1\n")
+                                         .arg(messages::leftOutText(left, file.lines().encoding())),
+                                     true);
         return 0;
     } catch (const StoreError &e) {
         if (e.kind() == StoreError::Kind::WrittenUnconfirmed) {

@@ -257,7 +257,7 @@ for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
         if line.rstrip().endswith(": Skipped"):
             words = []
             for more in out[i + 1:]:
-                if more.startswith("[") or not more.strip():
+                if more.startswith("[") or not more.strip() or more.startswith("Google Test trace"):
                     break
                 words.append(more.strip())
             reason = " ".join(words)

@@ -132,7 +132,12 @@ TEST(ExportCommandLine, AMissingDictionaryFailsWithARussianMessage)
     const Program p = runProgram({QStringLiteral("--export"), QStringLiteral("csv"),
                                   dir.filePath(QStringLiteral("нет.dic")), out});
     EXPECT_NE(p.exitCode, 0);
+#ifdef Q_OS_WIN
+    // Into a pipe the program writes UTF-8, whatever the console's code page.
+    const QString err = QString::fromUtf8(p.err);
+#else
     const QString err = QString::fromLocal8Bit(p.err);
+#endif
     EXPECT_TRUE(err.startsWith(QStringLiteral("lexomir: экспорт не удался: Cannot open file")))
         << err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
