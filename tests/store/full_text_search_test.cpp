@@ -297,6 +297,7 @@ TEST(FullTextSearchUtf8, AgreesWithTheCodePageSearchOnRandomDictionariesWithMark
                     << d.what << " needle " << utf8 << " threshold " << threshold << "\n"
                     << visible(text.toUtf8());
             }
+            EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
         }
     }
 }

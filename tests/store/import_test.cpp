@@ -340,6 +340,7 @@ TEST_F(ImportFile, OneThreadOrTwoGiveTheSamePlanAndTheFirstRefusal)
     for (const std::size_t threshold : {std::size_t(1), std::size_t(1) << 30}) {
         const parallel::ScopedThreshold forced(threshold);
         plans[threshold == 1] = plan(table).entries;
+        EXPECT_TRUE(storetest::tookForcedPath(forced, threshold));
     }
     ASSERT_EQ(plans[0].size(), 40u);
     for (std::size_t i = 0; i < plans[0].size(); ++i) {
@@ -357,6 +358,7 @@ TEST_F(ImportFile, OneThreadOrTwoGiveTheSamePlanAndTheFirstRefusal)
     } catch (const StoreError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("строка 6"))) << e.what();
     }
+    EXPECT_TRUE(storetest::tookForcedPath(forced, 1));
 }
 
 struct RefusalCase {
