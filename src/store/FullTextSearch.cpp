@@ -255,13 +255,26 @@ template <> class Matcher<codec::Utf8>
 {
   public:
     explicit Matcher(const Needle &needle)
-        : key_(needle.letters()), firsts_(needle.firstSpellings())
+        : key_(needle.letters()), firsts_(needle.firstSpellings()),
+          nexts_(needle.secondSpellings()), thirds_(needle.thirdSpellings())
     {
         letters_.reserve(8);
+        // The second letter is tested where the first ends, for the
+        // spellings of the first as long as the needle's own.
+        nextAt_ = nexts_.empty() ? 0 : firsts_.front().length;
+        thirdAfter_ = thirds_.empty() ? 0 : nexts_.front().length;
 #if defined(LEXOMIR_BYTES16)
         for (std::size_t i = 0; i < firsts_.size(); ++i) {
             leads_[i] = cpu::splat16(char(firsts_[i].lead));
             seconds_[i] = cpu::splat16(char(firsts_[i].second));
+        }
+        for (std::size_t i = 0; i < nexts_.size(); ++i) {
+            nextLeads_[i] = cpu::splat16(char(nexts_[i].lead));
+            nextSeconds_[i] = cpu::splat16(char(nexts_[i].second));
+        }
+        for (std::size_t i = 0; i < thirds_.size(); ++i) {
+            thirdLeads_[i] = cpu::splat16(char(thirds_[i].lead));
+            thirdSeconds_[i] = cpu::splat16(char(thirds_[i].second));
         }
 #endif
     }
@@ -280,16 +293,24 @@ template <> class Matcher<codec::Utf8>
         while (end - p >= 17) {
             const cpu::Bytes16 here = cpu::load16(p);
             const cpu::Bytes16 after = cpu::load16(p + 1);
-            cpu::Bytes16 hit = cpu::and16(cpu::equal16(here, leads[0]),
-                                          firsts_[0].oneByte ? cpu::equal16(here, here)
-                                                             : cpu::equal16(after, seconds[0]));
-            for (std::size_t i = 1; i < count; ++i) {
+            // Spellings as long as nextAt_ have their second letter tested;
+            // the few others (a letter that folds from another block) not.
+            cpu::Bytes16 tested = cpu::splat16(0);
+            cpu::Bytes16 untested = cpu::splat16(0);
+            for (std::size_t i = 0; i < count; ++i) {
                 const cpu::Bytes16 lead = cpu::equal16(here, leads[i]);
-                hit = cpu::or16(hit, firsts_[i].oneByte
-                                         ? lead
-                                         : cpu::and16(lead, cpu::equal16(after, seconds[i])));
+                const cpu::Bytes16 hit =
+                    firsts_[i].oneByte ? lead : cpu::and16(lead, cpu::equal16(after, seconds[i]));
+                if (nextAt_ && firsts_[i].length == nextAt_)
+                    tested = cpu::or16(tested, hit);
+                else
+                    untested = cpu::or16(untested, hit);
             }
-            if (const unsigned mask = cpu::bits16(hit))
+            unsigned mask = cpu::bits16(tested);
+            if (mask && end - p >= 17 + nextAt_ + thirdAfter_)
+                mask &= nextMask(p + nextAt_);
+            mask |= cpu::bits16(untested);
+            if (mask)
                 return p + std::countr_zero(mask);
             p += 16;
         }
@@ -315,6 +336,26 @@ template <> class Matcher<codec::Utf8>
         while (k < key_.size()) {
             if (q >= end)
                 return nullptr;
+            // Most letters are one or two bytes with no mark after them:
+            // compared here, without the general reader.
+            const unsigned char b = *q;
+            char32_t c = 0;
+            const unsigned char *r = q;
+            if (b < 0x80) {
+                c = b;
+                r = q + 1;
+            } else if (b >= 0xC2 && b <= 0xDF && end - q >= 2 && (q[1] & 0xC0) == 0x80) {
+                c = (char32_t(b & 0x1F) << 6) | (q[1] & 0x3F);
+                r = q + 2;
+            }
+            if (r != q && (r >= end || *r < 0xCC || *r == 0xD0 || *r == 0xD1) &&
+                utf8::isFastStarter(c)) {
+                if (utf8::fold(c) != key_[k])
+                    return nullptr;
+                ++k;
+                q = r;
+                continue;
+            }
             letters_.clear();
             readLetter(q, end, letters_);
             for (const char32_t c : letters_) {
@@ -325,6 +366,52 @@ template <> class Matcher<codec::Utf8>
         }
         return reinterpret_cast<const char *>(q);
     }
+
+#if defined(LEXOMIR_BYTES16)
+    // The places among sixteen from \a q where the second letter may begin,
+    // or a mark may stand between it and the first: every mark's first byte
+    // is CC or above, as are some letters, but never D0 or D1 (Cyrillic).
+    unsigned nextMask(const char *q) const noexcept
+    {
+        const Near second = letterAt(q, nexts_, nextLeads_, nextSeconds_, thirdAfter_);
+        if (!thirdAfter_)
+            return second.spelt | second.other | second.mark;
+        // The third letter where a second as long as the needle's ends.
+        const Near third = letterAt(q + thirdAfter_, thirds_, thirdLeads_, thirdSeconds_, 0);
+        return second.mark | second.other |
+               (second.spelt & (third.spelt | third.other | third.mark));
+    }
+
+    // Where among sixteen from \a q one of \a spellings begins (spelt: one
+    // \a length bytes long, other: any other), or a mark stands: every
+    // mark's first byte is CC or above, as are some letters, but never D0
+    // or D1 (Cyrillic).
+    struct Near {
+        unsigned spelt = 0;
+        unsigned other = 0;
+        unsigned mark = 0;
+    };
+    static Near letterAt(const char *q, const std::vector<Needle::Spelling> &spellings,
+                         const cpu::Bytes16 *leads, const cpu::Bytes16 *seconds,
+                         qsizetype length) noexcept
+    {
+        const cpu::Bytes16 here = cpu::load16(q);
+        const cpu::Bytes16 after = cpu::load16(q + 1);
+        const unsigned high = cpu::bits16(here);
+        const unsigned fromCC = cpu::bits16(cpu::greaterSigned16(here, cpu::splat16(char(0xCB))));
+        const unsigned cyrillic =
+            cpu::bits16(cpu::eitherOf16(here, cpu::splat16(char(0xD0)), cpu::splat16(char(0xD1))));
+        Near near;
+        near.mark = high & fromCC & ~cyrillic & 0xFFFF;
+        for (std::size_t j = 0; j < spellings.size(); ++j) {
+            const cpu::Bytes16 lead = cpu::equal16(here, leads[j]);
+            const unsigned hit = cpu::bits16(
+                spellings[j].oneByte ? lead : cpu::and16(lead, cpu::equal16(after, seconds[j])));
+            (length && spellings[j].length == length ? near.spelt : near.other) |= hit;
+        }
+        return near;
+    }
+#endif
 
     // Whether [p, stop) is one code point, as the list's last item counts.
     static bool oneLetter(const char *p, const char *stop) noexcept
@@ -339,9 +426,19 @@ template <> class Matcher<codec::Utf8>
     const std::vector<Needle::Spelling> &firsts_;
     // The letters of the one cluster read last; kept to save allocations.
     mutable std::vector<char32_t> letters_;
+    const std::vector<Needle::Spelling> &nexts_;
+    const std::vector<Needle::Spelling> &thirds_;
+    // Where the second letter begins after the first; 0: not tested.
+    qsizetype nextAt_ = 0;
+    // Where the third begins after the second; 0: not tested.
+    qsizetype thirdAfter_ = 0;
 #if defined(LEXOMIR_BYTES16)
     cpu::Bytes16 leads_[kMostSpellings];
     cpu::Bytes16 seconds_[kMostSpellings];
+    cpu::Bytes16 nextLeads_[kMostSpellings];
+    cpu::Bytes16 nextSeconds_[kMostSpellings];
+    cpu::Bytes16 thirdLeads_[kMostSpellings];
+    cpu::Bytes16 thirdSeconds_[kMostSpellings];
 #endif
 };
 
@@ -587,6 +684,10 @@ std::optional<Needle> Needle::fromText(TextEncoding encoding, const QString &tex
     needle.folded_ =
         QString::fromUcs4(needle.letters_.data(), qsizetype(needle.letters_.size())).toUtf8();
     needle.firstSpellings_ = spellingsOf(needle.letters_.front());
+    if (needle.letters_.size() > 1)
+        needle.secondSpellings_ = spellingsOf(needle.letters_[1]);
+    if (needle.letters_.size() > 2)
+        needle.thirdSpellings_ = spellingsOf(needle.letters_[2]);
     return needle;
 }
 
@@ -614,7 +715,7 @@ std::vector<Needle::Spelling> Needle::spellingsOf(char32_t folded)
         const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
         const Spelling s{static_cast<unsigned char>(bytes[0]),
                          static_cast<unsigned char>(bytes.size() > 1 ? bytes[1] : 0),
-                         bytes.size() == 1};
+                         bytes.size() == 1, static_cast<unsigned char>(bytes.size())};
         const bool seen = std::any_of(out.begin(), out.end(), [&](const Spelling &o) {
             return o.lead == s.lead && o.second == s.second && o.oneByte == s.oneByte;
         });

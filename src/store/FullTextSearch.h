@@ -88,11 +88,16 @@ class Needle
         unsigned char lead;
         unsigned char second;
         bool oneByte;
+        unsigned char length; ///< of the whole code point
     };
     /// UTF-8: the folded code points compared, one a letter.
     const std::vector<char32_t> &letters() const noexcept { return letters_; }
     /// UTF-8: the ways the first letter may begin in a line, in any case.
     const std::vector<Spelling> &firstSpellings() const noexcept { return firstSpellings_; }
+    /// UTF-8: the same for the second letter; empty for a text of one.
+    const std::vector<Spelling> &secondSpellings() const noexcept { return secondSpellings_; }
+    /// UTF-8: the same for the third letter; empty for a text of two.
+    const std::vector<Spelling> &thirdSpellings() const noexcept { return thirdSpellings_; }
 
   private:
     Needle() = default;
@@ -102,6 +107,8 @@ class Needle
     QByteArray folded_;
     std::vector<char32_t> letters_;
     std::vector<Spelling> firstSpellings_;
+    std::vector<Spelling> secondSpellings_;
+    std::vector<Spelling> thirdSpellings_;
 };
 
 /// Hits in line order, held in the pieces they were found in: a piece goes
