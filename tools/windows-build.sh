@@ -70,8 +70,9 @@ qt_flags=(
     -no-opengl -no-dbus -no-icu
     -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
     -no-feature-vulkan -no-feature-direct2d
-    # MinGW's headers lack what DirectWrite 3 needs.
-    -no-feature-directwrite3
+    # MinGW's headers lack what DirectWrite 3 needs. Without Direct2D, Qt 6.4 builds no
+    # DirectWrite font engine, which its print support would link to: GDI's fonts throughout.
+    -no-feature-directwrite3 -no-feature-directwrite
     # Debian's source drops the Wintab headers the windows plugin wants.
     -no-feature-tabletevent
     # Bundled third-party code; the offscreen plugin needs FreeType.

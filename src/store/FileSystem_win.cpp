@@ -256,9 +256,17 @@ int rename(const QString &from, const QString &to)
         const DWORD error = ::GetLastError();
         if (!isBusy(error))
             return errorNumber(error);
-        // Still held after the wait: told as a file that another program holds.
-        if (waited >= kBusyRetryMs)
-            return error == ERROR_ACCESS_DENIED ? EACCES : EBUSY;
+        // Still held after the wait: told as a file that another program holds. Replacing a
+        // file held open without delete sharing is also "access denied"; a file that may be
+        // written is held, not refused.
+        if (waited >= kBusyRetryMs) {
+            if (error != ERROR_ACCESS_DENIED)
+                return EBUSY;
+            const DWORD attributes = ::GetFileAttributesW(target.c_str());
+            return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY)
+                       ? EBUSY
+                       : EACCES;
+        }
         QThread::msleep(kBusyPauseMs);
     }
 }

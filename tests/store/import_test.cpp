@@ -10,6 +10,7 @@
 #include "store/import/Import.h"
 #include "store/import/TableReader.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -384,7 +385,7 @@ TEST_P(ImportRefusal, NamesFileLineAndReasonAndWritesNothing)
         exchange::importInto(file, p, exchange::OnConflict::Take);
         ADD_FAILURE() << "no refusal";
     } catch (const StoreError &e) {
-        EXPECT_TRUE(e.message().contains(sourcePath)) << e.what();
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(sourcePath))) << e.what();
         EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.line))) << e.what();
         EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.what();
     }

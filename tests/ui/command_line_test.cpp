@@ -283,7 +283,7 @@ TEST_F(StartFile, AFileWithNoDictionaryLineIsOpenedOnlyOnYes)
         w.main.show();
         EXPECT_TRUE(w.main.close());
     }
-    EXPECT_EQ(box.lastDict(), QVariant(remembered));
+    EXPECT_EQ(box.lastDict(), QVariant(QDir::toNativeSeparators(remembered)));
     {
         ModalScript script;
         script.then(ModalScript::pressButton(QStringLiteral("&Yes")));

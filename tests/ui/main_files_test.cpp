@@ -305,7 +305,7 @@ TEST_F(Files, OpenOfAFileWithNoDictionaryLineAsksAndNoKeepsTheDictionary)
     EXPECT_EQ(readFile(words), kWordList);
     main().show();
     ASSERT_TRUE(main().close());
-    EXPECT_EQ(box.lastDict(), QVariant(dictPath));
+    EXPECT_EQ(box.lastDict(), QVariant(QDir::toNativeSeparators(dictPath)));
 }
 
 TEST_F(Files, OpenOfAFileWithNoDictionaryLineOpensItOnYesAsBefore)

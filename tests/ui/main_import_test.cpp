@@ -9,6 +9,7 @@
 #include "ui_ImportU.h"
 #include "ui_MainU.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -116,7 +117,7 @@ TEST_F(ImportWindow, RefusalShowsFileLineAndReasonAndKeepsTheBytes)
     EXPECT_EQ(script.boxes()[0].text,
               QStringLiteral("Файл «%1», строка 2: кавычка, открытая здесь, не закрыта до конца "
                              "файла. Ничего не импортировано.")
-                  .arg(source));
+                  .arg(QDir::toNativeSeparators(source)));
     EXPECT_EQ(readFile(dictPath), before);
 }
 
