@@ -377,9 +377,8 @@ bool DictionaryFile::createNew(const QString &folder, const QString &name)
     // The name is a file name inside the folder, never a way out of it, and
     // one that every system the dictionary may travel to can hold. Refused
     // before it becomes current, so that nothing later writes to it.
-    if (const QString why = filenames::whyNotPortable(name); !why.isEmpty()) {
+    if (const filenames::NameCheck why = filenames::whyNotPortable(name))
         throw StoreError(failure::InvalidName{name, why});
-    }
     const QString path = QDir(folder).filePath(name + QStringLiteral(".dic"));
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isDir())

@@ -35,32 +35,22 @@ bool isReservedDevice(const QString &name)
 
 } // namespace
 
-QString whyNotPortable(const QString &name)
+NameCheck whyNotPortable(const QString &name)
 {
-    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..") {
-        return QStringLiteral("имя не может содержать знаки «/» и «\\» и не может быть «.» или "
-                              "«..»");
-    }
+    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
+        return {NameProblem::LeavesTheFolder, {}, {}};
     for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            return QStringLiteral("имя не может содержать управляющие символы (код %1)")
-                .arg(c.unicode());
-        }
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return {NameProblem::ControlCharacter, c, {}};
         for (const char16_t forbidden : kForbidden) {
-            if (forbidden != 0 && c == QChar(forbidden)) {
-                return QStringLiteral("имя не может содержать знак «%1»: Windows не допускает в "
-                                      "именах файлов знаков < > : \" / \\ | ? *")
-                    .arg(c);
-            }
+            if (forbidden != 0 && c == QChar(forbidden))
+                return {NameProblem::ForbiddenCharacter, c, {}};
         }
     }
     if (name.endsWith(u'.') || name.endsWith(u' '))
-        return QStringLiteral("имя не может кончаться точкой или пробелом: Windows их отбрасывает");
-    if (isReservedDevice(name)) {
-        return QStringLiteral("имя «%1» Windows оставляет за устройством, и файла с таким именем "
-                              "там не создать")
-            .arg(name.section(u'.', 0, 0).trimmed());
-    }
+        return {NameProblem::TrailingDotOrSpace, {}, {}};
+    if (isReservedDevice(name))
+        return {NameProblem::ReservedDevice, {}, name.section(u'.', 0, 0).trimmed()};
     return {};
 }
 

@@ -216,12 +216,33 @@ QString sentence(const NotLoaded &f)
 
 QString sentence(const InvalidName &f)
 {
-    if (!f.why.isEmpty())
-        return QStringLiteral("Недопустимое имя словаря «%1»: %2. Словарь не создан.")
-            .arg(f.name, f.why);
-    return QStringLiteral("Недопустимое имя словаря «%1»: имя не может содержать знаки «/» и «\\» "
-                          "и не может быть «.» или «..». Словарь не создан.")
-        .arg(f.name);
+    using filenames::NameProblem;
+    QString why;
+    switch (f.why.problem) {
+    case NameProblem::None:
+    case NameProblem::LeavesTheFolder:
+        why =
+            QStringLiteral("имя не может содержать знаки «/» и «\\» и не может быть «.» или «..»");
+        break;
+    case NameProblem::ControlCharacter:
+        why = QStringLiteral("имя не может содержать управляющие символы (код %1)")
+                  .arg(f.why.character.unicode());
+        break;
+    case NameProblem::ForbiddenCharacter:
+        why = QStringLiteral("имя не может содержать знак «%1»: Windows не допускает в именах "
+                             "файлов знаков < > : \" / \\ | ? *")
+                  .arg(f.why.character);
+        break;
+    case NameProblem::TrailingDotOrSpace:
+        why = QStringLiteral("имя не может кончаться точкой или пробелом: Windows их отбрасывает");
+        break;
+    case NameProblem::ReservedDevice:
+        why = QStringLiteral("имя «%1» Windows оставляет за устройством, и файла с таким именем "
+                             "там не создать")
+                  .arg(f.why.device);
+        break;
+    }
+    return QStringLiteral("Недопустимое имя словаря «%1»: %2. Словарь не создан.").arg(f.name, why);
 }
 
 QString sentence(const HeldOpen &f)

@@ -18,6 +18,7 @@
 
 #include "Codec.h"
 #include "Field.h"
+#include "FileNames.h"
 
 #include <QByteArray>
 #include <QList>
@@ -210,7 +211,7 @@ struct NotLoaded {
 struct InvalidName {
     static constexpr Kind kind = Kind::InvalidName;
     QString name;
-    QString why;
+    filenames::NameCheck why;
     bool operator==(const InvalidName &) const = default;
 };
 

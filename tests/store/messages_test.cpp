@@ -118,10 +118,26 @@ TEST(Messages, WordEveryFailureFromItsFacts)
          QStringLiteral("Недопустимое имя словаря «../x»: имя не может содержать знаки «/» и "
                         "«\\» и не может быть «.» или «..». Словарь не создан.")},
         {"a name Windows keeps for a device",
-         failure::InvalidName{QStringLiteral("NUL"), QStringLiteral("имя «NUL» Windows оставляет "
-                                                                    "за устройством")},
-         QStringLiteral("Недопустимое имя словаря «NUL»: имя «NUL» Windows оставляет за "
-                        "устройством. Словарь не создан.")},
+         failure::InvalidName{QStringLiteral("nul.txt"),
+                              {filenames::NameProblem::ReservedDevice, {}, QStringLiteral("nul")}},
+         QStringLiteral("Недопустимое имя словаря «nul.txt»: имя «nul» Windows оставляет за "
+                        "устройством, и файла с таким именем там не создать. Словарь не создан.")},
+        {"a character Windows refuses",
+         failure::InvalidName{QStringLiteral("a?b"),
+                              {filenames::NameProblem::ForbiddenCharacter, u'?', {}}},
+         QStringLiteral("Недопустимое имя словаря «a?b»: имя не может содержать знак «?»: Windows "
+                        "не допускает в именах файлов знаков < > : \" / \\ | ? *. Словарь не "
+                        "создан.")},
+        {"a control character",
+         failure::InvalidName{QStringLiteral("a\tb"),
+                              {filenames::NameProblem::ControlCharacter, u'\t', {}}},
+         QStringLiteral("Недопустимое имя словаря «a\tb»: имя не может содержать управляющие "
+                        "символы (код 9). Словарь не создан.")},
+        {"a trailing dot",
+         failure::InvalidName{QStringLiteral("a."),
+                              {filenames::NameProblem::TrailingDotOrSpace, {}, {}}},
+         QStringLiteral("Недопустимое имя словаря «a.»: имя не может кончаться точкой или "
+                        "пробелом: Windows их отбрасывает. Словарь не создан.")},
         {"a file another program holds open", failure::HeldOpen{path, {}},
          QStringLiteral("Словарь «%1» не сохранён: файл держит открытым другая программа и не "
                         "даёт заменить его. Закройте её и повторите. Изменение не сохранено, "
