@@ -7,6 +7,8 @@
 //     the session followed, the back links added, a finding opened
 #include "CheckU.h"
 
+#include "DelayedProgress.h"
+
 #include "DictionarySession.h"
 #include "ErrorReport.h"
 #include "Prompts.h"
@@ -289,11 +291,8 @@ void TCheck::tick()
 {
     if (!progress_)
         return;
-    if (started_.elapsed() >= progressDelayMs && ui->ProgressBar->isHidden()) {
-        ui->ProgressBar->show();
-        ui->CancelBtn->show();
-    }
-    ui->ProgressBar->setValue(progress_->permille.load(std::memory_order_relaxed));
+    showDelayedProgress(ui->ProgressBar, ui->CancelBtn, started_, progressDelayMs,
+                        progress_->permille.load(std::memory_order_relaxed));
 }
 
 void TCheck::finish(quint64 generation, std::shared_ptr<const DictSnapshot> snapshot,

@@ -3,6 +3,8 @@
 
 #include "ExportU.h"
 
+#include "DelayedProgress.h"
+
 #include "DictionarySession.h"
 #include "ErrorReport.h"
 #include "Prompts.h"
@@ -210,11 +212,8 @@ void TExport::tick()
 {
     if (!progress_)
         return;
-    if (started_.elapsed() >= progressDelayMs && ui->ProgressBar->isHidden()) {
-        ui->ProgressBar->show();
-        ui->CancelBtn->show();
-    }
-    ui->ProgressBar->setValue(progress_->permille.load(std::memory_order_relaxed));
+    showDelayedProgress(ui->ProgressBar, ui->CancelBtn, started_, progressDelayMs,
+                        progress_->permille.load(std::memory_order_relaxed));
 }
 
 void TExport::setBusy(bool busy)
