@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -323,6 +324,11 @@ bool heldLockFileRefusesRemoval() noexcept
 {
     // Nothing stops an unlink while the owner holds its lock.
     return false;
+}
+
+QString lockFileHostName()
+{
+    return QSysInfo::machineHostName();
 }
 
 void keepRunningPastFileSizeLimit() noexcept

@@ -5,6 +5,7 @@
 
 #include "MainU.h"
 #include "TestSupport.h"
+#include "support/HostTool.h"
 #include "ui_MainU.h"
 
 #include <QMessageBox>
@@ -54,10 +55,17 @@ TEST(PdfExport, EveryWordIsTextInTheFileAndItsFontsAreEmbedded)
     ASSERT_TRUE(output(QStringLiteral(LEXOMIR_PROGRAM),
                        {QStringLiteral("--export"), QStringLiteral("pdf"), dict, pdf}, noDisplay));
 
+    // The real reader: poppler's, here or (under Wine) on the Linux system beneath.
+    const std::optional<hosttool::Tool> pdftotext = hosttool::find(QStringLiteral("pdftotext"));
+    const std::optional<hosttool::Tool> pdffonts = hosttool::find(QStringLiteral("pdffonts"));
+    if (!pdftotext || !pdffonts)
+        GTEST_SKIP() << "no pdftotext and pdffonts (poppler-utils) to read the PDF with";
+    QString why;
     const std::optional<QByteArray> text =
-        output(QStringLiteral("pdftotext"),
-               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text) << "pdftotext (poppler-utils) reads the PDF";
+        pdftotext->run({QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                        pdftotext->argumentFor(pdf), QStringLiteral("-")},
+                       &why);
+    ASSERT_TRUE(text) << "pdftotext (poppler-utils) reads the PDF: " << why.toStdString();
     const QString found = QString::fromUtf8(*text);
     for (const char *needle :
          {"слова", "дом", "здание; жилище", "Синонимы: изба, хата", "Антонимы: улица", "Ёлка",
@@ -75,8 +83,8 @@ TEST(PdfExport, EveryWordIsTextInTheFileAndItsFontsAreEmbedded)
     EXPECT_EQ(headings, (QStringList{QStringLiteral("A"), QStringLiteral("Д"), QStringLiteral("Ё"),
                                      QStringLiteral("Р"), QStringLiteral("Выражения")}));
 
-    const std::optional<QByteArray> fonts = output(QStringLiteral("pdffonts"), {pdf});
-    ASSERT_TRUE(fonts);
+    const std::optional<QByteArray> fonts = pdffonts->run({pdffonts->argumentFor(pdf)}, &why);
+    ASSERT_TRUE(fonts) << why.toStdString();
     const QStringList fontLines = QString::fromUtf8(*fonts).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GT(fontLines.size(), 2);
     for (qsizetype i = 2; i < fontLines.size(); ++i)
