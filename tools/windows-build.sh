@@ -369,10 +369,14 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     done
     sleep 5
     import -window root "$shot"
-    # In place (_?=), so that its exit code is its own and not that of a copy in %TEMP%.
-    "$wine" "$uninstaller" /S "_?=$program_win"
+    # In place (_?=), so that it is waited for and its exit code is its own, not that of the
+    # stub that starts a copy in %TEMP% and ends at once. NSIS sees the option only after a
+    # blank and takes the rest of the line as the folder, unquoted: Wine quotes a word with
+    # blanks, so the folder goes as the words between its blanks.
+    read -r -a in_place <<<"_?=$program_win"
+    "$wine" "$uninstaller" /S "${in_place[@]}"
     echo $? >"$results/uninstall-silent.code"
-    timeout 600 "$wine" "$uninstaller" "_?=$program_win" &
+    timeout 600 "$wine" "$uninstaller" "${in_place[@]}" &
     uninstall=$!
     running="is running|сейчас запущена"
     "$wine" "$probe" answer-box 300 "$running" retry >"$results/uninstall-box-1.txt" &&

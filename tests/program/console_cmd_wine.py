@@ -124,17 +124,17 @@ def finish():
     os.waitpid(pid, 0)
 
 
-read_until_prompt()
-# Wine's console host takes the terminal over (no echo, no line editing of its
-# own) only as cmd shows its first prompt; a line typed before that would be
-# echoed and cooked by the terminal instead.
-deadline = time.monotonic() + TIMEOUT
-while termios.tcgetattr(fd)[3] & (termios.ICANON | termios.ECHO):
-    if time.monotonic() > deadline:
-        fail("the console host never took the terminal over")
-    time.sleep(0.05)
 try:
-    print("code page:", [l.strip() for l in command("chcp") if l.strip()])
+    read_until_prompt()
+    # Wine's console host takes the terminal over (no echo, no line editing of
+    # its own) only as cmd shows its first prompt; a line typed before that
+    # would be echoed and cooked by the terminal instead.
+    deadline = time.monotonic() + TIMEOUT
+    while termios.tcgetattr(fd)[3] & (termios.ICANON | termios.ECHO):
+        if time.monotonic() > deadline:
+            fail("the console host never took the terminal over")
+        time.sleep(0.05)
+    print("console:", " ".join(l.strip() for l in command("chcp") if "code page" in l))
 
     # The console breaks lines at its width (80 columns): the text is compared
     # without the line ends.
