@@ -4,6 +4,7 @@
 #include "FontSubset.h"
 #include "ProgramName.h"
 #include "store/Cp1251.h"
+#include "store/Cpu.h"
 #include "store/Parallel.h"
 
 #include <QBuffer>
@@ -15,6 +16,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace printing
 {
@@ -41,12 +43,17 @@ enum Class : std::uint8_t {
     Space,         // a line may end after spaces; they hang in the margin
     BreakAfter,    // a hyphen or dash: a line may end after it, before a letter
     NoBreakBefore, // closing punctuation stays on the line of what it closes
+    BreakBefore,   // a stress mark of phonetic spelling: a line may end before it
+    Opener,        // an opening bracket stays on the line of what it opens
     Mark,          // a combining mark stays with its letter
     Missing,       // not laid out here
 };
 
 struct Glyph {
     float advance = 0; // in font units
+    // The advance at each paragraph size, in 1/64 pixel, as Qt's font engine
+    // gives it: the font's own, scaled, cut to 1/64.
+    std::array<std::int32_t, 3> advance64{};
     std::uint16_t id = 0;
     Class cls = Missing;
     bool letter = false;
@@ -132,6 +139,14 @@ Class classOf(char16_t c, QChar ch)
     case u';':
     case u'/':
         return NoBreakBefore;
+    case 0x02C8:
+    case 0x02CC:
+    case 0x02DF:
+        return BreakBefore;
+    case u'(':
+    case u'[':
+    case u'{':
+        return Opener;
     default:
         return Plain;
     }
@@ -209,6 +224,42 @@ struct Face {
     }
 };
 
+/// \a thousandths / 1000, in as few digits as it takes.
+void appendNumber(std::string &out, long long thousandths)
+{
+    if (thousandths < 0) {
+        out += '-';
+        thousandths = -thousandths;
+    }
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, thousandths / 1000);
+    out.append(buffer, result.ptr);
+    const int fraction = int(thousandths % 1000);
+    if (fraction != 0) {
+        out += '.';
+        const char digits[3] = {char('0' + fraction / 100), char('0' + fraction / 10 % 10),
+                                char('0' + fraction % 10)};
+        int size = 3;
+        while (digits[size - 1] == '0')
+            --size;
+        out.append(digits, std::size_t(size));
+    }
+}
+
+Size sizeOf(Use use)
+{
+    return use == Heading ? HeadingSize : use == Title ? TitleSize : BodySize;
+}
+
+// The operator that sets the font of \a use, at the sizes \a px.
+void appendTf(std::string &out, const std::array<double, kSizes> &px, Use use)
+{
+    out += kFontNames[std::size_t(kFaceOf[use])];
+    out += ' ';
+    appendNumber(out, std::llround(px[sizeOf(use)] * 1000));
+    out += " Tf ";
+}
+
 // The page, its fonts and their sizes, in the PDF device's pixels, as
 // paintEntries finds them on a QPdfWriter.
 struct Setup {
@@ -221,6 +272,7 @@ struct Setup {
     double width = 0, height = 0;
     double pageWidthPt = 0, pageHeightPt = 0, leftPt = 0, topPt = 0;
     std::array<char16_t, 256> cp1251{};
+    std::array<std::string, kUses> tf; // the operator that sets each use's font
 
     bool load()
     {
@@ -262,8 +314,17 @@ struct Setup {
                 headingNeed = metrics.lineSpacing() * pagestyle::kHeadingKeepHeadingLines;
         }
         headingNeed += bodySpacing * pagestyle::kHeadingKeepBodyLines;
+        for (Face &face : faces) {
+            for (Glyph &g : face.glyphs) {
+                for (int s = 0; s < kSizes; ++s)
+                    g.advance64[std::size_t(s)] = std::int32_t(std::floor(
+                        double(g.advance) * px[std::size_t(s)] * 64 / face.facts.unitsPerEm));
+            }
+        }
         for (int b = 0; b < 256; ++b)
             cp1251[std::size_t(b)] = cp1251::toUnicode((unsigned char)b);
+        for (int use = 0; use < kUses; ++use)
+            appendTf(tf[std::size_t(use)], px, Use(use));
         return true;
     }
 };
@@ -311,42 +372,6 @@ QString letterOf(const exchange::ExportSource &source, QByteArrayView name)
         return QString();
     const qsizetype length = text.front().isHighSurrogate() && text.size() > 1 ? 2 : 1;
     return text.first(length).toUpper();
-}
-
-/// \a thousandths / 1000, in as few digits as it takes.
-void appendNumber(std::string &out, long long thousandths)
-{
-    if (thousandths < 0) {
-        out += '-';
-        thousandths = -thousandths;
-    }
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, thousandths / 1000);
-    out.append(buffer, result.ptr);
-    const int fraction = int(thousandths % 1000);
-    if (fraction != 0) {
-        out += '.';
-        const char digits[3] = {char('0' + fraction / 100), char('0' + fraction / 10 % 10),
-                                char('0' + fraction % 10)};
-        int size = 3;
-        while (digits[size - 1] == '0')
-            --size;
-        out.append(digits, std::size_t(size));
-    }
-}
-
-Size sizeOf(Use use)
-{
-    return use == Heading ? HeadingSize : use == Title ? TitleSize : BodySize;
-}
-
-// The operator that sets the font of \a use.
-void appendTf(std::string &out, const Setup &setup, Use use)
-{
-    out += kFontNames[std::size_t(kFaceOf[use])];
-    out += ' ';
-    appendNumber(out, std::llround(setup.px[sizeOf(use)] * 1000));
-    out += " Tf ";
 }
 
 class Typesetter
@@ -413,40 +438,40 @@ class Typesetter
     /// more.
     void paragraph(Size size, double indent, bool heading)
     {
-        // Advances as Qt's font engine gives them: the font's own, scaled,
-        // cut to 1/64 pixel.
-        std::array<double, kFaces> scale{};
-        for (int f = 0; f < kFaces; ++f)
-            scale[std::size_t(f)] =
-                setup_.px[size] * 64 / setup_.faces[std::size_t(f)].facts.unitsPerEm;
         const std::size_t n = chars_.size();
         std::size_t i = 0;
         bool firstLine = true;
         do {
             const double x = firstLine ? indent : indent + setup_.bodySpacing;
-            const double room = setup_.width - x;
-            double width = 0;
+            // Widths in 1/64 pixel, as QTextLayout measures them.
+            const std::int64_t room = std::llround((setup_.width - x) * 64);
+            std::int64_t width = 0;
             std::size_t lastBreak = 0, j = i;
             std::size_t end = n;
+            const Char *c = chars_.data();
             for (; j < n; ++j) {
-                const Glyph &g = *chars_[j].glyph;
-                const double w =
-                    std::floor(double(g.advance) * scale[std::size_t(kFaceOf[chars_[j].use])]) / 64;
-                if (g.cls == Space) {
+                const Class cls = c[j].cls;
+                const std::int64_t w = c[j].glyph->advance64[size];
+                if (cls == Space) {
                     width += w;
                     continue;
                 }
-                if (j > i && chars_[j - 1].glyph->cls == Space && g.cls != NoBreakBefore &&
-                    g.cls != Mark)
-                    lastBreak = j;
-                if (j > i && g.cls != Mark && width + w > room) {
-                    end = lastBreak > i ? lastBreak : j;
-                    break;
+                if (j > i) {
+                    const Class before = c[j - 1].cls;
+                    if (before == Space) {
+                        if (cls != NoBreakBefore && cls != Mark)
+                            lastBreak = j;
+                    } else if (cls == BreakBefore && before != Opener && before != BreakBefore) {
+                        lastBreak = j;
+                    }
+                    if (cls != Mark && width + w > room) {
+                        end = lastBreak > i ? lastBreak : j;
+                        break;
+                    }
+                    if (cls == BreakAfter && j + 1 < n && c[j + 1].glyph->letter && before != Space)
+                        lastBreak = j + 1;
                 }
                 width += w;
-                if (g.cls == BreakAfter && j > i && j + 1 < n && chars_[j + 1].glyph->letter &&
-                    chars_[j - 1].glyph->cls != Space)
-                    lastBreak = j + 1;
             }
             line(i, end, x, size, heading && firstLine);
             i = end;
@@ -459,6 +484,7 @@ class Typesetter
     struct Char {
         const Glyph *glyph;
         Use use;
+        Class cls;
     };
 
     const Face &face(Use use) const { return setup_.faces[std::size_t(kFaceOf[use])]; }
@@ -469,7 +495,7 @@ class Typesetter
         if (g.cls == Missing)
             throw NeedsQt();
         block_.used[std::size_t(kFaceOf[use])][c / 64] |= std::uint64_t(1) << (c % 64);
-        chars_.push_back({&g, use});
+        chars_.push_back({&g, use, g.cls});
     }
 
     void line(std::size_t from, std::size_t to, double x, Size size, bool heading)
@@ -488,28 +514,41 @@ class Typesetter
         if (from < to) {
             l.first = chars_[from].use;
             Use use = l.first;
-            text += '(';
+            // Room for the longest form of every glyph and each font
+            // switch, cut back after.
+            std::size_t room = (to - from) * 4 + 8;
+            for (std::size_t k = from + 1; k < to; ++k) {
+                if (chars_[k].use != chars_[k - 1].use)
+                    room += setup_.tf[chars_[k].use].size() + 4;
+            }
+            const std::size_t old = text.size();
+            text.resize(old + room);
+            char *d = text.data() + old;
+            *d++ = '(';
             for (std::size_t k = from; k < to; ++k) {
                 const Char &ch = chars_[k];
                 if (ch.use != use) {
                     if (use == l.first && l.firstEnd == l.begin) {
-                        text += ')';
-                        l.firstEnd = std::uint32_t(text.size());
+                        *d++ = ')';
+                        l.firstEnd = std::uint32_t(d - text.data());
                     } else {
-                        text += ")Tj";
+                        d = std::copy_n(")Tj", 3, d);
                     }
                     use = ch.use;
-                    appendTf(text, setup_, use);
-                    text += '(';
+                    const std::string &tf = setup_.tf[use];
+                    d = std::copy(tf.begin(), tf.end(), d);
+                    *d++ = '(';
                 }
-                text.append(ch.glyph->bytes, ch.glyph->size);
+                std::memcpy(d, ch.glyph->bytes, 4);
+                d += ch.glyph->size;
             }
             if (l.firstEnd == l.begin) {
-                text += ')';
-                l.firstEnd = std::uint32_t(text.size());
+                *d++ = ')';
+                l.firstEnd = std::uint32_t(d - text.data());
             } else {
-                text += ")Tj";
+                d = std::copy_n(")Tj", 3, d);
             }
+            text.resize(std::size_t(d - text.data()));
             l.last = use;
             l.end = std::uint32_t(text.size());
         }
@@ -523,6 +562,24 @@ class Typesetter
     std::vector<Char> chars_;
     double pending_ = 0;
 };
+
+// The items of list value \a value, as exchange::forEachItem gives them,
+// found by a plain scan: the items are short, and a call of memchr for each
+// costs more than the scan.
+template <class Item> void forEachShortItem(QByteArrayView value, Item &&item)
+{
+    const char *p = value.data();
+    const char *const end = p + value.size();
+    while (end - p > 1) {
+        const char *at = p;
+        while (at < end && *at != ';')
+            ++at;
+        item(QByteArrayView(p, at - p));
+        if (at == end)
+            return;
+        p = at + 1;
+    }
+}
 
 // Lays out entries [begin, end) of \a source into \a block.
 void typeset(const Setup &setup, const exchange::ExportSource &source, std::size_t begin,
@@ -551,7 +608,23 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
         lastFirst = firstCharacter(entries[begin - 1].name, codec);
         letter = letterOf(source, entries[begin - 1].name);
     }
+    // The entries stand in the word list's order, their text in the file's:
+    // each is a few reads far apart, which the processor is asked for ahead.
+    constexpr std::size_t kAhead = 12;
+    const auto prefetch = [&](std::size_t k) {
+        if (k >= end)
+            return;
+        const Entry &e = entries[k];
+        cpu::prefetch(e.name.data());
+        for (int list = 0; list < 3; ++list) {
+            if (e.values[std::size_t(list)].size)
+                cpu::prefetch(source.listValue(e, list).data());
+        }
+    };
+    for (std::size_t k = begin; k < std::min(end, begin + kAhead); ++k)
+        prefetch(k);
     for (std::size_t k = begin; k < end; ++k) {
+        prefetch(k + kAhead);
         const Entry &e = entries[k];
         if (e.kind == Entry::Kind::Word) {
             const char32_t first = firstCharacter(e.name, codec);
@@ -575,7 +648,7 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
         if (!exchange::listIsEmpty(first)) {
             t.add(Body, pagestyle::kMeaningDash);
             bool head = true;
-            exchange::forEachItem(first, [&](QByteArrayView item) {
+            forEachShortItem(first, [&](QByteArrayView item) {
                 if (!head)
                     t.add(Body, pagestyle::kMeaningSeparator);
                 head = false;
@@ -590,7 +663,7 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
                     continue;
                 t.add(Italic, pagestyle::kListLabels[list - 1]);
                 bool head = true;
-                exchange::forEachItem(value, [&](QByteArrayView item) {
+                forEachShortItem(value, [&](QByteArrayView item) {
                     if (!head)
                         t.add(Body, pagestyle::kListSeparator);
                     head = false;
@@ -761,7 +834,7 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
                         if (use != int(l.first)) {
                             // A switch at a line's start: text state, as the
                             // font stays set across lines.
-                            appendTf(content, setup, l.first);
+                            content += setup.tf[l.first];
                         }
                         const long long lx = std::llround(double(l.x) * 1000);
                         const long long ly = std::llround(double(l.baseline) * 1000);
