@@ -97,8 +97,10 @@ class NameList
     // The entries of \a which, lines of \a lines; \a suffix bytes before the
     // "=" are not part of an entry. The line numbers become the entries'
     // starts where they stand: a copy beside them would be a few megabytes
-    // more at the moment a big dictionary's memory peaks.
-    static NameList of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix);
+    // more at the moment a big dictionary's memory peaks. Only with
+    // \a mayLackName may a line of \a which lack an "=" (the empty word).
+    static NameList of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix,
+                       bool mayLackName);
     // Builds the case groups from capitals_, reading those off the entries
     // first unless the sort left them there; on two threads for a big list.
     void groupByCase() const;
