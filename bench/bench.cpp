@@ -112,6 +112,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -1254,25 +1255,43 @@ int benchCheck(const QString &file)
     lines.ensureIndexed(); // as the main window's lines are after start-up
     std::vector<double> check, sort;
     std::size_t findings = 0;
+    std::uint64_t digest = 0;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer timer;
         timer.start();
-        {
-            DictSnapshot snapshot(lines);
-            const dictcheck::Report report = dictcheck::check(snapshot);
-            findings = 0;
-            for (const auto &kind : report.found)
-                findings += kind.size();
+        std::optional<DictSnapshot> snapshot(lines);
+        std::optional<dictcheck::Report> report = dictcheck::check(*snapshot);
+        double ms = double(timer.nsecsElapsed()) / 1e6;
+        // Every field of every finding in its order, so that two builds can
+        // be seen to report the same; not timed, where freeing the report
+        // and the snapshot is.
+        findings = 0;
+        digest = 14695981039346656037ULL;
+        const auto mix = [&](std::uint64_t v) { digest = (digest ^ v) * 1099511628211ULL; };
+        for (const auto &kind : report->found) {
+            findings += kind.size();
+            mix(kind.size());
+            for (const dictcheck::Finding &f : kind) {
+                mix(f.entry);
+                mix(f.line);
+                mix(f.other);
+                mix(std::uint64_t(f.itemAt) << 32 | f.itemLength);
+                mix(std::uint64_t(f.list));
+            }
         }
-        check.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        report.reset();
+        snapshot.reset();
+        ms += double(timer.nsecsElapsed()) / 1e6;
+        check.push_back(ms);
         sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
     }
     const double c = percentile(check, 0.5);
     const double s = percentile(sort, 0.5);
     const double f = floorBeside(file).second;
-    std::printf("findings=%zu check_ms=%.1f sort_ms=%.1f ratio=%.2f floor_work_ms=%.1f "
-                "check_per_floor=%.3f\n",
-                findings, c, s, per(c, s), f, per(c, f));
+    std::printf("findings=%zu digest=%016llx check_ms=%.1f sort_ms=%.1f ratio=%.2f "
+                "floor_work_ms=%.1f check_per_floor=%.3f\n",
+                findings, static_cast<unsigned long long>(digest), c, s, per(c, s), f, per(c, f));
     return 0;
 }
 
