@@ -1,5 +1,6 @@
 #include "SliderScrollBar.h"
 
+#include <QEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
@@ -27,25 +28,32 @@ QRect SliderScrollBar::sliderRect() const
 
 void SliderScrollBar::sliderChange(SliderChange change)
 {
-    const auto atEnd = [this](int v) { return v <= minimum() || v >= maximum(); };
-    if (change != SliderValueChange || !shownSlider_.isValid() || atEnd(value()) ||
-        atEnd(shownValue_) || !redrawsSliderAlone()) {
+    // Fusion draws the arrows alike at the ends of the range too.
+    if (change != SliderValueChange || !shownSlider_.isValid() || !redrawsSliderAlone()) {
         QScrollBar::sliderChange(change);
         return;
     }
+    // Even where the slider stays, as QScrollBar would: a press repaints
+    // the slider's rectangle alone, and a pressed slider's edge reaches
+    // past it. Two pixels around each.
     const QRect now = sliderRect();
-    if (now == shownSlider_)
-        return;
-    // Two pixels around each: the slider's antialiased edge reaches past
-    // its rectangle.
     const QRect bar = rect();
     update(shownSlider_.adjusted(-2, -2, 2, 2) & bar);
     update(now.adjusted(-2, -2, 2, 2) & bar);
+}
+
+bool SliderScrollBar::event(QEvent *event)
+{
+    const bool done = QScrollBar::event(event);
+    // Fusion's polish takes back the opaque drawing QScrollBar asks for, for
+    // its transient bars, which fade over what lies under them.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent, redrawsSliderAlone());
+    return done;
 }
 
 void SliderScrollBar::paintEvent(QPaintEvent *event)
 {
     QScrollBar::paintEvent(event);
     shownSlider_ = sliderRect();
-    shownValue_ = value();
 }

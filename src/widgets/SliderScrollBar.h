@@ -13,9 +13,10 @@
 /// raster engine hands to worker threads, and waking them costs more than
 /// the drawing. Where the style draws everything but the slider the same at
 /// every value (Fusion, its scroll bars not transient), a change of value
-/// alone updates the slider's old and new rectangles; at either end of the
-/// range, and for every other change and style, the whole bar, as
-/// QScrollBar does.
+/// alone updates the slider's old and new rectangles; every other change,
+/// and every change in another style, the whole bar, as QScrollBar does.
+/// Fusion's groove also covers the whole bar with opaque colours, so what
+/// lies under the bar is not drawn first.
 class SliderScrollBar : public QScrollBar
 {
     Q_OBJECT
@@ -29,12 +30,11 @@ class SliderScrollBar : public QScrollBar
   protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
   private:
     QRect sliderRect() const;
 
-    // Where the slider was last drawn, and at which value; invalid before
-    // the first paint.
+    // Where the slider was last drawn; invalid before the first paint.
     QRect shownSlider_;
-    int shownValue_ = 0;
 };

@@ -2,17 +2,19 @@
 // in one window, given the same ranges and values one after another, must
 // leave the same pixels on the screen (read back from the window's backing
 // store, which keeps what each partial redraw left there), while the new one
-// redraws only where its slider was and is.
+// redraws only where its slider was and is, and in Fusion nothing under it.
 
 #include "SliderScrollBar.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWidget>
 
@@ -77,6 +79,43 @@ class TwoBars
             .toImage();
     }
     bool alike() const { return shown(reference) == shown(bar); }
+    // The same drag on each bar's slider, pressed at its middle and moved by
+    // each of \a steps down from there, the bars compared at every step.
+    void drag(const std::vector<int> &steps)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(reference);
+        option.orientation = Qt::Vertical;
+        option.minimum = reference->minimum();
+        option.maximum = reference->maximum();
+        option.sliderPosition = option.sliderValue = reference->value();
+        option.pageStep = reference->pageStep();
+        option.singleStep = reference->singleStep();
+        const QPoint start = reference->style()
+                                 ->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                  QStyle::SC_ScrollBarSlider, reference)
+                                 .center();
+        for (QScrollBar *b : {reference, static_cast<QScrollBar *>(bar)})
+            QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, start);
+        settle();
+        EXPECT_TRUE(alike()) << "pressed";
+        const int pressedAt = bar->value();
+        for (const int step : steps) {
+            for (QScrollBar *b : {reference, static_cast<QScrollBar *>(bar)}) {
+                QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, step)),
+                                 b->mapToGlobal(QPointF(start + QPoint(0, step))), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(b, &move);
+            }
+            settle();
+            EXPECT_EQ(reference->value(), bar->value()) << "dragged by " << step;
+            EXPECT_NE(bar->value(), pressedAt) << "dragged by " << step;
+            EXPECT_TRUE(alike()) << "dragged by " << step;
+        }
+        for (QScrollBar *b : {reference, static_cast<QScrollBar *>(bar)})
+            QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, steps.back()));
+        settle();
+    }
 
     QWidget window;
     QScrollBar *reference = nullptr;
@@ -119,6 +158,11 @@ TEST(SliderScrollBar, LeavesTheSamePixelsAsQScrollBarAfterEveryMove)
                     << styleName << ", range to " << range.maximum << ", value " << value;
             }
         }
+        // The slider dragged by the mouse is drawn pressed wherever it goes.
+        bars.setRange(0, 1'000'000 - 27, 27);
+        bars.setValue(300'000);
+        bars.drag({40, 90, -60});
+        EXPECT_TRUE(bars.alike()) << styleName << ", after a drag";
     }
 }
 
@@ -138,6 +182,8 @@ TEST(SliderScrollBar, RedrawsOnlyWhereTheSliderWasAndIsInFusion)
         bars.setRange(0, 1'000'000, 27);
         bars.setValue(100'000);
         EXPECT_EQ(bars.bar->redrawsSliderAlone(), c.alone) << c.what;
+        // Its groove covers it: what lies under it is not drawn first.
+        EXPECT_EQ(bars.bar->testAttribute(Qt::WA_OpaquePaintEvent), c.alone) << c.what;
         PaintRegions paints;
         bars.bar->installEventFilter(&paints);
         bars.setValue(600'000);
@@ -153,11 +199,13 @@ TEST(SliderScrollBar, RedrawsOnlyWhereTheSliderWasAndIsInFusion)
             EXPECT_LT(paintedArea, area / 2) << c.what;
         else
             EXPECT_EQ(paintedArea, area) << c.what;
-        // A move too small to shift the slider by a pixel draws nothing.
+        // A move too small to shift the slider by a pixel draws the slider.
         paints.regions.clear();
         bars.setValue(600'001);
         if (c.alone) {
-            EXPECT_TRUE(paints.regions.empty()) << c.what;
+            ASSERT_FALSE(paints.regions.empty()) << c.what;
+            EXPECT_LE(paints.regions.back().boundingRect().height(), bars.bar->height() / 4)
+                << c.what;
         }
         bars.bar->removeEventFilter(&paints);
     }
