@@ -337,17 +337,21 @@ TEST_F(ImportFile, OneThreadOrTwoGiveTheSamePlanAndTheFirstRefusal)
     QByteArray table;
     for (int i = 0; i < 40; ++i)
         table += QStringLiteral("слово%1,значение %1\r\n").arg(i).toUtf8();
-    std::vector<exchange::PlannedEntry> plans[2];
+    exchange::ImportPlan plans[2];
     for (const std::size_t threshold : {std::size_t(1), std::size_t(1) << 30}) {
         const parallel::ScopedThreshold forced(threshold);
-        plans[threshold == 1] = plan(table).entries;
+        plans[threshold == 1] = plan(table);
         EXPECT_TRUE(storetest::tookForcedPath(forced, threshold));
     }
-    ASSERT_EQ(plans[0].size(), 40u);
-    for (std::size_t i = 0; i < plans[0].size(); ++i) {
-        EXPECT_EQ(plans[0][i].name, plans[1][i].name);
-        EXPECT_EQ(plans[0][i].lists, plans[1][i].lists);
-        EXPECT_EQ(plans[0][i].line, plans[1][i].line);
+    ASSERT_EQ(plans[0].entries.size(), 40u);
+    ASSERT_EQ(plans[1].entries.size(), 40u);
+    for (std::size_t i = 0; i < plans[0].entries.size(); ++i) {
+        const exchange::PlannedEntry &a = plans[0].entries[i];
+        const exchange::PlannedEntry &b = plans[1].entries[i];
+        EXPECT_EQ(plans[0].nameOf(a), plans[1].nameOf(b));
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(plans[0].listOf(a, k), plans[1].listOf(b, k)) << i << k;
+        EXPECT_EQ(a.line, b.line);
     }
     QByteArray bad = table;
     bad.replace("значение 5\r\n", "значение 🌲\r\n");
