@@ -1269,7 +1269,9 @@ int benchImport(const QString &file, const QString &full)
     QByteArray emptyBytes;
     if (!full.isEmpty()) {
         QFile f(full);
-        if (f.open(QIODevice::ReadOnly) && f.read(3) == "\xEF\xBB\xBF")
+        QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(1 << 20) : QByteArray();
+        head.truncate(head.lastIndexOf('\n') + 1); // whole lines: no sequence cut in two
+        if (codec::detect(head).encoding == TextEncoding::Utf8)
             emptyBytes = "\xEF\xBB\xBF";
     }
     struct Figures {
@@ -1281,7 +1283,11 @@ int benchImport(const QString &file, const QString &full)
     const auto run = [&](Figures &f, bool into) {
         QFile::remove(dictPath);
         if (into) {
+            // A dictionary the user opens is older than its file system's
+            // grain of time, so that its stamp proves it unchanged.
             QFile::copy(full, dictPath);
+            yardstickMs(QStringLiteral("sync"), {}, QString());
+            QThread::msleep(2500);
         } else {
             QFile empty(dictPath);
             if (!empty.open(QIODevice::WriteOnly))

@@ -536,13 +536,22 @@ class Encoder
   private:
     bool putUtf8(QByteArrayView utf8)
     {
+        // Which two-byte characters are their own NFC and combine with
+        // nothing before them (the names' keys read them so too): text of
+        // those and ASCII is composed as it stands.
+        static const std::array<bool, 0x800> starters = [] {
+            std::array<bool, 0x800> t{};
+            for (char32_t c = 0x80; c < 0x800; ++c)
+                t[c] = utf8::isFastStarter(c);
+            return t;
+        }();
         const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
         const auto *const end = p + utf8.size();
-        // ASCII and the Cyrillic of U+0400 to U+047F are their own NFC.
         for (const unsigned char *q = p; q < end; ++q) {
             if (*q < 0x80)
                 continue;
-            if ((*q == 0xD0 || *q == 0xD1) && q + 1 < end && (q[1] & 0xC0) == 0x80) {
+            if (*q >= 0xC2 && *q <= 0xDF && q + 1 < end && (q[1] & 0xC0) == 0x80 &&
+                starters[char32_t(*q & 0x1F) << 6 | char32_t(q[1] & 0x3F)]) {
                 ++q;
                 continue;
             }
@@ -632,13 +641,19 @@ template <class Hash, class Same>
 std::pair<qsizetype, qsizetype> firstRepeat(std::size_t count, Hash hash, Same same)
 {
     std::size_t size = 16;
-    while (size < count * 2)
+    int bits = 4;
+    while (size < count * 2) {
         size *= 2;
+        ++bits;
+    }
     std::vector<std::uint32_t> table(size, 0); // index + 1
     std::vector<std::uint64_t> hashes(size);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t h = hash(i);
-        for (std::size_t at = h & (size - 1);; at = (at + 1) & (size - 1)) {
+        // The slot from the top bits, mixed: a hash may keep its low bits
+        // for tags of its own (the UTF-8 one does).
+        const std::size_t start = std::size_t((h * 0x9E3779B97F4A7C15u) >> (64 - bits));
+        for (std::size_t at = start;; at = (at + 1) & (size - 1)) {
             if (table[at] == 0) {
                 table[at] = std::uint32_t(i + 1);
                 hashes[at] = h;
@@ -708,6 +723,140 @@ Standing standingWith(const LineList &lines, const ImportPlan &plan, const Plann
             return Standing::Differs;
     }
     return Standing::Same;
+}
+
+// standingWith for every entry of \a plan, the lookups a block at a time so
+// that their waits on memory overlap (LineList::indexesOfNames), with
+// \a untouched[i] set when the lines hold none of entry i's names. Asks
+// \a report(i) every so many entries.
+template <class Report>
+void standingsOf(const LineList &lines, const ImportPlan &plan, std::vector<Standing> &standings,
+                 std::vector<char> &untouched, Report &&report)
+{
+    const TextEncoding encoding = lines.encoding();
+    const std::vector<PlannedEntry> &all = plan.entries;
+    const std::size_t count = all.size();
+    standings.assign(count, Standing::New);
+    untouched.assign(count, 0);
+    lines.ensureIndexed();
+    constexpr std::size_t kBlock = 4096;
+    std::string names;
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // in names
+    std::vector<QByteArrayView> views;
+    std::vector<qsizetype> found;
+    std::vector<std::size_t> firstOf(kBlock + 1);
+    for (std::size_t begin = 0; begin < count; begin += kBlock) {
+        report(begin);
+        const std::size_t end = std::min(count, begin + kBlock);
+        names.clear();
+        runs.clear();
+        const auto add = [&](QByteArrayView name, QByteArrayView suffix) {
+            runs.emplace_back(names.size(), std::size_t(name.size() + suffix.size()));
+            names.append(name.data(), std::size_t(name.size()));
+            names.append(suffix.data(), std::size_t(suffix.size()));
+        };
+        for (std::size_t i = begin; i < end; ++i) {
+            const PlannedEntry &e = all[i];
+            firstOf[i - begin] = runs.size();
+            const QByteArrayView name = plan.nameOf(e);
+            add(name, e.expression ? dict::kVir : QByteArrayView());
+            for (std::size_t k = 0; k < 3 && !e.expression; ++k) {
+                if (e.lists[k].present)
+                    add(name, kSuffixes[k]);
+            }
+        }
+        firstOf[end - begin] = runs.size();
+        views.clear();
+        for (const auto &[offset, size] : runs)
+            views.emplace_back(names.data() + offset, qsizetype(size));
+        found.resize(views.size());
+        lines.indexesOfNames(views.data(), views.size(), found.data());
+        for (std::size_t i = begin; i < end; ++i) {
+            const PlannedEntry &e = all[i];
+            const std::size_t first = firstOf[i - begin];
+            const std::size_t last = firstOf[i - begin + 1];
+            untouched[i] = std::all_of(found.begin() + std::ptrdiff_t(first),
+                                       found.begin() + std::ptrdiff_t(last),
+                                       [](qsizetype line) { return line < 0; });
+            const qsizetype line = found[first];
+            if (line < 0 || (!e.expression && lines.valueAt(line) != dict::kWordValue))
+                continue; // new
+            if (e.expression) {
+                standings[i] = readsAs(encoding, lines.valueAt(line), plan, e, 0)
+                                   ? Standing::Same
+                                   : Standing::Differs;
+                continue;
+            }
+            standings[i] = Standing::Same;
+            std::size_t at = first + 1;
+            for (std::size_t k = 0; k < 3; ++k) {
+                if (!e.lists[k].present)
+                    continue;
+                const qsizetype listLine = found[at++];
+                const QByteArrayView value =
+                    listLine < 0 ? QByteArrayView() : lines.valueAt(listLine);
+                if (!readsAs(encoding, value, plan, e, k)) {
+                    standings[i] = Standing::Differs;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// Whether no two entries of \a plan write lines of one name. Entries of one
+// name are refused before (planImport), and no suffix ends another, so two
+// entries meet only where a word's name is another entry's with a suffix:
+// the word «abcDesc» and the word «abc»'s meaning, the word «xVir» and the
+// expression «x». Only a word whose name ends in a suffix, in any case, can
+// be one; each of those few stems is looked for among all the entries, in
+// one pass. In UTF-8 two letters past ASCII fold to a suffix's letter
+// (U+017F to «s», U+0130 to «i»): a name with either is taken as one that
+// may meet another.
+bool independent(TextEncoding encoding, const ImportPlan &plan)
+{
+    // The suffixes: a word's three lists, then the expression's.
+    static constexpr QByteArrayView kAllSuffixes[] = {dict::kDesc, dict::kSin, dict::kAnt,
+                                                      dict::kVir};
+    struct Stem {
+        QByteArray name; // the word's name less the suffix
+        std::uint64_t hash;
+        std::size_t suffix; // in kAllSuffixes
+    };
+    std::vector<Stem> stems;
+    for (const PlannedEntry &e : plan.entries) {
+        const QByteArrayView name = plan.nameOf(e);
+        if (encoding == TextEncoding::Utf8 &&
+            (name.contains("\xC5\xBF") || name.contains("\xC4\xB0")))
+            return false;
+        if (e.expression)
+            continue;
+        for (std::size_t k = 0; k < std::size(kAllSuffixes); ++k) {
+            const QByteArrayView suffix = kAllSuffixes[k];
+            if (name.size() > suffix.size() &&
+                codec::equalsFolded(encoding, name.last(suffix.size()), suffix)) {
+                const QByteArrayView stem = name.first(name.size() - suffix.size());
+                stems.push_back({stem.toByteArray(), foldedHashOf(encoding, stem), k});
+            }
+        }
+    }
+    if (stems.empty())
+        return true;
+    std::sort(stems.begin(), stems.end(),
+              [](const Stem &a, const Stem &b) { return a.hash < b.hash; });
+    for (const PlannedEntry &e : plan.entries) {
+        const QByteArrayView name = plan.nameOf(e);
+        const std::uint64_t h = foldedHashOf(encoding, name);
+        auto it = std::lower_bound(stems.begin(), stems.end(), h,
+                                   [](const Stem &s, std::uint64_t v) { return s.hash < v; });
+        for (; it != stems.end() && it->hash == h; ++it) {
+            const bool meets =
+                it->suffix == 3 ? e.expression : !e.expression && e.lists[it->suffix].present;
+            if (meets && codec::equalsFolded(encoding, it->name, name))
+                return false;
+        }
+    }
+    return true;
 }
 
 // Writes one entry as \a choice decides; false when nothing was to change.
@@ -982,12 +1131,14 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source,
     if (progress && !progress(500))
         throw ImportCancelled();
 
-    lines.ensureIndexed();
-    NameBuffer names;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (progress && (i & 0xFFFF) == 0 && !progress(500 + int(i * 500 / count)))
+    std::vector<Standing> standings;
+    std::vector<char> untouched;
+    standingsOf(lines, plan, standings, untouched, [&](std::size_t i) {
+        if (progress && !progress(500 + int(i * 500 / count)))
             throw ImportCancelled();
-        switch (standingWith(lines, plan, plan.entries[i], names)) {
+    });
+    for (const Standing standing : standings) {
+        switch (standing) {
         case Standing::New:
             ++plan.fresh;
             break;
@@ -1006,31 +1157,6 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source,
 
 namespace
 {
-
-// A line an entry may write: the entry's, and which of its names (0 the
-// word line or the expression's line, 1 to 3 a word's lists).
-struct NameRef {
-    std::uint32_t entry;
-    std::uint32_t part;
-};
-
-QByteArrayView suffixOf(const PlannedEntry &e, std::uint32_t part)
-{
-    if (e.expression)
-        return dict::kVir;
-    return part == 0 ? QByteArrayView() : kSuffixes[part - 1];
-}
-
-void namesOf(const PlannedEntry &e, std::uint32_t entry, std::vector<NameRef> &out)
-{
-    out.push_back({entry, 0});
-    if (e.expression)
-        return;
-    for (std::uint32_t k = 0; k < 3; ++k) {
-        if (e.lists[k].present)
-            out.push_back({entry, k + 1});
-    }
-}
 
 // The lines of a new entry, as writing it would append them: each made
 // once, at its full size.
@@ -1092,51 +1218,19 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice,
     const std::size_t count = all.size();
 
     // What each entry is to the lines as they are now (another program may
-    // have written them since the preview).
-    std::vector<Standing> standing(count);
-    NameBuffer buffer;
-    bool anyWrites = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if ((i & 0xFFFF) == 0)
-            report(int(i * 200 / std::max<std::size_t>(count, 1)));
-        standing[i] = standingWith(lines, plan, all[i], buffer);
-        anyWrites = anyWrites || standing[i] == Standing::New ||
-                    (standing[i] == Standing::Differs && choice != OnConflict::Keep);
-    }
+    // have written them since the preview), and which new entries the
+    // lines hold no line of.
+    std::vector<Standing> standing;
+    std::vector<char> untouched;
+    standingsOf(lines, plan, standing, untouched,
+                [&](std::size_t i) { report(int(i * 300 / std::max<std::size_t>(count, 1))); });
+    const bool anyWrites = std::any_of(standing.begin(), standing.end(), [&](Standing s) {
+        return s == Standing::New || (s == Standing::Differs && choice != OnConflict::Keep);
+    });
     if (!anyWrites)
         throw NothingToWrite();
-    report(200);
-
-    std::vector<NameRef> names;
-    names.reserve(count * 4);
-    std::vector<std::size_t> firstName(count + 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        firstName[i] = names.size();
-        namesOf(all[i], std::uint32_t(i), names);
-    }
-    firstName.back() = names.size();
-    std::string other;
-    std::string made;
-    const auto nameOf = [&](const NameRef &ref, std::string &into) {
-        const PlannedEntry &e = all[ref.entry];
-        const QByteArrayView name = plan.nameOf(e);
-        const QByteArrayView suffix = suffixOf(e, ref.part);
-        into.assign(name.data(), std::size_t(name.size()));
-        into.append(suffix.data(), std::size_t(suffix.size()));
-        return QByteArrayView(into.data(), qsizetype(into.size()));
-    };
-    const bool independent =
-        firstRepeat(
-            names.size(),
-            [&](std::size_t i) {
-                const PlannedEntry &e = all[names[i].entry];
-                return foldedHashOf(encoding, plan.nameOf(e), suffixOf(e, names[i].part));
-            },
-            [&](std::size_t i, std::size_t j) {
-                return codec::equalsFolded(encoding, nameOf(names[i], made),
-                                           nameOf(names[j], other));
-            })
-            .second < 0;
+    report(300);
+    const bool apart = independent(encoding, plan);
     report(350);
 
     qsizetype written = 0;
@@ -1151,7 +1245,7 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice,
             throw StoreError(failure::ImportNameTaken{plan.path, e.line, *taken});
         }
     };
-    if (!independent || importOneByOne) {
+    if (!apart || importOneByOne) {
         for (std::size_t i = 0; i < count; ++i) {
             if ((i & 0x3FFF) == 0)
                 report(350 + int(i * 650 / count));
@@ -1160,27 +1254,15 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice,
         return written;
     }
 
-    // Which new entries the dictionary holds no line of: asked before any
-    // change, as the entries touch no name of each other.
-    std::vector<char> untouched(count, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (standing[i] != Standing::New)
-            continue;
-        untouched[i] = 1;
-        for (std::size_t n = firstName[i]; n < firstName[i + 1] && untouched[i]; ++n)
-            untouched[i] = lines.indexOfName(nameOf(names[n], made)) < 0;
-    }
-    report(450);
     // In the file's order: a run of untouched entries goes in at once, as
     // writing them one by one would append it. An entry that writes nothing
     // is passed over: no other entry's write can change that.
     std::vector<QByteArray> appended;
-    appended.reserve(names.size());
-    names = {}; // a few dozen megabytes for a big import, not needed any more
+    appended.reserve(count * 3);
     for (std::size_t i = 0; i < count; ++i) {
         if ((i & 0xFFFF) == 0)
-            report(450 + int(i * 550 / count));
-        if (untouched[i]) {
+            report(350 + int(i * 650 / count));
+        if (untouched[i] && standing[i] == Standing::New) {
             linesOf(plan, all[i], appended);
             ++written;
             continue;
