@@ -13,6 +13,13 @@
 //                              settled, and the peak memory once the windows
 //                              were made and at the end, then the floor run
 //                              at once, and the times as multiples of it
+//   lexomir-bench memory FILE  the memory the open holds, step by step as
+//                              the main window takes them (read, split,
+//                              index and lists, the head, the sort): after
+//                              each, what is resident and the step's own
+//                              high-water mark, and the whole open's peak
+//                              as a share of the file, beside the resident
+//                              memory of the application before it
 //   lexomir-bench search FILE  a keystroke in the word field to the drawn
 //                              selection, and its handling alone (the search
 //                              and the selection's move), on FILE's words and
@@ -109,6 +116,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -122,11 +130,11 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: lexomir-bench "
-                 "open|paint|floor|search|list|add|show|undo|threads|find|check|spell|import|"
-                 "convert FILE\n"
-                 "       lexomir-bench export FORMAT FILE\n");
+    std::fprintf(
+        stderr, "usage: lexomir-bench "
+                "open|paint|floor|memory|search|list|add|show|undo|threads|find|check|spell|import|"
+                "convert FILE\n"
+                "       lexomir-bench export FORMAT FILE\n");
     return 2;
 }
 
@@ -234,6 +242,27 @@ double peakMegabytes()
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// The resident memory now, in MB (VmRSS).
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the high-water mark afresh from what is resident now, so that the
+// next step's own peak can be read; false where the system cannot.
+bool restartPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 // The floor: the least that a program showing the file's names must do, on
@@ -451,6 +480,48 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
                 mappedMs, paintMs, settledMs, windowsPeakMb, peakMb, fileMb,
                 fileMb > 0 ? peakMb / fileMb : 0.0, floorMs, per(paintMs, floorMs),
                 per(settledMs, floorMs));
+    return 0;
+}
+
+// Where the open's memory goes: the steps the main window takes to show
+// FILE, in its order (DictionaryFile::load, then fillLists and the word
+// list's model), each followed by what is then resident and by its own
+// high-water mark. The peak of the whole open is the highest of those.
+int benchMemory(const QString &file)
+{
+    const double fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    const double appMb = residentMegabytes();
+    const bool perStep = restartPeak();
+    double peakMb = appMb;
+    auto step = [&](const char *name) {
+        const double rss = residentMegabytes();
+        const double peak = peakMegabytes();
+        peakMb = std::max(peakMb, peak);
+        std::printf("step=%s resident_mb=%.1f step_peak_mb=%.1f step_peak_per_file=%.3f\n", name,
+                    rss, peak, fileMb > 0 ? peak / fileMb : 0.0);
+        std::fflush(stdout);
+        restartPeak();
+    };
+    LineList lines;
+    {
+        QByteArray bytes = readWholeFile(file, std::numeric_limits<std::uint32_t>::max() - 1);
+        step("read");
+        lines.setText(bytes);
+    }
+    platform::releaseFreedMemory();
+    step("split");
+    NameList::Both lists = NameList::wordsAndExpressions(lines, NameList::Order::InFileOrder);
+    step("index_and_lists");
+    const NameList head = lists.words.sortedHead(256);
+    step("head");
+    lists.words.sortInPlace();
+    step("sort");
+    std::printf("file_mb=%.1f app_mb=%.1f peak_mb=%.1f peak_per_file=%.3f words=%lld "
+                "expressions=%lld%s\n",
+                fileMb, appMb, peakMb, fileMb > 0 ? peakMb / fileMb : 0.0,
+                static_cast<long long>(lists.words.count()),
+                static_cast<long long>(lists.expressions.count()),
+                perStep ? "" : " step_peaks=cumulative");
     return 0;
 }
 
@@ -1188,25 +1259,43 @@ int benchCheck(const QString &file)
     lines.ensureIndexed(); // as the main window's lines are after start-up
     std::vector<double> check, sort;
     std::size_t findings = 0;
+    std::uint64_t digest = 0;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer timer;
         timer.start();
-        {
-            DictSnapshot snapshot(lines);
-            const dictcheck::Report report = dictcheck::check(snapshot);
-            findings = 0;
-            for (const auto &kind : report.found)
-                findings += kind.size();
+        std::optional<DictSnapshot> snapshot(lines);
+        std::optional<dictcheck::Report> report = dictcheck::check(*snapshot);
+        double ms = double(timer.nsecsElapsed()) / 1e6;
+        // Every field of every finding in its order, so that two builds can
+        // be seen to report the same; not timed, where freeing the report
+        // and the snapshot is.
+        findings = 0;
+        digest = 14695981039346656037ULL;
+        const auto mix = [&](std::uint64_t v) { digest = (digest ^ v) * 1099511628211ULL; };
+        for (const auto &kind : report->found) {
+            findings += kind.size();
+            mix(kind.size());
+            for (const dictcheck::Finding &f : kind) {
+                mix(f.entry);
+                mix(f.line);
+                mix(f.other);
+                mix(std::uint64_t(f.itemAt) << 32 | f.itemLength);
+                mix(std::uint64_t(f.list));
+            }
         }
-        check.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        report.reset();
+        snapshot.reset();
+        ms += double(timer.nsecsElapsed()) / 1e6;
+        check.push_back(ms);
         sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
     }
     const double c = percentile(check, 0.5);
     const double s = percentile(sort, 0.5);
     const double f = floorBeside(file).second;
-    std::printf("findings=%zu check_ms=%.1f sort_ms=%.1f ratio=%.2f floor_work_ms=%.1f "
-                "check_per_floor=%.3f\n",
-                findings, c, s, per(c, s), f, per(c, f));
+    std::printf("findings=%zu digest=%016llx check_ms=%.1f sort_ms=%.1f ratio=%.2f "
+                "floor_work_ms=%.1f check_per_floor=%.3f\n",
+                findings, static_cast<unsigned long long>(digest), c, s, per(c, s), f, per(c, f));
     return 0;
 }
 
@@ -1410,6 +1499,8 @@ int main(int argc, char *argv[])
         return benchOpen(file, settingsDir.path());
     if (command == QLatin1String("paint"))
         return benchPaint(file, settingsDir.path(), clock, mainMs);
+    if (command == QLatin1String("memory"))
+        return benchMemory(file);
     if (command == QLatin1String("search"))
         return benchSearch(file, settingsDir.path());
     if (command == QLatin1String("list"))

@@ -310,7 +310,8 @@ void NameList::sortInPlace()
 
 NameList NameList::words(const LineList &lines, Order order)
 {
-    NameList out = of(lines, dict::entryLines(lines, dict::Lists::Words).words, 0);
+    dict::EntryLines entries = dict::entryLines(lines, dict::Lists::Words);
+    NameList out = of(lines, std::move(entries.words), 0, entries.wordsWithoutName);
     if (order == Order::Sorted)
         out.sortInPlace();
     return out;
@@ -319,8 +320,8 @@ NameList NameList::words(const LineList &lines, Order order)
 NameList::Both NameList::wordsAndExpressions(const LineList &lines, Order wordOrder)
 {
     dict::EntryLines entries = dict::entryLines(lines, dict::Lists::Both);
-    Both out{of(lines, std::move(entries.words), 0),
-             of(lines, std::move(entries.expressions), dict::kVir.size())};
+    Both out{of(lines, std::move(entries.words), 0, entries.wordsWithoutName),
+             of(lines, std::move(entries.expressions), dict::kVir.size(), false)};
     if (wordOrder == Order::Sorted)
         out.words.sortInPlace();
     return out;
@@ -408,10 +409,11 @@ NameList NameList::sortedHead(qsizetype rows) const
 NameList NameList::expressions(const LineList &lines)
 {
     return of(lines, dict::entryLines(lines, dict::Lists::Expressions).expressions,
-              dict::kVir.size());
+              dict::kVir.size(), false);
 }
 
-NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix)
+NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix,
+                      bool mayLackName)
 {
     NameList out;
     out.file_ = lines.fileBytes();
@@ -420,6 +422,13 @@ NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype
     out.encoding_ = lines.encoding();
     out.starts_ = std::move(which);
     const std::size_t n = out.starts_.size();
+    if (!mayLackName) {
+        // Where a line starts is in the line list; its bytes, all over the
+        // file and long out of the cache, need not be read.
+        for (std::size_t k = 0; k < n; ++k)
+            out.starts_[k] = lines.startOf(qsizetype(out.starts_[k]));
+        return out;
+    }
     auto take = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
             const auto line = qsizetype(out.starts_[k]);
