@@ -415,6 +415,43 @@ TEST_F(ImportFile, NewEntriesOfOneLineMeetAsWhenWrittenOneByOne)
     }
 }
 
+// The write asks how far it has got while it makes the lines and once more
+// just before the save: a «stop» at any of those asks leaves the file's
+// bytes, the journal and the loaded lines as they were; past the last ask
+// nothing stops it, and the file is whole.
+TEST_F(ImportFile, WriteStoppedBeforeTheSaveLeavesTheFileAsItWas)
+{
+    QByteArray table;
+    for (int i = 0; i < 5000; ++i)
+        table += QStringLiteral("слово%1,значение %1\r\n").arg(i).toUtf8();
+    std::vector<int> asked;
+    open(kMine);
+    const exchange::ImportPlan p = plan(table);
+    exchange::importInto(file, p, exchange::OnConflict::Keep, [&](int permille) {
+        asked.push_back(permille);
+        return true;
+    });
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_EQ(asked.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
+    const QByteArray written = *readFile(dictPath);
+    EXPECT_TRUE(written.startsWith(kMine));
+    EXPECT_TRUE(written.endsWith(cp("слово4999= \r\nслово4999Desc=значение 4999;\r\n")));
+
+    for (std::size_t stop = 0; stop < asked.size(); ++stop) {
+        SCOPED_TRACE(stop);
+        open(kMine);
+        std::size_t calls = 0;
+        EXPECT_THROW(exchange::importInto(file, p, exchange::OnConflict::Keep,
+                                          [&](int) { return calls++ != stop; }),
+                     exchange::ImportCancelled);
+        EXPECT_EQ(calls, stop + 1);
+        EXPECT_EQ(readFile(dictPath), kMine);
+        EXPECT_EQ(file.journal().undoable(), 0u);
+        EXPECT_EQ(file.lines().text(), kMine);
+    }
+}
+
 // The entries appended at once and the entries written one by one give the
 // same file, whatever the dictionary holds of them.
 TEST_F(ImportFile, AppendedAtOnceAsWrittenOneByOne)
