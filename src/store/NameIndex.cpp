@@ -167,9 +167,12 @@ NameIndex::Picked NameIndex::buildWith(const LineText &lines, Pick pick, Pick pi
     // be a good part of the memory a big dictionary takes, and a block's
     // hashes are still in the cache when the fill reads them.
     // A small list takes a few blocks too, so that it goes the way of a big
-    // one when a test makes it take two threads.
-    const std::size_t kBlock = std::max(std::min(std::size_t(1) << 16, (total + 3) / 4),
-                                        std::max(total / 32, std::size_t(1)));
+    // one when a test makes it take two threads. A block's size stays the
+    // same however long the list: both buffers are held while the table
+    // fills, the moment a big dictionary's memory peaks, and a thirty-second
+    // of ten million words' lines took 16 MB there.
+    const std::size_t kBlock =
+        std::max(std::min(std::size_t(1) << 16, (total + 3) / 4), std::size_t(1));
     UninitVector<std::uint64_t> hashes(std::min(total, kBlock));
     auto hashRange = [&](std::size_t from, std::size_t to, std::uint64_t *out) {
         for (std::size_t i = from; i < to; ++i) {
