@@ -63,6 +63,9 @@ void TextRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
     QTextLayout layout(opt.text, opt.font);
     layout.setTextOption(textOption);
+    // Else the glyphs shaped for the line are dropped at endLayout() and
+    // shaped again to draw them.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     if (line.isValid()) {
