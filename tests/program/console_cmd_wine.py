@@ -134,7 +134,9 @@ try:
         if time.monotonic() > deadline:
             fail("the console host never took the terminal over")
         time.sleep(0.05)
-    print("console:", " ".join(l.strip() for l in command("chcp") if "code page" in l))
+    code_page = " ".join(l.strip() for l in command("chcp") if "code page" in l)
+    if code_page:
+        print("console:", code_page)
 
     # The console breaks lines at its width (80 columns): the text is compared
     # without the line ends.
