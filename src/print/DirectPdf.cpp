@@ -187,7 +187,7 @@ Class classOf(char16_t c, QChar ch)
 struct Glyph {
     float advance = 0; // in font units
     // The advance at each paragraph size, in 1/64 pixel, as Qt's font engine
-    // gives it: the font's own, scaled, cut to 1/64.
+    // gives it at that size.
     std::array<std::int32_t, kSizes> advance64{};
     std::uint16_t id = 0;
     Class cls = Missing;
@@ -401,11 +401,30 @@ struct Setup {
         }
         headingNeed += bodySpacing * pagestyle::kHeadingKeepBodyLines;
         leading = std::llround(lineHeight[BodySize] * 1000);
+        // Each advance as the font engine gives it at the size the text is set in, whatever
+        // it makes of the font's own: FreeType as Linux sets it up keeps the scaled advance cut
+        // to 1/64, Qt's FreeType without fontconfig (Windows) rounds it to whole pixels. Only
+        // then do the lines break where Qt's engine breaks them.
         for (Face &face : faces) {
-            for (Glyph &g : face.glyphs) {
-                for (std::size_t s = 0; s < kSizes; ++s)
-                    g.advance64[s] = std::int32_t(
-                        std::floor(double(g.advance) * px[s] * 64 / face.facts.unitsPerEm));
+            std::vector<std::size_t> chars;
+            std::vector<quint32> ids;
+            for (std::size_t c = 0; c < face.glyphs.size(); ++c) {
+                if (face.glyphs[c].id != 0) {
+                    chars.push_back(c);
+                    ids.push_back(face.glyphs[c].id);
+                }
+            }
+            std::vector<QPointF> advances(ids.size());
+            for (std::size_t s = 0; s < kSizes; ++s) {
+                QRawFont sized = face.raw;
+                sized.setPixelSize(px[s]);
+                if (!ids.empty() &&
+                    !sized.advancesForGlyphIndexes(ids.data(), advances.data(), int(ids.size()),
+                                                   QRawFont::SeparateAdvances))
+                    return false;
+                for (std::size_t i = 0; i < ids.size(); ++i)
+                    face.glyphs[chars[i]].advance64[s] =
+                        std::int32_t(std::llround(advances[i].x() * 64));
             }
         }
         codes.resize(kChars);

@@ -12,6 +12,7 @@
 #include "print/DirectPdf.h"
 #include "store/LineList.h"
 
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -312,6 +313,12 @@ TEST(PdfExport, TextThePageFontCannotShowAloneGoesThroughQtsEngine)
         EXPECT_TRUE(found.contains(needle)) << needle.toStdString() << "\n" << found.toStdString();
     const std::optional<QByteArray> fonts = poppler("pdffonts", {}, file);
     ASSERT_TRUE(fonts);
+    // Which font draws the letter is the system's fallback. Qt's offscreen
+    // platform on Windows (the tests under Wine) reads only its own few
+    // fonts and falls back to none: no font there can draw it.
+    if (!QFontMetricsF(printing::pagestyle::font(printing::pagestyle::Font::Body))
+             .inFontUcs4(0x1D49C))
+        GTEST_SKIP() << "no font here falls back for U+1D49C, so none can draw it";
     EXPECT_TRUE(fonts->contains("Math")) << "the letter drawn from a font that holds it\n"
                                          << fonts->toStdString();
 }
