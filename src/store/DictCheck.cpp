@@ -24,6 +24,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -75,6 +76,12 @@ void appendItems(const char *line, QByteArrayView value, std::vector<Item> &out)
         out.push_back(Item{base + std::uint32_t(pos), std::uint32_t(at - pos)});
         pos = at + 1;
     }
+}
+
+// Whether appendItems would find an item in \a value.
+template <class Codec> bool holdsItems(QByteArrayView value)
+{
+    return value.size() > charLength(Codec{}, value.data(), value.data() + value.size());
 }
 
 template <class Codec>
@@ -196,7 +203,6 @@ std::vector<std::uint8_t> pairVerdicts(const UninitVector<Pair> &pairs, std::siz
 struct Half {
     std::array<UninitVector<Finding>, kKinds> found;
     UninitVector<Pair> pairs;
-    UninitVector<std::uint32_t> filled; // words with a non-empty list
 };
 
 bool isOrphanName(QByteArrayView name)
@@ -228,8 +234,9 @@ struct Pending {
 template <class Codec> class LineChecker
 {
   public:
-    LineChecker(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf, Half &half)
-        : snap_(snap), lines_(snap.lines()), antonymsOf_(antonymsOf), half_(half)
+    LineChecker(const DictSnapshot &snap, const UninitVector<std::uint32_t> &antonymsOf,
+                std::uint8_t *filled, Half &half)
+        : snap_(snap), lines_(snap.lines()), antonymsOf_(antonymsOf), filled_(filled), half_(half)
     {
     }
 
@@ -270,6 +277,8 @@ template <class Codec> class LineChecker
         QByteArrayView name;
         QByteArrayView value;
         lines_.split(qsizetype(i), name, value);
+        if (flags & Flag::ExpressionEntry)
+            lookAtExplanation(line, value);
         if (name.isEmpty()) {
             add(Kind::EmptyName, here);
             return;
@@ -296,7 +305,7 @@ template <class Codec> class LineChecker
         appendItems<Codec>(name.data(), value, items_);
         const auto count = std::uint32_t(items_.size() - first);
         if (count > 0)
-            half_.filled.push_back(w);
+            std::atomic_ref<std::uint8_t>(filled_[w]).store(1, std::memory_order_relaxed);
         const List list = listOf(field);
         if (list == List::None) {
             items_.resize(first);
@@ -312,6 +321,23 @@ template <class Codec> class LineChecker
             cpu::prefetch(&antonymsOf_[w]);
         pending_.push_back(Pending{line, w, list, first, count, withAntonyms ? w : kNone, text,
                                    value.data() + value.size() - text});
+    }
+
+    // An expression whose explanation is empty: its own value, or that of
+    // the first line of its name.
+    void lookAtExplanation(std::uint32_t line, QByteArrayView value)
+    {
+        const std::uint32_t first = snap_.first(line);
+        QByteArrayView explanation = value;
+        if (first != line) {
+            QByteArrayView name;
+            lines_.split(first, name, explanation);
+        }
+        if (!holdsItems<Codec>(explanation) || explanation == dict::kWordValue) {
+            Finding f;
+            f.entry = f.line = line;
+            add(Kind::EmptyExpression, f);
+        }
     }
 
     void resolve()
@@ -408,7 +434,9 @@ template <class Codec> class LineChecker
 
     const DictSnapshot &snap_;
     const LineList &lines_;
-    const std::vector<std::uint32_t> &antonymsOf_;
+    const UninitVector<std::uint32_t> &antonymsOf_;
+    // Both halves may mark one word, whose lists lie in both.
+    std::uint8_t *filled_;
     Half &half_;
     std::vector<Pending> pending_;
     std::vector<Item> items_;
@@ -417,11 +445,13 @@ template <class Codec> class LineChecker
     std::vector<qsizetype> found_;
 };
 
-void checkLines(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf,
-                std::size_t from, std::size_t to, Half &half, Progress *progress, bool reports)
+void checkLines(const DictSnapshot &snap, const UninitVector<std::uint32_t> &antonymsOf,
+                std::uint8_t *filled, std::size_t from, std::size_t to, Half &half,
+                Progress *progress, bool reports)
 {
     codec::dispatch(snap.lines().encoding(), [&](auto codec) {
-        LineChecker<decltype(codec)>(snap, antonymsOf, half).check(from, to, progress, reports);
+        LineChecker<decltype(codec)>(snap, antonymsOf, filled, half)
+            .check(from, to, progress, reports);
     });
 }
 
@@ -432,41 +462,66 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     snapshot.prepareRoles(progress ? &progress->cancel : nullptr);
     if (progress)
         progress->permille.store(500, std::memory_order_relaxed);
-    const LineList &lines = snapshot.lines();
-    const auto n = std::size_t(lines.count());
+    const auto n = std::size_t(snapshot.count());
+
+    // Every pass over the lines runs in two halves on a big dictionary.
+    Half first;
+    parallel::OnOwnCacheLine<Half> second;
+    const bool twoThreads = parallel::worthAThread(n);
+    const auto inHalves = [&](auto &&work) {
+        if (twoThreads)
+            parallel::both([&] { work(n / 2, n, second.value); }, [&] { work(0, n / 2, first); });
+        else
+            work(0, n, first);
+    };
 
     // Each word's antonym line, the line a lookup of its name with the
     // suffix finds when that line holds the word's antonyms: the one line
-    // whose role says so, as only the first line of a name has a role.
-    std::vector<std::uint32_t> antonymsOf(n, kNone);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (snapshot.field(qsizetype(i)) == Field::Antonyms)
-            antonymsOf[snapshot.owner(qsizetype(i))] = std::uint32_t(i);
-    }
+    // whose role says so, as only the first line of a name has a role. So
+    // no two lines write one word's place, and the halves may write anywhere.
+    UninitVector<std::uint32_t> antonymsOf(n);
+    UninitVector<std::uint8_t> filled(n); // whether a word has a non-empty list
+    inHalves([&](std::size_t from, std::size_t to, Half &) {
+        std::fill(antonymsOf.begin() + qsizetype(from), antonymsOf.begin() + qsizetype(to), kNone);
+        std::fill(filled.begin() + qsizetype(from), filled.begin() + qsizetype(to), 0);
+    });
+    inHalves([&](std::size_t from, std::size_t to, Half &) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (snapshot.field(qsizetype(i)) == Field::Antonyms)
+                antonymsOf[snapshot.owner(qsizetype(i))] = std::uint32_t(i);
+        }
+    });
+    inHalves([&](std::size_t from, std::size_t to, Half &half) {
+        checkLines(snapshot, antonymsOf, filled.data(), from, to, half, progress, from == 0);
+    });
+    // Empty words: words whose lists are all empty, known once every line
+    // was seen.
+    inHalves([&](std::size_t from, std::size_t to, Half &half) {
+        auto &empty = half.found[std::size_t(Kind::EmptyWord)];
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint8_t flags = snapshot.flags(qsizetype(i));
+            if ((flags & Flag::WordEntry) && (flags & Flag::FirstOfName) && !filled[i]) {
+                Finding f;
+                f.entry = f.line = std::uint32_t(i);
+                empty.push_back(f);
+            }
+        }
+    });
+    UninitVector<std::uint32_t>().swap(antonymsOf);
+    UninitVector<std::uint8_t>().swap(filled);
 
-    Half first;
-    parallel::OnOwnCacheLine<Half> second;
-    if (parallel::worthAThread(n)) {
-        parallel::both(
-            [&] { checkLines(snapshot, antonymsOf, n / 2, n, second.value, progress, false); },
-            [&] { checkLines(snapshot, antonymsOf, 0, n / 2, first, progress, true); });
-        first.pairs.insert(first.pairs.end(), second.value.pairs.begin(), second.value.pairs.end());
-        first.filled.insert(first.filled.end(), second.value.filled.begin(),
-                            second.value.filled.end());
-    } else {
-        checkLines(snapshot, antonymsOf, 0, n, first, progress, true);
-    }
-    // The report's lists, each allocated once at its size.
+    // The report's lists: the first half's taken over, the second's added,
+    // which often fit in the room the first half's grew.
     Report report;
     for (std::size_t k = 0; k < std::size_t(kKinds); ++k) {
-        const auto &a = first.found[k];
+        auto &into = report.found[k];
+        into.swap(first.found[k]);
         const auto &b = second.value.found[k];
-        report.found[k].reserve(a.size() + b.size());
-        report.found[k].insert(report.found[k].end(), a.begin(), a.end());
-        report.found[k].insert(report.found[k].end(), b.begin(), b.end());
-        UninitVector<Finding>().swap(first.found[k]);
+        into.insert(into.end(), b.begin(), b.end());
         UninitVector<Finding>().swap(second.value.found[k]);
     }
+    first.pairs.insert(first.pairs.end(), second.value.pairs.begin(), second.value.pairs.end());
+    UninitVector<Pair>().swap(second.value.pairs);
 
     // One-sided pairs: A lists B but B does not list A, in the same list.
     // When B lists A in its other list instead, the two disagree: that is a
@@ -481,33 +536,6 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
         Finding f = first.pairs[i].finding;
         f.other = first.pairs[i].b;
         (verdicts[i] == kContradiction ? contradictions : oneSided).push_back(f);
-    }
-
-    // Empty entries: words whose lists are all empty, expressions whose
-    // explanation is.
-    std::vector<bool> filled(n, false);
-    for (std::uint32_t w : first.filled)
-        filled[w] = true;
-    std::vector<Item> items;
-    const auto itemsOfLine = [&](qsizetype line) {
-        codec::dispatch(lines.encoding(),
-                        [&](auto codec) { itemsOf<decltype(codec)>(lines, line, items); });
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t flags = snapshot.flags(qsizetype(i));
-        if ((flags & Flag::WordEntry) && (flags & Flag::FirstOfName) && !filled[i]) {
-            Finding f;
-            f.entry = f.line = std::uint32_t(i);
-            report.found[std::size_t(Kind::EmptyWord)].push_back(f);
-        }
-        if (flags & Flag::ExpressionEntry) {
-            itemsOfLine(snapshot.first(qsizetype(i)));
-            if (items.empty() || lines.valueAt(snapshot.first(qsizetype(i))) == dict::kWordValue) {
-                Finding f;
-                f.entry = f.line = std::uint32_t(i);
-                report.found[std::size_t(Kind::EmptyExpression)].push_back(f);
-            }
-        }
     }
     if (progress)
         progress->permille.store(1000, std::memory_order_relaxed);
