@@ -214,9 +214,12 @@ bool isOrphanName(QByteArrayView name)
     return false;
 }
 
-// Lines whose item lookups are made together, so that their waits on
+// Lines whose antonym lines are fetched together, so that their waits on
 // memory overlap.
 constexpr std::size_t kBlock = 256;
+// The most item lookups, and lines, whose lookups go together.
+constexpr std::size_t kBatch = std::size_t(1) << 21;
+constexpr std::size_t kBatchLines = std::size_t(1) << 20;
 
 // A list line of synonyms or antonyms whose items wait for their lookups.
 struct Pending {
@@ -242,18 +245,22 @@ template <class Codec> class LineChecker
 
     void check(std::size_t from, std::size_t to, Progress *progress, bool reports)
     {
-        for (std::size_t block = from; block < to; block += kBlock) {
-            if ((block - from) % kStride == 0 && progress) {
-                if (progress->cancel.load(std::memory_order_relaxed))
-                    throw DictSnapshot::Cancelled{};
-                if (reports)
-                    progress->permille.store(
-                        500 + int(500 * (block - from) / std::max<std::size_t>(1, to - from)),
-                        std::memory_order_relaxed);
-            }
-            const std::size_t end = std::min(to, block + kBlock);
-            for (std::size_t i = block; i < end; ++i)
+        for (std::size_t i = from; i < to;) {
+            // The lookups of many lines go together: a batch that large is
+            // made in the order of the index's table, which it reads in one
+            // pass, where each lookup of a small one waited on memory.
+            const std::size_t end = std::min(to, i + kBatchLines);
+            for (; i < end && asked_.size() < kBatch; ++i) {
+                if ((i - from) % kStride == 0 && progress) {
+                    if (progress->cancel.load(std::memory_order_relaxed))
+                        throw DictSnapshot::Cancelled{};
+                    if (reports)
+                        progress->permille.store(
+                            500 + int(500 * (i - from) / std::max<std::size_t>(1, to - from)),
+                            std::memory_order_relaxed);
+                }
                 look(i);
+            }
             resolve();
         }
     }
@@ -314,11 +321,8 @@ template <class Codec> class LineChecker
         const char *text = name.data();
         for (std::uint32_t k = first; k < first + count; ++k)
             asked_.push_back(QByteArrayView(text + items_[k].at, items_[k].length));
-        // Whose antonyms the synonyms are compared with is read in resolve():
-        // the word's entry lies anywhere, and its fetch overlaps the block's.
+        // Whose antonyms the synonyms are compared with is read in resolve().
         const bool withAntonyms = list == List::Synonyms && count > 0;
-        if (withAntonyms)
-            cpu::prefetch(&antonymsOf_[w]);
         pending_.push_back(Pending{line, w, list, first, count, withAntonyms ? w : kNone, text,
                                    value.data() + value.size() - text});
     }
@@ -342,84 +346,111 @@ template <class Codec> class LineChecker
 
     void resolve()
     {
-        // The antonym lines, found while the lookups run: each wait on
-        // memory is begun for the whole block before it is needed.
-        for (Pending &p : pending_) {
-            if (p.antonyms != kNone) {
-                p.antonyms = antonymsOf_[p.antonyms];
-                if (p.antonyms != kNone)
-                    lines_.prefetchSpan(p.antonyms);
-            }
-        }
         found_.resize(asked_.size());
         lines_.indexesOfNames(asked_.data(), asked_.size(), found_.data());
-        for (const Pending &p : pending_) {
-            if (p.antonyms != kNone)
-                lines_.prefetchLine(p.antonyms);
-        }
+        // The lines in blocks, the antonym lines of each found two blocks
+        // ahead and fetched one block ahead: the word's entry and the
+        // antonym line lie anywhere.
+        const std::size_t blocks = (pending_.size() + kBlock - 1) / kBlock;
+        const auto pendingIn = [&](std::size_t block) {
+            return std::pair(pending_.begin() + qsizetype(block * kBlock),
+                             pending_.begin() +
+                                 qsizetype(std::min(pending_.size(), (block + 1) * kBlock)));
+        };
+        const auto findAntonyms = [&](std::size_t block) {
+            for (auto [p, end] = pendingIn(block); p != end; ++p) {
+                if (p->antonyms != kNone) {
+                    p->antonyms = antonymsOf_[p->antonyms];
+                    if (p->antonyms != kNone)
+                        lines_.prefetchSpan(p->antonyms);
+                }
+            }
+        };
+        const auto fetchAntonyms = [&](std::size_t block) {
+            for (auto [p, end] = pendingIn(block); p != end; ++p) {
+                if (p->antonyms != kNone)
+                    lines_.prefetchLine(p->antonyms);
+            }
+        };
+        for (std::size_t block = 0; block < std::min<std::size_t>(2, blocks); ++block)
+            findAntonyms(block);
+        if (blocks > 0)
+            fetchAntonyms(0);
         std::size_t ask = 0;
-        for (const Pending &p : pending_) {
-            const QByteArrayView text(p.text, p.length);
-            bool self = false;
-            for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
-                const Item &item = items_[k];
-                Finding f;
-                f.entry = p.word;
-                f.line = p.line;
-                f.itemAt = item.at;
-                f.itemLength = item.length;
-                f.list = p.list;
-                qsizetype b = found_[ask++];
-                if constexpr (Codec::kEncoding == TextEncoding::Utf8) {
-                    // A synonym with stress marks names the word spelled
-                    // without them when none is spelled with them.
-                    if (b < 0 || !(snap_.flags(b) & Flag::WordEntry))
-                        b = unmarkedWord(text.sliced(item.at, item.length), b);
-                }
-                // A line a lookup finds is the first of its name: a word
-                // line exactly when its role says it is listed as a word.
-                if (b < 0 || !(snap_.flags(b) & Flag::WordEntry)) {
-                    add(Kind::MissingWord, f);
-                } else if (std::uint32_t(b) == p.word) {
-                    if (!self)
-                        add(Kind::ListsItself, f);
-                    self = true;
-                } else {
-                    half_.pairs.push_back(Pair{p.word, std::uint32_t(b), p.list, f});
-                }
-            }
-            // An item both a synonym and an antonym: the antonyms are the
-            // line a lookup of the word's antonym name finds, when it is
-            // theirs.
-            if (p.antonyms == kNone)
-                continue;
-            const qsizetype ant = p.antonyms;
-            itemsOf<Codec>(lines_, ant, others_);
-            const QByteArrayView antText = lines_.line(ant);
-            for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
-                const QByteArrayView a = text.sliced(items_[k].at, items_[k].length);
-                bool seen = false;
-                for (std::uint32_t e = p.items; e < k && !seen; ++e)
-                    seen = Codec::equalsFolded(a, text.sliced(items_[e].at, items_[e].length));
-                if (seen)
-                    continue;
-                for (const Item &o : others_) {
-                    if (Codec::equalsFolded(a, antText.sliced(o.at, o.length))) {
-                        Finding f;
-                        f.entry = p.word;
-                        f.line = p.line;
-                        f.itemAt = items_[k].at;
-                        f.itemLength = items_[k].length;
-                        f.list = List::Synonyms;
-                        add(Kind::SynonymAndAntonym, f);
-                        break;
-                    }
-                }
-            }
+        for (std::size_t block = 0; block < blocks; ++block) {
+            if (block + 2 < blocks)
+                findAntonyms(block + 2);
+            if (block + 1 < blocks)
+                fetchAntonyms(block + 1);
+            for (auto [p, end] = pendingIn(block); p != end; ++p)
+                resolveLine(*p, ask);
         }
         pending_.clear();
         items_.clear();
         asked_.clear();
+    }
+
+    // The findings of one list line once its items were looked up, from
+    // the \a ask'th answer on.
+    void resolveLine(const Pending &p, std::size_t &ask)
+    {
+        const QByteArrayView text(p.text, p.length);
+        bool self = false;
+        for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
+            const Item &item = items_[k];
+            Finding f;
+            f.entry = p.word;
+            f.line = p.line;
+            f.itemAt = item.at;
+            f.itemLength = item.length;
+            f.list = p.list;
+            qsizetype b = found_[ask++];
+            if constexpr (Codec::kEncoding == TextEncoding::Utf8) {
+                // A synonym with stress marks names the word spelled
+                // without them when none is spelled with them.
+                if (b < 0 || !(snap_.flags(b) & Flag::WordEntry))
+                    b = unmarkedWord(text.sliced(item.at, item.length), b);
+            }
+            // A line a lookup finds is the first of its name: a word
+            // line exactly when its role says it is listed as a word.
+            if (b < 0 || !(snap_.flags(b) & Flag::WordEntry)) {
+                add(Kind::MissingWord, f);
+            } else if (std::uint32_t(b) == p.word) {
+                if (!self)
+                    add(Kind::ListsItself, f);
+                self = true;
+            } else {
+                half_.pairs.push_back(Pair{p.word, std::uint32_t(b), p.list, f});
+            }
+        }
+        // An item both a synonym and an antonym: the antonyms are the
+        // line a lookup of the word's antonym name finds, when it is
+        // theirs.
+        if (p.antonyms == kNone)
+            return;
+        const qsizetype ant = p.antonyms;
+        itemsOf<Codec>(lines_, ant, others_);
+        const QByteArrayView antText = lines_.line(ant);
+        for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
+            const QByteArrayView a = text.sliced(items_[k].at, items_[k].length);
+            bool seen = false;
+            for (std::uint32_t e = p.items; e < k && !seen; ++e)
+                seen = Codec::equalsFolded(a, text.sliced(items_[e].at, items_[e].length));
+            if (seen)
+                continue;
+            for (const Item &o : others_) {
+                if (Codec::equalsFolded(a, antText.sliced(o.at, o.length))) {
+                    Finding f;
+                    f.entry = p.word;
+                    f.line = p.line;
+                    f.itemAt = items_[k].at;
+                    f.itemLength = items_[k].length;
+                    f.list = List::Synonyms;
+                    add(Kind::SynonymAndAntonym, f);
+                    break;
+                }
+            }
+        }
     }
 
     // The word line of \a item less its stress marks, or \a found.
