@@ -1288,10 +1288,15 @@ int benchCheck(const QString &file)
     }
     const double c = percentile(check, 0.5);
     const double s = percentile(sort, 0.5);
+    // Each round's check against the sort run right after it.
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < check.size(); ++k)
+        ratios.push_back(per(check[k], sort[k]));
     const double f = floorBeside(file).second;
     std::printf("findings=%zu digest=%016llx check_ms=%.1f sort_ms=%.1f ratio=%.2f "
-                "floor_work_ms=%.1f check_per_floor=%.3f\n",
-                findings, static_cast<unsigned long long>(digest), c, s, per(c, s), f, per(c, f));
+                "ratio_min=%.3f ratio_max=%.3f floor_work_ms=%.1f check_per_floor=%.3f\n",
+                findings, static_cast<unsigned long long>(digest), c, s, per(c, s),
+                percentile(ratios, 0.0), percentile(ratios, 1.0), f, per(c, f));
     return 0;
 }
 
