@@ -197,11 +197,57 @@ std::vector<std::uint8_t> pairVerdicts(const UninitVector<Pair> &pairs, std::siz
     return verdicts;
 }
 
+// A list that one thread fills: in blocks that grow up to sixteen
+// megabytes, in the store's large pages, and never move.
+template <class T> class Blocks
+{
+  public:
+    void push_back(const T &v)
+    {
+        if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+            const std::size_t room =
+                blocks_.empty() ? 1024 : std::min(2 * blocks_.back().capacity(), kMostInBlock);
+            blocks_.emplace_back().reserve(room);
+        }
+        blocks_.back().push_back(v);
+        ++size_;
+    }
+    std::size_t size() const noexcept { return size_; }
+    /// Calls \a f with each, in order, freeing them on the way.
+    template <class F> void drain(F &&f)
+    {
+        for (UninitVector<T> &block : blocks_) {
+            for (const T &v : block)
+                f(v);
+            UninitVector<T>().swap(block);
+        }
+        blocks_.clear();
+        size_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kMostInBlock = (std::size_t(16) << 20) / sizeof(T);
+    std::vector<UninitVector<T>> blocks_;
+    std::size_t size_ = 0;
+};
+
+// An item that names no word, as the line pass keeps it: the entry and the
+// list are the line's owner and field.
+struct Missing {
+    std::uint32_t line;
+    std::uint32_t itemAt;
+    std::uint32_t itemLength;
+};
+
 // What one thread finds. Its arrays grow in the store's large pages: on a
 // big dictionary with many findings, growing them page by page cost more
-// page faults than the findings cost to find.
+// page faults than the findings cost to find. The items that name no word
+// are most of the findings of a big dictionary, hundreds of megabytes: they
+// are kept at half a finding's size, in blocks, as every megabyte a check
+// takes fresh from the system is zeroed first.
 struct Half {
-    std::array<UninitVector<Finding>, kKinds> found;
+    std::array<UnwrittenVector<Finding>, kKinds> found;
+    Blocks<Missing> missing;
     UninitVector<Pair> pairs;
 };
 
@@ -414,7 +460,7 @@ template <class Codec> class LineChecker
             // A line a lookup finds is the first of its name: a word
             // line exactly when its role says it is listed as a word.
             if (b < 0 || !(snap_.flags(b) & Flag::WordEntry)) {
-                add(Kind::MissingWord, f);
+                half_.missing.push_back(Missing{p.line, item.at, item.length});
             } else if (std::uint32_t(b) == p.word) {
                 if (!self)
                     add(Kind::ListsItself, f);
@@ -542,14 +588,35 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     UninitVector<std::uint8_t>().swap(filled);
 
     // The report's lists: the first half's taken over, the second's added,
-    // which often fit in the room the first half's grew.
+    // which often fit in the room the first half's grew; the items that name
+    // no word allocated once at their size.
     Report report;
+    auto &missing = report.found[std::size_t(Kind::MissingWord)];
+    missing.resize(first.missing.size() + second.value.missing.size());
+    const auto expand = [&](Half &half, std::size_t at) {
+        half.missing.drain([&](const Missing &m) {
+            Finding &f = missing[at++];
+            f = Finding{};
+            f.entry = snapshot.owner(m.line);
+            f.line = m.line;
+            f.itemAt = m.itemAt;
+            f.itemLength = m.itemLength;
+            f.list = listOf(snapshot.field(m.line));
+        });
+    };
+    const std::size_t secondAt = first.missing.size();
+    if (twoThreads)
+        parallel::both([&] { expand(second.value, secondAt); }, [&] { expand(first, 0); });
+    else
+        expand(first, 0);
     for (std::size_t k = 0; k < std::size_t(kKinds); ++k) {
+        if (k == std::size_t(Kind::MissingWord))
+            continue;
         auto &into = report.found[k];
         into.swap(first.found[k]);
         const auto &b = second.value.found[k];
         into.insert(into.end(), b.begin(), b.end());
-        UninitVector<Finding>().swap(second.value.found[k]);
+        UnwrittenVector<Finding>().swap(second.value.found[k]);
     }
     first.pairs.insert(first.pairs.end(), second.value.pairs.begin(), second.value.pairs.end());
     UninitVector<Pair>().swap(second.value.pairs);

@@ -75,8 +75,8 @@ struct Finding {
 // The lists are the store's big arrays: on a big dictionary with millions
 // of findings, allocating them page by page cost more than finding them.
 struct Report {
-    std::array<UninitVector<Finding>, kKinds> found;
-    const UninitVector<Finding> &of(Kind kind) const { return found[std::size_t(kind)]; }
+    std::array<UnwrittenVector<Finding>, kKinds> found;
+    const UnwrittenVector<Finding> &of(Kind kind) const { return found[std::size_t(kind)]; }
 };
 
 /// Lets another thread follow a check and stop it.

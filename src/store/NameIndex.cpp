@@ -398,7 +398,15 @@ void NameIndex::findManySweptWith(const LineText &lines, const QByteArrayView *n
         std::uint32_t tag;
     };
     UninitVector<Met> met;
-    for (const Ask &ask : sorted) {
+    // The slots of a bucket lie close together, but in no order: each is
+    // fetched a few names ahead.
+    constexpr std::size_t kSlotsAhead = 32;
+    for (std::size_t k = 0; k < std::min(kSlotsAhead, count); ++k)
+        cpu::prefetch(&slots_[sorted[k].start]);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kSlotsAhead < count)
+            cpu::prefetch(&slots_[sorted[k + kSlotsAhead].start]);
+        const Ask &ask = sorted[k];
         for (std::size_t s = ask.start;; s = s + 1 == size ? 0 : s + 1) {
             const std::uint32_t slot = slots_[s];
             if (slot == kEmptySlot) {
