@@ -1,12 +1,13 @@
 // DictCheck: one pass over the lines (two halves on two threads for a big
-// dictionary) for the findings about lines and items, then the one-sided
-// pairs from the pairs that pass gathered, and the empty entries.
+// dictionary) for the findings about lines and items, then the empty words,
+// and the one-sided pairs from the pairs that pass gathered.
 //
 // The file's divisions:
-//   - items of a line, the pairs a word's items make, what a thread finds
-//   - LineChecker: the findings of a range of lines, item lookups made a
-//     block at a time
-//   - check: the two halves, then the one-sided pairs and the empty entries
+//   - items of a line, the pairs a word's items make and how they are
+//     judged, what a thread finds
+//   - LineChecker: the findings of a range of lines, the item lookups of
+//     many lines made together
+//   - check: the passes in two halves, the report, then the one-sided pairs
 //   - a finding's item; back links: which to add, how many words change,
 //     adding them
 //   - what a finding shows, as text

@@ -76,6 +76,9 @@ class NameIndex
     /// instead (see isSweptBatch), so that its slots are read in one pass.
     void findMany(const LineText &lines, const QByteArrayView *names, std::size_t count,
                   qsizetype *out) const;
+    /// Whether findMany looks \a count names up in the table's order: when
+    /// they are many beside the table's cache lines.
+    bool isSweptBatch(std::size_t count) const noexcept;
 
     /// Sets bit i % 64 of \a bits[i / 64] for every line i that is the first
     /// of its name, from the table alone: no name is hashed or read. \a bits
@@ -123,9 +126,6 @@ class NameIndex
     template <class Codec>
     void findManyWith(const LineText &lines, const QByteArrayView *names, std::size_t count,
                       qsizetype *out) const;
-    // Whether findMany looks \a count names up in the table's order: when
-    // they are enough to meet most of its cache lines.
-    bool isSweptBatch(std::size_t count) const noexcept;
     template <class Codec>
     void findManySweptWith(const LineText &lines, const QByteArrayView *names, std::size_t count,
                            qsizetype *out) const;
