@@ -84,7 +84,9 @@ int createEmpty(const QString &path, bool &madeIt);
 
 /// Reads up to \a size bytes from the start of \a file into \a buffer, a
 /// large file in two halves at once where the system reads at an offset
-/// (copying a hundred megabytes out of the cache is worth two cores).
+/// (copying a hundred megabytes out of the cache is worth two cores). The
+/// buffer, fresh memory, gets large pages (see platform::advise) as long as
+/// the system hands them out faster than small ones.
 /// Returns the count read; the file position afterwards is that count.
 long long readFromStart(QFile &file, char *buffer, long long size);
 
@@ -139,6 +141,7 @@ namespace platform
 void *allocate(std::size_t bytes);
 void deallocate(void *p, std::size_t bytes) noexcept;
 /// Asks for large pages on an existing block; harmless where unsupported.
+/// Not while the last big read found small pages faster to fill.
 void advise(void *p, std::size_t bytes) noexcept;
 
 /// Gives back to the system the memory that blocks freed since the start
