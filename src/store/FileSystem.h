@@ -124,6 +124,13 @@ bool isFolderRefusal(int error) noexcept;
 /// would let the owner remove the next holder's file.
 bool heldLockFileRefusesRemoval() noexcept;
 
+/// This machine's name as QLockFile writes it into a lock file: on Windows
+/// the computer name (COMPUTERNAME, in capitals), which is not the host name
+/// that QSysInfo gives (in the case the user typed, longer than 15
+/// characters); elsewhere the host name. Machine names compare without regard
+/// to case.
+QString lockFileHostName();
+
 /// A write past the file size limit then fails (EFBIG) instead of the
 /// system ending the program. Idempotent; the store calls it on its first
 /// load or save, before anything is written.

@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -326,6 +327,11 @@ bool heldLockFileRefusesRemoval() noexcept
 {
     // Nothing stops an unlink while the owner holds its lock.
     return false;
+}
+
+QString lockFileHostName()
+{
+    return QSysInfo::machineHostName();
 }
 
 void keepRunningPastFileSizeLimit() noexcept
