@@ -177,6 +177,11 @@ int File::write(const char *data, qint64 size)
     return 0;
 }
 
+void File::replaces(const QString &)
+{
+    // The cache manager writes a big file behind on its own.
+}
+
 int File::sync()
 {
     return ::FlushFileBuffers(handle_->h) ? 0 : lastError();

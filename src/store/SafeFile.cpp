@@ -178,8 +178,12 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
             break;
     }
     if (error == 0) {
-        if (!old.exists || file_->copyOwnerAndMode(old) == 0)
+        if (!old.exists)
             return;
+        if (file_->copyOwnerAndMode(old) == 0) {
+            file_->replaces(target_);
+            return;
+        }
         abandon();
         throw cannotCreate(path);
     }
