@@ -20,11 +20,13 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <thread>
 
@@ -380,13 +382,35 @@ int syncFolder(const QString &folder)
     return error;
 }
 
+#if defined(__linux__)
+namespace
+{
+// The kernel's tick, as the resolution of its coarse clock (the clock a
+// file's times are read from), in whole milliseconds rounded up; ten, the
+// longest tick, when it cannot be read or is longer.
+qint64 tickMs() noexcept
+{
+    constexpr qint64 kLongestTick = 10;
+    struct timespec resolution {
+    };
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0 || resolution.tv_sec != 0 ||
+        resolution.tv_nsec <= 0)
+        return kLongestTick;
+    return std::min(kLongestTick, qint64((resolution.tv_nsec + 999'999) / 1'000'000));
+}
+} // namespace
+#endif
+
 qint64 writeTimeGrainMs(const QString &path)
 {
     constexpr qint64 kUnknown = 2000;
 #if defined(__linux__)
     // These keep a file's times to the nanosecond, set from the kernel's
-    // clock as of its last tick: at most ten milliseconds stale (HZ is 100
-    // or more); twice that is the grain. Old ext2 and ext3 inodes keep whole
+    // clock as of its last tick: at most a tick stale, which the coarse
+    // clock's resolution is (ten milliseconds where HZ is 100, four where it
+    // is 250); twice that, and the millisecond a stamp's times are kept in,
+    // is the grain. Where the tick cannot be read, ten milliseconds, the
+    // longest it is, stand for it. Old ext2 and ext3 inodes keep whole
     // seconds on the same kind of file system, which a time with no part of
     // a second betrays (or a second on the dot, one time in a billion: then
     // the grain is taken for coarse, which only costs a read).
@@ -403,7 +427,7 @@ qint64 writeTimeGrainMs(const QString &path)
     case 0x9123683EUL: // Btrfs
     case 0x01021994UL: // tmpfs
     case 0xF2F52010UL: // F2FS
-        return facts.st_mtim.tv_nsec != 0 ? 20 : kUnknown;
+        return facts.st_mtim.tv_nsec != 0 ? 2 * tickMs() + 1 : kUnknown;
     default:
         return kUnknown;
     }

@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "store/DictionaryFile.h"
 #include "store/LineList.h"
 #include "store/SafeFile.h"
 #include "store/StoreError.h"
@@ -214,6 +215,34 @@ TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(holdsRemoved());
 #endif
+}
+
+// A big save is renamed into place only once the grain of the file's times
+// has passed since its last write, where that grain is fine: a stamp taken
+// at once then proves the file, and the next change need not read it back.
+TEST(LineListSave, BigSaveIsProvedByAStampTakenAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
+    const QByteArray line = QByteArray(60, 'o') + "=y\r\n";
+    QByteArray big;
+    while (big.size() < (40 << 20))
+        big += line;
+    writeFile(path, big);
+    LineList list;
+    list.loadFromFile(path);
+    for (const char *value : {"first", "second"}) {
+        SCOPED_TRACE(value);
+        list.setValue("changed", value);
+        list.saveToFile(path);
+        const DictionaryFile::Stamp stamp = DictionaryFile::stampOf(path);
+        if (stamp.grainMs > 50)
+            GTEST_SKIP() << "this file system keeps its times in a coarse grain";
+        EXPECT_TRUE(stamp.provesSameFile())
+            << stamp.modified.toUTC().msecsTo(stamp.takenAt) << " ms after the last write, grain "
+            << stamp.grainMs << " ms";
+    }
 }
 
 TEST(LineListSave, FileKeepsItsPermissions)
