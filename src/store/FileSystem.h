@@ -54,16 +54,13 @@ class File
     /// Writes all \a size bytes at the current position; a write that the
     /// system cuts short without an error counts as a full disk.
     int write(const char *data, qint64 size);
-    /// Takes this new file for the one that replaces the regular file at
-    /// \a replaced. From then on, once a big file's bytes pass a few
-    /// megabytes, what has been written goes to the disk a window at a time
-    /// while the next window is written, and the cached pages of the old
-    /// file are let go as far as the new bytes have come, as dd's truncate
-    /// lets them go before it writes; the old file's bytes on the disk stay
-    /// whole. It only speeds the save: sync() still makes it durable, and a
-    /// failure of the disk seen on the way is write()'s. Where the system
-    /// has no such calls, nothing changes.
-    void replaces(const QString &replaced);
+    /// From now on, once a big file's bytes pass a few megabytes, what has
+    /// been written is handed to the disk a window at a time while the next
+    /// window is written, rather than all of it at sync(). It only speeds
+    /// the save: sync() still makes it durable, and a failure of the disk
+    /// reported on the way is write()'s. Where the system has no such call,
+    /// nothing changes.
+    void writeBehind();
     int sync();
     /// Gives the file \a facts' owner and group where the system lets this
     /// process do so (silently keeping its own otherwise), then its mode.

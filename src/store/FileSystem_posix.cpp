@@ -4,7 +4,7 @@
 // The file's divisions:
 //   - paths and descriptors: native(), closeQuietly()
 //   - File: an open descriptor that reports its write, sync and close, and
-//     writes a big save behind as it goes
+//     hands a big save to the disk as it goes
 //   - facts, opening and creating: factsOf, openRegular, createNew,
 //     openRegularForReading
 //   - renaming, removing and syncing: rename, remove, syncOpenFile, syncFolder
@@ -63,33 +63,23 @@ int closeQuietly(int fd) noexcept
 
 struct File::Handle {
     int fd = -1;
-    // Writing behind (see File::replaces): the file being replaced, whose
-    // cached pages go as the new bytes come; how far the new bytes have
-    // come, been handed to the disk, and been seen on it.
+    // Writing behind (see File::writeBehind): how far the bytes have come,
+    // and how far they have been handed to the disk.
     bool behind = false;
-    int replaced = -1;
     qint64 written = 0;
     qint64 handedOut = 0;
-    qint64 onDisk = 0;
-    qint64 letGo = 0;
 
     int afterWrite(qint64 size);
-    void stopWritingBehind() noexcept;
 };
 
 namespace
 {
-int openRegular(const QString &path, int access, int &fd);
-
 #if defined(__linux__)
-// The window of a big save that is handed to the disk at a time. Measured
-// on a 1.3 GB save: 8 MB windows kept the save under dd of the same file,
-// 64 MB ones let it drift above.
+// The bytes of a big save handed to the disk at a time.
 constexpr qint64 kBehindWindow = qint64(8) << 20;
 
-// What a failed sync_file_range means: the disk's own failure is the save's
-// (fsync might never report it again once this call has), any other answer
-// only that the file system cannot write behind.
+// What a failed sync_file_range means: the disk's own failure is the save's,
+// any other answer only that the file system cannot write behind.
 bool isWriteBehindFailure(int error)
 {
 #ifdef EDQUOT
@@ -97,15 +87,6 @@ bool isWriteBehindFailure(int error)
         return true;
 #endif
     return error == EIO || error == ENOSPC || error == EFBIG;
-}
-
-int syncRange(int fd, qint64 from, qint64 size, unsigned int flags)
-{
-    while (::sync_file_range(fd, off64_t(from), off64_t(size), flags) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
 }
 #endif
 } // namespace
@@ -116,40 +97,21 @@ int File::Handle::afterWrite(qint64 size)
 #if defined(__linux__)
     if (!behind || written - handedOut < kBehindWindow)
         return 0;
-    // One window on its way to the disk while the next is written: the
-    // sync at the end finds little left to write, and the pages the new
-    // file needs come from those the old file lets go just now rather
-    // than from memory that has lain free (which a virtual machine may
-    // have handed back to its host and pays for touching again).
-    int error = syncRange(fd, handedOut, written - handedOut, SYNC_FILE_RANGE_WRITE);
-    if (error == 0 && handedOut > onDisk) {
-        error = syncRange(fd, onDisk, handedOut - onDisk,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                              SYNC_FILE_RANGE_WAIT_AFTER);
-    }
-    if (error != 0) {
-        stopWritingBehind();
+    // Started, not waited for: the disk writes one window while the next is
+    // copied in, and the sync at the end finds little left to do. Waiting
+    // for each window (and letting the old file's cached pages go) was
+    // measured slower where the disk answers late.
+    while (::sync_file_range(fd, off64_t(handedOut), off64_t(written - handedOut),
+                             SYNC_FILE_RANGE_WRITE) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        behind = false;
         return isWriteBehindFailure(error) ? error : 0;
     }
-    onDisk = handedOut;
     handedOut = written;
-    // The old file's bytes stay on the disk whole until the rename; only
-    // its cached copy goes, which this program does not read (it holds the
-    // lines itself). A hint: whatever it answers, the save goes on.
-    if (replaced >= 0) {
-        ::posix_fadvise(replaced, off_t(letGo), off_t(written - letGo), POSIX_FADV_DONTNEED);
-        letGo = written;
-    }
 #endif
     return 0;
-}
-
-void File::Handle::stopWritingBehind() noexcept
-{
-    behind = false;
-    if (replaced >= 0)
-        closeQuietly(replaced);
-    replaced = -1;
 }
 
 File::File() = default;
@@ -157,8 +119,6 @@ File::~File()
 {
     if (isOpen())
         closeQuietly(handle_->fd);
-    if (handle_)
-        handle_->stopWritingBehind();
 }
 File::File(File &&other) noexcept = default;
 File &File::operator=(File &&other) noexcept
@@ -166,8 +126,6 @@ File &File::operator=(File &&other) noexcept
     if (this != &other) {
         if (isOpen())
             closeQuietly(handle_->fd);
-        if (handle_)
-            handle_->stopWritingBehind();
         handle_ = std::move(other.handle_);
     }
     return *this;
@@ -197,19 +155,9 @@ int File::write(const char *data, qint64 size)
     return 0;
 }
 
-void File::replaces(const QString &replaced)
+void File::writeBehind()
 {
-#if defined(__linux__)
-    handle_->stopWritingBehind();
     handle_->behind = true;
-    // Read only, and only a regular file (a FIFO put in its place would
-    // block the open); none, and the save still writes behind.
-    int fd = -1;
-    if (openRegular(replaced, O_RDONLY, fd) == 0)
-        handle_->replaced = fd;
-#else
-    (void)replaced;
-#endif
 }
 
 int File::sync()
@@ -247,7 +195,6 @@ int File::close()
 {
     if (!isOpen())
         return 0;
-    handle_->stopWritingBehind();
     const int fd = handle_->fd;
     handle_->fd = -1;
     return closeQuietly(fd);

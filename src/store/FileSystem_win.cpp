@@ -177,9 +177,9 @@ int File::write(const char *data, qint64 size)
     return 0;
 }
 
-void File::replaces(const QString &)
+void File::writeBehind()
 {
-    // The cache manager writes a big file behind on its own.
+    // The cache manager's lazy writer starts on a big file's pages by itself.
 }
 
 int File::sync()

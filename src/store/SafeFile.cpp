@@ -180,12 +180,9 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
             break;
     }
     if (error == 0) {
-        if (!old.exists)
+        file_->writeBehind();
+        if (!old.exists || file_->copyOwnerAndMode(old) == 0)
             return;
-        if (file_->copyOwnerAndMode(old) == 0) {
-            file_->replaces(target_);
-            return;
-        }
         abandon();
         throw cannotCreate(path);
     }

@@ -332,31 +332,6 @@ TEST(LineListSave, FaultAtAnyStepReportsAWriteErrorAndKeepsTheOldBytes)
     }
 }
 
-// A big save lets the old file's cached pages go as its new bytes come: one
-// that fails late, with most of them gone, leaves the old file whole on the
-// disk all the same.
-TEST(LineListSave, BigSaveFailingLateKeepsTheOldBytes)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("main.dic"));
-    const QByteArray line = QByteArray(60, 'o') + "=y\r\n";
-    QByteArray old;
-    while (old.size() < (24 << 20))
-        old += line;
-    writeFile(path, old);
-    LineList list;
-    list.loadFromFile(path);
-    list.setValue("changed", "value");
-    {
-        const FileReplace::InjectedFault late(FileReplace::Step::Write, old.size() - 4096, EIO);
-        EXPECT_EQ(messageOfSave(list, path), "Stream write error");
-        EXPECT_EQ(late.fired(), 1);
-    }
-    EXPECT_TRUE(readFile(path) == old);
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("main.dic")});
-}
-
 TEST(LineListSave, FailuresAroundTheWriteReportedAsTheyStand)
 {
     QTemporaryDir dir;
@@ -583,9 +558,8 @@ TEST(LineListSave, FolderThatTheSystemCannotSyncAfterTheRenameLeavesTheNewFileAn
 
 #ifdef WRITE_BEHIND_FAILS
 // A big save is handed to the disk as it is written. The disk failing on the
-// way fails the save as a failed write does, the old bytes whole (the sync
-// at the end may never hear of it again); a file system that cannot write
-// behind saves as before.
+// way fails the save as a failed write does, the old bytes whole; a file
+// system that cannot write behind saves as before.
 TEST(LineListSave, BigSaveWrittenBehindFailsWithTheDiskAndGoesOnWithoutIt)
 {
     const ProbeFolder folder;
