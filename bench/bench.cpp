@@ -13,6 +13,13 @@
 //                              settled, and the peak memory once the windows
 //                              were made and at the end, then the floor run
 //                              at once, and the times as multiples of it
+//   lexomir-bench memory FILE  the memory the open holds, step by step as
+//                              the main window takes them (read, split,
+//                              index and lists, the head, the sort): after
+//                              each, what is resident and the step's own
+//                              high-water mark, and the whole open's peak
+//                              as a share of the file, beside the resident
+//                              memory of the application before it
 //   lexomir-bench search FILE  a keystroke in the word field to the drawn
 //                              selection, and its handling alone (the search
 //                              and the selection's move), on FILE's words and
@@ -34,9 +41,13 @@
 //                              each beside dd bs=1M conv=fsync of the file
 //   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
 //                              and the floor
-//   lexomir-bench import FILE  FILE (a CSV) read, previewed and imported into
-//                              an empty dictionary, saved, beside LC_ALL=C
-//                              sort -f of FILE, paired round by round
+//   lexomir-bench import FILE [DICTIONARY]
+//                              FILE (a CSV or TSV) read, previewed and
+//                              imported (taking theirs) into an empty
+//                              dictionary and into a copy of DICTIONARY,
+//                              saved, beside LC_ALL=C sort -f of DICTIONARY
+//                              (of FILE without it), paired round by round:
+//                              min/median/max of the parts
 //   lexomir-bench export FORMAT FILE
 //                              the export to FORMAT (csv, tsv, stardict, mythes,
 //                              dsl) of FILE's lines as the main window holds
@@ -105,6 +116,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -118,11 +130,11 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: lexomir-bench "
-                 "open|paint|floor|search|list|add|show|undo|threads|find|check|spell|import|"
-                 "convert FILE\n"
-                 "       lexomir-bench export FORMAT FILE\n");
+    std::fprintf(
+        stderr, "usage: lexomir-bench "
+                "open|paint|floor|memory|search|list|add|show|undo|threads|find|check|spell|import|"
+                "convert FILE\n"
+                "       lexomir-bench export FORMAT FILE\n");
     return 2;
 }
 
@@ -230,6 +242,27 @@ double peakMegabytes()
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// The resident memory now, in MB (VmRSS).
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the high-water mark afresh from what is resident now, so that the
+// next step's own peak can be read; false where the system cannot.
+bool restartPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 // The floor: the least that a program showing the file's names must do, on
@@ -447,6 +480,48 @@ int benchPaint(const QString &file, const QString &settingsDir, const SinceProce
                 mappedMs, paintMs, settledMs, windowsPeakMb, peakMb, fileMb,
                 fileMb > 0 ? peakMb / fileMb : 0.0, floorMs, per(paintMs, floorMs),
                 per(settledMs, floorMs));
+    return 0;
+}
+
+// Where the open's memory goes: the steps the main window takes to show
+// FILE, in its order (DictionaryFile::load, then fillLists and the word
+// list's model), each followed by what is then resident and by its own
+// high-water mark. The peak of the whole open is the highest of those.
+int benchMemory(const QString &file)
+{
+    const double fileMb = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    const double appMb = residentMegabytes();
+    const bool perStep = restartPeak();
+    double peakMb = appMb;
+    auto step = [&](const char *name) {
+        const double rss = residentMegabytes();
+        const double peak = peakMegabytes();
+        peakMb = std::max(peakMb, peak);
+        std::printf("step=%s resident_mb=%.1f step_peak_mb=%.1f step_peak_per_file=%.3f\n", name,
+                    rss, peak, fileMb > 0 ? peak / fileMb : 0.0);
+        std::fflush(stdout);
+        restartPeak();
+    };
+    LineList lines;
+    {
+        QByteArray bytes = readWholeFile(file, std::numeric_limits<std::uint32_t>::max() - 1);
+        step("read");
+        lines.setText(bytes);
+    }
+    platform::releaseFreedMemory();
+    step("split");
+    NameList::Both lists = NameList::wordsAndExpressions(lines, NameList::Order::InFileOrder);
+    step("index_and_lists");
+    const NameList head = lists.words.sortedHead(256);
+    step("head");
+    lists.words.sortInPlace();
+    step("sort");
+    std::printf("file_mb=%.1f app_mb=%.1f peak_mb=%.1f peak_per_file=%.3f words=%lld "
+                "expressions=%lld%s\n",
+                fileMb, appMb, peakMb, fileMb > 0 ? peakMb / fileMb : 0.0,
+                static_cast<long long>(lists.words.count()),
+                static_cast<long long>(lists.expressions.count()),
+                perStep ? "" : " step_peaks=cumulative");
     return 0;
 }
 
@@ -1184,25 +1259,43 @@ int benchCheck(const QString &file)
     lines.ensureIndexed(); // as the main window's lines are after start-up
     std::vector<double> check, sort;
     std::size_t findings = 0;
+    std::uint64_t digest = 0;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer timer;
         timer.start();
-        {
-            DictSnapshot snapshot(lines);
-            const dictcheck::Report report = dictcheck::check(snapshot);
-            findings = 0;
-            for (const auto &kind : report.found)
-                findings += kind.size();
+        std::optional<DictSnapshot> snapshot(lines);
+        std::optional<dictcheck::Report> report = dictcheck::check(*snapshot);
+        double ms = double(timer.nsecsElapsed()) / 1e6;
+        // Every field of every finding in its order, so that two builds can
+        // be seen to report the same; not timed, where freeing the report
+        // and the snapshot is.
+        findings = 0;
+        digest = 14695981039346656037ULL;
+        const auto mix = [&](std::uint64_t v) { digest = (digest ^ v) * 1099511628211ULL; };
+        for (const auto &kind : report->found) {
+            findings += kind.size();
+            mix(kind.size());
+            for (const dictcheck::Finding &f : kind) {
+                mix(f.entry);
+                mix(f.line);
+                mix(f.other);
+                mix(std::uint64_t(f.itemAt) << 32 | f.itemLength);
+                mix(std::uint64_t(f.list));
+            }
         }
-        check.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        report.reset();
+        snapshot.reset();
+        ms += double(timer.nsecsElapsed()) / 1e6;
+        check.push_back(ms);
         sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
     }
     const double c = percentile(check, 0.5);
     const double s = percentile(sort, 0.5);
     const double f = floorBeside(file).second;
-    std::printf("findings=%zu check_ms=%.1f sort_ms=%.1f ratio=%.2f floor_work_ms=%.1f "
-                "check_per_floor=%.3f\n",
-                findings, c, s, per(c, s), f, per(c, f));
+    std::printf("findings=%zu digest=%016llx check_ms=%.1f sort_ms=%.1f ratio=%.2f "
+                "floor_work_ms=%.1f check_per_floor=%.3f\n",
+                findings, static_cast<unsigned long long>(digest), c, s, per(c, s), f, per(c, f));
     return 0;
 }
 
@@ -1249,44 +1342,112 @@ int benchConvert(const QString &file)
     return 0;
 }
 
-// The import of a table into an empty dictionary, as the command line does
-// it (read and check the file, the preview, the locked write and its save),
-// against sort -f of the table, paired round by round.
-int benchImport(const QString &file)
+// The import of a table as the command line does it (read and check the
+// file, the preview, the locked write and its save), into an empty
+// dictionary and, when DICTIONARY is given, into a copy of it (loaded
+// first, outside the figure, as the window holds it), each round beside
+// LC_ALL=C sort -f of DICTIONARY (of the table without one): min, median
+// and max of 5 rounds, in ms.
+int benchImport(const QString &file, const QString &full)
 {
     QTemporaryDir dir;
     const QString dictPath = dir.filePath(QStringLiteral("imported.dic"));
-    std::vector<double> read, plan, write, total, sort;
-    qsizetype entries = 0;
-    for (int round = 0; round < 3; ++round) {
+    const QString sortOf = full.isEmpty() ? file : full;
+    // The empty dictionary has the full one's encoding: a UTF-8 one starts
+    // with its byte-order mark.
+    QByteArray emptyBytes;
+    if (!full.isEmpty()) {
+        QFile f(full);
+        QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(1 << 20) : QByteArray();
+        head.truncate(head.lastIndexOf('\n') + 1); // whole lines: no sequence cut in two
+        if (codec::detect(head).encoding == TextEncoding::Utf8)
+            emptyBytes = "\xEF\xBB\xBF";
+    }
+    struct Figures {
+        std::vector<double> load, read, plan, write, lines, save, total, ratio;
+        qsizetype written = 0;
+    };
+    Figures figures[2];
+    std::vector<double> sort;
+    const auto run = [&](Figures &f, bool into) {
         QFile::remove(dictPath);
-        QFile empty(dictPath);
-        if (!empty.open(QIODevice::WriteOnly))
-            return 1;
-        empty.close();
+        if (into) {
+            // A dictionary the user opens is older than its file system's
+            // grain of time, so that its stamp proves it unchanged.
+            QFile::copy(full, dictPath);
+            yardstickMs(QStringLiteral("sync"), {}, QString());
+            QThread::msleep(2500);
+        } else {
+            QFile empty(dictPath);
+            if (!empty.open(QIODevice::WriteOnly))
+                return;
+            empty.write(emptyBytes);
+        }
+        QElapsedTimer timer;
+        timer.start();
         DictionaryFile dictionary;
         dictionary.open(dictPath);
-        QElapsedTimer timer;
+        const double loadMs = double(timer.nsecsElapsed()) / 1e6;
         timer.start();
         const exchange::ImportSource source = exchange::readImportSource(
             exchange::importFormatOfFile(file), QFileInfo(file).absoluteFilePath());
         const double readMs = double(timer.nsecsElapsed()) / 1e6;
-        const exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        planned.linesVersion = dictionary.linesVersion();
         const double planMs = double(timer.nsecsElapsed()) / 1e6;
-        entries = exchange::importInto(dictionary, planned, exchange::OnConflict::Keep);
+        // The write's last ask comes just before the save.
+        double linesMs = planMs;
+        f.written = exchange::importInto(dictionary, planned, exchange::OnConflict::Take, [&](int) {
+            linesMs = double(timer.nsecsElapsed()) / 1e6;
+            return true;
+        });
         const double totalMs = double(timer.nsecsElapsed()) / 1e6;
-        read.push_back(readMs);
-        plan.push_back(planMs - readMs);
-        write.push_back(totalMs - planMs);
-        total.push_back(totalMs);
-        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+        f.lines.push_back(linesMs - planMs);
+        f.save.push_back(totalMs - linesMs);
+        f.load.push_back(loadMs);
+        f.read.push_back(readMs);
+        f.plan.push_back(planMs - readMs);
+        f.write.push_back(totalMs - planMs);
+        f.total.push_back(totalMs);
+    };
+    for (int round = 0; round < 5; ++round) {
+        run(figures[0], false);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), sortOf}));
+        figures[0].ratio.push_back(figures[0].total.back() / sort.back());
+        if (!full.isEmpty()) {
+            run(figures[1], true);
+            figures[1].ratio.push_back(figures[1].total.back() / sort.back());
+        }
     }
-    const double t = percentile(total, 0.5);
-    const double s = percentile(sort, 0.5);
-    std::printf("entries=%lld read_ms=%.1f plan_ms=%.1f write_ms=%.1f import_ms=%.1f "
-                "sort_ms=%.1f ratio=%.2f\n",
-                qlonglong(entries), percentile(read, 0.5), percentile(plan, 0.5),
-                percentile(write, 0.5), t, s, s > 0 ? t / s : 0.0);
+    const auto spread = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("%1/%2/%3")
+            .arg(v.front(), 0, 'f', 1)
+            .arg(v[v.size() / 2], 0, 'f', 1)
+            .arg(v.back(), 0, 'f', 1)
+            .toStdString();
+    };
+    for (int k = 0; k < (full.isEmpty() ? 1 : 2); ++k) {
+        const Figures &f = figures[k];
+        std::printf("into=%s written=%lld load_ms=%s read_ms=%s plan_ms=%s write_ms=%s "
+                    "(lines_ms=%s save_ms=%s) import_ms=%s sort_ms=%s ratio=%s\n",
+                    k == 0 ? "empty" : "full", qlonglong(f.written), spread(f.load).c_str(),
+                    spread(f.read).c_str(), spread(f.plan).c_str(), spread(f.write).c_str(),
+                    spread(f.lines).c_str(), spread(f.save).c_str(), spread(f.total).c_str(),
+                    spread(sort).c_str(),
+                    QStringLiteral("%1/%2/%3")
+                        .arg(*std::min_element(f.ratio.begin(), f.ratio.end()), 0, 'f', 2)
+                        .arg(
+                            [&] {
+                                std::vector<double> r = f.ratio;
+                                std::sort(r.begin(), r.end());
+                                return r[r.size() / 2];
+                            }(),
+                            0, 'f', 2)
+                        .arg(*std::max_element(f.ratio.begin(), f.ratio.end()), 0, 'f', 2)
+                        .toStdString()
+                        .c_str());
+    }
     return 0;
 }
 
@@ -1336,6 +1497,8 @@ int main(int argc, char *argv[])
     const QStringList args = QApplication::arguments();
     if (args.size() == 4 && args[1] == QLatin1String("export"))
         return benchExport(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("import"))
+        return benchImport(args[2], args[3]);
     if (args.size() != 3)
         return usage();
     QTemporaryDir settingsDir;
@@ -1345,6 +1508,8 @@ int main(int argc, char *argv[])
         return benchOpen(file, settingsDir.path());
     if (command == QLatin1String("paint"))
         return benchPaint(file, settingsDir.path(), clock, mainMs);
+    if (command == QLatin1String("memory"))
+        return benchMemory(file);
     if (command == QLatin1String("search"))
         return benchSearch(file, settingsDir.path());
     if (command == QLatin1String("list"))
@@ -1364,7 +1529,7 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("spell"))
         return benchSpell(file, settingsDir.path());
     if (command == QLatin1String("import"))
-        return benchImport(file);
+        return benchImport(file, QString());
     if (command == QLatin1String("convert"))
         return benchConvert(file);
     return usage();

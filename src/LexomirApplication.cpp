@@ -38,7 +38,7 @@ LexomirApplication::LexomirApplication(int &argc, char **argv) : QApplication(ar
     // Stress marks are part of the words: drawn over their vowels in every
     // list, field and result, whatever the desktop's default font makes of
     // them.
-    setFont(markfont::withMarks(font()));
+    markfont::useForDictionaryText();
     useRussianLocale();
     installQtTranslation();
 }

@@ -40,6 +40,7 @@
 #include "SpellLangsU.h"
 #include "SpellLanguages.h"
 #include "StatusPanels.h"
+#include "TextRowDelegate.h"
 #include "Version.h"
 #include "print/DictionaryPages.h"
 #include "store/Codec.h"
@@ -128,6 +129,9 @@ TMain::TMain(QWidget *parent, const QString &startFile)
     virModel_ = new NameListModel(kRowHeight, this);
     ui->WordList->setModel(wordModel_);
     ui->VirList->setModel(virModel_);
+    // A key that moves the list a page away draws every row of it anew.
+    for (QListView *list : {ui->WordList, ui->VirList})
+        list->setItemDelegate(new TextRowDelegate(list));
     for (QListWidget *list : {ui->SinList, ui->AntList, ui->ObList})
         list->setUniformItemSizes(true);
     for (QListWidget *list : {ui->SinList, ui->AntList}) {

@@ -25,7 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
+#include <utility>
 
 namespace dictcheck
 {
@@ -106,6 +106,89 @@ struct Pair {
     List list;
     Finding finding;
 };
+
+// What a pair is found to be: fine (answered, or reported by a pair before
+// it), or the one finding of its kind for the two words.
+constexpr std::uint8_t kFine = 0;
+constexpr std::uint8_t kOneSided = 1;
+constexpr std::uint8_t kContradiction = 2;
+
+// The pairs as the two words they join, whichever names the other: a pair,
+// its answer and the answer in the other list all bear one key, and the
+// verdict on each of them depends on those alone.
+struct Joined {
+    std::uint64_t key;  // the lower word line times the line count, plus the higher
+    std::uint32_t pair; // its place among the pairs
+    std::uint8_t way;   // bit 0: named by the higher word; bit 1: among antonyms
+};
+
+// Sorts \a from by key, keeping pairs of one key in their order, through \a
+// scratch: a radix sort, as a comparison sort of millions of pairs (and the
+// lookups among them that it served) waited on memory far more than it
+// computed.
+void sortByKey(UninitVector<Joined> &from, UninitVector<Joined> &scratch, std::uint64_t keys)
+{
+    constexpr int kDigit = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kDigit;
+    scratch.resize(from.size());
+    std::vector<std::size_t> count(kBuckets);
+    for (int shift = 0; shift < 64 && (keys - 1) >> shift != 0; shift += kDigit) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const Joined &j : from)
+            ++count[(j.key >> shift) & (kBuckets - 1)];
+        std::size_t at = 0;
+        for (std::size_t &c : count)
+            at += std::exchange(c, at);
+        for (const Joined &j : from)
+            scratch[count[(j.key >> shift) & (kBuckets - 1)]++] = j;
+        from.swap(scratch);
+    }
+}
+
+// The verdict on each of \a pairs, as a walk over them in their order would
+// give it: a pair is fine when its answer exists; else the first pair of its
+// words and list is reported, unless the answer in the other list was
+// reported already, the one finding for the two.
+std::vector<std::uint8_t> pairVerdicts(const UninitVector<Pair> &pairs, std::size_t lineCount)
+{
+    const auto count = std::uint64_t(lineCount);
+    UninitVector<Joined> joined(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Pair &p = pairs[i];
+        const bool byHigher = p.a > p.b;
+        const std::uint64_t low = byHigher ? p.b : p.a;
+        const std::uint64_t high = byHigher ? p.a : p.b;
+        joined[i] = Joined{low * count + high, std::uint32_t(i),
+                           std::uint8_t((byHigher ? 1 : 0) | (p.list == List::Antonyms ? 2 : 0))};
+    }
+    UninitVector<Joined> scratch;
+    sortByKey(joined, scratch, count * count);
+    UninitVector<Joined>().swap(scratch);
+
+    std::vector<std::uint8_t> verdicts(pairs.size(), kFine);
+    for (std::size_t from = 0; from < joined.size();) {
+        std::size_t to = from + 1;
+        while (to < joined.size() && joined[to].key == joined[from].key)
+            ++to;
+        // The four ways two words can name each other: which were named,
+        // and which were reported.
+        bool named[4] = {};
+        bool reported[4] = {};
+        for (std::size_t k = from; k < to; ++k)
+            named[joined[k].way] = true;
+        for (std::size_t k = from; k < to; ++k) {
+            const unsigned way = joined[k].way;
+            const unsigned answer = way ^ 1;    // the other word, the same list
+            const unsigned otherList = way ^ 3; // the other word, the other list
+            if (named[answer] || reported[way] || (named[otherList] && reported[otherList]))
+                continue;
+            reported[way] = true;
+            verdicts[joined[k].pair] = named[otherList] ? kContradiction : kOneSided;
+        }
+        from = to;
+    }
+    return verdicts;
+}
 
 // What one thread finds. Its arrays grow in the store's large pages: on a
 // big dictionary with many findings, growing them page by page cost more
@@ -389,35 +472,15 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     // When B lists A in its other list instead, the two disagree: that is a
     // contradiction, reported once for the two of them, and no back link
     // could mend it.
-    using Key = std::tuple<std::uint32_t, std::uint32_t, List>;
-    std::vector<Key> keys;
-    keys.reserve(first.pairs.size());
-    for (const Pair &p : first.pairs)
-        keys.emplace_back(p.a, p.b, p.list);
-    std::sort(keys.begin(), keys.end());
-    std::vector<bool> reported(keys.size(), false); // by the first place of a key
-    const auto placeOf = [&](const Key &key) {
-        const auto at = std::lower_bound(keys.begin(), keys.end(), key);
-        return at != keys.end() && *at == key ? std::size_t(at - keys.begin()) : keys.size();
-    };
+    const std::vector<std::uint8_t> verdicts = pairVerdicts(first.pairs, n);
     auto &oneSided = report.found[std::size_t(Kind::OneSided)];
     auto &contradictions = report.found[std::size_t(Kind::Contradiction)];
-    for (const Pair &p : first.pairs) {
-        if (std::binary_search(keys.begin(), keys.end(), Key{p.b, p.a, p.list}))
+    for (std::size_t i = 0; i < first.pairs.size(); ++i) {
+        if (verdicts[i] == kFine)
             continue;
-        // A pair named twice (in two spellings) is one finding.
-        const std::size_t at = placeOf(Key{p.a, p.b, p.list});
-        if (reported[at])
-            continue;
-        const List other = p.list == List::Synonyms ? List::Antonyms : List::Synonyms;
-        const std::size_t answer = placeOf(Key{p.b, p.a, other});
-        // Seen from B's side already.
-        if (answer < keys.size() && reported[answer])
-            continue;
-        reported[at] = true;
-        Finding f = p.finding;
-        f.other = p.b;
-        (answer < keys.size() ? contradictions : oneSided).push_back(f);
+        Finding f = first.pairs[i].finding;
+        f.other = first.pairs[i].b;
+        (verdicts[i] == kContradiction ? contradictions : oneSided).push_back(f);
     }
 
     // Empty entries: words whose lists are all empty, expressions whose

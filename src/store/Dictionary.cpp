@@ -23,10 +23,29 @@ bool isWordLine(const LineList &lines, qsizetype i)
     return lines.valueAt(i) == kWordValue;
 }
 
+// Whether \a a and \a b hold the same few bytes. The index asks this of
+// every line of a big dictionary while it is built; a call to the C
+// library's compare for a byte or three was a good part of that.
+bool sameShortBytes(const char *a, const char *b, qsizetype n) noexcept
+{
+    for (qsizetype k = 0; k < n; ++k) {
+        if (a[k] != b[k])
+            return false;
+    }
+    return true;
+}
+
+bool isWordValue(QByteArrayView value) noexcept
+{
+    return value.size() == kWordValue.size() &&
+           sameShortBytes(value.data(), kWordValue.data(), kWordValue.size());
+}
+
 // An expression's line is named after it with a case-exact "Vir" suffix.
 bool isExpressionName(QByteArrayView name)
 {
-    return name.endsWith(kVir);
+    return name.size() >= kVir.size() &&
+           sameShortBytes(name.data() + (name.size() - kVir.size()), kVir.data(), kVir.size());
 }
 
 // Whose line \a i is, for a refusal: the word it marks, or the entry whose
@@ -151,7 +170,7 @@ EntryLines entryLines(const LineList &lines, Lists which)
         // Both lists at once are found in the one pass that builds the index.
         const bool both = which == Lists::Both;
         NameIndex::Picked picked =
-            lines.indexNames([](QByteArrayView value) { return value == kWordValue; },
+            lines.indexNames([](QByteArrayView value) { return isWordValue(value); },
                              both ? isExpressionName : nullptr);
         if (both)
             out.expressions = std::move(picked.byName);
@@ -162,6 +181,7 @@ EntryLines entryLines(const LineList &lines, Lists which)
             std::merge(out.words.begin(), out.words.end(), picked.unnamed.begin(),
                        picked.unnamed.end(), merged.begin());
             out.words.swap(merged);
+            out.wordsWithoutName = true;
         }
     }
     if (which == Lists::Expressions) {

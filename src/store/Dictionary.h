@@ -61,6 +61,9 @@ enum class Lists { Words = 1, Expressions = 2, Both = 3 };
 struct EntryLines {
     NameIndex::Lines words;       // see below, in file order
     NameIndex::Lines expressions; // see expressionOf, in file order
+    /// Some of the words are lines without "=" (the empty name's); every
+    /// other line listed holds one.
+    bool wordsWithoutName = false;
 };
 
 /// The indexes of the word lines and of the expression lines of \a lines, or

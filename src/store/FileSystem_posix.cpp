@@ -19,9 +19,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSysInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -406,6 +409,11 @@ bool heldLockFileRefusesRemoval() noexcept
     return false;
 }
 
+QString lockFileHostName()
+{
+    return QSysInfo::machineHostName();
+}
+
 void keepRunningPastFileSizeLimit() noexcept
 {
     static const bool done = [] {
@@ -456,6 +464,81 @@ long long readRangeAt(const QFile &file, char *buffer, long long from, long long
     }
     return at;
 }
+
+// Nanoseconds of the steady clock, to time a piece of a read.
+long long nowNs() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A large page costs the system a free run of 2 MiB. Where it has one at
+// hand, a buffer of them fills three times as fast as one of small pages;
+// where it must first make one, moving other memory aside, the same buffer
+// filled four times as slowly, hundreds of milliseconds for a big
+// dictionary, on a busy machine and for minutes at a time. So a read goes
+// in pieces and times each: the two halves start one with large pages and
+// one with small, and every piece after them goes the way that filled
+// faster last, which a slow turn of large pages changes at once. The big
+// arrays made after the read follow what it found last.
+struct PageTimes {
+    std::atomic<long long> largeNsPerMiB{0}; // 0: not yet measured
+    std::atomic<long long> smallNsPerMiB{0};
+};
+
+std::atomic<bool> g_smallPagesFaster{false};
+
+// Two large pages: a slow turn of them costs a few milliseconds at most.
+constexpr long long kPiece = 4LL << 20;
+constexpr std::uintptr_t kLargePageBytes = std::uintptr_t(2) << 20;
+
+void adviseLarge(char *begin, char *end) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto from =
+        (reinterpret_cast<std::uintptr_t>(begin) + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(end) & ~(kLargePageBytes - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
+// readRangeAt in pieces that end on large pages, each given large pages or
+// not as \a times has found faster; the first piece as \a largeFirst says.
+long long readRangeInPieces(const QFile &file, char *buffer, long long from, long long to,
+                            bool largeFirst, PageTimes &times) noexcept
+{
+    long long at = from;
+    bool large = largeFirst;
+    while (at < to) {
+        const auto pieceEnd =
+            (reinterpret_cast<std::uintptr_t>(buffer + at) + kPiece + kLargePageBytes - 1) &
+            ~(kLargePageBytes - 1);
+        const long long end = std::min(
+            to, static_cast<long long>(pieceEnd - reinterpret_cast<std::uintptr_t>(buffer)));
+        if (large)
+            adviseLarge(buffer + at, buffer + end);
+        const long long started = nowNs();
+        const long long stopped = readRangeAt(file, buffer, at, end);
+        if (stopped - at >= (1LL << 20)) {
+            const long long perMiB = std::max(1LL, (nowNs() - started) / ((stopped - at) >> 20));
+            (large ? times.largeNsPerMiB : times.smallNsPerMiB)
+                .store(perMiB, std::memory_order_relaxed);
+        }
+        if (stopped < end)
+            return stopped;
+        at = end;
+        const long long l = times.largeNsPerMiB.load(std::memory_order_relaxed);
+        const long long s = times.smallNsPerMiB.load(std::memory_order_relaxed);
+        if (l && s)
+            large = l <= s;
+    }
+    return at;
+}
 } // namespace
 
 long long readFromStart(QFile &file, char *buffer, long long size)
@@ -464,12 +547,19 @@ long long readFromStart(QFile &file, char *buffer, long long size)
         const long long half = size / 2;
         long long secondEnd = half;
         long long firstEnd = 0;
-        parallel::both([&] { secondEnd = readRangeAt(file, buffer, half, size); },
-                       [&] { firstEnd = readRangeAt(file, buffer, 0, half); });
+        PageTimes times;
+        parallel::both(
+            [&] { secondEnd = readRangeInPieces(file, buffer, half, size, false, times); },
+            [&] { firstEnd = readRangeInPieces(file, buffer, 0, half, true, times); });
+        const long long l = times.largeNsPerMiB.load(std::memory_order_relaxed);
+        const long long s = times.smallNsPerMiB.load(std::memory_order_relaxed);
+        if (l && s)
+            g_smallPagesFaster.store(s < l, std::memory_order_relaxed);
         // A short first half (the file shrank meanwhile) ends the text there.
         const long long got = firstEnd < half ? firstEnd : secondEnd;
         return file.seek(got) ? got : 0;
     }
+    platform::advise(buffer, std::size_t(size));
     long long got = 0;
     while (got < size) {
         const qint64 r = file.read(buffer + got, size - got);
@@ -493,7 +583,9 @@ constexpr std::size_t kWorthIt = std::size_t(8) << 20;
 void advise(void *p, std::size_t bytes) noexcept
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes < kWorthIt)
+    // Where the last big read filled small pages faster, large ones are not
+    // to be had cheaply now.
+    if (bytes < kWorthIt || filesys::g_smallPagesFaster.load(std::memory_order_relaxed))
         return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kLargePage - 1);

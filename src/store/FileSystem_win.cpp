@@ -355,6 +355,12 @@ bool heldLockFileRefusesRemoval() noexcept
     return true;
 }
 
+QString lockFileHostName()
+{
+    // What Qt's lock file writes on Windows, so that no name lookup is made.
+    return qEnvironmentVariable("COMPUTERNAME");
+}
+
 void keepRunningPastFileSizeLimit() noexcept {}
 
 // The C library's fopen: its errno tells why an open failed, which QFile

@@ -220,7 +220,8 @@ template <> class Matcher<codec::Utf8>
   public:
     explicit Matcher(const Needle &needle)
         : key_(needle.letters()), firsts_(needle.firstSpellings()),
-          nexts_(needle.secondSpellings()), thirds_(needle.thirdSpellings())
+          nexts_(needle.secondSpellings()), thirds_(needle.thirdSpellings()),
+          rare_(needle.rareSpellings())
     {
         letters_.reserve(8);
         // The second letter is tested where the first ends, for the
@@ -240,6 +241,10 @@ template <> class Matcher<codec::Utf8>
             thirdLeads_[i] = cpu::splat16(char(thirds_[i].lead));
             thirdSeconds_[i] = cpu::splat16(char(thirds_[i].second));
         }
+        for (std::size_t i = 0; i < rare_.size(); ++i) {
+            rareLeads_[i] = cpu::splat16(char(rare_[i].lead));
+            rareSeconds_[i] = cpu::splat16(char(rare_[i].second));
+        }
 #endif
     }
 
@@ -250,11 +255,36 @@ template <> class Matcher<codec::Utf8>
 
     const char *candidate(const char *p, const char *end) const noexcept
     {
+        if (rare_.empty())
+            return firstLetterAt(p, end, end);
+        for (;;) {
+            if (rareEnd_ != end || rareFrom_ > p || (rareAt_ && p > rareAt_)) {
+                rareFrom_ = p;
+                rareEnd_ = end;
+                rareAt_ = rareLetterAt(p, end);
+            }
+            if (!rareAt_)
+                return nullptr;
+            // No match holds a line break: one that holds this rare letter
+            // starts after the last break before it.
+            const char *from = rareAt_;
+            while (from > p && from[-1] != '\n' && from[-1] != '\r')
+                --from;
+            if (const char *c = firstLetterAt(from, rareAt_, end))
+                return c;
+            p = rareAt_ + 1;
+        }
+    }
+
+    // The first place in [p, limit] where the first letter begins, reading
+    // no further than \a end; null when there is none.
+    const char *firstLetterAt(const char *p, const char *limit, const char *end) const noexcept
+    {
         const std::size_t count = firsts_.size();
 #if defined(LEXOMIR_BYTES16)
         const cpu::Bytes16 *const leads = leads_;
         const cpu::Bytes16 *const seconds = seconds_;
-        while (end - p >= 17) {
+        while (end - p >= 17 && p <= limit) {
             const cpu::Bytes16 here = cpu::load16(p);
             const cpu::Bytes16 after = cpu::load16(p + 1);
             // Spellings as long as nextAt_ have their second letter tested;
@@ -274,18 +304,46 @@ template <> class Matcher<codec::Utf8>
             if (mask && end - p >= 17 + nextAt_ + thirdAfter_)
                 mask &= nextMask(p + nextAt_);
             mask |= cpu::bits16(untested);
-            if (mask)
-                return p + std::countr_zero(mask);
+            if (mask) {
+                const char *const at = p + std::countr_zero(mask);
+                return at <= limit ? at : nullptr;
+            }
             p += 16;
         }
 #endif
-        for (; p < end; ++p) {
+        for (; p < end && p <= limit; ++p) {
             const auto c = static_cast<unsigned char>(p[0]);
             for (std::size_t i = 0; i < count; ++i) {
                 if (c != firsts_[i].lead)
                     continue;
                 if (firsts_[i].oneByte ||
                     (end - p >= 2 && static_cast<unsigned char>(p[1]) == firsts_[i].second))
+                    return p;
+            }
+        }
+        return nullptr;
+    }
+
+    // The first place in [p, end) where the rare letter may begin.
+    const char *rareLetterAt(const char *p, const char *end) const noexcept
+    {
+#if defined(LEXOMIR_BYTES16)
+        while (end - p >= 17) {
+            const cpu::Bytes16 here = cpu::load16(p);
+            const cpu::Bytes16 after = cpu::load16(p + 1);
+            cpu::Bytes16 hit = cpu::splat16(0);
+            for (std::size_t i = 0; i < rare_.size(); ++i)
+                hit = cpu::or16(hit, cpu::and16(cpu::equal16(here, rareLeads_[i]),
+                                                cpu::equal16(after, rareSeconds_[i])));
+            if (const unsigned mask = cpu::bits16(hit))
+                return p + std::countr_zero(mask);
+            p += 16;
+        }
+#endif
+        for (; end - p >= 2; ++p) {
+            for (const Needle::Spelling &s : rare_) {
+                if (static_cast<unsigned char>(p[0]) == s.lead &&
+                    static_cast<unsigned char>(p[1]) == s.second)
                     return p;
             }
         }
@@ -396,6 +454,12 @@ template <> class Matcher<codec::Utf8>
     qsizetype nextAt_ = 0;
     // Where the third begins after the second; 0: not tested.
     qsizetype thirdAfter_ = 0;
+    const std::vector<Needle::Spelling> &rare_;
+    // The rare letter's first place at or after rareFrom_ in a run that
+    // ends at rareEnd_ (null: none), so each stretch is read for it once.
+    mutable const char *rareFrom_ = nullptr;
+    mutable const char *rareEnd_ = nullptr;
+    mutable const char *rareAt_ = nullptr;
 #if defined(LEXOMIR_BYTES16)
     cpu::Bytes16 leads_[kMostSpellings];
     cpu::Bytes16 seconds_[kMostSpellings];
@@ -403,6 +467,8 @@ template <> class Matcher<codec::Utf8>
     cpu::Bytes16 nextSeconds_[kMostSpellings];
     cpu::Bytes16 thirdLeads_[kMostSpellings];
     cpu::Bytes16 thirdSeconds_[kMostSpellings];
+    cpu::Bytes16 rareLeads_[kMostSpellings];
+    cpu::Bytes16 rareSeconds_[kMostSpellings];
 #endif
 };
 

@@ -316,6 +316,24 @@ std::optional<Needle> Needle::fromText(TextEncoding encoding, const QString &tex
         needle.secondSpellings_ = spellingsOf(needle.letters_[1]);
     if (needle.letters_.size() > 2)
         needle.thirdSpellings_ = spellingsOf(needle.letters_[2]);
+    for (std::size_t k = 1; k < needle.letters_.size(); ++k) {
+        // Letters of the text's own script are on every line; a sign, a
+        // letter of another script may be on few, and then the lines
+        // without it need not be read letter by letter.
+        const char32_t c = needle.letters_[k];
+        if (c < 0x80 || (c >= 0x400 && c < 0x530) || (c >= 0xD800 && c <= 0xDFFF))
+            continue;
+        std::vector<Spelling> spellings = spellingsOf(c);
+        const bool rare = !spellings.empty() && spellings.size() < kMostSpellings &&
+                          std::none_of(spellings.begin(), spellings.end(), [](const Spelling &s) {
+                              return s.lead < 0x80 || s.lead == 0xD0 || s.lead == 0xD1 ||
+                                     s.lead == 0xCC || s.lead == 0xCD;
+                          });
+        if (rare) {
+            needle.rareSpellings_ = std::move(spellings);
+            break;
+        }
+    }
     return needle;
 }
 

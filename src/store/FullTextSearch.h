@@ -98,6 +98,10 @@ class Needle
     const std::vector<Spelling> &secondSpellings() const noexcept { return secondSpellings_; }
     /// UTF-8: the same for the third letter; empty for a text of two.
     const std::vector<Spelling> &thirdSpellings() const noexcept { return thirdSpellings_; }
+    /// UTF-8: the spellings of a later letter that most lines lack (none of
+    /// them ASCII, Cyrillic or a mark), which a line must hold to hold the
+    /// text; empty when the text has no such letter.
+    const std::vector<Spelling> &rareSpellings() const noexcept { return rareSpellings_; }
 
   private:
     Needle() = default;
@@ -109,6 +113,7 @@ class Needle
     std::vector<Spelling> firstSpellings_;
     std::vector<Spelling> secondSpellings_;
     std::vector<Spelling> thirdSpellings_;
+    std::vector<Spelling> rareSpellings_;
 };
 
 /// Hits in line order, held in the pieces they were found in: a piece goes

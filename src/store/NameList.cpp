@@ -161,18 +161,11 @@ void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bo
     const auto first = entries.begin();
     const auto last = first + std::ptrdiff_t(n);
     if (twoThreads) {
-        const std::size_t half = n / 2;
-        const auto mid = first + std::ptrdiff_t(half);
-        parallel::both(
-            [&] {
-                makeKeys(half, n);
-                std::sort(mid, last, less);
-            },
-            [&] {
-                makeKeys(0, half);
-                std::sort(first, mid, less);
-            });
-        std::inplace_merge(first, mid, last, less);
+        // Split in place rather than two halves merged, whose buffer took
+        // half the bucket: a real dictionary's commonest letter, «п» in
+        // Russian, begins more than an eighth of its words.
+        parallel::both([&] { makeKeys(n / 2, n); }, [&] { makeKeys(0, n / 2); });
+        parallel::sortOnBoth(first, last, less);
     } else {
         makeKeys(0, n);
         std::sort(first, last, less);
@@ -310,7 +303,8 @@ void NameList::sortInPlace()
 
 NameList NameList::words(const LineList &lines, Order order)
 {
-    NameList out = of(lines, dict::entryLines(lines, dict::Lists::Words).words, 0);
+    dict::EntryLines entries = dict::entryLines(lines, dict::Lists::Words);
+    NameList out = of(lines, std::move(entries.words), 0, entries.wordsWithoutName);
     if (order == Order::Sorted)
         out.sortInPlace();
     return out;
@@ -319,8 +313,8 @@ NameList NameList::words(const LineList &lines, Order order)
 NameList::Both NameList::wordsAndExpressions(const LineList &lines, Order wordOrder)
 {
     dict::EntryLines entries = dict::entryLines(lines, dict::Lists::Both);
-    Both out{of(lines, std::move(entries.words), 0),
-             of(lines, std::move(entries.expressions), dict::kVir.size())};
+    Both out{of(lines, std::move(entries.words), 0, entries.wordsWithoutName),
+             of(lines, std::move(entries.expressions), dict::kVir.size(), false)};
     if (wordOrder == Order::Sorted)
         out.words.sortInPlace();
     return out;
@@ -408,10 +402,11 @@ NameList NameList::sortedHead(qsizetype rows) const
 NameList NameList::expressions(const LineList &lines)
 {
     return of(lines, dict::entryLines(lines, dict::Lists::Expressions).expressions,
-              dict::kVir.size());
+              dict::kVir.size(), false);
 }
 
-NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix)
+NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix,
+                      bool mayLackName)
 {
     NameList out;
     out.file_ = lines.fileBytes();
@@ -420,6 +415,13 @@ NameList NameList::of(const LineList &lines, NameIndex::Lines &&which, qsizetype
     out.encoding_ = lines.encoding();
     out.starts_ = std::move(which);
     const std::size_t n = out.starts_.size();
+    if (!mayLackName) {
+        // Where a line starts is in the line list; its bytes, all over the
+        // file and long out of the cache, need not be read.
+        for (std::size_t k = 0; k < n; ++k)
+            out.starts_[k] = lines.startOf(qsizetype(out.starts_[k]));
+        return out;
+    }
     auto take = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
             const auto line = qsizetype(out.starts_[k]);

@@ -97,8 +97,10 @@ class NameList
     // The entries of \a which, lines of \a lines; \a suffix bytes before the
     // "=" are not part of an entry. The line numbers become the entries'
     // starts where they stand: a copy beside them would be a few megabytes
-    // more at the moment a big dictionary's memory peaks.
-    static NameList of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix);
+    // more at the moment a big dictionary's memory peaks. Only with
+    // \a mayLackName may a line of \a which lack an "=" (the empty word).
+    static NameList of(const LineList &lines, NameIndex::Lines &&which, qsizetype suffix,
+                       bool mayLackName);
     // Builds the case groups from capitals_, reading those off the entries
     // first unless the sort left them there; on two threads for a big list.
     void groupByCase() const;
@@ -134,10 +136,22 @@ class NameList
     // entry were a few megabytes more at the moment a big dictionary's
     // memory peaks.
     mutable UninitVector<std::uint8_t> capitals_;
-    // The packed keys that sortedHead worked out for a UTF-8 list in file
-    // order, kept for the sort that follows it (with the capitals' bits in
-    // capitals_): reading every name again cost as much as the sort itself.
-    mutable UninitVector<std::uint64_t> headKeys_;
+    // An entry of a UTF-8 list being sorted: the packed leading weights of
+    // its key (see utf8::packedKey), which tell most pairs apart, in two
+    // halves, and its place in file order. Twelve bytes, not the sixteen a
+    // 64-bit member would round it to: a million of them are held while a
+    // big list sorts, when its memory peaks.
+    struct KeyedEntry {
+        std::uint32_t keyHigh;
+        std::uint32_t keyLow;
+        std::uint32_t index;
+        std::uint64_t key() const noexcept { return std::uint64_t(keyHigh) << 32 | keyLow; }
+    };
+    // The entries that sortedHead keyed for a UTF-8 list in file order, kept
+    // for the sort that follows it, which sorts them where they are (with
+    // the capitals' bits in capitals_): reading every name again cost as
+    // much as the sort itself.
+    mutable UninitVector<KeyedEntry> headKeys_;
     mutable UninitVector<std::uint32_t> byCase_;
     mutable std::vector<CaseGroup> caseGroups_;
     mutable bool grouped_ = false;

@@ -4,8 +4,7 @@
 // bytes' ranks in NameList.cpp.
 //
 // The file's divisions:
-//   - an entry being sorted and the last word between equal keys: KeyedEntry,
-//     compareBytes
+//   - the last word between equal keys: compareBytes
 //   - sortUtf8, sortedHeadUtf8
 
 #include "NameList.h"
@@ -28,15 +27,6 @@ constexpr std::size_t kAhead = 16;
 namespace
 {
 
-// An entry of a UTF-8 list being sorted: the packed leading weights of its
-// key, which tell most pairs apart, and its place in file order.
-struct KeyedEntry {
-    std::uint64_t key;
-    std::uint32_t index;
-    // Its capitals' bits (see capitals_), read with the key.
-    std::uint8_t capitals;
-};
-
 // Equal keys: capitals first (they come first in UTF-8 as in the code
 // page), a shorter name first, then file order.
 int compareBytes(QByteArrayView a, QByteArrayView b) noexcept
@@ -56,32 +46,32 @@ void NameList::sortUtf8()
     const std::size_t n = std::size_t(count());
     if (n < 2) {
         decltype(capitals_)().swap(capitals_);
+        decltype(headKeys_)().swap(headKeys_);
         groupByCase();
         return;
     }
-    UninitVector<KeyedEntry> entries(n);
-    UninitVector<std::uint64_t> known;
-    known.swap(headKeys_);
-    const bool haveKeys = known.size() == n && capitals_.size() == n;
-    if (haveKeys) {
-        for (std::size_t i = 0; i < n; ++i)
-            entries[i] = KeyedEntry{known[i], std::uint32_t(i), capitals_[i]};
+    // The entries that sortedHead keyed are sorted where they stand: no
+    // second array of them, nor of their keys, beside the first.
+    UninitVector<KeyedEntry> entries;
+    entries.swap(headKeys_);
+    const bool haveKeys = entries.size() == n && capitals_.size() == n;
+    if (!haveKeys) {
+        entries.resize(n);
+        capitals_.resize(n);
     }
-    decltype(known)().swap(known);
     auto makeKeys = [&](std::size_t from, std::size_t to) {
         if (haveKeys)
             return;
         for (std::size_t i = from; i < to; ++i) {
             if (i + kAhead < to)
                 prefetchEntry(i + kAhead);
-            std::uint8_t capitals = 0;
-            const std::uint64_t key = utf8::packedKey(at(qsizetype(i)), capitals);
-            entries[i] = KeyedEntry{key, std::uint32_t(i), capitals};
+            const std::uint64_t key = utf8::packedKey(at(qsizetype(i)), capitals_[i]);
+            entries[i] = KeyedEntry{std::uint32_t(key >> 32), std::uint32_t(key), std::uint32_t(i)};
         }
     };
     const auto less = [&](const KeyedEntry &a, const KeyedEntry &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
+        if (a.key() != b.key())
+            return a.key() < b.key();
         const QByteArrayView na = at(qsizetype(a.index));
         const QByteArrayView nb = at(qsizetype(b.index));
         if (const int d = utf8::compareKeys(na, nb))
@@ -93,28 +83,23 @@ void NameList::sortUtf8()
     const auto first = entries.begin();
     const auto last = entries.end();
     if (parallel::worthAThread(n)) {
-        const auto mid = first + std::ptrdiff_t(n / 2);
-        parallel::both(
-            [&] {
-                makeKeys(n / 2, n);
-                std::sort(mid, last, less);
-            },
-            [&] {
-                makeKeys(0, n / 2);
-                std::sort(first, mid, less);
-            });
-        std::inplace_merge(first, mid, last, less);
+        if (!haveKeys)
+            parallel::both([&] { makeKeys(n / 2, n); }, [&] { makeKeys(0, n / 2); });
+        parallel::sortOnBoth(first, last, less);
     } else {
         makeKeys(0, n);
         std::sort(first, last, less);
     }
-    UninitVector<std::uint32_t> sorted(n);
-    capitals_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        sorted[i] = starts_[entries[i].index];
-        capitals_[i] = entries[i].capitals;
+    // The starts and the capitals go into display order through the sorted
+    // entries themselves, whose keys are no longer needed.
+    for (KeyedEntry &e : entries) {
+        e.keyHigh = starts_[e.index];
+        e.keyLow = capitals_[e.index];
     }
-    starts_.swap(sorted);
+    for (std::size_t i = 0; i < n; ++i) {
+        starts_[i] = entries[i].keyHigh;
+        capitals_[i] = std::uint8_t(entries[i].keyLow);
+    }
     decltype(entries)().swap(entries);
     groupByCase();
 }
@@ -133,32 +118,47 @@ NameList NameList::sortedHeadUtf8(qsizetype rows) const
         return head;
     }
     // Every entry whose packed key is no larger than the rows-th smallest:
-    // all that sort before any of them are in.
-    UninitVector<std::uint64_t> keys(n);
+    // all that sort before any of them are in. Each half keeps its rows
+    // smallest keys in a heap as it goes, rather than a copy of all the
+    // keys being partly sorted afterwards.
+    const auto wanted = std::size_t(std::max<qsizetype>(rows, 1));
+    UninitVector<KeyedEntry> entries(n);
     UninitVector<std::uint8_t> capitals(n);
-    auto makeKeys = [&](std::size_t from, std::size_t to) {
+    auto makeKeys = [&](std::size_t from, std::size_t to, std::vector<std::uint64_t> &heap) {
+        heap.reserve(wanted);
         for (std::size_t i = from; i < to; ++i) {
             if (i + kAhead < to)
                 prefetchEntry(i + kAhead);
-            keys[i] = utf8::packedKey(at(qsizetype(i)), capitals[i]);
+            const std::uint64_t key = utf8::packedKey(at(qsizetype(i)), capitals[i]);
+            entries[i] = KeyedEntry{std::uint32_t(key >> 32), std::uint32_t(key), std::uint32_t(i)};
+            if (heap.size() < wanted) {
+                heap.push_back(key);
+                std::push_heap(heap.begin(), heap.end());
+            } else if (key < heap.front()) {
+                std::pop_heap(heap.begin(), heap.end());
+                heap.back() = key;
+                std::push_heap(heap.begin(), heap.end());
+            }
         }
     };
+    std::vector<std::uint64_t> smallest;
+    parallel::OnOwnCacheLine<std::vector<std::uint64_t>> second;
     if (parallel::worthAThread(n))
-        parallel::both([&] { makeKeys(n / 2, n); }, [&] { makeKeys(0, n / 2); });
+        parallel::both([&] { makeKeys(n / 2, n, second.value); },
+                       [&] { makeKeys(0, n / 2, smallest); });
     else
-        makeKeys(0, n);
-    UninitVector<std::uint64_t> smallest(keys);
-    const auto wanted = std::size_t(std::max<qsizetype>(rows, 1));
+        makeKeys(0, n, smallest);
+    // The rows-th smallest of both halves' smallest.
+    smallest.insert(smallest.end(), second.value.begin(), second.value.end());
     std::nth_element(smallest.begin(), smallest.begin() + std::ptrdiff_t(wanted - 1),
                      smallest.end());
     const std::uint64_t bound = smallest[wanted - 1];
-    decltype(smallest)().swap(smallest);
     for (std::size_t i = 0; i < n; ++i) {
-        if (keys[i] <= bound)
+        if (entries[i].key() <= bound)
             head.starts_.push_back(starts_[i]);
     }
     head.sortInPlace();
-    headKeys_.swap(keys);
+    headKeys_.swap(entries);
     capitals_.swap(capitals);
     return head;
 }

@@ -6,10 +6,13 @@
 // of a few hundred lines takes the two-thread paths (or a big list the
 // one-thread paths) and compares the results.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 namespace parallel
 {
@@ -114,6 +117,33 @@ template <class Second, class Here> void both(Second &&second, Here &&here)
     helper.join();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+/// Sorts [first, last) by \a less, a strict total order, on two threads with
+/// no memory beside the range but a small sample: the range is split in
+/// place around the middle entry of the sample, so that every entry before
+/// the split sorts before every entry after it, and each side is sorted on a
+/// thread of its own. Two halves sorted and then merged took a buffer of
+/// half the range, at the moment a big list's memory peaks.
+template <class It, class Less> void sortOnBoth(It first, It last, Less less)
+{
+    using Value = typename std::iterator_traits<It>::value_type;
+    const auto n = std::size_t(last - first);
+    if (n < 2)
+        return;
+    // A thousand entries put the split within a few hundredths of the
+    // middle, so neither thread waits long for the other.
+    constexpr std::size_t kSample = 1023;
+    const std::size_t step = std::max<std::size_t>(n / kSample, 1);
+    std::vector<Value> sample;
+    sample.reserve(n / step + 1);
+    for (std::size_t i = step / 2; i < n; i += step)
+        sample.push_back(first[std::ptrdiff_t(i)]);
+    const auto middle = sample.begin() + std::ptrdiff_t(sample.size() / 2);
+    std::nth_element(sample.begin(), middle, sample.end(), less);
+    const Value pivot = *middle;
+    const It split = std::partition(first, last, [&](const Value &v) { return less(v, pivot); });
+    both([&] { std::sort(split, last, less); }, [&] { std::sort(first, split, less); });
 }
 
 } // namespace parallel

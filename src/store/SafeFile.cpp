@@ -101,7 +101,6 @@ QByteArray readWholeFile(const QString &path, qsizetype limit)
     QByteArray bytes;
     if (expected > 0) {
         bytes.resize(qsizetype(expected));
-        platform::advise(bytes.data(), std::size_t(expected));
         bytes.truncate(qsizetype(filesys::readFromStart(file, bytes.data(), expected)));
     }
     // Whatever the size said, read to the end (a file that grew meanwhile),

@@ -1,5 +1,6 @@
 #include "MarkFont.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -87,6 +88,24 @@ QFont withMarks(const QFont &font, const QStringList &families)
             return other;
     }
     return font;
+}
+
+QStringList textWidgetClasses()
+{
+    return {QStringLiteral("QAbstractItemView"), QStringLiteral("QLineEdit"),
+            QStringLiteral("QPlainTextEdit"), QStringLiteral("QTextEdit")};
+}
+
+void useForDictionaryText()
+{
+    const QFont base = QApplication::font();
+    const QFont marks = withMarks(base);
+    if (marks == base)
+        return;
+    // Only where a stress mark can stand: the rest of the window keeps the
+    // look its users know.
+    for (const QString &name : textWidgetClasses())
+        QApplication::setFont(marks, name.toLatin1().constData());
 }
 
 } // namespace markfont

@@ -28,4 +28,12 @@ QStringList candidates();
 /// does; else \a font.
 QFont withMarks(const QFont &font, const QStringList &families = {});
 
+/// The classes of widget that show a dictionary's own text: its lists, its
+/// fields, the results.
+QStringList textWidgetClasses();
+
+/// Gives the widgets of textWidgetClasses() withMarks(QApplication::font()),
+/// and leaves the menus, labels, buttons and tabs in the desktop's font.
+void useForDictionaryText();
+
 } // namespace markfont

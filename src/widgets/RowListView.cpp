@@ -12,6 +12,8 @@
 //   - the current row: announced to screen readers, selection changes
 #include "RowListView.h"
 
+#include "SliderScrollBar.h"
+
 #include <QAbstractItemDelegate>
 #include <QAccessible>
 #include <QCursor>
@@ -30,7 +32,16 @@
 // behaviour kept where it is not obvious; the tests hold each against a real
 // QListView.
 
-RowListView::RowListView(QWidget *parent) : QListView(parent) {}
+RowListView::RowListView(QWidget *parent) : QListView(parent)
+{
+    // A key that moves the list far moves the slider: only its places are
+    // redrawn. Qt's own bar went with its connections to the view's
+    // handlers, which the new one gets again.
+    auto *bar = new SliderScrollBar(Qt::Vertical, this);
+    setVerticalScrollBar(bar);
+    connect(bar, &QScrollBar::actionTriggered, this, &RowListView::verticalScrollbarAction);
+    connect(bar, &QScrollBar::valueChanged, this, &RowListView::verticalScrollbarValueChanged);
+}
 
 int RowListView::rows() const
 {

@@ -56,9 +56,7 @@ StatusPanels::StatusPanels(QStatusBar *bar, int clientWidth) : QObject(bar), bar
 
     // Desktop fonts run wider than the one the layout was drawn for: the
     // panels step down a pixel at a time until a seven-digit count fits the
-    // third panel at the window's normal width, as it did before the
-    // encoding's panel came after it. That panel takes the room its longest
-    // text needs from the third, which a wider window gives back.
+    // third panel at the window's normal width.
     const int lastPanelRoom = clientWidth - kStatusBarLeftGap - kFirstPanelWidth -
                               kSecondPanelWidth - 2 * panels_[2]->frameWidth() - kPanelIndent;
     QFont font = panels_[2]->font();
@@ -68,8 +66,7 @@ StatusPanels::StatusPanels(QStatusBar *bar, int clientWidth) : QObject(bar), bar
         font.setPixelSize(QFontInfo(font).pixelSize() - 1);
     for (QLabel *panel : panels_)
         panel->setFont(font);
-    panels_[3]->setFixedWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("Windows-1251")) +
-                              2 * panels_[3]->frameWidth() + 2 * kPanelIndent);
+    setText(3, initial[3]);
 
     sizeGrip_ = new QSizeGrip(bar_);
     sizeGrip_->resize(sizeGrip_->sizeHint());
@@ -80,17 +77,70 @@ StatusPanels::StatusPanels(QStatusBar *bar, int clientWidth) : QObject(bar), bar
 
 QString StatusPanels::text(int panel) const
 {
+    if (panel == kEncodingPanel)
+        return encoding_;
     return panels_.at(panel)->text();
 }
 
 void StatusPanels::setText(int panel, const QString &text)
 {
-    panels_.at(panel)->setText(text);
+    if (panel == kEncodingPanel) {
+        encoding_ = text;
+        panels_[kEncodingPanel]->setToolTip(QStringLiteral("Кодировка словаря: ") + text);
+        panels_[kEncodingPanel]->setAccessibleName(QStringLiteral("Кодировка словаря: ") + text);
+    } else {
+        panels_.at(panel)->setText(text);
+    }
+    fitEncodingPanel();
+}
+
+namespace
+{
+
+// The code page's own number is how its users name it when room is short.
+QString shortEncodingName(const QString &name)
+{
+    return name == QLatin1String("Windows-1251") ? QStringLiteral("1251") : name;
+}
+
+int panelWidthFor(const QLabel *panel, const QString &text)
+{
+    return panel->fontMetrics().horizontalAdvance(text) + 2 * panel->frameWidth() +
+           2 * kPanelIndent;
+}
+
+} // namespace
+
+// The three panels the window was drawn with keep their room: the encoding's
+// panel takes only what the expression count leaves, with its full name when
+// that fits, the short one when not, and steps aside when not even that fits
+// (the menu's check mark still says it).
+void StatusPanels::fitEncodingPanel()
+{
+    QLabel *count = panels_[2];
+    QLabel *encoding = panels_[kEncodingPanel];
+    const int stripWidth = bar_->width() - kStatusBarLeftGap;
+    const int left =
+        stripWidth - kFirstPanelWidth - kSecondPanelWidth - panelWidthFor(count, count->text());
+    const QString shortName = shortEncodingName(encoding_);
+    if (panelWidthFor(encoding, encoding_) <= left) {
+        encoding->setText(encoding_);
+    } else if (panelWidthFor(encoding, shortName) <= left) {
+        encoding->setText(shortName);
+    } else {
+        encoding->setText(encoding_);
+        encoding->hide();
+        return;
+    }
+    encoding->setFixedWidth(panelWidthFor(encoding, encoding->text()));
+    encoding->show();
 }
 
 bool StatusPanels::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == bar_ && event->type() == QEvent::Resize)
+    if (watched == bar_ && event->type() == QEvent::Resize) {
         sizeGrip_->move(bar_->width() - sizeGrip_->width(), bar_->height() - sizeGrip_->height());
+        fitEncodingPanel();
+    }
     return false;
 }

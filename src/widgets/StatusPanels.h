@@ -2,7 +2,8 @@
 
 // StatusPanels: the main window's status bar, four sunken panels side by
 // side in a font small enough for a seven-digit count, with a size grip over
-// the last panel's far corner.
+// the last panel's far corner. The encoding's panel gives way to the three
+// before it when the window is narrow.
 
 #include <QObject>
 #include <QString>
@@ -25,7 +26,10 @@ class StatusPanels : public QObject
 
     static constexpr int kPanels = 4;
 
-    /// The text of panel \a panel (0 to 3).
+    static constexpr int kEncodingPanel = 3;
+
+    /// The text of panel \a panel (0 to 3); for the encoding's panel its full
+    /// name, whichever form the panel has room to show.
     QString text(int panel) const;
     void setText(int panel, const QString &text);
 
@@ -33,6 +37,9 @@ class StatusPanels : public QObject
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    void fitEncodingPanel();
+
+    QString encoding_;
     QStatusBar *bar_;
     std::array<QLabel *, kPanels> panels_{};
     QSizeGrip *sizeGrip_ = nullptr;

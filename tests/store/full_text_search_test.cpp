@@ -302,6 +302,80 @@ TEST(FullTextSearchUtf8, AgreesWithTheCodePageSearchOnRandomDictionariesWithMark
     }
 }
 
+// A sign or a letter of another script in the text is on few lines: the
+// lines without it are passed over, and those with it searched as any other.
+const QByteArray kRareLetters = "\xEF\xBB\xBF"
+                                "дом №5= \r\n"
+                                "дом №5Desc=угловой дом;дом № 5, дом №5;\r\n"
+                                "ключ= \r\n"
+                                "ключDesc=ключ\r\n"
+                                "№7= \r\n"
+                                "к №= \r\n"
+                                "σοφός= \r\n"
+                                "σοφόςDesc=ΣΟΦΌΣ, σοφο" ACUTE "ς;\r\n"
+                                "№ к№ ок №Vir=к№;\r\n";
+
+TEST(FullTextSearchUtf8, TextWithARareLetterIsFoundOnlyOnLinesThatHoldIt)
+{
+    const auto owned = snapshotOf(kRareLetters);
+    const struct {
+        const char *needle;
+        std::vector<QString> found;
+    } cases[] = {
+        {"м №", texts({"дом №5/слово/до[м №]5", "дом №5/значение/до[м №] 5, дом №5"})},
+        {"М №5", texts({"дом №5/слово/до[м №5]", "дом №5/значение/дом № 5, до[м №5]"})},
+        // The rare letter on the next line makes no match across the break,
+        // and the first of several on a line need not be the one matched.
+        {"ч№", texts({})},
+        {"ключ№", texts({})},
+        {"к№", texts({"№ к№ ок №/выражение/№ [к№] ок №", "№ к№ ок №/разъяснение/[к№]"})},
+        {"к №", texts({"к №/слово/[к №]", "№ к№ ок №/выражение/№ к№ о[к №]"})},
+        {"№", texts({"дом №5/слово/дом [№]5", "дом №5/значение/дом [№] 5, дом №5", "№7/слово/[№]7",
+                     "к №/слово/к [№]", "№ к№ ок №/выражение/[№] к№ ок №",
+                     "№ к№ ок №/разъяснение/к[№]"})},
+        // Greek in any case, with a final sigma and a stress mark of its own.
+        {"ΣΟΦΌΣ", texts({"σοφός/слово/[σοφός]", "σοφός/значение/[ΣΟΦΌΣ], σοφο\u0301ς"})},
+        {"οφός", texts({"σοφός/слово/σ[οφός]", "σοφός/значение/Σ[ΟΦΌΣ], σοφο\u0301ς"})},
+        {"φος", texts({})},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(describedUtf8(*owned, c.needle), c.found) << c.needle;
+}
+
+TEST(FullTextSearchUtf8, TextWithARareLetterAgreesWithTheCodePageSearch)
+{
+    // The random dictionaries with «№» after every «б»: whatever the UTF-8
+    // search passes over for want of «№», the code page's search, which
+    // reads every line, finds nothing there either.
+    const char *const needles[] = {"№", "б№", "Б№а", "№а", "а" ACUTE "б№", "x б№", "№ё"};
+    for (const SmallDictionary &d : smallDictionaries(40, 300, 80)) {
+        QString text = cp1251::toUnicode(d.lines.text());
+        text.replace(QChar(0x0431), QStringLiteral("б№"));
+        text.replace(QChar(0x0411), QStringLiteral("Б№"));
+        LineList utf8Lines = listOf(text.toUtf8());
+        utf8Lines.setEncoding(TextEncoding::Utf8);
+        const LineList cpLines = listOf(cp1251::fromUnicodeOrThrow(text));
+        ASSERT_EQ(utf8Lines.count(), cpLines.count()) << d.what;
+        DictSnapshot snapshot(utf8Lines);
+        snapshot.prepare();
+        DictSnapshot plain(cpLines);
+        plain.prepare();
+        for (const char *utf8 : needles) {
+            const QString asked = QString::fromUtf8(utf8);
+            QString unmarked = asked;
+            unmarked.remove(QChar(0x0301));
+            const auto needle = fulltext::Needle::fromText(TextEncoding::Utf8, asked);
+            ASSERT_TRUE(needle);
+            std::vector<std::tuple<std::uint32_t, std::uint32_t, int>> got, want;
+            for (const Hit &hit : fulltext::findAll(snapshot, *needle))
+                got.emplace_back(hit.entry, hit.line, int(hit.field));
+            for (const Hit &hit : fulltext::findAll(plain, *fulltext::Needle::fromText(unmarked)))
+                want.emplace_back(hit.entry, hit.line, int(hit.field));
+            ASSERT_EQ(got, want) << d.what << " needle " << utf8 << "\n" << visible(text.toUtf8());
+        }
+    }
+}
+
 TEST(FullTextSearch, ChangedLinesAreSearchedWhereverTheyLie)
 {
     // Lines changed after the load live apart from the file's bytes, and a

@@ -345,25 +345,24 @@ TEST(Layout, CountPanelShowsASevenDigitCountAndTheEncodingPanelEndsTheBar)
     ASSERT_TRUE(panel(0) && panel(1) && panel(2) && panel(3));
     EXPECT_EQ(panel(0)->width(), 200);
     EXPECT_EQ(panel(1)->width(), 90);
-    // The encoding's panel comes after the three, reaches the window's edge
-    // and holds its longest text; the size grip lies over its corner and
-    // takes none of its room.
+    // The count panel shows its whole text; the encoding's panel comes after
+    // it in the short form the room allows and reaches the window's edge,
+    // with the size grip over its corner.
+    QLabel *count = panel(2);
+    EXPECT_GE(count->contentsRect().width() - count->indent(),
+              count->fontMetrics().horizontalAdvance(count->text()));
     QLabel *encoding = panel(3);
+    ASSERT_TRUE(encoding->isVisible());
+    EXPECT_EQ(encoding->text(), QStringLiteral("1251"));
+    EXPECT_EQ(m.panelText(3), QStringLiteral("Windows-1251"));
     const QRect last(encoding->mapTo(bar, QPoint(0, 0)), encoding->size());
     EXPECT_EQ(last.right(), bar->width() - 1);
-    EXPECT_GE(encoding->contentsRect().width() - encoding->indent(),
-              encoding->fontMetrics().horizontalAdvance(QStringLiteral("Windows-1251")));
-    // The count panel takes the rest; widened by the encoding panel's room,
-    // the window shows a seven-digit count there in the font chosen for it.
-    QLabel *count = panel(2);
     const QRect third(count->mapTo(bar, QPoint(0, 0)), count->size());
     EXPECT_EQ(third.right() + 1, last.left());
-    m.resize(m.width() + encoding->width(), m.height());
-    QCoreApplication::processEvents();
-    const int textWidth =
-        count->fontMetrics().horizontalAdvance(QStringLiteral("Выражений: 1234567"));
-    EXPECT_GE(count->contentsRect().width() - count->indent(), textWidth)
-        << "panel " << count->width() << " px, text " << textWidth << " px";
+    // In the window's normal width the font leaves room for a seven-digit
+    // count in the third panel once the encoding's panel steps aside.
+    EXPECT_LE(count->fontMetrics().horizontalAdvance(QStringLiteral("Выражений: 1234567")),
+              bar->width() - 2 - 200 - 90 - 2 * count->frameWidth() - count->indent());
 
     auto *grip = bar->findChild<QSizeGrip *>();
     ASSERT_TRUE(grip);

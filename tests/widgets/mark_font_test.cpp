@@ -6,6 +6,12 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +57,31 @@ TEST(MarkFont, ToldByTheFontsThatThisMachineHas)
         // A family the system lacks is never taken for one it has.
         EXPECT_EQ(markfont::withMarks(dejavu, {QStringLiteral("No Such Family 42")}), dejavu);
     }
+}
+
+TEST(MarkFont, OnlyTheWidgetsThatShowDictionaryTextTakeIt)
+{
+    const QFont base = QApplication::font();
+    const QFont marks = markfont::withMarks(base);
+    markfont::useForDictionaryText();
+    QListView list;
+    QLineEdit field;
+    QPlainTextEdit text;
+    QLabel label;
+    QPushButton button;
+    QMenu menu;
+    // A class's font reaches a widget as it is polished, before it is shown.
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{&list, &field, &text, &label, &button, &menu})
+        w->ensurePolished();
+    EXPECT_EQ(QFontInfo(list.font()).family(), QFontInfo(marks).family());
+    EXPECT_EQ(QFontInfo(field.font()).family(), QFontInfo(marks).family());
+    EXPECT_EQ(QFontInfo(text.font()).family(), QFontInfo(marks).family());
+    EXPECT_EQ(QFontInfo(label.font()).family(), QFontInfo(base).family());
+    EXPECT_EQ(QFontInfo(button.font()).family(), QFontInfo(base).family());
+    EXPECT_EQ(QFontInfo(menu.font()).family(), QFontInfo(base).family());
+    for (const QString &name : markfont::textWidgetClasses())
+        QApplication::setFont(base, name.toLatin1().constData());
 }
 
 } // namespace
