@@ -248,8 +248,17 @@ QString randomDictionary(int words, unsigned seed)
         const int items = 1 + int(rng() % unsigned(most));
         for (int k = 0; k < items; ++k) {
             const int parts = 1 + int(rng() % 6);
-            for (int p = 0; p < parts; ++p)
+            for (int p = 0; p < parts; ++p) {
                 l += (p ? QStringLiteral(" ") : QString()) + word();
+                // Now and then a word wider than a line, broken anywhere,
+                // or two joined by a hyphen, which a line may end after.
+                if (rng() % 40 == 0) {
+                    for (int k = 0; k < 12; ++k)
+                        l += word();
+                } else if (rng() % 30 == 0) {
+                    l += u'-' + word();
+                }
+            }
             l += u';';
         }
         return l;
