@@ -774,8 +774,11 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
         if (!e.name.isEmpty())
             touched += (unsigned char)*e.name.data();
         for (int list = 0; list < 3; ++list) {
-            if (e.values[std::size_t(list)].size)
-                touched += (unsigned char)*source.listValue(e, list).data();
+            if (e.values[std::size_t(list)].size) {
+                // Its first byte and its last, which may lie a line beyond.
+                const QByteArrayView value = source.listValue(e, list);
+                touched += (unsigned char)value.front() + (unsigned char)value.back();
+            }
         }
     };
     for (std::size_t k = begin; k < std::min(end, begin + kAhead); ++k)
