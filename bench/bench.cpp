@@ -1364,7 +1364,7 @@ int benchImport(const QString &file, const QString &full)
             emptyBytes = "\xEF\xBB\xBF";
     }
     struct Figures {
-        std::vector<double> load, read, plan, write, total, ratio;
+        std::vector<double> load, read, plan, write, lines, save, total, ratio;
         qsizetype written = 0;
     };
     Figures figures[2];
@@ -1392,10 +1392,18 @@ int benchImport(const QString &file, const QString &full)
         const exchange::ImportSource source = exchange::readImportSource(
             exchange::importFormatOfFile(file), QFileInfo(file).absoluteFilePath());
         const double readMs = double(timer.nsecsElapsed()) / 1e6;
-        const exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        planned.linesVersion = dictionary.linesVersion();
         const double planMs = double(timer.nsecsElapsed()) / 1e6;
-        f.written = exchange::importInto(dictionary, planned, exchange::OnConflict::Take);
+        // The write's last ask comes just before the save.
+        double linesMs = planMs;
+        f.written = exchange::importInto(dictionary, planned, exchange::OnConflict::Take, [&](int) {
+            linesMs = double(timer.nsecsElapsed()) / 1e6;
+            return true;
+        });
         const double totalMs = double(timer.nsecsElapsed()) / 1e6;
+        f.lines.push_back(linesMs - planMs);
+        f.save.push_back(totalMs - linesMs);
         f.load.push_back(loadMs);
         f.read.push_back(readMs);
         f.plan.push_back(planMs - readMs);
@@ -1422,10 +1430,11 @@ int benchImport(const QString &file, const QString &full)
     for (int k = 0; k < (full.isEmpty() ? 1 : 2); ++k) {
         const Figures &f = figures[k];
         std::printf("into=%s written=%lld load_ms=%s read_ms=%s plan_ms=%s write_ms=%s "
-                    "import_ms=%s sort_ms=%s ratio=%s\n",
+                    "(lines_ms=%s save_ms=%s) import_ms=%s sort_ms=%s ratio=%s\n",
                     k == 0 ? "empty" : "full", qlonglong(f.written), spread(f.load).c_str(),
                     spread(f.read).c_str(), spread(f.plan).c_str(), spread(f.write).c_str(),
-                    spread(f.total).c_str(), spread(sort).c_str(),
+                    spread(f.lines).c_str(), spread(f.save).c_str(), spread(f.total).c_str(),
+                    spread(sort).c_str(),
                     QStringLiteral("%1/%2/%3")
                         .arg(*std::min_element(f.ratio.begin(), f.ratio.end()), 0, 'f', 2)
                         .arg(

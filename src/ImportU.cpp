@@ -168,6 +168,7 @@ bool TImport::importFile(QWidget *parent, DictionarySession &session, const QStr
         // A copy of the lines (their bytes are shared) for the reading thread,
         // which a catch-up meanwhile must not change under it.
         const LineList lines = session.lines();
+        const quint64 linesVersion = session.version();
         const QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         Read read;
         try {
@@ -184,11 +185,15 @@ bool TImport::importFile(QWidget *parent, DictionarySession &session, const QStr
         } catch (const exchange::ImportCancelled &) {
             return; // the user asked for it: nothing to say
         }
+        read.plan.linesVersion = linesVersion;
         TImport preview(parent);
         preview.showPlan(read.source, read.plan);
         if (preview.exec() != QDialog::Accepted)
             return;
         const exchange::OnConflict choice = preview.choice();
+        // The file's text is not needed past the preview: a big import would
+        // hold it twice through the write.
+        read.source = {};
         const quint64 version = session.version();
         writeAndShow(
             parent,

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace printing
 {
@@ -34,6 +35,7 @@ constexpr std::array<int, kUses> kFaceOf = {0, 1, 2, 1, 1};
 // The sizes a paragraph is set in; a paragraph has one.
 enum Size : std::uint8_t { BodySize, HeadingSize, TitleSize };
 constexpr int kSizes = 3;
+constexpr std::array<Size, kUses> kSizeOf = {BodySize, BodySize, BodySize, HeadingSize, TitleSize};
 constexpr std::array<const char *, kFaces> kFontNames = {"/R", "/B", "/I"};
 
 // How a character takes part in breaking lines (a simple reading of the
@@ -49,26 +51,55 @@ enum Class : std::uint8_t {
     Missing,       // not laid out here
 };
 
-struct Glyph {
-    float advance = 0; // in font units
-    // The advance at each paragraph size, in 1/64 pixel, as Qt's font engine
-    // gives it: the font's own, scaled, cut to 1/64.
-    std::array<std::int32_t, 3> advance64{};
-    std::uint16_t id = 0;
-    Class cls = Missing;
-    bool letter = false;
-    std::uint8_t size = 0; // bytes in \a bytes
-    char bytes[4]{};       // the glyph id as it stands in a PDF string
-};
-
-// Thrown from the layout when a character needs Qt's engine.
-struct NeedsQt {
-};
-
-constexpr std::size_t kBmp = 0x10000;
 constexpr std::size_t kEntriesPerBlock = 4096;
 constexpr std::size_t kPagesPerChunk = 64;
 constexpr std::size_t kKidsPerNode = 4096;
+
+// The text shows characters by codes of our own, one byte for ASCII and for
+// the Cyrillic alphabet, two for any other character up to U+3FFF (all the
+// alphabets laid out here): a Russian dictionary takes a byte a character,
+// half what glyph numbers would. Each code stands for its character as a
+// CID, which each font maps to its glyph. (Readers take codes of up to two
+// bytes in the map back to text.)
+constexpr char32_t kOneByteCyrillic = 0x0410; // А to я as 0x80 to 0xBF
+constexpr unsigned kTwoBytes = 0xC0;          // plus the character's high byte
+constexpr char32_t kCodeLimit = 0x4000;       // the first character without a code
+constexpr std::size_t kChars = kCodeLimit;
+
+// A character's code as it stands in a PDF string, escaped.
+struct Code {
+    std::uint8_t size = 0;
+    char bytes[4]{};
+};
+
+Code codeOf(char32_t c)
+{
+    unsigned char raw[2];
+    int n = 0;
+    if (c < 0x80) {
+        raw[n++] = (unsigned char)c;
+    } else if (c >= kOneByteCyrillic && c < kOneByteCyrillic + 0x40) {
+        raw[n++] = (unsigned char)(0x80 + (c - kOneByteCyrillic));
+    } else {
+        raw[n++] = (unsigned char)(kTwoBytes + (c >> 8));
+        raw[n++] = (unsigned char)(c & 0xFF);
+    }
+    Code code;
+    for (int k = 0; k < n; ++k) {
+        const unsigned char b = raw[k];
+        if (b == '(' || b == ')' || b == '\\') {
+            code.bytes[code.size++] = '\\';
+            code.bytes[code.size++] = char(b);
+        } else if (b == '\r') {
+            // A bare CR in a string reads as LF.
+            code.bytes[code.size++] = '\\';
+            code.bytes[code.size++] = 'r';
+        } else {
+            code.bytes[code.size++] = char(b);
+        }
+    }
+    return code;
+}
 
 bool laidOutHere(QChar ch)
 {
@@ -152,8 +183,23 @@ Class classOf(char16_t c, QChar ch)
     }
 }
 
-// One font file, its glyph and advance for every character of the Basic
-// Multilingual Plane, looked up once.
+// A character in one font.
+struct Glyph {
+    float advance = 0; // in font units
+    // The advance at each paragraph size, in 1/64 pixel, as Qt's font engine
+    // gives it: the font's own, scaled, cut to 1/64.
+    std::array<std::int32_t, kSizes> advance64{};
+    std::uint16_t id = 0;
+    Class cls = Missing;
+    bool letter = false;
+};
+
+// Thrown from the layout when a character needs Qt's engine.
+struct NeedsQt {
+};
+
+// One font file, its glyph and advance for every character that has a code,
+// looked up once.
 struct Face {
     QRawFont raw;
     TrueTypeFacts facts;
@@ -172,20 +218,20 @@ struct Face {
         // At a size of one font unit a pixel, the advances are the font's own.
         raw.setPixelSize(facts.unitsPerEm);
         std::vector<QChar> chars;
-        chars.reserve(kBmp);
-        for (std::size_t c = 0; c < kBmp; ++c)
+        chars.reserve(kChars);
+        for (std::size_t c = 0; c < kChars; ++c)
             chars.push_back(QChar(char16_t(c >= 0xD800 && c < 0xE000 ? 0 : c)));
-        std::vector<quint32> ids(kBmp);
-        int count = int(kBmp);
-        if (!raw.glyphIndexesForChars(chars.data(), int(kBmp), ids.data(), &count) ||
-            count != int(kBmp))
+        std::vector<quint32> ids(kChars);
+        int count = int(kChars);
+        if (!raw.glyphIndexesForChars(chars.data(), int(kChars), ids.data(), &count) ||
+            count != int(kChars))
             return false;
-        std::vector<QPointF> advances(kBmp);
-        if (!raw.advancesForGlyphIndexes(ids.data(), advances.data(), int(kBmp),
+        std::vector<QPointF> advances(kChars);
+        if (!raw.advancesForGlyphIndexes(ids.data(), advances.data(), int(kChars),
                                          QRawFont::UseDesignMetrics | QRawFont::SeparateAdvances))
             return false;
-        glyphs.assign(kBmp, Glyph());
-        for (std::size_t c = 0; c < kBmp; ++c) {
+        glyphs.assign(kChars, Glyph());
+        for (std::size_t c = 0; c < kChars; ++c) {
             Glyph &g = glyphs[c];
             const QChar ch(char16_t(c & 0xFFFF));
             if (ids[c] == 0 || ids[c] > 0xFFFF || (c >= 0xD800 && c < 0xE000) || !laidOutHere(ch))
@@ -194,18 +240,6 @@ struct Face {
             g.advance = float(advances[c].x());
             g.cls = classOf(char16_t(c), ch);
             g.letter = ch.isLetter();
-            for (const unsigned char b :
-                 {(unsigned char)(g.id >> 8), (unsigned char)(g.id & 0xFF)}) {
-                if (b == '(' || b == ')' || b == '\\') {
-                    g.bytes[g.size++] = '\\';
-                    g.bytes[g.size++] = char(b);
-                } else if (b == '\r') {
-                    g.bytes[g.size++] = '\\';
-                    g.bytes[g.size++] = 'r';
-                } else {
-                    g.bytes[g.size++] = char(b);
-                }
-            }
         }
         QString name;
         for (const QChar ch : raw.familyName()) {
@@ -224,8 +258,53 @@ struct Face {
     }
 };
 
+// Bytes made a few at a time through a pointer: std::string would first
+// write zeros into the room it makes.
+class Text
+{
+  public:
+    std::size_t size() const noexcept { return size_; }
+    const char *data() const noexcept { return data_.get(); }
+    void reserve(std::size_t n)
+    {
+        if (n > capacity_)
+            grow(n);
+    }
+    /// Where \a n more bytes go; done() takes the end of what was written.
+    char *room(std::size_t n)
+    {
+        if (size_ + n > capacity_)
+            grow(std::max(size_ + n, capacity_ + capacity_ / 2));
+        return data_.get() + size_;
+    }
+    void done(const char *end) noexcept { size_ = std::size_t(end - data_.get()); }
+    void append(const char *p, std::size_t n) { done(std::copy_n(p, n, room(n))); }
+    Text &operator+=(char c)
+    {
+        append(&c, 1);
+        return *this;
+    }
+    Text &operator+=(const char *s)
+    {
+        append(s, std::strlen(s));
+        return *this;
+    }
+
+  private:
+    void grow(std::size_t capacity)
+    {
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        std::copy_n(data_.get(), size_, bigger.get());
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
 /// \a thousandths / 1000, in as few digits as it takes.
-void appendNumber(std::string &out, long long thousandths)
+template <class Out> void appendNumber(Out &out, long long thousandths)
 {
     if (thousandths < 0) {
         out += '-';
@@ -233,7 +312,7 @@ void appendNumber(std::string &out, long long thousandths)
     }
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, thousandths / 1000);
-    out.append(buffer, result.ptr);
+    out.append(buffer, std::size_t(result.ptr - buffer));
     const int fraction = int(thousandths % 1000);
     if (fraction != 0) {
         out += '.';
@@ -246,33 +325,41 @@ void appendNumber(std::string &out, long long thousandths)
     }
 }
 
-Size sizeOf(Use use)
+// The move to a line from the line before it (or from the page's top left
+// corner), \a dx to the right and \a dy down, in thousandths of a pixel.
+template <class Out> void appendMove(Out &out, long long dx, long long dy, long long leading)
 {
-    return use == Heading ? HeadingSize : use == Title ? TitleSize : BodySize;
-}
-
-// The operator that sets the font of \a use, at the sizes \a px.
-void appendTf(std::string &out, const std::array<double, kSizes> &px, Use use)
-{
-    out += kFontNames[std::size_t(kFaceOf[use])];
+    if (dx == 0 && dy == leading) {
+        out += "T*";
+        return;
+    }
+    appendNumber(out, dx);
     out += ' ';
-    appendNumber(out, std::llround(px[sizeOf(use)] * 1000));
-    out += " Tf ";
+    // Text space runs upwards: the page's own runs down.
+    appendNumber(out, -dy);
+    out += " Td";
 }
 
 // The page, its fonts and their sizes, in the PDF device's pixels, as
 // paintEntries finds them on a QPdfWriter.
 struct Setup {
     std::array<Face, kFaces> faces;
+    std::vector<Code> codes;                 // by character
     std::array<double, kSizes> px{};         // the font size
     std::array<double, kSizes> ascent{};     // of a line, above its baseline
     std::array<double, kSizes> lineHeight{}; // a line's height, as QTextLine gives it
+    long long leading = 0;                   // a body line's, in thousandths
     double bodySpacing = 0;                  // the body font's line spacing
     double headingNeed = 0;
     double width = 0, height = 0;
     double pageWidthPt = 0, pageHeightPt = 0, leftPt = 0, topPt = 0;
     std::array<char16_t, 256> cp1251{};
-    std::array<std::string, kUses> tf; // the operator that sets each use's font
+    // The operator that sets each use's font, padded for a copy of fixed size.
+    struct SetFont {
+        char bytes[24]{};
+        std::uint8_t size = 0;
+    };
+    std::array<SetFont, kUses> tf;
 
     bool load()
     {
@@ -301,30 +388,41 @@ struct Setup {
             return false;
         const std::array<QFont, kSizes> fonts = {body, pagestyle::font(pagestyle::Font::Heading),
                                                  pagestyle::font(pagestyle::Font::Title)};
-        for (int s = 0; s < kSizes; ++s) {
-            const QFontMetricsF metrics(fonts[std::size_t(s)], &pdf);
+        for (std::size_t s = 0; s < kSizes; ++s) {
+            const QFontMetricsF metrics(fonts[s], &pdf);
             // The font engine sets text at whole pixels.
-            px[std::size_t(s)] =
-                std::round(fonts[std::size_t(s)].pointSizeF() * pagestyle::kPdfResolution / 72.0);
-            ascent[std::size_t(s)] = metrics.ascent();
-            lineHeight[std::size_t(s)] = std::ceil(metrics.ascent() + metrics.descent());
+            px[s] = std::round(fonts[s].pointSizeF() * pagestyle::kPdfResolution / 72.0);
+            ascent[s] = metrics.ascent();
+            lineHeight[s] = std::ceil(metrics.ascent() + metrics.descent());
             if (s == BodySize)
                 bodySpacing = metrics.lineSpacing();
             if (s == HeadingSize)
                 headingNeed = metrics.lineSpacing() * pagestyle::kHeadingKeepHeadingLines;
         }
         headingNeed += bodySpacing * pagestyle::kHeadingKeepBodyLines;
+        leading = std::llround(lineHeight[BodySize] * 1000);
         for (Face &face : faces) {
             for (Glyph &g : face.glyphs) {
-                for (int s = 0; s < kSizes; ++s)
-                    g.advance64[std::size_t(s)] = std::int32_t(std::floor(
-                        double(g.advance) * px[std::size_t(s)] * 64 / face.facts.unitsPerEm));
+                for (std::size_t s = 0; s < kSizes; ++s)
+                    g.advance64[s] = std::int32_t(
+                        std::floor(double(g.advance) * px[s] * 64 / face.facts.unitsPerEm));
             }
         }
+        codes.resize(kChars);
+        for (std::size_t c = 0; c < kChars; ++c)
+            codes[c] = codeOf(char32_t(c));
         for (int b = 0; b < 256; ++b)
             cp1251[std::size_t(b)] = cp1251::toUnicode((unsigned char)b);
-        for (int use = 0; use < kUses; ++use)
-            appendTf(tf[std::size_t(use)], px, Use(use));
+        for (std::size_t use = 0; use < kUses; ++use) {
+            std::string op = kFontNames[std::size_t(kFaceOf[use])];
+            op += ' ';
+            appendNumber(op, std::llround(px[kSizeOf[use]] * 1000));
+            op += " Tf ";
+            if (op.size() > sizeof tf[use].bytes)
+                return false;
+            std::copy(op.begin(), op.end(), tf[use].bytes);
+            tf[use].size = std::uint8_t(op.size());
+        }
         return true;
     }
 };
@@ -334,17 +432,21 @@ struct Line {
     float before = 0;   // space above it, added before it is placed
     float x = 0;        // from the left margin
     float baseline = 0; // from the page's top margin, once dealt
-    // In the block's text: [begin, firstEnd) the first run's string, then
-    // the rest of the line (a font and a string, shown, each).
-    std::uint32_t begin = 0, firstEnd = 0, end = 0;
+    // In the block's text: from \a move the move to the line from the one
+    // before it in the block, then from \a text its font (when it changes)
+    // and its strings, shown; up to \a end. Empty for a line that shows
+    // nothing.
+    std::uint32_t move = 0, text = 0, end = 0;
     Size size = BodySize;
-    Use first = Body, last = Body;
+    Use first = Body;      // the font of its first string
+    bool setsFont = false; // whether its text starts by setting that font
     bool heading = false;
 };
 
 // The lines of a block of entries, and the characters they show.
 struct Block {
-    std::string text;
+    Text text;
+    unsigned touched = 0; // the sum of the bytes read ahead, kept so that they are read
     std::vector<Line> lines;
     std::array<std::vector<std::uint64_t>, kFaces> used; // characters shown, by face
 };
@@ -377,11 +479,10 @@ QString letterOf(const exchange::ExportSource &source, QByteArrayView name)
 class Typesetter
 {
   public:
-    Typesetter(const Setup &setup, const exchange::ExportSource &source, Block &block)
-        : setup_(setup), source_(source), block_(block)
+    Typesetter(const Setup &setup, Block &block) : setup_(setup), block_(block)
     {
-        for (int f = 0; f < kFaces; ++f)
-            block_.used[std::size_t(f)].assign(kBmp / 64, 0);
+        for (std::vector<std::uint64_t> &used : block_.used)
+            used.assign(kChars / 64, 0);
     }
 
     void add(Use use, QByteArrayView bytes, TextEncoding codec)
@@ -409,9 +510,9 @@ class Typesetter
                        (p[2] & 0xC0) == 0x80) {
                 const char32_t c =
                     char32_t((b & 0x0F) << 12) | char32_t((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-                if (c < 0x800)
+                if (c < 0x800 || c >= kCodeLimit)
                     throw NeedsQt();
-                push(use, glyphs, c); // a surrogate's glyph is Missing
+                push(use, glyphs, c);
                 p += 3;
             } else {
                 // Beyond the Basic Multilingual Plane, or not UTF-8 at all.
@@ -425,8 +526,11 @@ class Typesetter
     void add(Use use, const QString &text)
     {
         const std::vector<Glyph> &glyphs = face(use).glyphs;
-        for (const QChar ch : text)
+        for (const QChar ch : text) {
+            if (ch.unicode() >= kCodeLimit)
+                throw NeedsQt();
             push(use, glyphs, ch.unicode());
+        }
     }
 
     /// Space to leave above the next line.
@@ -439,8 +543,16 @@ class Typesetter
     void paragraph(Size size, double indent, bool heading)
     {
         const std::size_t n = chars_.size();
+        const Char *c = chars_.data();
         std::size_t i = 0;
         bool firstLine = true;
+        // Most paragraphs fit on a line: no place to break need be found.
+        if (width_ <= std::llround((setup_.width - indent) * 64)) {
+            line(0, n, indent, size, heading);
+            chars_.clear();
+            width_ = 0;
+            return;
+        }
         do {
             const double x = firstLine ? indent : indent + setup_.bodySpacing;
             // Widths in 1/64 pixel, as QTextLayout measures them.
@@ -448,10 +560,9 @@ class Typesetter
             std::int64_t width = 0;
             std::size_t lastBreak = 0, j = i;
             std::size_t end = n;
-            const Char *c = chars_.data();
             for (; j < n; ++j) {
                 const Class cls = c[j].cls;
-                const std::int64_t w = c[j].glyph->advance64[size];
+                const std::int64_t w = c[j].advance64;
                 if (cls == Space) {
                     width += w;
                     continue;
@@ -468,7 +579,7 @@ class Typesetter
                         end = lastBreak > i ? lastBreak : j;
                         break;
                     }
-                    if (cls == BreakAfter && j + 1 < n && c[j + 1].glyph->letter && before != Space)
+                    if (cls == BreakAfter && j + 1 < n && c[j + 1].letter && before != Space)
                         lastBreak = j + 1;
                 }
                 width += w;
@@ -478,13 +589,16 @@ class Typesetter
             firstLine = false;
         } while (i < n);
         chars_.clear();
+        width_ = 0;
     }
 
   private:
     struct Char {
-        const Glyph *glyph;
+        std::int32_t advance64; // at the paragraph's size
+        char16_t c;
         Use use;
         Class cls;
+        bool letter;
     };
 
     const Face &face(Use use) const { return setup_.faces[std::size_t(kFaceOf[use])]; }
@@ -495,72 +609,87 @@ class Typesetter
         if (g.cls == Missing)
             throw NeedsQt();
         block_.used[std::size_t(kFaceOf[use])][c / 64] |= std::uint64_t(1) << (c % 64);
-        chars_.push_back({&g, use, g.cls});
+        const std::int32_t advance = g.advance64[kSizeOf[use]];
+        width_ += advance;
+        chars_.push_back({advance, char16_t(c), use, g.cls, g.letter});
     }
 
     void line(std::size_t from, std::size_t to, double x, Size size, bool heading)
     {
         // Spaces at the end of a line hang in the margin: nothing to show.
-        while (to > from && chars_[to - 1].glyph->cls == Space)
+        while (to > from && chars_[to - 1].cls == Space)
             --to;
-        std::string &text = block_.text;
+        Text &text = block_.text;
         Line l;
         l.before = float(pending_);
         pending_ = 0;
         l.x = float(x);
         l.size = size;
         l.heading = heading;
-        l.begin = l.firstEnd = l.end = std::uint32_t(text.size());
+        // Where the line stands in the block, as if no page ended in it: the
+        // moves between lines that share a page do not depend on the page.
+        y_ += l.before;
+        if (heading && y_ > 0)
+            y_ += setup_.bodySpacing * pagestyle::kSpaceBeforeHeading;
+        const long long lx = std::llround(x * 1000);
+        const long long ly = std::llround((y_ + setup_.ascent[size]) * 1000);
+        y_ += setup_.lineHeight[size];
+        l.move = l.text = l.end = std::uint32_t(text.size());
         if (from < to) {
+            if (shown_)
+                appendMove(text, lx - x_, ly - baseline_, setup_.leading);
+            shown_ = true;
+            x_ = lx;
+            baseline_ = ly;
+            l.text = std::uint32_t(text.size());
             l.first = chars_[from].use;
-            Use use = l.first;
-            // Room for the longest form of every glyph and each font
+            l.setsFont = use_ != int(l.first);
+            // Room for the longest code of every character and each font
             // switch, cut back after.
-            std::size_t room = (to - from) * 4 + 8;
-            for (std::size_t k = from + 1; k < to; ++k) {
-                if (chars_[k].use != chars_[k - 1].use)
-                    room += setup_.tf[chars_[k].use].size() + 4;
+            std::size_t room = (to - from) * sizeof(Code::bytes) + 16;
+            for (std::size_t k = from; k < to; ++k) {
+                if (k == from || chars_[k].use != chars_[k - 1].use)
+                    room += sizeof(Setup::SetFont::bytes) + 4;
             }
-            const std::size_t old = text.size();
-            text.resize(old + room);
-            char *d = text.data() + old;
-            *d++ = '(';
+            char *d = text.room(room);
+            int use = -1;
+            const Code *codes = setup_.codes.data();
             for (std::size_t k = from; k < to; ++k) {
                 const Char &ch = chars_[k];
                 if (ch.use != use) {
-                    if (use == l.first && l.firstEnd == l.begin) {
-                        *d++ = ')';
-                        l.firstEnd = std::uint32_t(d - text.data());
-                    } else {
+                    if (use >= 0)
                         d = std::copy_n(")Tj", 3, d);
+                    if (use >= 0 || l.setsFont) {
+                        const Setup::SetFont &tf = setup_.tf[ch.use];
+                        std::memcpy(d, tf.bytes, sizeof tf.bytes);
+                        d += tf.size;
                     }
                     use = ch.use;
-                    const std::string &tf = setup_.tf[use];
-                    d = std::copy(tf.begin(), tf.end(), d);
                     *d++ = '(';
                 }
-                std::memcpy(d, ch.glyph->bytes, 4);
-                d += ch.glyph->size;
+                const Code &code = codes[ch.c];
+                std::memcpy(d, code.bytes, sizeof code.bytes);
+                d += code.size;
             }
-            if (l.firstEnd == l.begin) {
-                *d++ = ')';
-                l.firstEnd = std::uint32_t(d - text.data());
-            } else {
-                d = std::copy_n(")Tj", 3, d);
-            }
-            text.resize(std::size_t(d - text.data()));
-            l.last = use;
+            d = std::copy_n(")Tj\n", 4, d);
+            text.done(d);
+            use_ = use;
             l.end = std::uint32_t(text.size());
         }
         block_.lines.push_back(l);
     }
 
-  private:
     const Setup &setup_;
-    const exchange::ExportSource &source_;
     Block &block_;
     std::vector<Char> chars_;
+    std::int64_t width_ = 0; // of the characters in chars_, in 1/64 pixel
     double pending_ = 0;
+    // The block so far: where the next line would stand, the last line
+    // shown (in thousandths of a pixel) and the font it ended in.
+    double y_ = 0;
+    bool shown_ = false;
+    long long x_ = 0, baseline_ = 0;
+    int use_ = -1;
 };
 
 // The items of list value \a value, as exchange::forEachItem gives them,
@@ -589,7 +718,7 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
     const TextEncoding codec = source.codec();
     const auto words = std::size_t(source.wordCount());
     const double gap = setup.bodySpacing * pagestyle::kEntryGap;
-    Typesetter t(setup, source, block);
+    Typesetter t(setup, block);
     if (begin == 0 && !source.title().isEmpty()) {
         t.add(Title, source.title());
         t.paragraph(TitleSize, 0, false);
@@ -597,7 +726,7 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
     }
     if (begin > 0)
         t.space(gap);
-    block.text.reserve((end - begin) * 120);
+    block.text.reserve((end - begin) * 200);
     block.lines.reserve((end - begin) * 3);
 
     // The letter of the word before this block's first, to see where a
@@ -608,17 +737,24 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
         lastFirst = firstCharacter(entries[begin - 1].name, codec);
         letter = letterOf(source, entries[begin - 1].name);
     }
+    // The letters of the last two first characters seen: the sorted list
+    // goes back and forth between a letter's small and capital form.
+    std::array<std::pair<char32_t, QString>, 2> letters{{{lastFirst, letter}, {~char32_t(0), {}}}};
     // The entries stand in the word list's order, their text in the file's:
-    // each is a few reads far apart, which the processor is asked for ahead.
-    constexpr std::size_t kAhead = 12;
+    // each is a few reads far apart. They are read a few entries ahead, all
+    // four at once, so that their waits overlap (a mere prefetch is dropped
+    // where the page is not yet mapped in the processor's tables).
+    constexpr std::size_t kAhead = 16;
+    unsigned touched = 0;
     const auto prefetch = [&](std::size_t k) {
         if (k >= end)
             return;
         const Entry &e = entries[k];
-        cpu::prefetch(e.name.data());
+        if (!e.name.isEmpty())
+            touched += (unsigned char)*e.name.data();
         for (int list = 0; list < 3; ++list) {
             if (e.values[std::size_t(list)].size)
-                cpu::prefetch(source.listValue(e, list).data());
+                touched += (unsigned char)*source.listValue(e, list).data();
         }
     };
     for (std::size_t k = begin; k < std::min(end, begin + kAhead); ++k)
@@ -629,7 +765,11 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
         if (e.kind == Entry::Kind::Word) {
             const char32_t first = firstCharacter(e.name, codec);
             if (k == 0 || first != lastFirst || e.name.isEmpty()) {
-                const QString l = letterOf(source, e.name);
+                if (letters[1].first != first || e.name.isEmpty()) {
+                    letters[1] = {first, letterOf(source, e.name)};
+                }
+                std::swap(letters[0], letters[1]);
+                const QString &l = letters[0].second;
                 if (k == 0 || l != letter) {
                     t.add(Heading, l);
                     t.paragraph(HeadingSize, 0, true);
@@ -674,6 +814,7 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
         }
         t.space(gap);
     }
+    block.touched = touched;
 }
 
 // Where a page begins: its first line.
@@ -714,6 +855,55 @@ std::vector<LineAt> dealPages(const Setup &setup, std::vector<Block> &blocks)
     return pages;
 }
 
+// How many bytes of the blocks' text lie from line \a from up to \a to.
+std::size_t textBetween(const std::vector<Block> &blocks, LineAt from, LineAt to)
+{
+    const auto offset = [&](LineAt at) -> std::size_t {
+        if (at.block >= blocks.size())
+            return 0;
+        const std::vector<Line> &lines = blocks[at.block].lines;
+        return at.line < lines.size() ? lines[at.line].move : blocks[at.block].text.size();
+    };
+    if (from.block == to.block)
+        return offset(to) - offset(from);
+    std::size_t n = blocks[from.block].text.size() - offset(from) + offset(to);
+    for (std::size_t b = from.block + 1; b < to.block && b < blocks.size(); ++b)
+        n += blocks[b].text.size();
+    return n;
+}
+
+// A page's text: the lines from \a from up to \a to.
+void appendPageText(std::string &content, const Setup &setup, const std::vector<Block> &blocks,
+                    LineAt from, LineAt to)
+{
+    long long x = 0, y = 0; // the last line shown, from the page's top left corner
+    for (std::size_t b = from.block; b < blocks.size() && b <= to.block; ++b) {
+        const Block &block = blocks[b];
+        const std::size_t i0 = b == from.block ? from.line : 0;
+        const std::size_t i1 = b == to.block ? to.line : block.lines.size();
+        std::size_t k = i0;
+        while (k < i1 && block.lines[k].text == block.lines[k].end)
+            ++k;
+        if (k == i1)
+            continue;
+        // The block's text holds the moves from one line to the next; the
+        // first line on the page, or of the block, moves from where this
+        // page stands.
+        const Line &l = block.lines[k];
+        if (!l.setsFont)
+            content.append(setup.tf[l.first].bytes, setup.tf[l.first].size);
+        appendMove(content, std::llround(double(l.x) * 1000) - x,
+                   std::llround(double(l.baseline) * 1000) - y, setup.leading);
+        const std::size_t end = i1 < block.lines.size() ? block.lines[i1].move : block.text.size();
+        content.append(block.text.data() + l.text, end - l.text);
+        std::size_t last = i1 - 1;
+        while (block.lines[last].text == block.lines[last].end)
+            --last;
+        x = std::llround(double(block.lines[last].x) * 1000);
+        y = std::llround(double(block.lines[last].baseline) * 1000);
+    }
+}
+
 void appendObjectStart(std::string &out, std::size_t id)
 {
     out += std::to_string(id);
@@ -734,14 +924,47 @@ std::string pdfText(const QString &text)
     return out;
 }
 
-std::string hex4(unsigned v)
+std::string hex(unsigned v, int digits)
 {
-    static const char *const hex = "0123456789ABCDEF";
+    static const char *const hexDigits = "0123456789ABCDEF";
     std::string s = "<";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        s += hex[(v >> shift) & 0xF];
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        s += hexDigits[(v >> shift) & 0xF];
     s += '>';
     return s;
+}
+
+// A stream object's dictionary entries and bytes, compressed.
+void appendStream(std::string &out, const QByteArray &bytes, const std::string &entries = {})
+{
+    // qCompress puts the length before a zlib stream.
+    const QByteArray packed = qCompress(bytes).mid(4);
+    out += "<</Length " + std::to_string(packed.size()) + "/Filter/FlateDecode" + entries +
+           ">>\nstream\n";
+    out.append(packed.constData(), std::size_t(packed.size()));
+    out += "\nendstream\nendobj\n";
+}
+
+// The codes of the text: their byte ranges, and which character (CID, or
+// Unicode in the map back to text) the codes of each range begin with.
+std::string codeRanges(const char *begin, const char *end, bool unicode)
+{
+    std::vector<std::string> ranges;
+    const auto dst = [&](unsigned c) { return unicode ? hex(c, 4) : std::to_string(c); };
+    ranges.push_back("<00> <7F> " + dst(0));
+    ranges.push_back("<80> <BF> " + dst(kOneByteCyrillic));
+    for (unsigned high = 0; high < (kCodeLimit >> 8); ++high)
+        ranges.push_back(hex((kTwoBytes + high) << 8, 4) + ' ' +
+                         hex((kTwoBytes + high) << 8 | 0xFF, 4) + ' ' + dst(high << 8));
+    std::string out = "2 begincodespacerange\n<00> <BF>\n<C000> <FFFF>\nendcodespacerange\n";
+    for (std::size_t k = 0; k < ranges.size(); k += 100) {
+        const std::size_t n = std::min<std::size_t>(100, ranges.size() - k);
+        out += std::to_string(n) + ' ' + begin + '\n';
+        for (std::size_t j = k; j < k + n; ++j)
+            out += ranges[j] + '\n';
+        out += std::string(end) + '\n';
+    }
+    return out;
 }
 
 } // namespace
@@ -775,9 +998,10 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
     const std::vector<LineAt> pages = dealPages(setup, blocks);
 
     // The objects: 1 the catalog, 2 the page tree, 3 the document's facts, 4
-    // the pages' resources, 5 a font after another (5 objects each), then the
-    // page tree's inner nodes, then each page and its text.
-    const std::size_t fontObjects = 5;
+    // the pages' resources, 5 the codes' map to characters, 6 their map to
+    // text, 7 a font after another (5 objects each), then the page tree's
+    // inner nodes, then each page and its text.
+    const std::size_t encodingObject = 5, toUnicodeObject = 6, fontObjects = 7;
     const std::size_t nodes =
         pages.size() > kKidsPerNode ? (pages.size() + kKidsPerNode - 1) / kKidsPerNode : 0;
     const std::size_t firstNode = fontObjects + kFaces * 5;
@@ -785,7 +1009,7 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
     const std::size_t objects = firstPage + 2 * pages.size();
     std::vector<std::size_t> offsets(objects, 0);
 
-    // The pages' text, a chunk of pages on each core.
+    // The pages, a chunk of them on each core.
     const std::size_t chunks = (pages.size() + kPagesPerChunk - 1) / kPagesPerChunk;
     std::vector<std::string> chunkText(chunks);
     std::string pageHead;
@@ -793,15 +1017,15 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
         const double scale = 72.0 / pagestyle::kPdfResolution;
         std::string cm;
         appendNumber(cm, std::llround(scale * 1000));
+        // The page's own pixels, from the top left corner of its margins.
         pageHead = cm + " 0 0 -" + cm + ' ';
         appendNumber(pageHead, std::llround(setup.leftPt * 1000));
         pageHead += ' ';
         appendNumber(pageHead, std::llround(setup.topPt * 1000));
         pageHead += " cm\nBT\n1 0 0 -1 0 0 Tm\n";
-        appendNumber(pageHead, std::llround(setup.lineHeight[BodySize] * 1000));
+        appendNumber(pageHead, setup.leading);
         pageHead += " TL\n";
     }
-    const long long leading = std::llround(setup.lineHeight[BodySize] * 1000);
     std::string mediaBox = "/MediaBox[0 0 ";
     appendNumber(mediaBox, std::llround(setup.pageWidthPt * 1000));
     mediaBox += ' ';
@@ -812,53 +1036,14 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
         chunks, 1, parallel::worthAThread(entries.size()),
         [&](std::size_t c, std::size_t) {
             std::string &out = chunkText[c];
-            std::string content;
             const std::size_t firstOfChunk = c * kPagesPerChunk;
             const std::size_t lastOfChunk = std::min(pages.size(), firstOfChunk + kPagesPerChunk);
+            const auto pageEnd = [&](std::size_t p) {
+                return p + 1 < pages.size() ? pages[p + 1] : LineAt{blocks.size(), 0};
+            };
+            out.reserve(textBetween(blocks, pages[firstOfChunk], pageEnd(lastOfChunk - 1)) +
+                        (lastOfChunk - firstOfChunk) * (pageHead.size() + 256));
             for (std::size_t p = firstOfChunk; p < lastOfChunk; ++p) {
-                content.clear();
-                content += pageHead;
-                const LineAt from = pages[p];
-                const LineAt to = p + 1 < pages.size() ? pages[p + 1] : LineAt{blocks.size(), 0};
-                int use = -1;
-                long long x = 0, y = 0;
-                bool firstLine = true;
-                for (std::size_t b = from.block; b < blocks.size() && b <= to.block; ++b) {
-                    const Block &block = blocks[b];
-                    const std::size_t i0 = b == from.block ? from.line : 0;
-                    const std::size_t i1 = b == to.block ? to.line : block.lines.size();
-                    for (std::size_t i = i0; i < i1; ++i) {
-                        const Line &l = block.lines[i];
-                        if (l.begin == l.end)
-                            continue;
-                        if (use != int(l.first)) {
-                            // A switch at a line's start: text state, as the
-                            // font stays set across lines.
-                            content += setup.tf[l.first];
-                        }
-                        const long long lx = std::llround(double(l.x) * 1000);
-                        const long long ly = std::llround(double(l.baseline) * 1000);
-                        const char *text = block.text.data();
-                        if (!firstLine && lx == x && ly - y == leading) {
-                            content.append(text + l.begin, l.firstEnd - l.begin);
-                            content += '\'';
-                        } else {
-                            appendNumber(content, lx - x);
-                            content += ' ';
-                            appendNumber(content, -(ly - y));
-                            content += " Td";
-                            content.append(text + l.begin, l.firstEnd - l.begin);
-                            content += "Tj";
-                        }
-                        content.append(text + l.firstEnd, l.end - l.firstEnd);
-                        content += '\n';
-                        use = int(l.last);
-                        x = lx;
-                        y = ly;
-                        firstLine = false;
-                    }
-                }
-                content += "ET\n";
                 const std::size_t pageId = firstPage + 2 * p;
                 chunkOffsets[pageId] = out.size();
                 appendObjectStart(out, pageId);
@@ -871,10 +1056,17 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
                 out += " 0 R>>\nendobj\n";
                 chunkOffsets[pageId + 1] = out.size();
                 appendObjectStart(out, pageId + 1);
+                // The text goes straight in; its length, known after, into
+                // the room left for it.
                 out += "<</Length ";
-                out += std::to_string(content.size());
-                out += ">>\nstream\n";
-                out += content;
+                const std::size_t lengthAt = out.size();
+                out += "                    >>\nstream\n";
+                const std::size_t start = out.size();
+                out += pageHead;
+                appendPageText(out, setup, blocks, pages[p], pageEnd(p));
+                out += "ET\n";
+                const std::string length = std::to_string(out.size() - start);
+                out.replace(lengthAt, length.size(), length);
                 out += "\nendstream\nendobj\n";
             }
             exchange::report(progress, 800 + int(150 * (c + 1) / chunks));
@@ -882,13 +1074,13 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
         progress);
     exchange::checkCancel(progress);
 
-    // The characters each font shows, and the glyphs that show them.
+    // The characters each font shows.
     std::array<std::vector<std::uint64_t>, kFaces> used;
-    for (int f = 0; f < kFaces; ++f) {
-        used[std::size_t(f)].assign(kBmp / 64, 0);
+    for (std::size_t f = 0; f < kFaces; ++f) {
+        used[f].assign(kChars / 64, 0);
         for (const Block &block : blocks) {
-            for (std::size_t w = 0; w < kBmp / 64; ++w)
-                used[std::size_t(f)][w] |= block.used[std::size_t(f)][w];
+            for (std::size_t w = 0; w < kChars / 64; ++w)
+                used[f][w] |= block.used[f][w];
         }
     }
     blocks.clear();
@@ -912,45 +1104,59 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
         appendObjectStart(tail, id);
     };
 
+    const std::string cmapHead = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n";
+    const std::string cmapTail =
+        "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+    object(encodingObject);
+    appendStream(tail,
+                 QByteArray::fromStdString(
+                     cmapHead +
+                     "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>def\n"
+                     "/CMapName/Lexomir-UCS-H def\n/CMapType 1 def\n/WMode 0 def\n" +
+                     codeRanges("begincidrange", "endcidrange", false) + cmapTail),
+                 "/Type/CMap/CMapName/Lexomir-UCS-H"
+                 "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>");
+    object(toUnicodeObject);
+    appendStream(tail, QByteArray::fromStdString(
+                           cmapHead +
+                           "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+                           "/CMapName/Lexomir-UCS def\n/CMapType 2 def\n" +
+                           codeRanges("beginbfrange", "endbfrange", true) + cmapTail));
+
     static const char *const kTags[kFaces] = {"LXMAAA+", "LXMAAB+", "LXMAAC+"};
-    for (int f = 0; f < kFaces; ++f) {
-        const Face &face = setup.faces[std::size_t(f)];
-        const std::size_t id = fontObjects + 5 * std::size_t(f);
+    for (std::size_t f = 0; f < kFaces; ++f) {
+        const Face &face = setup.faces[f];
+        const std::size_t id = fontObjects + 5 * f;
         const double em = 1000.0 / face.facts.unitsPerEm;
-        // Each glyph shown, and the character it stands for in the text
-        // (the first, should the font draw two alike).
-        std::vector<char32_t> charOf(std::size_t(face.facts.glyphCount), ~char32_t(0));
-        std::vector<bool> shown(std::size_t(face.facts.glyphCount), false);
-        for (std::size_t c = 0; c < kBmp; ++c) {
-            if (!(used[std::size_t(f)][c / 64] >> (c % 64) & 1))
-                continue;
-            const std::uint16_t g = face.glyphs[c].id;
-            if (g < shown.size() && !shown[g]) {
-                shown[g] = true;
-                charOf[g] = char32_t(c);
-            }
-        }
         const std::string name = kTags[f] + face.postScriptName.toStdString();
+        // The glyph of each character shown (a CID is a character here).
+        std::vector<bool> shown(std::size_t(face.facts.glyphCount), false);
+        QByteArray cidToGid(2 * kChars, '\0');
+        std::string widths;
+        for (std::size_t c = 0; c < kChars; ++c) {
+            if (!(used[f][c / 64] >> (c % 64) & 1))
+                continue;
+            const Glyph &g = face.glyphs[c];
+            if (g.id < shown.size())
+                shown[g.id] = true;
+            cidToGid[qsizetype(2 * c)] = char(g.id >> 8);
+            cidToGid[qsizetype(2 * c + 1)] = char(g.id & 0xFF);
+            widths += std::to_string(c) + '[';
+            appendNumber(widths, std::llround(double(g.advance) * em * 1000));
+            widths += ']';
+        }
 
         object(id);
-        tail += "<</Type/Font/Subtype/Type0/BaseFont/" + name +
-                "/Encoding/Identity-H/DescendantFonts[" + std::to_string(id + 1) +
-                " 0 R]/ToUnicode " + std::to_string(id + 4) + " 0 R>>\nendobj\n";
+        tail += "<</Type/Font/Subtype/Type0/BaseFont/" + name + "/Encoding " +
+                std::to_string(encodingObject) + " 0 R/DescendantFonts[" + std::to_string(id + 1) +
+                " 0 R]/ToUnicode " + std::to_string(toUnicodeObject) + " 0 R>>\nendobj\n";
 
         object(id + 1);
         tail += "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
                 "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
                 "/FontDescriptor " +
-                std::to_string(id + 2) + " 0 R/CIDToGIDMap/Identity/DW 1000/W[";
-        for (std::size_t g = 0; g < shown.size(); ++g) {
-            if (!shown[g])
-                continue;
-            tail += std::to_string(g);
-            tail += '[';
-            appendNumber(tail, std::llround(double(face.glyphs[charOf[g]].advance) * em * 1000));
-            tail += ']';
-        }
-        tail += "]>>\nendobj\n";
+                std::to_string(id + 2) + " 0 R/CIDToGIDMap " + std::to_string(id + 4) +
+                " 0 R/DW 1000/W[" + widths + "]>>\nendobj\n";
 
         object(id + 2);
         const TrueTypeFacts &t = face.facts;
@@ -965,41 +1171,16 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
 
         object(id + 3);
         const QByteArray file = trueTypeSubset(face.raw, shown);
-        // qCompress puts the length before a zlib stream.
-        const QByteArray packed = qCompress(file).mid(4);
-        tail += "<</Length " + std::to_string(packed.size()) + "/Length1 " +
-                std::to_string(file.size()) + "/Filter/FlateDecode>>\nstream\n";
-        tail.append(packed.constData(), std::size_t(packed.size()));
-        tail += "\nendstream\nendobj\n";
+        appendStream(tail, file, "/Length1 " + std::to_string(file.size()));
 
-        // The way back from glyphs to text, for search and copy.
-        std::string cmap = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                           "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
-                           "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                           "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
-        std::vector<std::size_t> mapped;
-        for (std::size_t g = 0; g < shown.size(); ++g) {
-            if (shown[g])
-                mapped.push_back(g);
-        }
-        for (std::size_t k = 0; k < mapped.size(); k += 100) {
-            const std::size_t n = std::min<std::size_t>(100, mapped.size() - k);
-            cmap += std::to_string(n) + " beginbfchar\n";
-            for (std::size_t j = k; j < k + n; ++j)
-                cmap += hex4(unsigned(mapped[j])) + hex4(unsigned(charOf[mapped[j]])) + '\n';
-            cmap += "endbfchar\n";
-        }
-        cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
         object(id + 4);
-        tail += "<</Length " + std::to_string(cmap.size()) + ">>\nstream\n" + cmap +
-                "\nendstream\nendobj\n";
+        appendStream(tail, cidToGid);
     }
 
     object(4);
     tail += "<</Font<<";
-    for (int f = 0; f < kFaces; ++f)
-        tail += std::string(kFontNames[std::size_t(f)]) + ' ' +
-                std::to_string(fontObjects + 5 * std::size_t(f)) + " 0 R";
+    for (std::size_t f = 0; f < kFaces; ++f)
+        tail += std::string(kFontNames[f]) + ' ' + std::to_string(fontObjects + 5 * f) + " 0 R";
     tail += ">>>>\nendobj\n";
 
     const auto kids = [&](std::size_t from, std::size_t to, std::size_t step, std::size_t first) {
@@ -1008,6 +1189,8 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
             tail += " 0 R ";
         }
     };
+    // The page tree: the pages under a node each few thousand, as readers
+    // that keep to the format's old limits on an array's size need.
     object(2);
     tail += "<</Type/Pages/Kids[";
     if (nodes)

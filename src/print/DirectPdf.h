@@ -5,8 +5,9 @@
 // more for the tens of thousands of pages of a big dictionary; here every
 // character is looked up once per font (its glyph and advance width), the
 // entries are cut into lines on all cores, the lines are dealt out to pages
-// as paintEntries deals them, and each page's text is shown as glyph ids of
-// the embedded TrueType font, with a map back to Unicode so that readers
+// as paintEntries deals them, and each page's text is shown in codes of our
+// own (a byte for most characters of a Russian dictionary), which map to the
+// glyphs of the embedded TrueType fonts and back to Unicode, so that readers
 // find and copy every word.
 //
 // Only what needs no shaping is laid out here: a character the page font

@@ -457,29 +457,41 @@ TEST_F(ImportFile, WriteStoppedBeforeTheSaveLeavesTheFileAsItWas)
 TEST_F(ImportFile, AppendedAtOnceAsWrittenOneByOne)
 {
     const QByteArray mine = cp("дом= \r\nдомDesc=здание;\r\nлесSin=бор;\r\nкот=зверь\r\nx=1\r\n"
-                               "в путьVir=пожелание;\r\n");
+                               "в путьVir=пожелание;\r\nКит= \r\nКитDesc=зверь;\r\nКитSin=рыба;\r\n"
+                               "идтиVir=шагать;\r\nель= \r\nельSin=пихта;\r\n");
     QByteArray table = kBom + kHeader;
+    table += utf8("слово,\"кит\",\"зверь\nморской\",,,\r\n"); // differs, in another case
     for (int i = 0; i < 20; ++i)
         table +=
             QStringLiteral("слово,\"слово%1\",\"значение %1\",\"синоним%1\",,\r\n").arg(i).toUtf8();
-    table += utf8("слово,\"дом\",\"жилище\",,,\r\n"           // differs
+    table += utf8("слово,\"дом\",\"жилище\",,\"улица\",\r\n"  // differs, a list it lacks
                   "слово,\"лес\",\"деревья\",,,\r\n"          // a stale list of its own
                   "слово,\"Ёж\",,,\"заяц\",\r\n"              // new
                   "выражение,\"в путь\",,,,\"пожелание\"\r\n" // the same
-                  "выражение,\"в море\",,,,\"далеко\"\r\n");
+                  "выражение,\"идти\",,,,\"бежать\"\r\n"      // differs
+                  "слово,\"ель\",\"дерево\",,,\r\n"           // differs, its synonyms emptied
+                  "выражение,\"в море\",,,,\"далеко\"\r\n"
+                  "слово,\"Дом2\",\"x\",,,\r\n");
     for (const exchange::OnConflict choice :
          {exchange::OnConflict::Keep, exchange::OnConflict::Take, exchange::OnConflict::Join}) {
-        std::optional<QByteArray> bytes[2];
-        for (const bool oneByOne : {false, true}) {
-            exchange::importOneByOne = oneByOne;
+        // At once with what the preview found, at once looked up again, one
+        // by one.
+        std::optional<QByteArray> bytes[3];
+        for (int way = 0; way < 3; ++way) {
+            exchange::importOneByOne = way == 2;
             open(mine);
-            exchange::importInto(file, plan(table), choice);
-            bytes[oneByOne] = readFile(dictPath);
+            exchange::ImportPlan p = plan(table);
+            if (way == 0)
+                p.linesVersion = file.linesVersion();
+            exchange::importInto(file, p, choice);
+            bytes[way] = readFile(dictPath);
             file.undo();
             EXPECT_EQ(readFile(dictPath), mine);
         }
         exchange::importOneByOne = false;
-        EXPECT_EQ(bytes[0], bytes[1]) << int(choice);
+        EXPECT_EQ(bytes[0], bytes[2]) << int(choice) << visible(*bytes[0]) << "\n"
+                                      << visible(*bytes[2]);
+        EXPECT_EQ(bytes[1], bytes[2]) << int(choice);
     }
 }
 

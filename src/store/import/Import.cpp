@@ -729,15 +729,23 @@ Standing standingWith(const LineList &lines, const ImportPlan &plan, const Plann
 // that their waits on memory overlap (LineList::indexesOfNames), with
 // \a untouched[i] set when the lines hold none of entry i's names. Asks
 // \a report(i) every so many entries.
+// The lines an entry's names stand on, as standingsOf found them: the word
+// line (or the expression's), then each list's that the entry has; -1 for
+// none.
+using FoundLines = std::array<std::int32_t, 4>;
+
 template <class Report>
 void standingsOf(const LineList &lines, const ImportPlan &plan, std::vector<Standing> &standings,
-                 std::vector<char> &untouched, Report &&report)
+                 std::vector<char> &untouched, Report &&report,
+                 std::vector<FoundLines> *lineOf = nullptr)
 {
     const TextEncoding encoding = lines.encoding();
     const std::vector<PlannedEntry> &all = plan.entries;
     const std::size_t count = all.size();
     standings.assign(count, Standing::New);
     untouched.assign(count, 0);
+    if (lineOf)
+        lineOf->assign(count, FoundLines{-1, -1, -1, -1});
     lines.ensureIndexed();
     constexpr std::size_t kBlock = 4096;
     std::string names;
@@ -778,6 +786,15 @@ void standingsOf(const LineList &lines, const ImportPlan &plan, std::vector<Stan
             untouched[i] = std::all_of(found.begin() + std::ptrdiff_t(first),
                                        found.begin() + std::ptrdiff_t(last),
                                        [](qsizetype line) { return line < 0; });
+            if (lineOf) {
+                FoundLines &at = (*lineOf)[i];
+                at[0] = std::int32_t(found[first]);
+                std::size_t next = first + 1;
+                for (std::size_t k = 0; k < 3 && !e.expression; ++k) {
+                    if (e.lists[k].present)
+                        at[k + 1] = std::int32_t(found[next++]);
+                }
+            }
             const qsizetype line = found[first];
             if (line < 0 || (!e.expression && lines.valueAt(line) != dict::kWordValue))
                 continue; // new
@@ -854,6 +871,97 @@ bool independent(TextEncoding encoding, const ImportPlan &plan)
                 it->suffix == 3 ? e.expression : !e.expression && e.lists[it->suffix].present;
             if (meets && codec::equalsFolded(encoding, it->name, name))
                 return false;
+        }
+    }
+    return true;
+}
+
+// What writeEntry does for an entry that differs, on the lines that
+// standingsOf found for it (the lines have not moved since: no other entry
+// has a name of it, and no line was taken out above). Returns nothing when
+// it cannot tell (a line of another kind, which writeEntry refuses, naming
+// it); else whether it changed anything, and sets \a removed when it took a
+// line out, which moves the lines below.
+std::optional<bool> rewriteEntry(LineList &lines, const ImportPlan &plan, const PlannedEntry &e,
+                                 OnConflict choice, const FoundLines &at, bool &removed)
+{
+    const TextEncoding encoding = lines.encoding();
+    const QByteArrayView name = plan.nameOf(e);
+    const auto lineOf = [&](QByteArrayView suffix, QByteArrayView value) {
+        QByteArray line;
+        line.reserve(name.size() + suffix.size() + 1 + value.size());
+        line.append(name).append(suffix).append('=').append(value);
+        return line;
+    };
+    if (e.expression) {
+        const qsizetype i = at[0];
+        const QByteArrayView value = lines.valueAt(i);
+        const dict::Items theirs = *plan.listOf(e, 0);
+        QByteArray now;
+        if (choice == OnConflict::Join) {
+            now = dict::appendToList(value, missingFrom(dict::decodeList(value, encoding), theirs),
+                                     encoding);
+        } else {
+            if (value == dict::kWordValue)
+                return std::nullopt; // the word «…Vir»: writeExpression refuses
+            now = dict::encodeList(theirs);
+        }
+        if (now.isEmpty()) {
+            lines.remove(i);
+            removed = true;
+        } else {
+            lines.replace(i, lineOf(dict::kVir, now));
+        }
+        return true;
+    }
+    std::array<std::optional<QByteArray>, 3> values;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!e.lists[k].present)
+            continue;
+        const qsizetype i = at[k + 1];
+        const QByteArrayView value = i < 0 ? QByteArrayView() : lines.valueAt(i);
+        // A list that reads the same keeps its bytes.
+        if (readsAs(encoding, value, plan, e, k))
+            continue;
+        const dict::Items theirs = *plan.listOf(e, k);
+        if (choice == OnConflict::Take) {
+            values[k] = dict::encodeList(theirs);
+        } else {
+            const dict::Items missing = missingFrom(dict::decodeList(value, encoding), theirs);
+            if (!missing.isEmpty())
+                values[k] = dict::appendToList(value, missing, encoding);
+        }
+        if (values[k] && i >= 0 && lines.valueAt(i) == dict::kWordValue) {
+            if (!values[k]->isEmpty())
+                return std::nullopt; // another word's line: writeWordValues refuses
+            values[k].reset();       // an emptied list leaves that word alone
+        }
+    }
+    if (std::none_of(values.begin(), values.end(), [](const auto &v) { return v.has_value(); }))
+        return false;
+    // As writeWordValues: the word line in the file's spelling of the name,
+    // then each list in place, appended or taken out.
+    const QByteArray word = lineOf({}, dict::kWordValue);
+    if (lines.line(at[0]) != word)
+        lines.replace(at[0], word);
+    std::array<qsizetype, 3> listLines = {at[1], at[2], at[3]};
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!values[k])
+            continue;
+        const qsizetype i = listLines[k];
+        if (values[k]->isEmpty()) {
+            if (i < 0)
+                continue;
+            lines.remove(i);
+            removed = true;
+            for (qsizetype &later : listLines) {
+                if (later > i)
+                    --later;
+            }
+        } else if (i >= 0) {
+            lines.replace(i, lineOf(kSuffixes[k], *values[k]));
+        } else {
+            lines.append(lineOf(kSuffixes[k], *values[k]));
         }
     }
     return true;
@@ -1131,13 +1239,15 @@ ImportPlan planImport(const LineList &lines, const ImportSource &source,
     if (progress && !progress(500))
         throw ImportCancelled();
 
-    std::vector<Standing> standings;
     std::vector<char> untouched;
-    standingsOf(lines, plan, standings, untouched, [&](std::size_t i) {
-        if (progress && !progress(500 + int(i * 500 / count)))
-            throw ImportCancelled();
-    });
-    for (const Standing standing : standings) {
+    standingsOf(
+        lines, plan, plan.standings, untouched,
+        [&](std::size_t i) {
+            if (progress && !progress(500 + int(i * 500 / count)))
+                throw ImportCancelled();
+        },
+        &plan.foundLines);
+    for (const Standing standing : plan.standings) {
         switch (standing) {
         case Standing::New:
             ++plan.fresh;
@@ -1206,7 +1316,7 @@ struct NothingToWrite {
 // entries would write lines of one name («abc» and the word «abcDesc»),
 // every entry is written one by one, so that the second meets the first.
 qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice,
-                    const ImportProgress &progress)
+                    const ImportProgress &progress, bool planned)
 {
     const auto report = [&](int permille) {
         if (progress && !progress(permille))
@@ -1220,10 +1330,25 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice,
     // What each entry is to the lines as they are now (another program may
     // have written them since the preview), and which new entries the
     // lines hold no line of.
-    std::vector<Standing> standing;
+    std::vector<Standing> standingNow;
     std::vector<char> untouched;
-    standingsOf(lines, plan, standing, untouched,
-                [&](std::size_t i) { report(int(i * 300 / std::max<std::size_t>(count, 1))); });
+    std::vector<FoundLines> foundNow;
+    // The lines as the preview found them, unless they changed since.
+    planned = planned && plan.standings.size() == count && plan.foundLines.size() == count;
+    if (planned) {
+        untouched.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const FoundLines &at = plan.foundLines[i];
+            untouched[i] = std::all_of(at.begin(), at.end(), [](std::int32_t l) { return l < 0; });
+        }
+    } else {
+        standingsOf(
+            lines, plan, standingNow, untouched,
+            [&](std::size_t i) { report(int(i * 300 / std::max<std::size_t>(count, 1))); },
+            &foundNow);
+    }
+    const std::vector<Standing> &standing = planned ? plan.standings : standingNow;
+    const std::vector<FoundLines> &found = planned ? plan.foundLines : foundNow;
     const bool anyWrites = std::any_of(standing.begin(), standing.end(), [&](Standing s) {
         return s == Standing::New || (s == Standing::Differs && choice != OnConflict::Keep);
     });
@@ -1259,6 +1384,7 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice,
     // is passed over: no other entry's write can change that.
     std::vector<QByteArray> appended;
     appended.reserve(count * 3);
+    bool moved = false;
     for (std::size_t i = 0; i < count; ++i) {
         if ((i & 0xFFFF) == 0)
             report(350 + int(i * 650 / count));
@@ -1272,7 +1398,24 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice,
             continue;
         lines.appendUnnamed(appended);
         appended.clear();
+        // An entry that differs changes the lines found for it, while no line
+        // above has been taken out; else, and where that cannot tell, it is
+        // written as any other.
+        std::optional<bool> changed;
+        if (!moved && standing[i] == Standing::Differs)
+            changed = rewriteEntry(lines, plan, all[i], choice, found[i], moved);
+        if (changed) {
+            written += *changed ? 1 : 0;
+            continue;
+        }
+        const std::vector<LineList::Edit> *edits = lines.recording();
+        const std::size_t noted = edits ? edits->size() : 0;
         one(all[i]);
+        // A line taken out moves those below it; without the notes, any
+        // write may have.
+        moved = moved || !edits ||
+                std::any_of(edits->begin() + std::ptrdiff_t(noted), edits->end(),
+                            [](const LineList::Edit &edit) { return !edit.after; });
     }
     lines.appendUnnamed(appended);
     return written;
@@ -1289,7 +1432,8 @@ qsizetype importInto(DictionaryFile &file, const ImportPlan &plan, OnConflict ch
     try {
         file.changeOnDisk(
             [&](LineList &lines) {
-                written = writePlan(lines, plan, choice, progress);
+                const bool planned = plan.linesVersion && *plan.linesVersion == file.linesVersion();
+                written = writePlan(lines, plan, choice, progress, planned);
                 // The last moment to stop: past it the save runs to its end.
                 if (progress && !progress(1000))
                     throw ImportCancelled();

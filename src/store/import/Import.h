@@ -136,6 +136,16 @@ struct ImportPlan {
     qsizetype fresh = 0;
     qsizetype differing = 0;
     qsizetype same = 0;
+    /// The DictionaryFile::linesVersion() of the lines it was planned on,
+    /// when the caller knows it (sets it): while the file's lines are still
+    /// those, importInto takes what the preview found of each entry rather
+    /// than look it up again.
+    std::optional<quint64> linesVersion;
+    /// What the preview found of each entry: its standing, and the lines
+    /// its names stood on (-1 for none; the word's or the expression's
+    /// line, then each list's).
+    std::vector<Standing> standings;
+    std::vector<std::array<std::int32_t, 4>> foundLines;
 
     QByteArrayView bytesOf(TextRun run) const noexcept
     {
