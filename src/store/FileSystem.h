@@ -54,6 +54,13 @@ class File
     /// Writes all \a size bytes at the current position; a write that the
     /// system cuts short without an error counts as a full disk.
     int write(const char *data, qint64 size);
+    /// From now on, once a big file's bytes pass a few megabytes, what has
+    /// been written is handed to the disk a window at a time while the next
+    /// window is written, rather than all of it at sync(). It only speeds
+    /// the save: sync() still makes it durable, and a failure of the disk
+    /// reported on the way is write()'s. Where the system has no such call,
+    /// nothing changes.
+    void writeBehind();
     int sync();
     /// Gives the file \a facts' owner and group where the system lets this
     /// process do so (silently keeping its own otherwise), then its mode.
@@ -123,6 +130,13 @@ bool isFolderRefusal(int error) noexcept;
 /// elsewhere, where a removal between the owner's unlock and its own removal
 /// would let the owner remove the next holder's file.
 bool heldLockFileRefusesRemoval() noexcept;
+
+/// This machine's name as QLockFile writes it into a lock file: on Windows
+/// the computer name (COMPUTERNAME, in capitals), which is not the host name
+/// that QSysInfo gives (in the case the user typed, longer than 15
+/// characters); elsewhere the host name. Machine names compare without regard
+/// to case.
+QString lockFileHostName();
 
 /// A write past the file size limit then fails (EFBIG) instead of the
 /// system ending the program. Idempotent; the store calls it on its first

@@ -5,6 +5,7 @@
 
 #include "MainU.h"
 #include "TestSupport.h"
+#include "support/HostTool.h"
 #include "ui_MainU.h"
 
 #include "print/DictionaryPages.h"
@@ -45,6 +46,38 @@ output(const QString &program, const QStringList &arguments,
     return process.readAllStandardOutput();
 }
 
+// The real readers: poppler's, here or (under Wine) on the Linux system beneath.
+bool havePoppler()
+{
+    for (const char *tool : {"pdftotext", "pdffonts", "pdfinfo"}) {
+        if (!hosttool::find(QString::fromLatin1(tool)))
+            return false;
+    }
+    return true;
+}
+
+// Runs poppler's \a tool with \a before, \a pdf and \a after as its
+// arguments: its standard output, or nothing (a failure) when it could not
+// run or failed.
+std::optional<QByteArray> poppler(const char *tool, const QStringList &before, const QString &pdf,
+                                  const QStringList &after = {})
+{
+    const std::optional<hosttool::Tool> reader = hosttool::find(QString::fromLatin1(tool));
+    if (!reader) {
+        ADD_FAILURE() << "no " << tool;
+        return std::nullopt;
+    }
+    QString why;
+    const std::optional<QByteArray> out =
+        reader->run(before + QStringList{reader->argumentFor(pdf)} + after, &why);
+    if (!out)
+        ADD_FAILURE() << tool << ": " << why.toStdString();
+    return out;
+}
+
+constexpr const char *kNoPoppler = "no pdftotext, pdffonts and pdfinfo (poppler-utils) to read "
+                                   "the PDF with";
+
 TEST(PdfExport, EveryWordIsTextInTheFileAndItsFontsAreEmbedded)
 {
     QTemporaryDir dir;
@@ -60,9 +93,10 @@ TEST(PdfExport, EveryWordIsTextInTheFileAndItsFontsAreEmbedded)
     ASSERT_TRUE(output(QStringLiteral(LEXOMIR_PROGRAM),
                        {QStringLiteral("--export"), QStringLiteral("pdf"), dict, pdf}, noDisplay));
 
-    const std::optional<QByteArray> text =
-        output(QStringLiteral("pdftotext"),
-               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!havePoppler())
+        GTEST_SKIP() << kNoPoppler;
+    const std::optional<QByteArray> text = poppler(
+        "pdftotext", {QStringLiteral("-enc"), QStringLiteral("UTF-8")}, pdf, {QStringLiteral("-")});
     ASSERT_TRUE(text) << "pdftotext (poppler-utils) reads the PDF";
     const QString found = QString::fromUtf8(*text);
     for (const char *needle :
@@ -81,7 +115,7 @@ TEST(PdfExport, EveryWordIsTextInTheFileAndItsFontsAreEmbedded)
     EXPECT_EQ(headings, (QStringList{QStringLiteral("A"), QStringLiteral("Д"), QStringLiteral("Ё"),
                                      QStringLiteral("Р"), QStringLiteral("Выражения")}));
 
-    const std::optional<QByteArray> fonts = output(QStringLiteral("pdffonts"), {pdf});
+    const std::optional<QByteArray> fonts = poppler("pdffonts", {}, pdf);
     ASSERT_TRUE(fonts);
     const QStringList fontLines = QString::fromUtf8(*fonts).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GT(fontLines.size(), 2);
@@ -108,15 +142,14 @@ void save(const exchange::Output &output, const QString &path)
 // What pdftotext reads from \a pdf, pages ended by form feeds.
 QString textOf(const QString &pdf)
 {
-    const std::optional<QByteArray> text =
-        output(QStringLiteral("pdftotext"),
-               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    const std::optional<QByteArray> text = poppler(
+        "pdftotext", {QStringLiteral("-enc"), QStringLiteral("UTF-8")}, pdf, {QStringLiteral("-")});
     return text ? QString::fromUtf8(*text) : QString();
 }
 
 int pageCount(const QString &pdf)
 {
-    const std::optional<QByteArray> info = output(QStringLiteral("pdfinfo"), {pdf});
+    const std::optional<QByteArray> info = poppler("pdfinfo", {}, pdf);
     if (!info)
         return -1;
     for (const QByteArray &line : info->split('\n')) {
@@ -128,6 +161,8 @@ int pageCount(const QString &pdf)
 
 TEST(PdfExport, TheFastWriterShowsEveryCharacterAsTextAReaderFinds)
 {
+    if (!havePoppler())
+        GTEST_SKIP() << kNoPoppler;
     // Cyrillic with «Ё» and a stress mark (U+0301), Greek, IPA, Latin with
     // accents, and the letters whose glyph numbers hold a byte that a PDF
     // string escapes: «(», «)», «\» and CR.
@@ -157,7 +192,7 @@ TEST(PdfExport, TheFastWriterShowsEveryCharacterAsTextAReaderFinds)
         EXPECT_TRUE(found.contains(needle)) << needle.toStdString() << "\n" << found.toStdString();
     EXPECT_EQ(pageCount(file), 1);
 
-    const std::optional<QByteArray> fonts = output(QStringLiteral("pdffonts"), {file});
+    const std::optional<QByteArray> fonts = poppler("pdffonts", {}, file);
     ASSERT_TRUE(fonts);
     const QStringList fontLines = QString::fromUtf8(*fonts).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(fontLines.size(), 2 + 3) << fonts->toStdString(); // regular, bold, italic
@@ -225,6 +260,8 @@ QString randomDictionary(int words, unsigned seed)
 
 TEST(PdfExport, TheFastWriterBreaksLinesAndPagesWhereQtDoes)
 {
+    if (!havePoppler())
+        GTEST_SKIP() << kNoPoppler;
     // Headings at the foot of a page move to the next, long lines wrap,
     // long words break: page for page and line for line as Qt's engine sets
     // them (the letters here have no kerning or ligatures in the page font,
@@ -250,6 +287,8 @@ TEST(PdfExport, TheFastWriterBreaksLinesAndPagesWhereQtDoes)
 
 TEST(PdfExport, TextThePageFontCannotShowAloneGoesThroughQtsEngine)
 {
+    if (!havePoppler())
+        GTEST_SKIP() << kNoPoppler;
     // Beyond the page font (a letter of the mathematical alphabets, which
     // another font holds), right to left (Hebrew), or a control character:
     // none is dropped by a writer that cannot show it.
@@ -271,7 +310,7 @@ TEST(PdfExport, TextThePageFontCannotShowAloneGoesThroughQtsEngine)
     for (const QString &needle :
          {QStringLiteral("кот — зверь"), QStringLiteral("שלום"), QStringLiteral("ёж")})
         EXPECT_TRUE(found.contains(needle)) << needle.toStdString() << "\n" << found.toStdString();
-    const std::optional<QByteArray> fonts = output(QStringLiteral("pdffonts"), {file});
+    const std::optional<QByteArray> fonts = poppler("pdffonts", {}, file);
     ASSERT_TRUE(fonts);
     EXPECT_TRUE(fonts->contains("Math")) << "the letter drawn from a font that holds it\n"
                                          << fonts->toStdString();
