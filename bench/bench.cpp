@@ -1477,8 +1477,14 @@ int benchExport(const QString &formatId, const QString &file)
     }
     const double e = percentile(times, 0.5);
     const double s = percentile(sort, 0.5);
-    std::printf("format=%s entries=%lld export_ms=%.1f sort_ms=%.1f ratio=%.2f\n",
-                qPrintable(formatId), static_cast<long long>(entries), e, s, s > 0 ? e / s : 0.0);
+    // Each round's export against the sort right after it: the spread.
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < times.size(); ++round)
+        ratios.push_back(sort[round] > 0 ? times[round] / sort[round] : 0.0);
+    std::printf("format=%s entries=%lld export_ms=%.1f sort_ms=%.1f ratio=%.2f "
+                "pair_ratios=%.2f/%.2f/%.2f\n",
+                qPrintable(formatId), static_cast<long long>(entries), e, s, s > 0 ? e / s : 0.0,
+                percentile(ratios, 0.0), percentile(ratios, 0.5), percentile(ratios, 1.0));
     return 0;
 }
 

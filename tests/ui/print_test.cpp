@@ -164,14 +164,15 @@ TEST(PdfExport, TheFastWriterShowsEveryCharacterAsTextAReaderFinds)
     if (!havePoppler())
         GTEST_SKIP() << kNoPoppler;
     // Cyrillic with «Ё» and a stress mark (U+0301), Greek, IPA, Latin with
-    // accents, and the letters whose glyph numbers hold a byte that a PDF
-    // string escapes: «(», «)», «\» and CR.
+    // accents, and the characters whose codes in the text hold a byte that a
+    // PDF string escapes: «(», «)», «\», and «č», «Ĩ», «ĩ», «Ŝ» (whose second
+    // bytes are CR, «(», «)» and «\»).
     const QString dictionary =
         QStringLiteral("за\u0301мок= \r\nза\u0301мокDesc=крепость;замок на двери;\r\n"
                        "Ёж= \r\nЁжSin=ёжик;\r\nЁжAnt=гладкий;\r\n"
                        "λόγος= \r\nλόγοςDesc=слово [ˈloɣos];\r\n"
                        "café= \r\ncaféDesc=кофейня «Ёлка»;\r\n"
-                       "EFy*= \r\nEFy*Desc=(скобки) и \\ черта;\r\n"
+                       "čĨĩŜ= \r\nčĨĩŜDesc=(скобки) и \\ черта;\r\n"
                        "щ= \r\n"
                        "в путьVir=пожелание удачи;\r\n");
     exchange::ExportSource source(utf8Lines(dictionary), QStringLiteral("Словарь"));
@@ -187,7 +188,7 @@ TEST(PdfExport, TheFastWriterShowsEveryCharacterAsTextAReaderFinds)
          {QStringLiteral("Словарь"), QStringLiteral("за\u0301мок — крепость; замок на двери"),
           QStringLiteral("Ёж"), QStringLiteral("Синонимы: ёжик"),
           QStringLiteral("Антонимы: гладкий"), QStringLiteral("λόγος — слово [ˈloɣos]"),
-          QStringLiteral("café — кофейня «Ёлка»"), QStringLiteral("EFy* — (скобки) и \\ черта"),
+          QStringLiteral("café — кофейня «Ёлка»"), QStringLiteral("čĨĩŜ — (скобки) и \\ черта"),
           QStringLiteral("Щ\nщ"), QStringLiteral("Выражения\nв путь — пожелание удачи")})
         EXPECT_TRUE(found.contains(needle)) << needle.toStdString() << "\n" << found.toStdString();
     EXPECT_EQ(pageCount(file), 1);
@@ -215,6 +216,17 @@ TEST(PdfExport, TheFastWriterShowsEveryCharacterAsTextAReaderFinds)
         EXPECT_EQ(
             bytes.compare(offset, std::to_string(id).size() + 6, std::to_string(id) + " 0 obj"), 0)
             << "object " << id;
+    }
+    // No bare CR in the pages' text, which a reader that keeps to the
+    // format reads as LF: «č» is shown by a code whose second byte is CR.
+    for (std::size_t stream = bytes.find(">>\nstream\n"); stream != std::string::npos;
+         stream = bytes.find(">>\nstream\n", stream + 1)) {
+        const std::size_t dictionary = bytes.rfind(" 0 obj\n", stream);
+        const std::string entries = bytes.substr(dictionary, stream - dictionary);
+        if (entries.find("/Filter") != std::string::npos)
+            continue; // compressed: binary
+        const std::size_t length = std::stoul(entries.substr(entries.find("/Length") + 7));
+        EXPECT_EQ(bytes.substr(stream + 10, length).find('\r'), std::string::npos);
     }
 }
 

@@ -700,7 +700,33 @@ bool readsAs(TextEncoding encoding, QByteArrayView value, const ImportPlan &plan
     if (exact && pos == value.size() &&
         (list.count == 0 || plan.items[list.first + list.count - 1].size > 0))
         return true;
-    return dict::decodeList(value, encoding) == *plan.listOf(e, k);
+    // As dict::decodeList reads the value, item by item, without making the
+    // items: a remainder of one character is none, one without ";" the last.
+    const auto charLength = [&](qsizetype at) -> qsizetype {
+        if (encoding != TextEncoding::Utf8)
+            return 1;
+        const auto b = static_cast<unsigned char>(value[at]);
+        return b >= 0xF0 && b <= 0xF4   ? 4
+               : b >= 0xE0 && b <= 0xEF ? 3
+               : b >= 0xC2 && b <= 0xDF ? 2
+                                        : 1;
+    };
+    std::uint32_t matched = 0;
+    const qsizetype n = value.size();
+    pos = 0;
+    while (pos < n && n - pos > charLength(pos)) {
+        const auto *semi =
+            static_cast<const char *>(std::memchr(value.data() + pos, ';', std::size_t(n - pos)));
+        const qsizetype at = semi ? semi - value.data() : n;
+        if (matched == list.count ||
+            value.sliced(pos, at - pos) != plan.bytesOf(plan.items[list.first + matched]))
+            return false;
+        ++matched;
+        if (!semi)
+            break;
+        pos = at + 1;
+    }
+    return matched == list.count;
 }
 
 Standing standingWith(const LineList &lines, const ImportPlan &plan, const PlannedEntry &e,
@@ -747,7 +773,9 @@ void standingsOf(const LineList &lines, const ImportPlan &plan, std::vector<Stan
     if (lineOf)
         lineOf->assign(count, FoundLines{-1, -1, -1, -1});
     lines.ensureIndexed();
-    constexpr std::size_t kBlock = 4096;
+    // Small enough that the lines the lookups fetched are still at hand
+    // when their values are read.
+    constexpr std::size_t kBlock = 512;
     std::string names;
     std::vector<std::pair<std::size_t, std::size_t>> runs; // in names
     std::vector<QByteArrayView> views;
@@ -876,6 +904,19 @@ bool independent(TextEncoding encoding, const ImportPlan &plan)
     return true;
 }
 
+// dict::encodeList of list \a list of \a plan: each item followed by ";".
+QByteArray encodedList(const ImportPlan &plan, const ItemRun &list)
+{
+    qsizetype size = 0;
+    for (std::uint32_t i = 0; i < list.count; ++i)
+        size += plan.items[list.first + i].size + 1;
+    QByteArray out;
+    out.reserve(size);
+    for (std::uint32_t i = 0; i < list.count; ++i)
+        out.append(plan.bytesOf(plan.items[list.first + i])).append(';');
+    return out;
+}
+
 // What writeEntry does for an entry that differs, on the lines that
 // standingsOf found for it (the lines have not moved since: no other entry
 // has a name of it, and no line was taken out above). Returns nothing when
@@ -923,11 +964,11 @@ std::optional<bool> rewriteEntry(LineList &lines, const ImportPlan &plan, const 
         // A list that reads the same keeps its bytes.
         if (readsAs(encoding, value, plan, e, k))
             continue;
-        const dict::Items theirs = *plan.listOf(e, k);
         if (choice == OnConflict::Take) {
-            values[k] = dict::encodeList(theirs);
+            values[k] = encodedList(plan, e.lists[k]);
         } else {
-            const dict::Items missing = missingFrom(dict::decodeList(value, encoding), theirs);
+            const dict::Items missing =
+                missingFrom(dict::decodeList(value, encoding), *plan.listOf(e, k));
             if (!missing.isEmpty())
                 values[k] = dict::appendToList(value, missing, encoding);
         }
@@ -1385,9 +1426,26 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice,
     std::vector<QByteArray> appended;
     appended.reserve(count * 3);
     bool moved = false;
+    // The lines an entry that differs rewrites lie anywhere in a big file:
+    // asked for a few entries ahead, where each line starts, then its bytes.
+    constexpr std::size_t kAhead = 8;
+    const auto prefetch = [&](std::size_t i, bool bytes) {
+        if (i >= count || standing[i] != Standing::Differs)
+            return;
+        for (const std::int32_t line : found[i]) {
+            if (line < 0 || line >= lines.count())
+                continue;
+            if (bytes)
+                lines.prefetchLine(line);
+            else
+                lines.prefetchSpan(line);
+        }
+    };
     for (std::size_t i = 0; i < count; ++i) {
         if ((i & 0xFFFF) == 0)
             report(350 + int(i * 650 / count));
+        prefetch(i + 2 * kAhead, false);
+        prefetch(i + kAhead, true);
         if (untouched[i] && standing[i] == Standing::New) {
             linesOf(plan, all[i], appended);
             ++written;
