@@ -410,6 +410,20 @@ TEST_F(ImportFile, TsvWithoutTheExportsMarkKeepsItsTextAsItStands)
               cp("кот= \r\nлес= \r\nлесDesc=деревья<br>&amp;<b>Синонимы:</b> бор;\r\n"));
 }
 
+// A TSV of the export's form (marked, two columns) that another program
+// wrote: a line break in a quoted cell parts two items as <br> does, and a
+// list the row has no label for is left as it is, whatever the choice.
+TEST_F(ImportFile, TsvOfTheExportsFormLeavesTheListsItDoesNotShow)
+{
+    open(cp("дом= \r\nдомDesc=здание;\r\nдомSin=изба;\r\n"));
+    const exchange::ImportPlan p =
+        plan(kBom + utf8("дом\t\"жилище\nкров\"\r\nлес\tдеревья<br><b>Антонимы:</b> поле\n\r\n"),
+             exchange::ImportFormat::Tsv);
+    exchange::importInto(file, p, exchange::OnConflict::Take);
+    EXPECT_EQ(readFile(dictPath), cp("дом= \r\nдомDesc=жилище;кров;\r\nдомSin=изба;\r\nлес= "
+                                     "\r\nлесDesc=деревья;\r\nлесAnt=поле;\r\n"));
+}
+
 // Two new entries that would write a line of one name (a word and another's
 // list, a word and an expression's line), in any case and in either order,
 // are written one by one, as the second must meet the first: the import is

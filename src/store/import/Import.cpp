@@ -331,9 +331,23 @@ class TableEntries
             list.push_back({std::uint32_t(w - base), std::uint32_t(size)});
             w += size;
         };
+        std::array<bool, 3> labelled = {true, false, false};
         while (p < end) {
-            const qsizetype at = QByteArrayView(p, end - p).indexOf(kBreak);
-            char *const stop = at < 0 ? end : p + at;
+            // A line ends at <br>, or at a line break of the text itself (a
+            // quoted cell may hold one), which no item may keep.
+            char *stop = p;
+            qsizetype breakSize = 0;
+            for (; stop < end; ++stop) {
+                if (*stop == '\n' || *stop == '\r') {
+                    breakSize = *stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1;
+                    break;
+                }
+                if (*stop == '<' && QByteArrayView(stop, end - stop).startsWith(kBreak)) {
+                    breakSize = kBreak.size();
+                    break;
+                }
+            }
+            const qsizetype at = stop == end ? -1 : stop - p;
             const QByteArrayView part(p, stop - p);
             int section = 0;
             for (int k = 0; k < 2 && !entry.expression; ++k) {
@@ -343,6 +357,7 @@ class TableEntries
             if (section == 0) {
                 item(lists_[0], p, stop);
             } else {
+                labelled[std::size_t(section)] = true;
                 char *from = p + kLabels[section - 1].size();
                 if (from < stop && *from == ' ')
                     ++from;
@@ -353,14 +368,16 @@ class TableEntries
                     from = comma < 0 ? stop : to + 2;
                 }
             }
-            p = at < 0 ? end : stop + kBreak.size();
-            if (at >= 0 && p == end)
-                item(lists_[0], p, p); // a last line left empty
+            // A line break that ends the text starts no empty line, as a
+            // field's last empty line is none.
+            p = at < 0 ? end : stop + breakSize;
         }
+        // A list the row shows no label of is left as it is, as a two-column
+        // file leaves them: a table of another program may have that form.
         const std::size_t lists = entry.expression ? 1 : 3;
         for (std::size_t k = 0; k < lists; ++k) {
             entry.lists[k] = {std::uint32_t(source_.items.size()), std::uint32_t(lists_[k].size()),
-                              true};
+                              labelled[k]};
             source_.items.insert(source_.items.end(), lists_[k].begin(), lists_[k].end());
         }
         checkName(source_.path, entry.line, entry.expression, bytes(nameCell));
