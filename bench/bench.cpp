@@ -41,9 +41,13 @@
 //                              each beside dd bs=1M conv=fsync of the file
 //   lexomir-bench check FILE   the dictionary check, beside LC_ALL=C sort -f
 //                              and the floor
-//   lexomir-bench import FILE  FILE (a CSV) read, previewed and imported into
-//                              an empty dictionary, saved, beside LC_ALL=C
-//                              sort -f of FILE, paired round by round
+//   lexomir-bench import FILE [DICTIONARY]
+//                              FILE (a CSV or TSV) read, previewed and
+//                              imported (taking theirs) into an empty
+//                              dictionary and into a copy of DICTIONARY,
+//                              saved, beside LC_ALL=C sort -f of DICTIONARY
+//                              (of FILE without it), paired round by round:
+//                              min/median/max of the parts
 //   lexomir-bench export FORMAT FILE
 //                              the export to FORMAT (csv, tsv, stardict, mythes,
 //                              dsl) of FILE's lines as the main window holds
@@ -1343,44 +1347,112 @@ int benchConvert(const QString &file)
     return 0;
 }
 
-// The import of a table into an empty dictionary, as the command line does
-// it (read and check the file, the preview, the locked write and its save),
-// against sort -f of the table, paired round by round.
-int benchImport(const QString &file)
+// The import of a table as the command line does it (read and check the
+// file, the preview, the locked write and its save), into an empty
+// dictionary and, when DICTIONARY is given, into a copy of it (loaded
+// first, outside the figure, as the window holds it), each round beside
+// LC_ALL=C sort -f of DICTIONARY (of the table without one): min, median
+// and max of 5 rounds, in ms.
+int benchImport(const QString &file, const QString &full)
 {
     QTemporaryDir dir;
     const QString dictPath = dir.filePath(QStringLiteral("imported.dic"));
-    std::vector<double> read, plan, write, total, sort;
-    qsizetype entries = 0;
-    for (int round = 0; round < 3; ++round) {
+    const QString sortOf = full.isEmpty() ? file : full;
+    // The empty dictionary has the full one's encoding: a UTF-8 one starts
+    // with its byte-order mark.
+    QByteArray emptyBytes;
+    if (!full.isEmpty()) {
+        QFile f(full);
+        QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(1 << 20) : QByteArray();
+        head.truncate(head.lastIndexOf('\n') + 1); // whole lines: no sequence cut in two
+        if (codec::detect(head).encoding == TextEncoding::Utf8)
+            emptyBytes = "\xEF\xBB\xBF";
+    }
+    struct Figures {
+        std::vector<double> load, read, plan, write, lines, save, total, ratio;
+        qsizetype written = 0;
+    };
+    Figures figures[2];
+    std::vector<double> sort;
+    const auto run = [&](Figures &f, bool into) {
         QFile::remove(dictPath);
-        QFile empty(dictPath);
-        if (!empty.open(QIODevice::WriteOnly))
-            return 1;
-        empty.close();
+        if (into) {
+            // A dictionary the user opens is older than its file system's
+            // grain of time, so that its stamp proves it unchanged.
+            QFile::copy(full, dictPath);
+            yardstickMs(QStringLiteral("sync"), {}, QString());
+            QThread::msleep(2500);
+        } else {
+            QFile empty(dictPath);
+            if (!empty.open(QIODevice::WriteOnly))
+                return;
+            empty.write(emptyBytes);
+        }
+        QElapsedTimer timer;
+        timer.start();
         DictionaryFile dictionary;
         dictionary.open(dictPath);
-        QElapsedTimer timer;
+        const double loadMs = double(timer.nsecsElapsed()) / 1e6;
         timer.start();
         const exchange::ImportSource source = exchange::readImportSource(
             exchange::importFormatOfFile(file), QFileInfo(file).absoluteFilePath());
         const double readMs = double(timer.nsecsElapsed()) / 1e6;
-        const exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        exchange::ImportPlan planned = exchange::planImport(dictionary.lines(), source);
+        planned.linesVersion = dictionary.linesVersion();
         const double planMs = double(timer.nsecsElapsed()) / 1e6;
-        entries = exchange::importInto(dictionary, planned, exchange::OnConflict::Keep);
+        // The write's last ask comes just before the save.
+        double linesMs = planMs;
+        f.written = exchange::importInto(dictionary, planned, exchange::OnConflict::Take, [&](int) {
+            linesMs = double(timer.nsecsElapsed()) / 1e6;
+            return true;
+        });
         const double totalMs = double(timer.nsecsElapsed()) / 1e6;
-        read.push_back(readMs);
-        plan.push_back(planMs - readMs);
-        write.push_back(totalMs - planMs);
-        total.push_back(totalMs);
-        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), file}));
+        f.lines.push_back(linesMs - planMs);
+        f.save.push_back(totalMs - linesMs);
+        f.load.push_back(loadMs);
+        f.read.push_back(readMs);
+        f.plan.push_back(planMs - readMs);
+        f.write.push_back(totalMs - planMs);
+        f.total.push_back(totalMs);
+    };
+    for (int round = 0; round < 5; ++round) {
+        run(figures[0], false);
+        sort.push_back(yardstickMs(QStringLiteral("sort"), {QStringLiteral("-f"), sortOf}));
+        figures[0].ratio.push_back(figures[0].total.back() / sort.back());
+        if (!full.isEmpty()) {
+            run(figures[1], true);
+            figures[1].ratio.push_back(figures[1].total.back() / sort.back());
+        }
     }
-    const double t = percentile(total, 0.5);
-    const double s = percentile(sort, 0.5);
-    std::printf("entries=%lld read_ms=%.1f plan_ms=%.1f write_ms=%.1f import_ms=%.1f "
-                "sort_ms=%.1f ratio=%.2f\n",
-                qlonglong(entries), percentile(read, 0.5), percentile(plan, 0.5),
-                percentile(write, 0.5), t, s, s > 0 ? t / s : 0.0);
+    const auto spread = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("%1/%2/%3")
+            .arg(v.front(), 0, 'f', 1)
+            .arg(v[v.size() / 2], 0, 'f', 1)
+            .arg(v.back(), 0, 'f', 1)
+            .toStdString();
+    };
+    for (int k = 0; k < (full.isEmpty() ? 1 : 2); ++k) {
+        const Figures &f = figures[k];
+        std::printf("into=%s written=%lld load_ms=%s read_ms=%s plan_ms=%s write_ms=%s "
+                    "(lines_ms=%s save_ms=%s) import_ms=%s sort_ms=%s ratio=%s\n",
+                    k == 0 ? "empty" : "full", qlonglong(f.written), spread(f.load).c_str(),
+                    spread(f.read).c_str(), spread(f.plan).c_str(), spread(f.write).c_str(),
+                    spread(f.lines).c_str(), spread(f.save).c_str(), spread(f.total).c_str(),
+                    spread(sort).c_str(),
+                    QStringLiteral("%1/%2/%3")
+                        .arg(*std::min_element(f.ratio.begin(), f.ratio.end()), 0, 'f', 2)
+                        .arg(
+                            [&] {
+                                std::vector<double> r = f.ratio;
+                                std::sort(r.begin(), r.end());
+                                return r[r.size() / 2];
+                            }(),
+                            0, 'f', 2)
+                        .arg(*std::max_element(f.ratio.begin(), f.ratio.end()), 0, 'f', 2)
+                        .toStdString()
+                        .c_str());
+    }
     return 0;
 }
 
@@ -1410,8 +1482,14 @@ int benchExport(const QString &formatId, const QString &file)
     }
     const double e = percentile(times, 0.5);
     const double s = percentile(sort, 0.5);
-    std::printf("format=%s entries=%lld export_ms=%.1f sort_ms=%.1f ratio=%.2f\n",
-                qPrintable(formatId), static_cast<long long>(entries), e, s, s > 0 ? e / s : 0.0);
+    // Each round's export against the sort right after it: the spread.
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < times.size(); ++round)
+        ratios.push_back(sort[round] > 0 ? times[round] / sort[round] : 0.0);
+    std::printf("format=%s entries=%lld export_ms=%.1f sort_ms=%.1f ratio=%.2f "
+                "pair_ratios=%.2f/%.2f/%.2f\n",
+                qPrintable(formatId), static_cast<long long>(entries), e, s, s > 0 ? e / s : 0.0,
+                percentile(ratios, 0.0), percentile(ratios, 0.5), percentile(ratios, 1.0));
     return 0;
 }
 
@@ -1430,6 +1508,8 @@ int main(int argc, char *argv[])
     const QStringList args = QApplication::arguments();
     if (args.size() == 4 && args[1] == QLatin1String("export"))
         return benchExport(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("import"))
+        return benchImport(args[2], args[3]);
     if (args.size() != 3)
         return usage();
     QTemporaryDir settingsDir;
@@ -1460,7 +1540,7 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("spell"))
         return benchSpell(file, settingsDir.path());
     if (command == QLatin1String("import"))
-        return benchImport(file);
+        return benchImport(file, QString());
     if (command == QLatin1String("convert"))
         return benchConvert(file);
     return usage();

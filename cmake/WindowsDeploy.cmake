@@ -4,6 +4,9 @@
 # Russian texts for the standard dialogs. The DLLs are found at install time by reading the
 # import tables, so nothing is listed by hand and nothing the program needs is forgotten.
 
+# lexomir.com, the console's way into the program, beside it.
+install(TARGETS lexomir_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
 # Qt's plugins are imported targets of the top directory once find_package(Qt6) has run.
 get_directory_property(lexomir_imported DIRECTORY ${PROJECT_SOURCE_DIR} IMPORTED_TARGETS)
 set(lexomir_plugin_files)

@@ -54,7 +54,8 @@ file(INSTALL ${resolved} ${found} DESTINATION "${CMAKE_INSTALL_PREFIX}/${lexomir
 if(lexomir_deploy_strip)
     file(GLOB_RECURSE shipped
         "${CMAKE_INSTALL_PREFIX}/${lexomir_deploy_bindir}/*.dll"
-        "${CMAKE_INSTALL_PREFIX}/${lexomir_deploy_bindir}/*.exe")
+        "${CMAKE_INSTALL_PREFIX}/${lexomir_deploy_bindir}/*.exe"
+        "${CMAKE_INSTALL_PREFIX}/${lexomir_deploy_bindir}/*.com")
     foreach(binary IN LISTS shipped)
         execute_process(COMMAND "${lexomir_deploy_strip}" --strip-unneeded "${binary}"
             RESULT_VARIABLE result ERROR_VARIABLE error)

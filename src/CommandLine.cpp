@@ -206,9 +206,17 @@ int runImport(const Request &request)
     try {
         DictionaryFile file;
         file.open(request.file);
-        const exchange::ImportSource source = exchange::readImportSource(
-            *exchange::importFormatNamed(request.format), request.source);
-        const exchange::ImportPlan plan = exchange::planImport(file.lines(), source);
+        // The file's text is let go once its entries are in the dictionary's
+        // bytes: a big import would hold it twice through the write.
+        QString sourcePath;
+        const exchange::ImportPlan plan = [&] {
+            const exchange::ImportSource source = exchange::readImportSource(
+                *exchange::importFormatNamed(request.format), request.source);
+            sourcePath = source.path;
+            exchange::ImportPlan planned = exchange::planImport(file.lines(), source);
+            planned.linesVersion = file.linesVersion();
+            return planned;
+        }();
         const exchange::OnConflict choice = *exchange::onConflictNamed(request.onConflict);
         QString unconfirmed;
         try {
@@ -221,7 +229,7 @@ int runImport(const Request &request)
         const qsizetype changed = choice == exchange::OnConflict::Keep ? 0 : plan.differing;
         say(stdout, QStringLiteral("Импорт из %1 в %2: новых записей %3, изменено %4, оставлено "
                                    "как было %5, уже совпадали %6.\n")
-                        .arg(source.path, request.file)
+                        .arg(sourcePath, request.file)
                         .arg(plan.fresh)
                         .arg(changed)
                         .arg(plan.differing - changed)

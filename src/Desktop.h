@@ -18,7 +18,8 @@ void writeToTerminal(const QString &text, bool error);
 
 /// Marks this process as a running Lexomir until it ends, where the system
 /// keeps such marks: on Windows a named mutex, "Veltrano.Lexomir", by which
-/// the uninstaller tells that the program must be closed first.
+/// the uninstaller tells that the program must be closed first. Called first
+/// thing in main().
 void markRunning();
 
 } // namespace desktop

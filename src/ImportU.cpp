@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -15,9 +16,11 @@
 
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <optional>
 
 int TImport::progressDelayMs = 500;
+int TImport::writeProgressDelayMs = 500;
 
 namespace
 {
@@ -84,6 +87,36 @@ struct Read {
     exchange::ImportPlan plan;
 };
 
+// Writes \a plan into \a file on this thread (the lock's wait and its box
+// belong to it), with a bar and «Отмена» once the write has taken
+// TImport::writeProgressDelayMs. The bar holds every window while it runs, so
+// that nothing else changes the dictionary meanwhile. «Отмена» counts until
+// the save begins; the save itself runs to its end. Throws ImportCancelled
+// when the user stopped it, with the file as it was.
+void writeWithProgress(QWidget *parent, DictionaryFile &file, const exchange::ImportPlan &plan,
+                       exchange::OnConflict choice)
+{
+    QProgressDialog bar(QStringLiteral("Запись словаря…"), QStringLiteral("Отмена"), 0, 1000,
+                        parent);
+    bar.setObjectName(QStringLiteral("ImportWriteProgress"));
+    bar.setWindowTitle(QStringLiteral("Импорт"));
+    bar.setWindowModality(Qt::ApplicationModal);
+    // Shown here, not by the bar's own timer: only while the work asks.
+    bar.setMinimumDuration(std::numeric_limits<int>::max());
+    bar.setAutoReset(false);
+    bar.setAutoClose(false);
+    QElapsedTimer started;
+    started.start();
+    exchange::importInto(file, plan, choice, [&](int permille) {
+        if (bar.isHidden() && started.elapsed() >= TImport::writeProgressDelayMs)
+            bar.show();
+        bar.setValue(permille);
+        if (bar.isVisible())
+            QCoreApplication::processEvents();
+        return !bar.wasCanceled();
+    });
+}
+
 } // namespace
 
 TImport::TImport(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TImport>())
@@ -135,27 +168,44 @@ bool TImport::importFile(QWidget *parent, DictionarySession &session, const QStr
         // A copy of the lines (their bytes are shared) for the reading thread,
         // which a catch-up meanwhile must not change under it.
         const LineList lines = session.lines();
+        const quint64 linesVersion = session.version();
         const QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         Read read;
         try {
             read = withProgress<Read>(parent, [&](const exchange::ImportProgress &progress) {
                 Read r;
-                r.source = exchange::readImportSource(exchange::importFormatOfFile(source), source,
-                                                      progress);
-                r.plan = exchange::planImport(lines, r.source);
+                r.source = exchange::readImportSource(
+                    exchange::importFormatOfFile(source), source,
+                    [&](int permille) { return progress(permille * 6 / 10); });
+                r.plan = exchange::planImport(lines, r.source, [&](int permille) {
+                    return progress(600 + permille * 4 / 10);
+                });
                 return r;
             });
         } catch (const exchange::ImportCancelled &) {
             return; // the user asked for it: nothing to say
         }
+        read.plan.linesVersion = linesVersion;
         TImport preview(parent);
         preview.showPlan(read.source, read.plan);
         if (preview.exec() != QDialog::Accepted)
             return;
         const exchange::OnConflict choice = preview.choice();
+        // The file's text is not needed past the preview: a big import would
+        // hold it twice through the write.
+        read.source = {};
+        const quint64 version = session.version();
         writeAndShow(
-            parent, [&] { exchange::importInto(session.file(), read.plan, choice); },
-            [&] { changed = true; });
+            parent,
+            [&] {
+                try {
+                    writeWithProgress(parent, session.file(), read.plan, choice);
+                } catch (const exchange::ImportCancelled &) {
+                    // The user asked for it: nothing to say, the file as it was.
+                }
+            },
+            // A stopped write has read the file's lines again.
+            [&] { changed = session.version() != version; });
     });
     return changed;
 }

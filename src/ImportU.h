@@ -5,7 +5,8 @@
 // previewed in this window (what the file is, how many of its entries are
 // new, differ from the dictionary or are the same, and the choice for those
 // that differ), then written in one change through the session's file, which
-// one step of «Отменить» takes back.
+// one step of «Отменить» takes back; the write has its bar and «Отмена» too,
+// which count until the save begins.
 
 #include "store/import/Import.h"
 
@@ -45,4 +46,6 @@ class TImport : public QDialog
 
     /// How long the reading goes before its progress bar shows.
     static int progressDelayMs;
+    /// How long the writing goes before its progress bar shows.
+    static int writeProgressDelayMs;
 };

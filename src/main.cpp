@@ -31,6 +31,10 @@ int main(int argc, char *argv[])
     // Named before anything is said or exported, with or without an
     // application object.
     programname::setNames();
+    // Marked before anything else: a copy that is still starting, or one that
+    // exports, runs the program's files as much as one with its windows open,
+    // and the uninstaller must find it and ask the user to close it first.
+    desktop::markRunning();
     // --help, --version and a mistake answer before the application object
     // exists: it needs a display, and a terminal may have none. An option of
     // Qt's own (-platform, -style...) is known only once Qt has taken it.
@@ -78,8 +82,6 @@ int main(int argc, char *argv[])
     if (request.kind != commandline::Request::Kind::Run)
         return answer(request);
 
-    // From here the program runs: the uninstaller asks the user to close it first.
-    desktop::markRunning();
     // Before the main window picks its dictionary: a system-wide install gives
     // each user a dictionary folder of their own on the first start.
     const QString dictFolderProblem = appPaths::prepareDictDir();

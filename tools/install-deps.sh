@@ -28,9 +28,10 @@ set -euo pipefail
 # differently. The entry dialogs check spelling through libhunspell with the
 # system's Russian and English Hunspell dictionaries (the tests make their own).
 # The PDF export's test reads the file back with pdftotext and pdffonts
-# (poppler-utils).
+# (poppler-utils); fonts-dejavu-extra holds a font with the letters of the
+# mathematical alphabets, which the test's fallback to Qt's engine draws.
 packages=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-          libgtest-dev fonts-dejavu-core fonts-urw-base35 qt6-translations-l10n
+          libgtest-dev fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 qt6-translations-l10n
           dpkg-dev file desktop-file-utils appstream
           lintian man-db shared-mime-info xdg-utils libfile-mimeinfo-perl hunspell-ru
           xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils x11-xkb-utils openbox

@@ -7,7 +7,8 @@
 # Qt 6.4.2 for MinGW is built once from Debian's own qt6-base source into a
 # cache outside the checkout ($LEXOMIR_WIN_CACHE, default
 # ~/.cache/lexomir); later runs take it from there.  Set LEXOMIR_WIN_STAGE to
-# stop early: "qt" (only the cached Qt and GoogleTest), "build", "test".
+# stop early: "deps" (only the Debian packages it needs), "qt" (only the cached
+# Qt and GoogleTest), "build", "test".
 #
 # The tests run through CTest, with Wine as the emulator of the cross build:
 # afterwards `ctest --test-dir build-win` runs them again the same way.
@@ -42,14 +43,16 @@ started=$(date +%s)
 elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
 # --- packages -------------------------------------------------------------
-# Everything the script calls, each named here: xdotool closes the installed
-# program, and fonts-wine gives Wine's own windows their look (Wine only
-# recommends it). libz-mingw-w64-dev: zlib for the exports, linked statically
-# into the program.
+# Everything the script and the tests under Wine call, each named here: xdotool
+# closes the installed program, and fonts-wine gives Wine's own windows their
+# look (Wine only recommends it). libz-mingw-w64-dev: zlib for the exports,
+# linked statically into the program. poppler-utils: the PDF export's test reads
+# the file with the pdftotext of this system, which Wine starts for it.
+# python3 runs the console test and reads CTest's results.
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 fonts-wine nsis
           googletest
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n cmake ninja-build
-          dpkg-dev xvfb xauth xdotool imagemagick zip unzip bc python3)
+          dpkg-dev xvfb xauth xdotool imagemagick zip unzip bc python3 poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -60,6 +63,11 @@ if ((${#missing[@]})); then
     $sudo apt-get update
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' ||
+        { echo "the package $p is still missing" >&2; exit 1; }
+done
+[ "$stage" = deps ] && exit 0
 
 # --- Qt for MinGW, once ---------------------------------------------------
 # Everything Qt's configure is given; the build folder is named by a hash of
@@ -188,13 +196,17 @@ for prefix in "${extra_prefixes[@]}"; do
 done
 export WINEPATH=$winepath_dirs
 mkdir -p "$build"
-run_wine=$build/wine-run
-cat >"$run_wine" <<EOF
+# write_wine_runner FILE DLL-PATH: a small program that runs a Windows program in the private
+# prefix, with DLL-PATH (Windows folders, ";" between) as the DLLs' search path.
+write_wine_runner() {
+    cat >"$1" <<EOF
 #!/bin/sh
-# Runs a program of this build in its private Wine prefix: the tests' emulator.
+# Runs a Windows program in this build's private Wine prefix.
 export WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES='$WINEDLLOVERRIDES'
-export WINEPATH='$winepath_dirs'
+export WINEPATH='$2'
+# On a terminal (the console test), Wine's console host draws on it directly.
+if [ -t 0 ] && [ -t 1 ]; then exec '$wine' "\$@"; fi
 # Wine's console host for the program can outlive it, holding whatever it was given as
 # output: handed CTest's pipe, it would keep CTest waiting after the program ended. It gets
 # files, which are passed on once the program is done.
@@ -205,7 +217,14 @@ cat "\$out"; cat "\$err" >&2
 rm -f "\$out" "\$err"
 exit \$code
 EOF
-chmod +x "$run_wine"
+    chmod +x "$1"
+}
+# The tests' emulator, with the build's DLLs; and one for the installed program, which runs on
+# the DLLs that the installer laid beside it.
+run_wine=$build/wine-run
+write_wine_runner "$run_wine" "$winepath_dirs"
+run_wine_installed=$build/wine-run-installed
+write_wine_runner "$run_wine_installed" ""
 
 # --- Lexomir --------------------------------------------------------------
 say "building Lexomir for Windows in $build"
@@ -314,55 +333,88 @@ done
 "$wine" reg query 'HKLM\Software\Classes\.dic' /ve | tr -d '\r' | grep -q 'Veltrano.Lexomir.dic' ||
     { echo ".dic does not open in the program" >&2; exit 1; }
 
-# --help and --version in a console: cmd on a terminal (script(1) gives it one) shows the text
-# of the windowed program readable, and a redirection into a file gets it in UTF-8.
+# What ships, stripped: the sizes a download and a disk see.
+for file in lexomir.exe lexomir.com; do
+    printf '%-16s %6.2f MB\n' "$file" "$(echo "scale=2; $(stat -c %s "$program_dir/$file") / 1048576" | bc)"
+done
+
+# --help typed into cmd beside the installed program, as the build tree's console test does it:
+# in order before the next prompt (lexomir.com runs the program and waits), readable in a console
+# whose code page has no Cyrillic, with the program's exit code, and in UTF-8 into a file.
 say "--help in a console"
-timeout 60 script -qec "'$wine' cmd /c '$program_exe' --help; sleep 2" "$results/help-console.txt" \
-    >/dev/null 2>&1 || true
+python3 "$here/tests/program/console_cmd_wine.py" "$run_wine_installed" "$program_dir" \
+    "$results/console" >"$results/console.txt" 2>&1 ||
+    { cat "$results/console.txt"; echo "--help in a console of the installed copy failed" >&2; exit 1; }
+tail -5 "$results/console.txt"
 timeout 60 wineserver -w || true
-tr -d '\r' <"$results/help-console.txt" | sed -e '1d' -e '$d' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g'
-grep -q 'Использование: lexomir' "$results/help-console.txt" ||
-    { echo "--help wrote nothing readable to the console" >&2; exit 1; }
-timeout 60 "$wine" cmd /c "$program_exe" --version >"$results/version.txt" 2>&1 || true
-timeout 60 wineserver -w || true
-grep -q 'Veltrano Lexomir, версия' "$results/version.txt" ||
-    { echo "--version redirected to a file wrote no UTF-8 text" >&2; exit 1; }
 
 # Started with the windows platform in a Wine desktop of its own (which draws the frames) on a
 # virtual X server; the main window must show the sample dictionary from the user's folder.
-# While it runs, the uninstaller must refuse and remove nothing.
+# While it runs, the uninstaller must refuse and remove nothing: the silent one with a non-zero
+# exit code, the interactive one with a box that says so and offers Retry and Cancel (Retry while
+# the program still runs asks again). The checks start once the program holds its running mark,
+# so that none of them meets a program still on its way up.
+say "uninstalling while the program runs"
+probe=$build/desktop_probe.exe
+(cd "$program_dir" && find . -type f | sort) >"$results/files-installed.txt"
 shot=$build/main-window-windows.png
+rm -f "$results"/uninstall-*.code "$results"/uninstall-box-*.txt
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    wine=$1 shot=$2 results=$3 exe=$4 uninstaller=$5 program_win=$6
+    wine=$1 shot=$2 results=$3 exe=$4 uninstaller=$5 program_win=$6 probe=$7
     "$wine" explorer /desktop=lexomir,1024x768 "$exe" &
+    "$wine" "$probe" wait-running 300 >"$results/running.txt"
     for i in $(seq 120); do
         xdotool search --name "Wine desktop" >/dev/null 2>&1 && break
         sleep 1
     done
-    sleep 10
+    sleep 5
     import -window root "$shot"
-    # In place (_?=), so that its exit code is its own and not that of a copy in %TEMP%.
-    "$wine" "$uninstaller" /S "_?=$program_win"
-    echo $? >"$results/uninstall-while-running.code"
+    # In place (_?=), so that it is waited for and its exit code is its own, not that of the
+    # stub that starts a copy in %TEMP% and ends at once. NSIS sees the option only after a
+    # blank and takes the rest of the line as the folder, unquoted: Wine quotes a word with
+    # blanks, so the folder goes as the words between its blanks.
+    read -r -a in_place <<<"_?=$program_win"
+    "$wine" "$uninstaller" /S "${in_place[@]}"
+    echo $? >"$results/uninstall-silent.code"
+    timeout 600 "$wine" "$uninstaller" "${in_place[@]}" &
+    uninstall=$!
+    running="is running|сейчас запущена"
+    "$wine" "$probe" answer-box 300 "$running" retry >"$results/uninstall-box-1.txt" &&
+        "$wine" "$probe" answer-box 300 "$running" cancel >"$results/uninstall-box-2.txt" ||
+        kill $uninstall
+    wait $uninstall
+    echo $? >"$results/uninstall-interactive.code"
     # Файл → Выход, so the close remembers the dictionary in the registry.
     xdotool search --name "Wine desktop" windowfocus --sync key ctrl+x >/dev/null 2>&1 || true
     sleep 3
     timeout 60 wineserver -w || wineserver -k' _ "$wine" "$shot" "$results" "$program_exe" \
-    "$uninstaller" "$program_win"
+    "$uninstaller" "$program_win" "$probe"
+grep -q 'running: yes' "$results/running.txt" ||
+    { echo "the installed program did not start (no running mark)" >&2; exit 1; }
 echo "screenshot: $shot"
 cmp "$here/Dict/main.dic" "$user_dict/main.dic" ||
     { echo "the first start did not copy the sample into $user_dict" >&2; exit 1; }
 ls "$user_dict"
-code=$(cat "$results/uninstall-while-running.code")
-if [ -f "$program_dir/lexomir.exe" ] && [ -f "$program_dir/Qt6Core.dll" ] &&
-    "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veltrano Lexomir' \
-        >/dev/null 2>&1; then
-    echo "uninstall while the program runs: refused (exit code $code), nothing removed"
-else
-    # Seen under Wine in this run's order of steps (not when the uninstaller is started on its
-    # own beside a running copy): told loudly, and the checks after it still run.
-    echo "WARNING: uninstalling while the program ran removed it (exit code $code)" >&2
-fi
+for kind in silent interactive; do
+    code=$(cat "$results/uninstall-$kind.code")
+    [ "$code" != 0 ] ||
+        { echo "the $kind uninstall while the program ran reported success" >&2; exit 1; }
+    echo "$kind uninstall while the program runs: refused, exit code $code"
+done
+for n in 1 2; do
+    sed 's/^/  /' "$results/uninstall-box-$n.txt"
+done
+grep -q '^buttons: cancel retry$' "$results/uninstall-box-1.txt" &&
+    grep -q '^pressed: retry$' "$results/uninstall-box-1.txt" &&
+    grep -q '^pressed: cancel$' "$results/uninstall-box-2.txt" ||
+    { echo "the interactive uninstall did not offer Retry and Cancel, twice" >&2; exit 1; }
+(cd "$program_dir" && find . -type f | sort) >"$results/files-after-refusals.txt"
+cmp -s "$results/files-installed.txt" "$results/files-after-refusals.txt" ||
+    { diff "$results/files-installed.txt" "$results/files-after-refusals.txt" >&2
+      echo "an uninstall refused while the program ran removed files" >&2; exit 1; }
+"$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Veltrano Lexomir' \
+    >/dev/null 2>&1 || { echo "a refused uninstall removed the uninstall entry" >&2; exit 1; }
+echo "every file ($(wc -l <"$results/files-installed.txt")) and the uninstall entry are still there"
 # The remembered dictionary, as the user reads it in the registry: backslashes.
 "$wine" reg query 'HKCU\Software\Veltrano\Lexomir' /v LastDict | tr -d '\r' | grep LastDict |
     tee "$results/lastdict.txt"

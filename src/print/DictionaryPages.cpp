@@ -1,5 +1,7 @@
 #include "DictionaryPages.h"
 
+#include "DirectPdf.h"
+
 #include "ProgramName.h"
 #include "store/Codec.h"
 #include "store/Dictionary.h"
@@ -38,14 +40,9 @@ class Pages
         const QRectF page = painter_.viewport();
         width_ = page.width();
         height_ = page.height();
-        // Point sizes as on paper, whatever the device's resolution.
-        body_ = QFont(QStringLiteral("DejaVu Sans"));
-        body_.setPointSizeF(10);
-        heading_ = body_;
-        heading_.setBold(true);
-        heading_.setPointSizeF(16);
-        title_ = heading_;
-        title_.setPointSizeF(20);
+        body_ = pagestyle::font(pagestyle::Font::Body);
+        heading_ = pagestyle::font(pagestyle::Font::Heading);
+        title_ = pagestyle::font(pagestyle::Font::Title);
         lineHeight_ = QFontMetricsF(body_, &device_).lineSpacing();
     }
 
@@ -54,12 +51,14 @@ class Pages
     // A heading keeps at least a few lines of what follows on its page.
     void heading(const QString &text)
     {
-        const qreal need = QFontMetricsF(heading_, &device_).lineSpacing() * 1.5 + lineHeight_ * 3;
+        const qreal need =
+            QFontMetricsF(heading_, &device_).lineSpacing() * pagestyle::kHeadingKeepHeadingLines +
+            lineHeight_ * pagestyle::kHeadingKeepBodyLines;
         if (y_ > 0 && y_ + need > height_)
             newPage();
         if (y_ > 0)
-            y_ += lineHeight_ * 0.6;
-        paragraph({{text, Run::Bold}}, heading_, 0, lineHeight_ * 0.3);
+            y_ += lineHeight_ * pagestyle::kSpaceBeforeHeading;
+        paragraph({{text, Run::Bold}}, heading_, 0, lineHeight_ * pagestyle::kSpaceAfterHeading);
     }
 
     void paragraph(const std::vector<Run> &runs, const QFont &font, qreal indent, qreal after)
@@ -147,6 +146,24 @@ QString letterOf(const QString &name)
 
 } // namespace
 
+QFont pagestyle::font(Font which)
+{
+    // Point sizes as on paper, whatever the device's resolution.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(10);
+    if (which != Font::Body) {
+        font.setBold(true);
+        font.setPointSizeF(which == Font::Heading ? 16 : 20);
+    }
+    return font;
+}
+
+QPageLayout pagestyle::pdfLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
+
 void paintEntries(QPagedPaintDevice &device, const exchange::ExportSource &source,
                   exchange::Progress *progress)
 {
@@ -155,7 +172,7 @@ void paintEntries(QPagedPaintDevice &device, const exchange::ExportSource &sourc
     if (!source.title().isEmpty())
         pages.title(source.title());
     const std::vector<Entry> &entries = source.entries();
-    const qreal gap = pages.lineHeight() * 0.35;
+    const qreal gap = pages.lineHeight() * pagestyle::kEntryGap;
     const qreal indent = pages.lineHeight();
     QString letter;
     bool expressions = false;
@@ -175,26 +192,27 @@ void paintEntries(QPagedPaintDevice &device, const exchange::ExportSource &sourc
             std::vector<Run> runs{{name, Run::Bold}};
             const QStringList meaning = itemsOf(source, source.listValue(e, 0));
             if (!meaning.isEmpty())
-                runs.push_back({QStringLiteral(" — ") + meaning.join(QStringLiteral("; "))});
+                runs.push_back({QString::fromUtf8(pagestyle::kMeaningDash) +
+                                meaning.join(QString::fromUtf8(pagestyle::kMeaningSeparator))});
             pages.paragraph(runs, pages.body(), 0, 0);
-            static const QString kLabels[] = {QStringLiteral("Синонимы: "),
-                                              QStringLiteral("Антонимы: ")};
             for (int list = 1; list <= 2; ++list) {
                 const QStringList items = itemsOf(source, source.listValue(e, list));
                 if (!items.isEmpty())
                     pages.paragraph(
-                        {{kLabels[list - 1], Run::Italic}, {items.join(QStringLiteral(", "))}},
+                        {{QString::fromUtf8(pagestyle::kListLabels[list - 1]), Run::Italic},
+                         {items.join(QString::fromUtf8(pagestyle::kListSeparator))}},
                         pages.body(), indent, 0);
             }
         } else {
             if (!expressions) {
                 expressions = true;
-                pages.heading(QStringLiteral("Выражения"));
+                pages.heading(QString::fromUtf8(pagestyle::kExpressionsHeading));
             }
             std::vector<Run> runs{{name, Run::Bold}};
             const QStringList explanation = itemsOf(source, source.listValue(e, 0));
             if (!explanation.isEmpty())
-                runs.push_back({QStringLiteral(" — ") + explanation.join(QStringLiteral("; "))});
+                runs.push_back({QString::fromUtf8(pagestyle::kMeaningDash) +
+                                explanation.join(QString::fromUtf8(pagestyle::kMeaningSeparator))});
             pages.paragraph(runs, pages.body(), 0, 0);
         }
         pages.space(gap);
@@ -204,6 +222,13 @@ void paintEntries(QPagedPaintDevice &device, const exchange::ExportSource &sourc
 
 exchange::Output writePdf(const exchange::ExportSource &source, exchange::Progress *progress)
 {
+    if (std::optional<exchange::Output> direct = writePdfDirect(source, progress))
+        return std::move(*direct);
+    return writePdfWithQt(source, progress);
+}
+
+exchange::Output writePdfWithQt(const exchange::ExportSource &source, exchange::Progress *progress)
+{
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -211,9 +236,8 @@ exchange::Output writePdf(const exchange::ExportSource &source, exchange::Progre
         QPdfWriter pdf(&buffer);
         pdf.setTitle(source.title());
         pdf.setCreator(programname::title());
-        pdf.setResolution(300);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(18, 15, 15, 15), QPageLayout::Millimeter));
+        pdf.setResolution(pagestyle::kPdfResolution);
+        pdf.setPageLayout(pagestyle::pdfLayout());
         paintEntries(pdf, source, progress);
     }
     exchange::checkCancel(progress);

@@ -71,8 +71,6 @@ struct Cp1251 {
     /// Folding keeps a name's length in bytes, so a name that folds equal
     /// to another is just as long.
     static constexpr bool kFoldKeepsLength = true;
-    /// Hashing a name costs about what filing it in the index does.
-    static constexpr bool kHashesSlowly = false;
     static bool equalsFolded(QByteArrayView a, QByteArrayView b) noexcept;
 };
 
@@ -81,8 +79,6 @@ struct Utf8 {
     static constexpr TextEncoding kEncoding = TextEncoding::Utf8;
     /// «K» (U+212A) folds to «k»: names of other lengths may be one name.
     static constexpr bool kFoldKeepsLength = false;
-    /// Decoding and folding make hashing a name cost more than filing it.
-    static constexpr bool kHashesSlowly = true;
     static bool equalsFolded(QByteArrayView a, QByteArrayView b) noexcept;
 };
 

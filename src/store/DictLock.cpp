@@ -8,10 +8,10 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSysInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -69,7 +69,8 @@ bool isHalfWrittenLock(const QLockFile &lock)
 // dead program's id to the next program soon (Wine at once), and the next
 // copy of this program or of a writer beside it has the same name, so the
 // lock would stand until it is old, longer than anyone waits. Where a held
-// lock file cannot be removed, one that can has no owner left.
+// lock file cannot be removed, one that can has no owner left. The machine
+// is named as Qt names it in the file (on Windows not the host name).
 bool isOwnerlessLockOfThisHost(const QLockFile &lock)
 {
     if (!filesys::heldLockFileRefusesRemoval())
@@ -77,7 +78,22 @@ bool isOwnerlessLockOfThisHost(const QLockFile &lock)
     qint64 pid = 0;
     QString host;
     QString app;
-    return lock.getLockInfo(&pid, &host, &app) && host == QSysInfo::machineHostName();
+    return lock.getLockInfo(&pid, &host, &app) && !host.isEmpty() &&
+           host.compare(filesys::lockFileHostName(), Qt::CaseInsensitive) == 0;
+}
+
+// Qt guards its own removal of a stale lock with a second lock file beside
+// it (".rmlock"). A program killed while it held that one leaves it, and by
+// the same reuse of process ids it may never look stale to Qt again. Where a
+// held lock file cannot be removed, the holder of the dictionary's lock
+// removes it: one that is still held stays.
+void removeLeftoverRemovalLock(const QString &lockPath)
+{
+    if (!filesys::heldLockFileRefusesRemoval())
+        return;
+    const QString removalLock = lockPath + QStringLiteral(".rmlock");
+    if (QFileInfo::exists(removalLock))
+        QFile::remove(removalLock);
 }
 
 } // namespace
@@ -172,6 +188,7 @@ DictLock::DictLock(const QString &dictPath)
         throw StoreError(failure::FolderTakesNoLock{dictPath, folder});
     }
     lock_ = std::move(lock);
+    removeLeftoverRemovalLock(lockPathFor(dictPath));
     // Copies are made only under this lock: any still there belong to a save
     // that was killed, and would otherwise pile up.
     removeLeftoverCopies(dictPath);

@@ -54,6 +54,13 @@ class File
     /// Writes all \a size bytes at the current position; a write that the
     /// system cuts short without an error counts as a full disk.
     int write(const char *data, qint64 size);
+    /// From now on, once a big file's bytes pass a few megabytes, what has
+    /// been written is handed to the disk a window at a time while the next
+    /// window is written, rather than all of it at sync(). It only speeds
+    /// the save: sync() still makes it durable, and a failure of the disk
+    /// reported on the way is write()'s. Where the system has no such call,
+    /// nothing changes.
+    void writeBehind();
     int sync();
     /// Gives the file \a facts' owner and group where the system lets this
     /// process do so (silently keeping its own otherwise), then its mode.
@@ -84,7 +91,9 @@ int createEmpty(const QString &path, bool &madeIt);
 
 /// Reads up to \a size bytes from the start of \a file into \a buffer, a
 /// large file in two halves at once where the system reads at an offset
-/// (copying a hundred megabytes out of the cache is worth two cores).
+/// (copying a hundred megabytes out of the cache is worth two cores). The
+/// buffer, fresh memory, gets large pages (see platform::advise) as long as
+/// the system hands them out faster than small ones.
 /// Returns the count read; the file position afterwards is that count.
 long long readFromStart(QFile &file, char *buffer, long long size);
 
@@ -122,6 +131,13 @@ bool isFolderRefusal(int error) noexcept;
 /// would let the owner remove the next holder's file.
 bool heldLockFileRefusesRemoval() noexcept;
 
+/// This machine's name as QLockFile writes it into a lock file: on Windows
+/// the computer name (COMPUTERNAME, in capitals), which is not the host name
+/// that QSysInfo gives (in the case the user typed, longer than 15
+/// characters); elsewhere the host name. Machine names compare without regard
+/// to case.
+QString lockFileHostName();
+
 /// A write past the file size limit then fails (EFBIG) instead of the
 /// system ending the program. Idempotent; the store calls it on its first
 /// load or save, before anything is written.
@@ -139,6 +155,7 @@ namespace platform
 void *allocate(std::size_t bytes);
 void deallocate(void *p, std::size_t bytes) noexcept;
 /// Asks for large pages on an existing block; harmless where unsupported.
+/// Not while the last big read found small pages faster to fill.
 void advise(void *p, std::size_t bytes) noexcept;
 
 /// Gives back to the system the memory that blocks freed since the start

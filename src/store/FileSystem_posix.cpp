@@ -3,7 +3,8 @@
 //
 // The file's divisions:
 //   - paths and descriptors: native(), closeQuietly()
-//   - File: an open descriptor that reports its write, sync and close
+//   - File: an open descriptor that reports its write, sync and close, and
+//     hands a big save to the disk as it goes
 //   - facts, opening and creating: factsOf, openRegular, createNew,
 //     openRegularForReading
 //   - renaming, removing and syncing: rename, remove, syncOpenFile, syncFolder
@@ -18,12 +19,17 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSysInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <thread>
 
@@ -60,7 +66,56 @@ int closeQuietly(int fd) noexcept
 
 struct File::Handle {
     int fd = -1;
+    // Writing behind (see File::writeBehind): how far the bytes have come,
+    // and how far they have been handed to the disk.
+    bool behind = false;
+    qint64 written = 0;
+    qint64 handedOut = 0;
+
+    int afterWrite(qint64 size);
 };
+
+namespace
+{
+#if defined(__linux__)
+// The bytes of a big save handed to the disk at a time.
+constexpr qint64 kBehindWindow = qint64(8) << 20;
+
+// What a failed sync_file_range means: the disk's own failure is the save's,
+// any other answer only that the file system cannot write behind.
+bool isWriteBehindFailure(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == EIO || error == ENOSPC || error == EFBIG;
+}
+#endif
+} // namespace
+
+int File::Handle::afterWrite(qint64 size)
+{
+    written += size;
+#if defined(__linux__)
+    if (!behind || written - handedOut < kBehindWindow)
+        return 0;
+    // Started, not waited for: the disk writes one window while the next is
+    // copied in, and the sync at the end finds little left to do. Waiting
+    // for each window (and letting the old file's cached pages go) was
+    // measured slower where the disk answers late.
+    while (::sync_file_range(fd, off64_t(handedOut), off64_t(written - handedOut),
+                             SYNC_FILE_RANGE_WRITE) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        behind = false;
+        return isWriteBehindFailure(error) ? error : 0;
+    }
+    handedOut = written;
+#endif
+    return 0;
+}
 
 File::File() = default;
 File::~File()
@@ -97,8 +152,15 @@ int File::write(const char *data, qint64 size)
             return ENOSPC;
         data += n;
         size -= n;
+        if (const int error = handle_->afterWrite(n))
+            return error;
     }
     return 0;
+}
+
+void File::writeBehind()
+{
+    handle_->behind = true;
 }
 
 int File::sync()
@@ -270,13 +332,35 @@ int syncFolder(const QString &folder)
     return error;
 }
 
+#if defined(__linux__)
+namespace
+{
+// The kernel's tick, as the resolution of its coarse clock (the clock a
+// file's times are read from), in whole milliseconds rounded up; ten, the
+// longest tick, when it cannot be read or is longer.
+qint64 tickMs() noexcept
+{
+    constexpr qint64 kLongestTick = 10;
+    struct timespec resolution {
+    };
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0 || resolution.tv_sec != 0 ||
+        resolution.tv_nsec <= 0)
+        return kLongestTick;
+    return std::min(kLongestTick, qint64((resolution.tv_nsec + 999'999) / 1'000'000));
+}
+} // namespace
+#endif
+
 qint64 writeTimeGrainMs(const QString &path)
 {
     constexpr qint64 kUnknown = 2000;
 #if defined(__linux__)
     // These keep a file's times to the nanosecond, set from the kernel's
-    // clock as of its last tick: at most ten milliseconds stale (HZ is 100
-    // or more); twice that is the grain. Old ext2 and ext3 inodes keep whole
+    // clock as of its last tick: at most a tick stale, which the coarse
+    // clock's resolution is (ten milliseconds where HZ is 100, four where it
+    // is 250); twice that, and the millisecond a stamp's times are kept in,
+    // is the grain. Where the tick cannot be read, ten milliseconds, the
+    // longest it is, stand for it. Old ext2 and ext3 inodes keep whole
     // seconds on the same kind of file system, which a time with no part of
     // a second betrays (or a second on the dot, one time in a billion: then
     // the grain is taken for coarse, which only costs a read).
@@ -293,7 +377,7 @@ qint64 writeTimeGrainMs(const QString &path)
     case 0x9123683EUL: // Btrfs
     case 0x01021994UL: // tmpfs
     case 0xF2F52010UL: // F2FS
-        return facts.st_mtim.tv_nsec != 0 ? 20 : kUnknown;
+        return facts.st_mtim.tv_nsec != 0 ? 2 * tickMs() + 1 : kUnknown;
     default:
         return kUnknown;
     }
@@ -323,6 +407,11 @@ bool heldLockFileRefusesRemoval() noexcept
 {
     // Nothing stops an unlink while the owner holds its lock.
     return false;
+}
+
+QString lockFileHostName()
+{
+    return QSysInfo::machineHostName();
 }
 
 void keepRunningPastFileSizeLimit() noexcept
@@ -375,6 +464,81 @@ long long readRangeAt(const QFile &file, char *buffer, long long from, long long
     }
     return at;
 }
+
+// Nanoseconds of the steady clock, to time a piece of a read.
+long long nowNs() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A large page costs the system a free run of 2 MiB. Where it has one at
+// hand, a buffer of them fills three times as fast as one of small pages;
+// where it must first make one, moving other memory aside, the same buffer
+// filled four times as slowly, hundreds of milliseconds for a big
+// dictionary, on a busy machine and for minutes at a time. So a read goes
+// in pieces and times each: the two halves start one with large pages and
+// one with small, and every piece after them goes the way that filled
+// faster last, which a slow turn of large pages changes at once. The big
+// arrays made after the read follow what it found last.
+struct PageTimes {
+    std::atomic<long long> largeNsPerMiB{0}; // 0: not yet measured
+    std::atomic<long long> smallNsPerMiB{0};
+};
+
+std::atomic<bool> g_smallPagesFaster{false};
+
+// Two large pages: a slow turn of them costs a few milliseconds at most.
+constexpr long long kPiece = 4LL << 20;
+constexpr std::uintptr_t kLargePageBytes = std::uintptr_t(2) << 20;
+
+void adviseLarge(char *begin, char *end) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto from =
+        (reinterpret_cast<std::uintptr_t>(begin) + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(end) & ~(kLargePageBytes - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
+// readRangeAt in pieces that end on large pages, each given large pages or
+// not as \a times has found faster; the first piece as \a largeFirst says.
+long long readRangeInPieces(const QFile &file, char *buffer, long long from, long long to,
+                            bool largeFirst, PageTimes &times) noexcept
+{
+    long long at = from;
+    bool large = largeFirst;
+    while (at < to) {
+        const auto pieceEnd =
+            (reinterpret_cast<std::uintptr_t>(buffer + at) + kPiece + kLargePageBytes - 1) &
+            ~(kLargePageBytes - 1);
+        const long long end = std::min(
+            to, static_cast<long long>(pieceEnd - reinterpret_cast<std::uintptr_t>(buffer)));
+        if (large)
+            adviseLarge(buffer + at, buffer + end);
+        const long long started = nowNs();
+        const long long stopped = readRangeAt(file, buffer, at, end);
+        if (stopped - at >= (1LL << 20)) {
+            const long long perMiB = std::max(1LL, (nowNs() - started) / ((stopped - at) >> 20));
+            (large ? times.largeNsPerMiB : times.smallNsPerMiB)
+                .store(perMiB, std::memory_order_relaxed);
+        }
+        if (stopped < end)
+            return stopped;
+        at = end;
+        const long long l = times.largeNsPerMiB.load(std::memory_order_relaxed);
+        const long long s = times.smallNsPerMiB.load(std::memory_order_relaxed);
+        if (l && s)
+            large = l <= s;
+    }
+    return at;
+}
 } // namespace
 
 long long readFromStart(QFile &file, char *buffer, long long size)
@@ -383,12 +547,19 @@ long long readFromStart(QFile &file, char *buffer, long long size)
         const long long half = size / 2;
         long long secondEnd = half;
         long long firstEnd = 0;
-        parallel::both([&] { secondEnd = readRangeAt(file, buffer, half, size); },
-                       [&] { firstEnd = readRangeAt(file, buffer, 0, half); });
+        PageTimes times;
+        parallel::both(
+            [&] { secondEnd = readRangeInPieces(file, buffer, half, size, false, times); },
+            [&] { firstEnd = readRangeInPieces(file, buffer, 0, half, true, times); });
+        const long long l = times.largeNsPerMiB.load(std::memory_order_relaxed);
+        const long long s = times.smallNsPerMiB.load(std::memory_order_relaxed);
+        if (l && s)
+            g_smallPagesFaster.store(s < l, std::memory_order_relaxed);
         // A short first half (the file shrank meanwhile) ends the text there.
         const long long got = firstEnd < half ? firstEnd : secondEnd;
         return file.seek(got) ? got : 0;
     }
+    platform::advise(buffer, std::size_t(size));
     long long got = 0;
     while (got < size) {
         const qint64 r = file.read(buffer + got, size - got);
@@ -412,7 +583,9 @@ constexpr std::size_t kWorthIt = std::size_t(8) << 20;
 void advise(void *p, std::size_t bytes) noexcept
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes < kWorthIt)
+    // Where the last big read filled small pages faster, large ones are not
+    // to be had cheaply now.
+    if (bytes < kWorthIt || filesys::g_smallPagesFaster.load(std::memory_order_relaxed))
         return;
     const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kLargePage - 1);

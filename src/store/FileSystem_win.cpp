@@ -177,6 +177,11 @@ int File::write(const char *data, qint64 size)
     return 0;
 }
 
+void File::writeBehind()
+{
+    // The cache manager's lazy writer starts on a big file's pages by itself.
+}
+
 int File::sync()
 {
     return ::FlushFileBuffers(handle_->h) ? 0 : lastError();
@@ -348,6 +353,12 @@ bool isFolderRefusal(int error) noexcept
 bool heldLockFileRefusesRemoval() noexcept
 {
     return true;
+}
+
+QString lockFileHostName()
+{
+    // What Qt's lock file writes on Windows, so that no name lookup is made.
+    return qEnvironmentVariable("COMPUTERNAME");
 }
 
 void keepRunningPastFileSizeLimit() noexcept {}

@@ -43,7 +43,17 @@ template <class Put> bool LineWriter::writeOut(const LineText &lines, Put &&put)
         chunk.push_back('\n');
         return true;
     };
+    // A short run between changed lines goes through the chunk too: a call
+    // of the system for every few lines made a save with changes all over
+    // the file take three times as long as one of the same size in one run.
+    constexpr qsizetype kShortRun = qsizetype(1) << 16;
     auto putRun = [&](qsizetype from, qsizetype to) {
+        if (to - from <= kShortRun) {
+            if (chunk.size() + std::size_t(to - from) > kChunk && !flushChunk())
+                return false;
+            chunk.insert(chunk.end(), base + from, base + to);
+            return true;
+        }
         return flushChunk() && put(base + from, to - from);
     };
     const std::size_t n = lines.spans_.size();

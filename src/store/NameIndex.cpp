@@ -239,59 +239,92 @@ NameIndex::Picked NameIndex::buildWith(const LineText &lines, Pick pick, Pick pi
             fill(from, to, hashes.data());
         }
     } else {
-        // The fill must go in line order on one thread, so the other hashes
-        // the next block meanwhile, into the other of two buffers: both
-        // cores work all along, where hashing a block on both and then
-        // filling it on one left a core idle half the time.
+        // The fill must go in line order on one thread. The other hashes the
+        // next block meanwhile, into the other of two buffers, and the
+        // filling thread, done with its block before the next is hashed,
+        // takes pieces of that one itself: whichever of hashing and filling
+        // takes longer (hashing, most of all for UTF-8 names), both cores
+        // work all along. A piece is a share of a block, claimed in order.
         UninitVector<std::uint64_t> other(kBlock);
         std::uint64_t *const buffers[2] = {hashes.data(), other.data()};
+        constexpr std::size_t kPieces = 8;
+        const std::size_t pieceLines = (kBlock + kPieces - 1) / kPieces;
         // A lock and a condition rather than waits on atomics: the C++
         // library's atomic waits lost a wake-up under MinGW's threads.
         std::mutex mutex;
         std::condition_variable changed;
-        std::size_t hashed = 0; // blocks hashed
-        std::size_t filled = 0; // blocks filled
-        bool stopped = false;   // the fill failed: hash no more
+        std::size_t claimed = 0; // pieces handed out, block by block
+        std::size_t filled = 0;  // blocks filled
+        bool stopped = false;    // the fill failed: hash no more
+        // Pieces hashed of the two blocks that the buffers hold.
+        std::size_t piecesDone[2] = {0, 0};
+        auto piecesOf = [&](std::size_t b) {
+            const std::size_t lines = std::min(total, (b + 1) * kBlock) - b * kBlock;
+            return (lines + pieceLines - 1) / pieceLines;
+        };
+        // Under the lock: hands out the next piece when its block's buffer
+        // is free (block b goes where block b - 2 was, once that is filled).
+        auto claim = [&](std::size_t &block, std::size_t &piece) {
+            const std::size_t b = claimed / kPieces;
+            if (stopped || b >= blocks || b >= filled + 2)
+                return false;
+            block = b;
+            piece = claimed % kPieces;
+            claimed = piece + 1 < piecesOf(b) ? claimed + 1 : (b + 1) * kPieces;
+            return true;
+        };
+        auto hashPiece = [&](std::size_t b, std::size_t piece) {
+            const std::size_t from = b * kBlock + piece * pieceLines;
+            const std::size_t to = std::min({total, (b + 1) * kBlock, from + pieceLines});
+            hashRange(from, to, buffers[b % 2] + piece * pieceLines);
+            {
+                const std::lock_guard lock(mutex);
+                ++piecesDone[b % 2];
+            }
+            changed.notify_all();
+        };
         parallel::both(
             [&] {
-                for (std::size_t b = 0; b < blocks; ++b) {
+                for (;;) {
+                    std::size_t b = 0;
+                    std::size_t piece = 0;
+                    bool got = false;
                     {
-                        // Block b goes where block b - 2 was: wait for its fill.
                         std::unique_lock lock(mutex);
-                        changed.wait(lock, [&] { return stopped || filled + 2 > b; });
-                        if (stopped)
-                            return;
+                        changed.wait(lock, [&] {
+                            return stopped || claimed / kPieces >= blocks ||
+                                   (got = claim(b, piece));
+                        });
                     }
-                    const std::size_t from = b * kBlock;
-                    const std::size_t to = std::min(total, from + kBlock);
-                    if constexpr (Codec::kHashesSlowly) {
-                        // Names that take longer to hash than to file would
-                        // keep the fill waiting: two threads hash each block.
-                        const std::size_t mid = from + (to - from) / 2;
-                        std::uint64_t *const out = buffers[b % 2];
-                        parallel::both([&] { hashRange(mid, to, out + (mid - from)); },
-                                       [&] { hashRange(from, mid, out); });
-                    } else {
-                        hashRange(from, to, buffers[b % 2]);
-                    }
-                    {
-                        const std::lock_guard lock(mutex);
-                        hashed = b + 1;
-                    }
-                    changed.notify_all();
+                    if (!got)
+                        return;
+                    hashPiece(b, piece);
                 }
             },
             [&] {
                 try {
                     for (std::size_t b = 0; b < blocks; ++b) {
-                        {
-                            std::unique_lock lock(mutex);
-                            changed.wait(lock, [&] { return hashed > b; });
+                        for (;;) {
+                            std::size_t hb = 0;
+                            std::size_t piece = 0;
+                            {
+                                std::unique_lock lock(mutex);
+                                if (piecesDone[b % 2] == piecesOf(b))
+                                    break;
+                                if (!claim(hb, piece)) {
+                                    // Every piece of it is being hashed.
+                                    changed.wait(lock,
+                                                 [&] { return piecesDone[b % 2] == piecesOf(b); });
+                                    break;
+                                }
+                            }
+                            hashPiece(hb, piece);
                         }
                         const std::size_t from = b * kBlock;
                         fill(from, std::min(total, from + kBlock), buffers[b % 2]);
                         {
                             const std::lock_guard lock(mutex);
+                            piecesDone[b % 2] = 0;
                             filled = b + 1;
                         }
                         changed.notify_all();

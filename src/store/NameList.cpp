@@ -161,18 +161,11 @@ void NameList::sortRange(std::size_t begin, std::size_t end, bool twoThreads, bo
     const auto first = entries.begin();
     const auto last = first + std::ptrdiff_t(n);
     if (twoThreads) {
-        const std::size_t half = n / 2;
-        const auto mid = first + std::ptrdiff_t(half);
-        parallel::both(
-            [&] {
-                makeKeys(half, n);
-                std::sort(mid, last, less);
-            },
-            [&] {
-                makeKeys(0, half);
-                std::sort(first, mid, less);
-            });
-        std::inplace_merge(first, mid, last, less);
+        // Split in place rather than two halves merged, whose buffer took
+        // half the bucket: a real dictionary's commonest letter, «п» in
+        // Russian, begins more than an eighth of its words.
+        parallel::both([&] { makeKeys(n / 2, n); }, [&] { makeKeys(0, n / 2); });
+        parallel::sortOnBoth(first, last, less);
     } else {
         makeKeys(0, n);
         std::sort(first, last, less);

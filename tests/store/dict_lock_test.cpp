@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,10 +21,6 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 using namespace std::chrono_literals;
 
@@ -192,20 +188,36 @@ TEST_F(DictLockTest, LockOfAKilledProgramIsTakenOverAtOnce)
 // Windows gives a dead program's process id to a new program soon, Wine at
 // once: a killed writer's lock then names a running program of the same name
 // (here this one), which Qt takes for its live owner until the lock is old.
+// So may the second lock file that Qt takes while it removes a stale one, if
+// its taker was killed meanwhile.
 TEST_F(DictLockTest, LockOfADeadOwnerWhoseIdARunningNamesakeHasIsTakenOverAtOnce)
 {
 #ifndef Q_OS_WIN
     GTEST_SKIP() << "a lock file that its owner holds can be removed here, so only Qt's own "
                     "check of the owner's process tells a live lock";
 #else
-    wchar_t self[MAX_PATH] = {};
-    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-    const QString name = QFileInfo(QString::fromWCharArray(self)).completeBaseName();
-    leaveForeignLock(QByteArray::number(QCoreApplication::applicationPid()) + '\n' + name.toUtf8() +
-                         '\n' + QSysInfo::machineHostName().toUtf8() + '\n',
-                     0s);
+    // The lock file exactly as Qt writes it for this process: its id, its
+    // name and the machine named as Qt names it there.
+    QByteArray contents;
+    {
+        QLockFile own(lockPath);
+        ASSERT_TRUE(own.tryLock(0));
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents = file.readAll();
+    }
+    ASSERT_FALSE(QFileInfo::exists(lockPath));
+    ASSERT_TRUE(contents.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'))
+        << contents.constData();
+    const QString removalLock = lockPath + QStringLiteral(".rmlock");
+    for (const QString &left : {lockPath, removalLock}) {
+        QFile file(left);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(contents), contents.size());
+    }
     EXPECT_NO_THROW(BriefLock lock(path));
     EXPECT_FALSE(QFileInfo::exists(lockPath));
+    EXPECT_FALSE(QFileInfo::exists(removalLock));
 
     // While the owner holds its file, the same lock is its owner's.
     QProcess holder;

@@ -7,6 +7,7 @@
 #include "store/DictionaryFile.h"
 #include "store/Parallel.h"
 #include "store/export/CsvExport.h"
+#include "store/export/ExportOutput.h"
 #include "store/import/Import.h"
 #include "store/import/TableReader.h"
 
@@ -133,6 +134,40 @@ TEST_F(ImportFile, PreviewCountsNewDifferingAndSame)
     EXPECT_EQ(p.same, 1);
     // The preview writes nothing.
     EXPECT_EQ(readFile(dictPath), kMine);
+}
+
+// An entry is the same when the dictionary's list reads as the file's items,
+// whatever bytes spell it (no last ";", a last lone character, an empty
+// item), in either encoding.
+TEST_F(ImportFile, PreviewReadsAListAsTheEntryShowsIt)
+{
+    const struct {
+        const char *value; // the meaning line's value
+        const char *cell;  // the file's meaning cell
+        bool same;
+    } cases[] = {
+        {"здание;жилище;", "здание\nжилище", true},
+        {"здание;жилище", "здание\nжилище", true},
+        {"здание;ж", "здание", true},
+        {"здание;;", "здание", true},
+        {";здание;", "\nздание", true},
+        {"здание;жилище;", "здание", false},
+        {"здание;", "здание\nжилище", false},
+        {"здание;жилище", "здание\nжилищ", false},
+        {"здание; жилище;", "здание\nжилище", false},
+    };
+    for (const bool utf8Dictionary : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.value) + (utf8Dictionary ? " utf-8" : " cp1251"));
+            const QString text =
+                QStringLiteral("дом= \r\nдомDesc=%1\r\n").arg(QString::fromUtf8(c.value));
+            open(utf8Dictionary ? text.toUtf8() : cp(text));
+            const exchange::ImportPlan p =
+                plan(kHeader + utf8("слово,дом,\"") + utf8(c.cell) + utf8("\",,,\r\n"));
+            EXPECT_EQ(p.same, c.same ? 1 : 0);
+            EXPECT_EQ(p.differing, c.same ? 0 : 1);
+        }
+    }
 }
 
 struct ChoiceCase {
@@ -298,34 +333,213 @@ TEST_F(ImportFile, CsvExportImportedIntoAnEmptyDictionaryIsTheSameDictionary)
     }
 }
 
+// Every entry of a dictionary (its meaning, synonyms, antonyms, or its
+// explanation) as another dictionary holds it.
+void expectSameEntries(const LineList &before, const LineList &after)
+{
+    const dict::EntryLines a = dict::entryLines(before);
+    const dict::EntryLines b = dict::entryLines(after);
+    ASSERT_EQ(a.words.size(), b.words.size());
+    ASSERT_EQ(a.expressions.size(), b.expressions.size());
+    for (const std::uint32_t i : a.words) {
+        const QByteArrayView w = before.nameAt(i);
+        EXPECT_TRUE(dict::hasWord(after, w)) << visible(w);
+        const dict::WordEntry x = dict::findWord(before, w);
+        const dict::WordEntry y = dict::findWord(after, w);
+        EXPECT_EQ(x.meaning, y.meaning) << visible(w);
+        EXPECT_EQ(x.synonyms, y.synonyms) << visible(w);
+        EXPECT_EQ(x.antonyms, y.antonyms) << visible(w);
+    }
+    for (const std::uint32_t i : a.expressions) {
+        const QByteArrayView n = before.nameAt(i);
+        const QByteArrayView e = n.first(n.size() - 3);
+        EXPECT_EQ(dict::findExpression(before, e), dict::findExpression(after, e)) << visible(e);
+    }
+}
+
+// The export's TSV (the name, then the entry as one line of HTML), written
+// to its file and imported from it into an empty dictionary: every entry as
+// it was, the HTML's own characters, the commas inside a synonym and the
+// meaning's lines included, and the expressions as expressions.
+TEST_F(ImportFile, TsvExportImportedIntoAnEmptyDictionaryIsTheSameDictionary)
+{
+    for (const bool utf8Dictionary : {false, true}) {
+        SCOPED_TRACE(utf8Dictionary);
+        const QString text = QStringLiteral(
+            "дом= \r\nдомDesc=здание <в три этажа>;;жилище & \"родное\";\r\n"
+            "домSin=изба;хата, \"дача\";&amp;;\r\nдомAnt=улица;\r\nЁж= \r\nёжик= \r\n"
+            "ёжикSin=ёж;\r\nA&B= \r\nA&BAnt=<b>x</b>;\r\nxVir= \r\nxVirAnt=y;\r\n"
+            "в путьVir=пожелание;<br>;\r\nа, б; вVir=\"тире\";запятые, точки;\r\n"
+            "словоDesc=просто;\r\nслово= \r\n");
+        const QByteArray original = utf8Dictionary ? text.toUtf8() : cp(text);
+        open(original);
+        exchange::ExportSource exported(file.lines(), QStringLiteral("d"));
+        exported.collect();
+        const QString tsvPath = dir.filePath(QStringLiteral("d.tsv"));
+        exchange::writeOutput(exchange::writeTsv(exported), tsvPath, false);
+
+        writeFile(dictPath, utf8Dictionary ? QByteArray("\xEF\xBB\xBF") : QByteArray());
+        file.open(dictPath);
+        const exchange::ImportSource source =
+            exchange::readImportSource(exchange::ImportFormat::Tsv, tsvPath);
+        EXPECT_EQ(source.layout, QStringLiteral("имя и запись в HTML"));
+        const exchange::ImportPlan p = exchange::planImport(file.lines(), source);
+        EXPECT_EQ(p.fresh, 8);
+        exchange::importInto(file, p, exchange::OnConflict::Keep);
+
+        LineList before;
+        before.setText(original);
+        expectSameEntries(before, file.lines());
+        // And read back against the dictionary it came from, all the same.
+        open(original);
+        const exchange::ImportPlan again = exchange::planImport(file.lines(), source);
+        EXPECT_EQ(again.same, 8);
+        EXPECT_EQ(again.fresh + again.differing, 0);
+    }
+}
+
+// A TSV of the spreadsheets' kind (no mark, or a header) keeps its text as it
+// stands: no HTML in it is read.
+TEST_F(ImportFile, TsvWithoutTheExportsMarkKeepsItsTextAsItStands)
+{
+    open(cp("кот= \r\n"));
+    const exchange::ImportPlan p =
+        plan(utf8("лес\tдеревья<br>&amp;<b>Синонимы:</b> бор\r\n"), exchange::ImportFormat::Tsv);
+    exchange::importInto(file, p, exchange::OnConflict::Keep);
+    EXPECT_EQ(readFile(dictPath),
+              cp("кот= \r\nлес= \r\nлесDesc=деревья<br>&amp;<b>Синонимы:</b> бор;\r\n"));
+}
+
+// A TSV of the export's form (marked, two columns) that another program
+// wrote: a line break in a quoted cell parts two items as <br> does, and a
+// list the row has no label for is left as it is, whatever the choice.
+TEST_F(ImportFile, TsvOfTheExportsFormLeavesTheListsItDoesNotShow)
+{
+    open(cp("дом= \r\nдомDesc=здание;\r\nдомSin=изба;\r\n"));
+    const exchange::ImportPlan p =
+        plan(kBom + utf8("дом\t\"жилище\nкров\"\r\nлес\tдеревья<br><b>Антонимы:</b> поле\n\r\n"),
+             exchange::ImportFormat::Tsv);
+    exchange::importInto(file, p, exchange::OnConflict::Take);
+    EXPECT_EQ(readFile(dictPath), cp("дом= \r\nдомDesc=жилище;кров;\r\nдомSin=изба;\r\nлес= "
+                                     "\r\nлесDesc=деревья;\r\nлесAnt=поле;\r\n"));
+}
+
+// Two new entries that would write a line of one name (a word and another's
+// list, a word and an expression's line), in any case and in either order,
+// are written one by one, as the second must meet the first: the import is
+// refused, naming the second, whichever way it was to be written.
+TEST_F(ImportFile, NewEntriesOfOneLineMeetAsWhenWrittenOneByOne)
+{
+    const QByteArray mine = cp("кот= \r\n");
+    const struct {
+        const char *name;
+        QByteArray table;
+        const char *line; // the second entry's
+    } cases[] = {
+        {"WordThenItsMeaningAsAWord", utf8("лес,деревья\r\nЛЕСdesc,слово\r\n"), "строка 2"},
+        {"WordAsAMeaningThenItsWord", utf8("лесDesc,слово\r\nЛес,деревья\r\n"), "строка 2"},
+        {"ExpressionThenItsLineAsAWord",
+         kHeader +
+             utf8("выражение,\"в путь\",,,,\"пожелание\"\r\nслово,\"в путьvir\",\"x\",,,\r\n"),
+         "строка 3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString messages[2];
+        for (const bool oneByOne : {false, true}) {
+            exchange::importOneByOne = oneByOne;
+            open(mine);
+            try {
+                exchange::importInto(file, plan(c.table), exchange::OnConflict::Keep);
+                ADD_FAILURE() << "no refusal";
+            } catch (const StoreError &e) {
+                messages[oneByOne] = e.message();
+            }
+            EXPECT_EQ(readFile(dictPath), mine);
+        }
+        exchange::importOneByOne = false;
+        EXPECT_EQ(messages[0], messages[1]);
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.line))) << messages[0].toStdString();
+    }
+}
+
+// The write asks how far it has got while it makes the lines and once more
+// just before the save: a «stop» at any of those asks leaves the file's
+// bytes, the journal and the loaded lines as they were; past the last ask
+// nothing stops it, and the file is whole.
+TEST_F(ImportFile, WriteStoppedBeforeTheSaveLeavesTheFileAsItWas)
+{
+    QByteArray table;
+    for (int i = 0; i < 5000; ++i)
+        table += QStringLiteral("слово%1,значение %1\r\n").arg(i).toUtf8();
+    std::vector<int> asked;
+    open(kMine);
+    const exchange::ImportPlan p = plan(table);
+    exchange::importInto(file, p, exchange::OnConflict::Keep, [&](int permille) {
+        asked.push_back(permille);
+        return true;
+    });
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_EQ(asked.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
+    const QByteArray written = *readFile(dictPath);
+    EXPECT_TRUE(written.startsWith(kMine));
+    EXPECT_TRUE(written.endsWith(cp("слово4999= \r\nслово4999Desc=значение 4999;\r\n")));
+
+    for (std::size_t stop = 0; stop < asked.size(); ++stop) {
+        SCOPED_TRACE(stop);
+        open(kMine);
+        std::size_t calls = 0;
+        EXPECT_THROW(exchange::importInto(file, p, exchange::OnConflict::Keep,
+                                          [&](int) { return calls++ != stop; }),
+                     exchange::ImportCancelled);
+        EXPECT_EQ(calls, stop + 1);
+        EXPECT_EQ(readFile(dictPath), kMine);
+        EXPECT_EQ(file.journal().undoable(), 0u);
+        EXPECT_EQ(file.lines().text(), kMine);
+    }
+}
+
 // The entries appended at once and the entries written one by one give the
 // same file, whatever the dictionary holds of them.
 TEST_F(ImportFile, AppendedAtOnceAsWrittenOneByOne)
 {
     const QByteArray mine = cp("дом= \r\nдомDesc=здание;\r\nлесSin=бор;\r\nкот=зверь\r\nx=1\r\n"
-                               "в путьVir=пожелание;\r\n");
+                               "в путьVir=пожелание;\r\nКит= \r\nКитDesc=зверь;\r\nКитSin=рыба;\r\n"
+                               "идтиVir=шагать;\r\nель= \r\nельSin=пихта;\r\n");
     QByteArray table = kBom + kHeader;
+    table += utf8("слово,\"кит\",\"зверь\nморской\",,,\r\n"); // differs, in another case
     for (int i = 0; i < 20; ++i)
         table +=
             QStringLiteral("слово,\"слово%1\",\"значение %1\",\"синоним%1\",,\r\n").arg(i).toUtf8();
-    table += utf8("слово,\"дом\",\"жилище\",,,\r\n"           // differs
+    table += utf8("слово,\"дом\",\"жилище\",,\"улица\",\r\n"  // differs, a list it lacks
                   "слово,\"лес\",\"деревья\",,,\r\n"          // a stale list of its own
                   "слово,\"Ёж\",,,\"заяц\",\r\n"              // new
                   "выражение,\"в путь\",,,,\"пожелание\"\r\n" // the same
-                  "выражение,\"в море\",,,,\"далеко\"\r\n");
+                  "выражение,\"идти\",,,,\"бежать\"\r\n"      // differs
+                  "слово,\"ель\",\"дерево\",,,\r\n"           // differs, its synonyms emptied
+                  "выражение,\"в море\",,,,\"далеко\"\r\n"
+                  "слово,\"Дом2\",\"x\",,,\r\n");
     for (const exchange::OnConflict choice :
          {exchange::OnConflict::Keep, exchange::OnConflict::Take, exchange::OnConflict::Join}) {
-        std::optional<QByteArray> bytes[2];
-        for (const bool oneByOne : {false, true}) {
-            exchange::importOneByOne = oneByOne;
+        // At once with what the preview found, at once looked up again, one
+        // by one.
+        std::optional<QByteArray> bytes[3];
+        for (int way = 0; way < 3; ++way) {
+            exchange::importOneByOne = way == 2;
             open(mine);
-            exchange::importInto(file, plan(table), choice);
-            bytes[oneByOne] = readFile(dictPath);
+            exchange::ImportPlan p = plan(table);
+            if (way == 0)
+                p.linesVersion = file.linesVersion();
+            exchange::importInto(file, p, choice);
+            bytes[way] = readFile(dictPath);
             file.undo();
             EXPECT_EQ(readFile(dictPath), mine);
         }
         exchange::importOneByOne = false;
-        EXPECT_EQ(bytes[0], bytes[1]) << int(choice);
+        EXPECT_EQ(bytes[0], bytes[2]) << int(choice) << visible(*bytes[0]) << "\n"
+                                      << visible(*bytes[2]);
+        EXPECT_EQ(bytes[1], bytes[2]) << int(choice);
     }
 }
 
@@ -337,17 +551,21 @@ TEST_F(ImportFile, OneThreadOrTwoGiveTheSamePlanAndTheFirstRefusal)
     QByteArray table;
     for (int i = 0; i < 40; ++i)
         table += QStringLiteral("слово%1,значение %1\r\n").arg(i).toUtf8();
-    std::vector<exchange::PlannedEntry> plans[2];
+    exchange::ImportPlan plans[2];
     for (const std::size_t threshold : {std::size_t(1), std::size_t(1) << 30}) {
         const parallel::ScopedThreshold forced(threshold);
-        plans[threshold == 1] = plan(table).entries;
+        plans[threshold == 1] = plan(table);
         EXPECT_TRUE(storetest::tookForcedPath(forced, threshold));
     }
-    ASSERT_EQ(plans[0].size(), 40u);
-    for (std::size_t i = 0; i < plans[0].size(); ++i) {
-        EXPECT_EQ(plans[0][i].name, plans[1][i].name);
-        EXPECT_EQ(plans[0][i].lists, plans[1][i].lists);
-        EXPECT_EQ(plans[0][i].line, plans[1][i].line);
+    ASSERT_EQ(plans[0].entries.size(), 40u);
+    ASSERT_EQ(plans[1].entries.size(), 40u);
+    for (std::size_t i = 0; i < plans[0].entries.size(); ++i) {
+        const exchange::PlannedEntry &a = plans[0].entries[i];
+        const exchange::PlannedEntry &b = plans[1].entries[i];
+        EXPECT_EQ(plans[0].nameOf(a), plans[1].nameOf(b));
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(plans[0].listOf(a, k), plans[1].listOf(b, k)) << i << k;
+        EXPECT_EQ(a.line, b.line);
     }
     QByteArray bad = table;
     bad.replace("значение 5\r\n", "значение 🌲\r\n");

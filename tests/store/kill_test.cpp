@@ -141,7 +141,7 @@ TEST_F(KilledSave, RandomKillsDuringSavesCorruptNothingAndLeaveNoCopyBehind)
         writer.start(
             QStringLiteral(DICT_WRITER),
             {QStringLiteral("add"), path, QString::fromLatin1(prefix), QStringLiteral("1000")});
-        ASSERT_TRUE(writer.waitForStarted(30000));
+        ASSERT_TRUE(writer.waitForStarted(30000)) << writer.errorString().toStdString();
         QThread::msleep(50 + QRandomGenerator::global()->bounded(400u));
         killNow(writer);
 

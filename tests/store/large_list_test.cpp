@@ -171,6 +171,29 @@ TEST(LargeList, LoadOnOneOrTwoThreadsMatchesAPlainReading)
     }
 }
 
+TEST(LargeList, AFileOfManyPiecesReadsWholeOnOneOrTwoThreads)
+{
+    // Read in pieces of a few megabytes, each half on its own thread: a
+    // file of several pieces, of an odd size, comes in byte for byte.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pieces.dic"));
+    QByteArray text;
+    for (int i = 0; text.size() < (19 << 20) + 7; ++i)
+        text += "n" + QByteArray::number(i) + "=v" + QByteArray::number(i * 7) + "\r\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+    file.close();
+    for (const std::size_t threshold : {std::numeric_limits<std::size_t>::max(), std::size_t(0)}) {
+        SCOPED_TRACE(threshold);
+        parallel::ScopedThreshold threads(threshold);
+        LineList loaded;
+        loaded.loadFromFile(path);
+        EXPECT_TRUE(loaded.text() == text);
+        EXPECT_TRUE(storetest::tookForcedPath(threads, threshold));
+    }
+}
+
 TEST(LargeList, WordsAndExpressionsMatchAPlainReadingBeforeAndAfterAChange)
 {
     LineList list;

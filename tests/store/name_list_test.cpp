@@ -167,6 +167,40 @@ TEST(NameListWords, SortedLaterOrHeadFirstGiveWhatASortAtOnceGives)
     EXPECT_EQ(entries(later), sorted);
 }
 
+TEST(ParallelSort, SplitAroundASampleGivesWhatOneSortGives)
+{
+    // Entries told apart by their place when their values tie, as the name
+    // lists' entries are: the order is total, so one answer is right.
+    using Entry = std::pair<int, int>;
+    std::mt19937 random(5);
+    const struct {
+        const char *shape;
+        int count;
+        int values; // 0: rising values, -1: falling, else random below this
+    } cases[] = {{"empty", 0, 1},
+                 {"one", 1, 1},
+                 {"two", 2, -1},
+                 {"fewer than the sample", 300, 1000},
+                 {"all alike", 5000, 1},
+                 {"few values", 5000, 3},
+                 {"rising", 5000, 0},
+                 {"falling", 5000, -1},
+                 {"random", 20000, 1 << 30}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        std::vector<Entry> entries;
+        for (int i = 0; i < c.count; ++i)
+            entries.emplace_back(c.values == 0    ? i
+                                 : c.values == -1 ? c.count - i
+                                                  : int(random() % unsigned(c.values)),
+                                 i);
+        std::vector<Entry> expected = entries;
+        std::sort(expected.begin(), expected.end());
+        parallel::sortOnBoth(entries.begin(), entries.end(), std::less<Entry>());
+        EXPECT_EQ(entries, expected);
+    }
+}
+
 TEST(NameListWords, FirstRowsOfAFileInFallingOrder)
 {
     // Every name comes before all seen so far: each one is among the first

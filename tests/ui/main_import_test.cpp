@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,48 @@ TEST_F(ImportWindow, CancelInThePreviewWritesNothing)
     EXPECT_FALSE(seen.choiceEnabled);
     EXPECT_EQ(readFile(dictPath), before);
     EXPECT_FALSE(ui().UndoItem->isEnabled());
+}
+
+// A big import's write shows its bar and «Отмена» (at once here, after half a
+// second for the user): pressed, the file keeps its bytes and no change is
+// noted; left alone, the write ends with every entry in the file.
+TEST_F(ImportWindow, WriteShowsItsProgressAndOtmenaBeforeTheSaveKeepsTheBytes)
+{
+    QByteArray table;
+    for (int i = 0; i < 100000; ++i)
+        table += QStringLiteral("слово%1,значение %1\r\n").arg(i).toUtf8();
+    const QString source = box.writeFile(QStringLiteral("big.csv"), table);
+    const QByteArray before = *readFile(dictPath);
+    TImport::writeProgressDelayMs = 0;
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop);
+        SeenPreview seen;
+        QString barText;
+        ModalScript script;
+        script.then(ModalScript::chooseFile(source))
+            .then(answerPreview(seen, nullptr, QStringLiteral("&Импортировать")))
+            .then([&](QWidget *modal) {
+                auto *bar = qobject_cast<QProgressDialog *>(modal);
+                ASSERT_NE(bar, nullptr) << "not the write's bar";
+                barText = bar->labelText();
+                if (stop)
+                    findButton(bar, QStringLiteral("Отмена"))->click();
+            });
+        main().ImportItemClick();
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(script.boxes().size(), 0) << script.texts().join(u'\n').toStdString();
+        EXPECT_EQ(barText, QStringLiteral("Запись словаря…"));
+        if (stop) {
+            EXPECT_EQ(readFile(dictPath), before);
+            EXPECT_FALSE(ui().UndoItem->isEnabled());
+            EXPECT_EQ(main().panelText(1), QStringLiteral("Слов: 2"));
+        } else {
+            EXPECT_TRUE(readFile(dictPath)->endsWith(
+                cp(QStringLiteral("слово99999= \r\nслово99999Desc=значение 99999;\r\n"))));
+            EXPECT_EQ(main().panelText(1), QStringLiteral("Слов: 100002"));
+        }
+    }
+    TImport::writeProgressDelayMs = 500;
 }
 
 TEST_F(ImportWindow, RefusalShowsFileLineAndReasonAndKeepsTheBytes)

@@ -27,7 +27,9 @@
 #include <QSemaphore>
 #include <QTest>
 
+#include <atomic>
 #include <iostream>
+#include <memory>
 #include <string>
 
 using namespace testsupport;
@@ -373,21 +375,34 @@ TEST_F(Spelling, WithNoHunspellDictionaryNothingIsUnderlinedAndTheWindowSaysWhy)
 TEST_F(Spelling, AKeystrokeWhileALanguageLoadsIsNotHeldUp)
 {
     install(QStringLiteral("ru_RU"), kRussianAff, kRussianDic);
-    QSemaphore release;
-    spell::Speller::setLoadGate([&] { release.acquire(); });
+    // The load stops at the gate until the test lets it go. A keystroke that
+    // waited for the load (or a load run on the window's own thread) would
+    // wait there until the gate gives up: so the proof is that it never does,
+    // however slowly a loaded machine runs the keystrokes themselves.
+    struct Gate {
+        QSemaphore release;
+        std::atomic<bool> reached{false};
+        std::atomic<bool> gaveUp{false};
+    };
+    const auto gate = std::make_shared<Gate>();
+    spell::Speller::setLoadGate([gate] {
+        gate->reached = true;
+        if (!gate->release.tryAcquire(1, 30000))
+            gate->gaveUp = true;
+    });
     struct Ungate {
-        QSemaphore &release;
+        std::shared_ptr<Gate> gate;
         ~Ungate()
         {
-            release.release(8);
+            gate->release.release(8);
             spell::Speller::setLoadGate({});
         }
-    } ungate{release};
+    } ungate{gate};
 
     spell::setLanguagesFor(dictPath, {QStringLiteral("ru_RU")});
-    QElapsedTimer opening;
-    opening.start();
     ASSERT_TRUE(showActive(add()));
+    // The keystrokes come while the load is under way, not before it starts.
+    QTRY_VERIFY_WITH_TIMEOUT(gate->reached, 30000);
     addUi().DescMemo1->setFocus();
     qint64 longest = 0;
     for (const QChar c : QStringLiteral("кошка ")) {
@@ -398,12 +413,14 @@ TEST_F(Spelling, AKeystrokeWhileALanguageLoadsIsNotHeldUp)
         longest = std::max(longest, key.elapsed());
     }
     std::cout << "[ figure ] longest keystroke while loading: " << longest << " ms\n";
-    EXPECT_LT(longest, 50);
+    EXPECT_FALSE(gate->gaveUp) << "a keystroke waited for the language to load";
+    EXPECT_EQ(addUi().DescMemo1->toPlainText(), QStringLiteral("кошка "));
     EXPECT_FALSE(spell::Speller::shared().isReady());
     EXPECT_EQ(underlined(addUi().DescMemo1), QStringList());
 
-    release.release();
+    gate->release.release();
     QTRY_COMPARE(underlined(addUi().DescMemo1), QStringList{QStringLiteral("кошка")});
+    EXPECT_FALSE(gate->gaveUp);
 }
 
 // What the program ships with or finds installed: the Russian and English

@@ -101,7 +101,7 @@ Output writeTsv(const ExportSource &source, Progress *progress)
     return tableOf(source, progress, kBom, [&](std::string &out, const Entry &e) {
         source.appendEscaped(out, e.name, escape);
         out += '\t';
-        appendEntryHtml(out, source, e, Links::None);
+        appendEntryHtml(out, source, e, Links::Readable);
         out += "\r\n";
     });
 }

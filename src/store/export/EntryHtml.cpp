@@ -19,9 +19,32 @@ ExportSource::Escape htmlEscape()
     return table.data();
 }
 
+namespace
+{
+
+// htmlEscape and the comma.
+ExportSource::Escape listItemEscape()
+{
+    static const std::array<const char *, 128> table = [] {
+        std::array<const char *, 128> t{};
+        const ExportSource::Escape html = htmlEscape();
+        for (std::size_t c = 0; c < t.size(); ++c)
+            t[c] = html[c];
+        t[','] = "&#44;";
+        return t;
+    }();
+    return table.data();
+}
+
+} // namespace
+
 void appendEntryHtml(std::string &out, const ExportSource &source, const Entry &entry, Links links)
 {
     const ExportSource::Escape escape = htmlEscape();
+    const ExportSource::Escape itemEscape = links == Links::Readable ? listItemEscape() : escape;
+    const bool italics = links == Links::Readable && entry.kind != Entry::Kind::Word;
+    if (italics)
+        out += "<i>";
     bool lineOpen = false; // whether a line stands before what comes next
     auto newLine = [&] {
         if (lineOpen)
@@ -32,6 +55,8 @@ void appendEntryHtml(std::string &out, const ExportSource &source, const Entry &
         newLine();
         source.appendEscaped(out, item, escape);
     });
+    if (italics)
+        out += "</i>";
     if (entry.kind != Entry::Kind::Word)
         return;
     static constexpr const char *kLabels[] = {"Синонимы:", "Антонимы:"};
@@ -54,7 +79,7 @@ void appendEntryHtml(std::string &out, const ExportSource &source, const Entry &
                 source.appendEscaped(out, item, escape);
                 out += "</a>";
             } else {
-                source.appendEscaped(out, item, escape);
+                source.appendEscaped(out, item, itemEscape);
             }
         });
     }

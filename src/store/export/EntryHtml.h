@@ -19,6 +19,11 @@ ExportSource::Escape htmlEscape();
 enum class Links {
     None,  ///< the items as text
     BWord, ///< each item a link "bword://item", as StarDict readers follow them
+    /// The items as text, with what reading the HTML back needs: a comma in
+    /// an item of the synonyms or antonyms as "&#44;" (a comma and a space
+    /// part the items), an expression's explanation in italics (<i>...</i>)
+    /// where a word's meaning is upright.
+    Readable,
 };
 
 /// \a entry of \a source as HTML, appended to \a out: no line break in it.

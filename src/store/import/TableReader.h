@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -58,5 +59,43 @@ using ImportProgress = std::function<bool(int permille)>;
 /// TSV file. Throws as the header says.
 Table readTable(const QByteArray &bytes, const QString &path, bool tabs,
                 const ImportProgress &progress = {});
+
+// The same reading without a string per cell, for a big import: the text in
+// UTF-8 and each row's cells as runs of its bytes.
+
+/// A table file's text in UTF-8, however the file encoded it.
+struct TableText {
+    QByteArray utf8;
+    /// As Table::encoding.
+    QString encoding;
+    /// Whether the file began with a byte-order mark.
+    bool marked = false;
+};
+/// The text of the table file \a bytes. Throws StoreError
+/// (DictionaryTooLarge) for text past what 32-bit offsets reach.
+TableText tableText(QByteArray bytes);
+/// The delimiter of \a utf8 (see above), a tab when \a tabs.
+char delimiterOf(QByteArrayView utf8, bool tabs);
+
+/// A cell: \a size bytes of the scanned text from \a offset.
+struct CellRun {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+/// Called for every row that is not empty with the line it starts on and
+/// its cells.
+using RowSink = std::function<void(qsizetype line, const CellRun *cells, std::size_t count)>;
+
+/// What a scan saw besides the rows.
+struct ScanFacts {
+    /// Whether any cell was in quotes.
+    bool quoted = false;
+};
+
+/// Reads the rows of \a utf8 (from tableText), cells split at \a delimiter,
+/// unquoting each in place: a cell's run stays valid while \a utf8 lives
+/// unchanged. Throws as readTable.
+ScanFacts scanTable(QByteArray &utf8, const QString &path, char delimiter, const RowSink &row,
+                    const ImportProgress &progress = {});
 
 } // namespace exchange
