@@ -1292,10 +1292,15 @@ int benchCheck(const QString &file)
     }
     const double c = percentile(check, 0.5);
     const double s = percentile(sort, 0.5);
+    // Each round's check against the sort run right after it.
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < check.size(); ++k)
+        ratios.push_back(per(check[k], sort[k]));
     const double f = floorBeside(file).second;
     std::printf("findings=%zu digest=%016llx check_ms=%.1f sort_ms=%.1f ratio=%.2f "
-                "floor_work_ms=%.1f check_per_floor=%.3f\n",
-                findings, static_cast<unsigned long long>(digest), c, s, per(c, s), f, per(c, f));
+                "ratio_min=%.3f ratio_max=%.3f floor_work_ms=%.1f check_per_floor=%.3f\n",
+                findings, static_cast<unsigned long long>(digest), c, s, per(c, s),
+                percentile(ratios, 0.0), percentile(ratios, 1.0), f, per(c, f));
     return 0;
 }
 
@@ -1477,8 +1482,14 @@ int benchExport(const QString &formatId, const QString &file)
     }
     const double e = percentile(times, 0.5);
     const double s = percentile(sort, 0.5);
-    std::printf("format=%s entries=%lld export_ms=%.1f sort_ms=%.1f ratio=%.2f\n",
-                qPrintable(formatId), static_cast<long long>(entries), e, s, s > 0 ? e / s : 0.0);
+    // Each round's export against the sort right after it: the spread.
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < times.size(); ++round)
+        ratios.push_back(sort[round] > 0 ? times[round] / sort[round] : 0.0);
+    std::printf("format=%s entries=%lld export_ms=%.1f sort_ms=%.1f ratio=%.2f "
+                "pair_ratios=%.2f/%.2f/%.2f\n",
+                qPrintable(formatId), static_cast<long long>(entries), e, s, s > 0 ? e / s : 0.0,
+                percentile(ratios, 0.0), percentile(ratios, 0.5), percentile(ratios, 1.0));
     return 0;
 }
 

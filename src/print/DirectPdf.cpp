@@ -436,7 +436,7 @@ struct Setup {
             std::string op = kFontNames[std::size_t(kFaceOf[use])];
             op += ' ';
             appendNumber(op, std::llround(px[kSizeOf[use]] * 1000));
-            op += " Tf ";
+            op += " Tf"; // a string follows
             if (op.size() > sizeof tf[use].bytes)
                 return false;
             std::copy(op.begin(), op.end(), tf[use].bytes);
@@ -459,6 +459,7 @@ struct Line {
     Size size = BodySize;
     Use first = Body;      // the font of its first string
     bool setsFont = false; // whether its text starts by setting that font
+    bool quoted = false;   // whether its text starts by moving down a line
     bool heading = false;
 };
 
@@ -650,13 +651,23 @@ class Typesetter
         y_ += l.before;
         if (heading && y_ > 0)
             y_ += setup_.bodySpacing * pagestyle::kSpaceBeforeHeading;
-        const long long lx = std::llround(x * 1000);
-        const long long ly = std::llround((y_ + setup_.ascent[size]) * 1000);
+        // Lines stand on whole pixels (a 300th of an inch): the moves take
+        // fewer digits.
+        const long long lx = std::llround(x) * 1000;
+        const long long ly = std::llround(y_ + setup_.ascent[size]) * 1000;
         y_ += setup_.lineHeight[size];
         l.move = l.text = l.end = std::uint32_t(text.size());
         if (from < to) {
-            if (shown_)
-                appendMove(text, lx - x_, ly - baseline_, setup_.leading);
+            // A line right under the one before it is shown by «'», which
+            // moves down a line first; any other moves by «Td».
+            if (shown_) {
+                if (lx == x_ && ly - baseline_ == setup_.leading) {
+                    l.quoted = true;
+                } else {
+                    text += '\n';
+                    appendMove(text, lx - x_, ly - baseline_, setup_.leading);
+                }
+            }
             shown_ = true;
             x_ = lx;
             baseline_ = ly;
@@ -672,12 +683,22 @@ class Typesetter
             }
             char *d = text.room(room);
             int use = -1;
+            bool firstRun = true;
+            const auto show = [&] {
+                if (firstRun && l.quoted) {
+                    *d++ = ')';
+                    *d++ = '\'';
+                } else {
+                    d = std::copy_n(")Tj", 3, d);
+                }
+                firstRun = false;
+            };
             const Code *codes = setup_.codes.data();
             for (std::size_t k = from; k < to; ++k) {
                 const Char &ch = chars_[k];
                 if (ch.use != use) {
                     if (use >= 0)
-                        d = std::copy_n(")Tj", 3, d);
+                        show();
                     if (use >= 0 || l.setsFont) {
                         const Setup::SetFont &tf = setup_.tf[ch.use];
                         std::memcpy(d, tf.bytes, sizeof tf.bytes);
@@ -690,7 +711,7 @@ class Typesetter
                 std::memcpy(d, code.bytes, sizeof code.bytes);
                 d += code.size;
             }
-            d = std::copy_n(")Tj\n", 4, d);
+            show();
             text.done(d);
             use_ = use;
             l.end = std::uint32_t(text.size());
@@ -763,7 +784,7 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
     // each is a few reads far apart. They are read a few entries ahead, all
     // four at once, so that their waits overlap (a mere prefetch is dropped
     // where the page is not yet mapped in the processor's tables).
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = 16, kBatch = 8;
     unsigned touched = 0;
     const auto prefetch = [&](std::size_t k) {
         if (k >= end)
@@ -772,14 +793,22 @@ void typeset(const Setup &setup, const exchange::ExportSource &source, std::size
         if (!e.name.isEmpty())
             touched += (unsigned char)*e.name.data();
         for (int list = 0; list < 3; ++list) {
-            if (e.values[std::size_t(list)].size)
-                touched += (unsigned char)*source.listValue(e, list).data();
+            if (e.values[std::size_t(list)].size) {
+                // Its first byte and its last, which may lie a line beyond.
+                const QByteArrayView value = source.listValue(e, list);
+                touched += (unsigned char)value.front() + (unsigned char)value.back();
+            }
         }
     };
     for (std::size_t k = begin; k < std::min(end, begin + kAhead); ++k)
         prefetch(k);
     for (std::size_t k = begin; k < end; ++k) {
-        prefetch(k + kAhead);
+        // A batch of entries at a time: the more reads wait together, the
+        // less each costs.
+        if ((k - begin) % kBatch == 0) {
+            for (std::size_t j = k + kAhead; j < k + kAhead + kBatch; ++j)
+                prefetch(j);
+        }
         const Entry &e = entries[k];
         if (e.kind == Entry::Kind::Word) {
             const char32_t first = firstCharacter(e.name, codec);
@@ -909,17 +938,19 @@ void appendPageText(std::string &content, const Setup &setup, const std::vector<
         // first line on the page, or of the block, moves from where this
         // page stands.
         const Line &l = block.lines[k];
+        content += '\n';
+        appendMove(content, std::llround(double(l.x)) * 1000 - x,
+                   std::llround(double(l.baseline)) * 1000 - y - (l.quoted ? setup.leading : 0),
+                   setup.leading);
         if (!l.setsFont)
             content.append(setup.tf[l.first].bytes, setup.tf[l.first].size);
-        appendMove(content, std::llround(double(l.x) * 1000) - x,
-                   std::llround(double(l.baseline) * 1000) - y, setup.leading);
         const std::size_t end = i1 < block.lines.size() ? block.lines[i1].move : block.text.size();
         content.append(block.text.data() + l.text, end - l.text);
         std::size_t last = i1 - 1;
         while (block.lines[last].text == block.lines[last].end)
             --last;
-        x = std::llround(double(block.lines[last].x) * 1000);
-        y = std::llround(double(block.lines[last].baseline) * 1000);
+        x = std::llround(double(block.lines[last].x)) * 1000;
+        y = std::llround(double(block.lines[last].baseline)) * 1000;
     }
 }
 
@@ -1083,7 +1114,7 @@ std::optional<exchange::Output> writePdfDirect(const exchange::ExportSource &sou
                 const std::size_t start = out.size();
                 out += pageHead;
                 appendPageText(out, setup, blocks, pages[p], pageEnd(p));
-                out += "ET\n";
+                out += "\nET\n";
                 const std::string length = std::to_string(out.size() - start);
                 out.replace(lengthAt, length.size(), length);
                 out += "\nendstream\nendobj\n";

@@ -1,12 +1,13 @@
 // DictCheck: one pass over the lines (two halves on two threads for a big
-// dictionary) for the findings about lines and items, then the one-sided
-// pairs from the pairs that pass gathered, and the empty entries.
+// dictionary) for the findings about lines and items, then the empty words,
+// and the one-sided pairs from the pairs that pass gathered.
 //
 // The file's divisions:
-//   - items of a line, the pairs a word's items make, what a thread finds
-//   - LineChecker: the findings of a range of lines, item lookups made a
-//     block at a time
-//   - check: the two halves, then the one-sided pairs and the empty entries
+//   - items of a line, the pairs a word's items make and how they are
+//     judged, what a thread finds
+//   - LineChecker: the findings of a range of lines, the item lookups of
+//     many lines made together
+//   - check: the passes in two halves, the report, then the one-sided pairs
 //   - a finding's item; back links: which to add, how many words change,
 //     adding them
 //   - what a finding shows, as text
@@ -24,6 +25,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -75,6 +77,12 @@ void appendItems(const char *line, QByteArrayView value, std::vector<Item> &out)
         out.push_back(Item{base + std::uint32_t(pos), std::uint32_t(at - pos)});
         pos = at + 1;
     }
+}
+
+// Whether appendItems would find an item in \a value.
+template <class Codec> bool holdsItems(QByteArrayView value)
+{
+    return value.size() > charLength(Codec{}, value.data(), value.data() + value.size());
 }
 
 template <class Codec>
@@ -190,13 +198,58 @@ std::vector<std::uint8_t> pairVerdicts(const UninitVector<Pair> &pairs, std::siz
     return verdicts;
 }
 
+// A list that one thread fills: in blocks that grow up to sixteen
+// megabytes, in the store's large pages, and never move.
+template <class T> class Blocks
+{
+  public:
+    void push_back(const T &v)
+    {
+        if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+            const std::size_t room =
+                blocks_.empty() ? 1024 : std::min(2 * blocks_.back().capacity(), kMostInBlock);
+            blocks_.emplace_back().reserve(room);
+        }
+        blocks_.back().push_back(v);
+        ++size_;
+    }
+    std::size_t size() const noexcept { return size_; }
+    /// Calls \a f with each, in order, freeing them on the way.
+    template <class F> void drain(F &&f)
+    {
+        for (UninitVector<T> &block : blocks_) {
+            for (const T &v : block)
+                f(v);
+            UninitVector<T>().swap(block);
+        }
+        blocks_.clear();
+        size_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kMostInBlock = (std::size_t(16) << 20) / sizeof(T);
+    std::vector<UninitVector<T>> blocks_;
+    std::size_t size_ = 0;
+};
+
+// An item that names no word, as the line pass keeps it: the entry and the
+// list are the line's owner and field.
+struct Missing {
+    std::uint32_t line;
+    std::uint32_t itemAt;
+    std::uint32_t itemLength;
+};
+
 // What one thread finds. Its arrays grow in the store's large pages: on a
 // big dictionary with many findings, growing them page by page cost more
-// page faults than the findings cost to find.
+// page faults than the findings cost to find. The items that name no word
+// are most of the findings of a big dictionary, hundreds of megabytes: they
+// are kept at half a finding's size, in blocks, as every megabyte a check
+// takes fresh from the system is zeroed first.
 struct Half {
-    std::array<UninitVector<Finding>, kKinds> found;
+    std::array<UnwrittenVector<Finding>, kKinds> found;
+    Blocks<Missing> missing;
     UninitVector<Pair> pairs;
-    UninitVector<std::uint32_t> filled; // words with a non-empty list
 };
 
 bool isOrphanName(QByteArrayView name)
@@ -208,9 +261,12 @@ bool isOrphanName(QByteArrayView name)
     return false;
 }
 
-// Lines whose item lookups are made together, so that their waits on
+// Lines whose antonym lines are fetched together, so that their waits on
 // memory overlap.
 constexpr std::size_t kBlock = 256;
+// The most item lookups, and lines, whose lookups go together.
+constexpr std::size_t kBatch = std::size_t(1) << 21;
+constexpr std::size_t kBatchLines = std::size_t(1) << 20;
 
 // A list line of synonyms or antonyms whose items wait for their lookups.
 struct Pending {
@@ -228,25 +284,30 @@ struct Pending {
 template <class Codec> class LineChecker
 {
   public:
-    LineChecker(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf, Half &half)
-        : snap_(snap), lines_(snap.lines()), antonymsOf_(antonymsOf), half_(half)
+    LineChecker(const DictSnapshot &snap, const UninitVector<std::uint32_t> &antonymsOf,
+                std::uint8_t *filled, Half &half)
+        : snap_(snap), lines_(snap.lines()), antonymsOf_(antonymsOf), filled_(filled), half_(half)
     {
     }
 
     void check(std::size_t from, std::size_t to, Progress *progress, bool reports)
     {
-        for (std::size_t block = from; block < to; block += kBlock) {
-            if ((block - from) % kStride == 0 && progress) {
-                if (progress->cancel.load(std::memory_order_relaxed))
-                    throw DictSnapshot::Cancelled{};
-                if (reports)
-                    progress->permille.store(
-                        500 + int(500 * (block - from) / std::max<std::size_t>(1, to - from)),
-                        std::memory_order_relaxed);
-            }
-            const std::size_t end = std::min(to, block + kBlock);
-            for (std::size_t i = block; i < end; ++i)
+        for (std::size_t i = from; i < to;) {
+            // The lookups of many lines go together: a batch that large is
+            // made in the order of the index's table, which it reads in one
+            // pass, where each lookup of a small one waited on memory.
+            const std::size_t end = std::min(to, i + kBatchLines);
+            for (; i < end && asked_.size() < kBatch; ++i) {
+                if ((i - from) % kStride == 0 && progress) {
+                    if (progress->cancel.load(std::memory_order_relaxed))
+                        throw DictSnapshot::Cancelled{};
+                    if (reports)
+                        progress->permille.store(
+                            500 + int(500 * (i - from) / std::max<std::size_t>(1, to - from)),
+                            std::memory_order_relaxed);
+                }
                 look(i);
+            }
             resolve();
         }
     }
@@ -270,6 +331,8 @@ template <class Codec> class LineChecker
         QByteArrayView name;
         QByteArrayView value;
         lines_.split(qsizetype(i), name, value);
+        if (flags & Flag::ExpressionEntry)
+            lookAtExplanation(line, value);
         if (name.isEmpty()) {
             add(Kind::EmptyName, here);
             return;
@@ -296,7 +359,7 @@ template <class Codec> class LineChecker
         appendItems<Codec>(name.data(), value, items_);
         const auto count = std::uint32_t(items_.size() - first);
         if (count > 0)
-            half_.filled.push_back(w);
+            std::atomic_ref<std::uint8_t>(filled_[w]).store(1, std::memory_order_relaxed);
         const List list = listOf(field);
         if (list == List::None) {
             items_.resize(first);
@@ -305,95 +368,136 @@ template <class Codec> class LineChecker
         const char *text = name.data();
         for (std::uint32_t k = first; k < first + count; ++k)
             asked_.push_back(QByteArrayView(text + items_[k].at, items_[k].length));
-        // Whose antonyms the synonyms are compared with is read in resolve():
-        // the word's entry lies anywhere, and its fetch overlaps the block's.
+        // Whose antonyms the synonyms are compared with is read in resolve().
         const bool withAntonyms = list == List::Synonyms && count > 0;
-        if (withAntonyms)
-            cpu::prefetch(&antonymsOf_[w]);
         pending_.push_back(Pending{line, w, list, first, count, withAntonyms ? w : kNone, text,
                                    value.data() + value.size() - text});
     }
 
+    // An expression whose explanation is empty: its own value, or that of
+    // the first line of its name.
+    void lookAtExplanation(std::uint32_t line, QByteArrayView value)
+    {
+        const std::uint32_t first = snap_.first(line);
+        QByteArrayView explanation = value;
+        if (first != line) {
+            QByteArrayView name;
+            lines_.split(first, name, explanation);
+        }
+        if (!holdsItems<Codec>(explanation) || explanation == dict::kWordValue) {
+            Finding f;
+            f.entry = f.line = line;
+            add(Kind::EmptyExpression, f);
+        }
+    }
+
     void resolve()
     {
-        // The antonym lines, found while the lookups run: each wait on
-        // memory is begun for the whole block before it is needed.
-        for (Pending &p : pending_) {
-            if (p.antonyms != kNone) {
-                p.antonyms = antonymsOf_[p.antonyms];
-                if (p.antonyms != kNone)
-                    lines_.prefetchSpan(p.antonyms);
-            }
-        }
         found_.resize(asked_.size());
         lines_.indexesOfNames(asked_.data(), asked_.size(), found_.data());
-        for (const Pending &p : pending_) {
-            if (p.antonyms != kNone)
-                lines_.prefetchLine(p.antonyms);
-        }
+        // The lines in blocks, the antonym lines of each found two blocks
+        // ahead and fetched one block ahead: the word's entry and the
+        // antonym line lie anywhere.
+        const std::size_t blocks = (pending_.size() + kBlock - 1) / kBlock;
+        const auto pendingIn = [&](std::size_t block) {
+            return std::pair(pending_.begin() + qsizetype(block * kBlock),
+                             pending_.begin() +
+                                 qsizetype(std::min(pending_.size(), (block + 1) * kBlock)));
+        };
+        const auto findAntonyms = [&](std::size_t block) {
+            for (auto [p, end] = pendingIn(block); p != end; ++p) {
+                if (p->antonyms != kNone) {
+                    p->antonyms = antonymsOf_[p->antonyms];
+                    if (p->antonyms != kNone)
+                        lines_.prefetchSpan(p->antonyms);
+                }
+            }
+        };
+        const auto fetchAntonyms = [&](std::size_t block) {
+            for (auto [p, end] = pendingIn(block); p != end; ++p) {
+                if (p->antonyms != kNone)
+                    lines_.prefetchLine(p->antonyms);
+            }
+        };
+        for (std::size_t block = 0; block < std::min<std::size_t>(2, blocks); ++block)
+            findAntonyms(block);
+        if (blocks > 0)
+            fetchAntonyms(0);
         std::size_t ask = 0;
-        for (const Pending &p : pending_) {
-            const QByteArrayView text(p.text, p.length);
-            bool self = false;
-            for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
-                const Item &item = items_[k];
-                Finding f;
-                f.entry = p.word;
-                f.line = p.line;
-                f.itemAt = item.at;
-                f.itemLength = item.length;
-                f.list = p.list;
-                qsizetype b = found_[ask++];
-                if constexpr (Codec::kEncoding == TextEncoding::Utf8) {
-                    // A synonym with stress marks names the word spelled
-                    // without them when none is spelled with them.
-                    if (b < 0 || !(snap_.flags(b) & Flag::WordEntry))
-                        b = unmarkedWord(text.sliced(item.at, item.length), b);
-                }
-                // A line a lookup finds is the first of its name: a word
-                // line exactly when its role says it is listed as a word.
-                if (b < 0 || !(snap_.flags(b) & Flag::WordEntry)) {
-                    add(Kind::MissingWord, f);
-                } else if (std::uint32_t(b) == p.word) {
-                    if (!self)
-                        add(Kind::ListsItself, f);
-                    self = true;
-                } else {
-                    half_.pairs.push_back(Pair{p.word, std::uint32_t(b), p.list, f});
-                }
-            }
-            // An item both a synonym and an antonym: the antonyms are the
-            // line a lookup of the word's antonym name finds, when it is
-            // theirs.
-            if (p.antonyms == kNone)
-                continue;
-            const qsizetype ant = p.antonyms;
-            itemsOf<Codec>(lines_, ant, others_);
-            const QByteArrayView antText = lines_.line(ant);
-            for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
-                const QByteArrayView a = text.sliced(items_[k].at, items_[k].length);
-                bool seen = false;
-                for (std::uint32_t e = p.items; e < k && !seen; ++e)
-                    seen = Codec::equalsFolded(a, text.sliced(items_[e].at, items_[e].length));
-                if (seen)
-                    continue;
-                for (const Item &o : others_) {
-                    if (Codec::equalsFolded(a, antText.sliced(o.at, o.length))) {
-                        Finding f;
-                        f.entry = p.word;
-                        f.line = p.line;
-                        f.itemAt = items_[k].at;
-                        f.itemLength = items_[k].length;
-                        f.list = List::Synonyms;
-                        add(Kind::SynonymAndAntonym, f);
-                        break;
-                    }
-                }
-            }
+        for (std::size_t block = 0; block < blocks; ++block) {
+            if (block + 2 < blocks)
+                findAntonyms(block + 2);
+            if (block + 1 < blocks)
+                fetchAntonyms(block + 1);
+            for (auto [p, end] = pendingIn(block); p != end; ++p)
+                resolveLine(*p, ask);
         }
         pending_.clear();
         items_.clear();
         asked_.clear();
+    }
+
+    // The findings of one list line once its items were looked up, from
+    // the \a ask'th answer on.
+    void resolveLine(const Pending &p, std::size_t &ask)
+    {
+        const QByteArrayView text(p.text, p.length);
+        bool self = false;
+        for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
+            const Item &item = items_[k];
+            Finding f;
+            f.entry = p.word;
+            f.line = p.line;
+            f.itemAt = item.at;
+            f.itemLength = item.length;
+            f.list = p.list;
+            qsizetype b = found_[ask++];
+            if constexpr (Codec::kEncoding == TextEncoding::Utf8) {
+                // A synonym with stress marks names the word spelled
+                // without them when none is spelled with them.
+                if (b < 0 || !(snap_.flags(b) & Flag::WordEntry))
+                    b = unmarkedWord(text.sliced(item.at, item.length), b);
+            }
+            // A line a lookup finds is the first of its name: a word
+            // line exactly when its role says it is listed as a word.
+            if (b < 0 || !(snap_.flags(b) & Flag::WordEntry)) {
+                half_.missing.push_back(Missing{p.line, item.at, item.length});
+            } else if (std::uint32_t(b) == p.word) {
+                if (!self)
+                    add(Kind::ListsItself, f);
+                self = true;
+            } else {
+                half_.pairs.push_back(Pair{p.word, std::uint32_t(b), p.list, f});
+            }
+        }
+        // An item both a synonym and an antonym: the antonyms are the
+        // line a lookup of the word's antonym name finds, when it is
+        // theirs.
+        if (p.antonyms == kNone)
+            return;
+        const qsizetype ant = p.antonyms;
+        itemsOf<Codec>(lines_, ant, others_);
+        const QByteArrayView antText = lines_.line(ant);
+        for (std::uint32_t k = p.items; k < p.items + p.itemCount; ++k) {
+            const QByteArrayView a = text.sliced(items_[k].at, items_[k].length);
+            bool seen = false;
+            for (std::uint32_t e = p.items; e < k && !seen; ++e)
+                seen = Codec::equalsFolded(a, text.sliced(items_[e].at, items_[e].length));
+            if (seen)
+                continue;
+            for (const Item &o : others_) {
+                if (Codec::equalsFolded(a, antText.sliced(o.at, o.length))) {
+                    Finding f;
+                    f.entry = p.word;
+                    f.line = p.line;
+                    f.itemAt = items_[k].at;
+                    f.itemLength = items_[k].length;
+                    f.list = List::Synonyms;
+                    add(Kind::SynonymAndAntonym, f);
+                    break;
+                }
+            }
+        }
     }
 
     // The word line of \a item less its stress marks, or \a found.
@@ -408,7 +512,9 @@ template <class Codec> class LineChecker
 
     const DictSnapshot &snap_;
     const LineList &lines_;
-    const std::vector<std::uint32_t> &antonymsOf_;
+    const UninitVector<std::uint32_t> &antonymsOf_;
+    // Both halves may mark one word, whose lists lie in both.
+    std::uint8_t *filled_;
     Half &half_;
     std::vector<Pending> pending_;
     std::vector<Item> items_;
@@ -417,11 +523,13 @@ template <class Codec> class LineChecker
     std::vector<qsizetype> found_;
 };
 
-void checkLines(const DictSnapshot &snap, const std::vector<std::uint32_t> &antonymsOf,
-                std::size_t from, std::size_t to, Half &half, Progress *progress, bool reports)
+void checkLines(const DictSnapshot &snap, const UninitVector<std::uint32_t> &antonymsOf,
+                std::uint8_t *filled, std::size_t from, std::size_t to, Half &half,
+                Progress *progress, bool reports)
 {
     codec::dispatch(snap.lines().encoding(), [&](auto codec) {
-        LineChecker<decltype(codec)>(snap, antonymsOf, half).check(from, to, progress, reports);
+        LineChecker<decltype(codec)>(snap, antonymsOf, filled, half)
+            .check(from, to, progress, reports);
     });
 }
 
@@ -432,41 +540,87 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
     snapshot.prepareRoles(progress ? &progress->cancel : nullptr);
     if (progress)
         progress->permille.store(500, std::memory_order_relaxed);
-    const LineList &lines = snapshot.lines();
-    const auto n = std::size_t(lines.count());
+    const auto n = std::size_t(snapshot.count());
+
+    // Every pass over the lines runs in two halves on a big dictionary.
+    Half first;
+    parallel::OnOwnCacheLine<Half> second;
+    const bool twoThreads = parallel::worthAThread(n);
+    const auto inHalves = [&](auto &&work) {
+        if (twoThreads)
+            parallel::both([&] { work(n / 2, n, second.value); }, [&] { work(0, n / 2, first); });
+        else
+            work(0, n, first);
+    };
 
     // Each word's antonym line, the line a lookup of its name with the
     // suffix finds when that line holds the word's antonyms: the one line
-    // whose role says so, as only the first line of a name has a role.
-    std::vector<std::uint32_t> antonymsOf(n, kNone);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (snapshot.field(qsizetype(i)) == Field::Antonyms)
-            antonymsOf[snapshot.owner(qsizetype(i))] = std::uint32_t(i);
-    }
+    // whose role says so, as only the first line of a name has a role. So
+    // no two lines write one word's place, and the halves may write anywhere.
+    UninitVector<std::uint32_t> antonymsOf(n);
+    UninitVector<std::uint8_t> filled(n); // whether a word has a non-empty list
+    inHalves([&](std::size_t from, std::size_t to, Half &) {
+        std::fill(antonymsOf.begin() + qsizetype(from), antonymsOf.begin() + qsizetype(to), kNone);
+        std::fill(filled.begin() + qsizetype(from), filled.begin() + qsizetype(to), 0);
+    });
+    inHalves([&](std::size_t from, std::size_t to, Half &) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (snapshot.field(qsizetype(i)) == Field::Antonyms)
+                antonymsOf[snapshot.owner(qsizetype(i))] = std::uint32_t(i);
+        }
+    });
+    inHalves([&](std::size_t from, std::size_t to, Half &half) {
+        checkLines(snapshot, antonymsOf, filled.data(), from, to, half, progress, from == 0);
+    });
+    // Empty words: words whose lists are all empty, known once every line
+    // was seen.
+    inHalves([&](std::size_t from, std::size_t to, Half &half) {
+        auto &empty = half.found[std::size_t(Kind::EmptyWord)];
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint8_t flags = snapshot.flags(qsizetype(i));
+            if ((flags & Flag::WordEntry) && (flags & Flag::FirstOfName) && !filled[i]) {
+                Finding f;
+                f.entry = f.line = std::uint32_t(i);
+                empty.push_back(f);
+            }
+        }
+    });
+    UninitVector<std::uint32_t>().swap(antonymsOf);
+    UninitVector<std::uint8_t>().swap(filled);
 
-    Half first;
-    parallel::OnOwnCacheLine<Half> second;
-    if (parallel::worthAThread(n)) {
-        parallel::both(
-            [&] { checkLines(snapshot, antonymsOf, n / 2, n, second.value, progress, false); },
-            [&] { checkLines(snapshot, antonymsOf, 0, n / 2, first, progress, true); });
-        first.pairs.insert(first.pairs.end(), second.value.pairs.begin(), second.value.pairs.end());
-        first.filled.insert(first.filled.end(), second.value.filled.begin(),
-                            second.value.filled.end());
-    } else {
-        checkLines(snapshot, antonymsOf, 0, n, first, progress, true);
-    }
-    // The report's lists, each allocated once at its size.
+    // The report's lists: the first half's taken over, the second's added,
+    // which often fit in the room the first half's grew; the items that name
+    // no word allocated once at their size.
     Report report;
+    auto &missing = report.found[std::size_t(Kind::MissingWord)];
+    missing.resize(first.missing.size() + second.value.missing.size());
+    const auto expand = [&](Half &half, std::size_t at) {
+        half.missing.drain([&](const Missing &m) {
+            Finding &f = missing[at++];
+            f = Finding{};
+            f.entry = snapshot.owner(m.line);
+            f.line = m.line;
+            f.itemAt = m.itemAt;
+            f.itemLength = m.itemLength;
+            f.list = listOf(snapshot.field(m.line));
+        });
+    };
+    const std::size_t secondAt = first.missing.size();
+    if (twoThreads)
+        parallel::both([&] { expand(second.value, secondAt); }, [&] { expand(first, 0); });
+    else
+        expand(first, 0);
     for (std::size_t k = 0; k < std::size_t(kKinds); ++k) {
-        const auto &a = first.found[k];
+        if (k == std::size_t(Kind::MissingWord))
+            continue;
+        auto &into = report.found[k];
+        into.swap(first.found[k]);
         const auto &b = second.value.found[k];
-        report.found[k].reserve(a.size() + b.size());
-        report.found[k].insert(report.found[k].end(), a.begin(), a.end());
-        report.found[k].insert(report.found[k].end(), b.begin(), b.end());
-        UninitVector<Finding>().swap(first.found[k]);
-        UninitVector<Finding>().swap(second.value.found[k]);
+        into.insert(into.end(), b.begin(), b.end());
+        UnwrittenVector<Finding>().swap(second.value.found[k]);
     }
+    first.pairs.insert(first.pairs.end(), second.value.pairs.begin(), second.value.pairs.end());
+    UninitVector<Pair>().swap(second.value.pairs);
 
     // One-sided pairs: A lists B but B does not list A, in the same list.
     // When B lists A in its other list instead, the two disagree: that is a
@@ -481,33 +635,6 @@ Report check(const DictSnapshot &snapshot, Progress *progress)
         Finding f = first.pairs[i].finding;
         f.other = first.pairs[i].b;
         (verdicts[i] == kContradiction ? contradictions : oneSided).push_back(f);
-    }
-
-    // Empty entries: words whose lists are all empty, expressions whose
-    // explanation is.
-    std::vector<bool> filled(n, false);
-    for (std::uint32_t w : first.filled)
-        filled[w] = true;
-    std::vector<Item> items;
-    const auto itemsOfLine = [&](qsizetype line) {
-        codec::dispatch(lines.encoding(),
-                        [&](auto codec) { itemsOf<decltype(codec)>(lines, line, items); });
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t flags = snapshot.flags(qsizetype(i));
-        if ((flags & Flag::WordEntry) && (flags & Flag::FirstOfName) && !filled[i]) {
-            Finding f;
-            f.entry = f.line = std::uint32_t(i);
-            report.found[std::size_t(Kind::EmptyWord)].push_back(f);
-        }
-        if (flags & Flag::ExpressionEntry) {
-            itemsOfLine(snapshot.first(qsizetype(i)));
-            if (items.empty() || lines.valueAt(snapshot.first(qsizetype(i))) == dict::kWordValue) {
-                Finding f;
-                f.entry = f.line = std::uint32_t(i);
-                report.found[std::size_t(Kind::EmptyExpression)].push_back(f);
-            }
-        }
     }
     if (progress)
         progress->permille.store(1000, std::memory_order_relaxed);

@@ -24,6 +24,7 @@
 
 #include "Codec.h"
 #include "DictSnapshot.h"
+#include "UninitVector.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -71,9 +72,11 @@ struct Finding {
     bool operator==(const Finding &) const = default;
 };
 
+// The lists are the store's big arrays: on a big dictionary with millions
+// of findings, allocating them page by page cost more than finding them.
 struct Report {
-    std::array<std::vector<Finding>, kKinds> found;
-    const std::vector<Finding> &of(Kind kind) const { return found[std::size_t(kind)]; }
+    std::array<UnwrittenVector<Finding>, kKinds> found;
+    const UnwrittenVector<Finding> &of(Kind kind) const { return found[std::size_t(kind)]; }
 };
 
 /// Lets another thread follow a check and stop it.

@@ -54,6 +54,13 @@ class File
     /// Writes all \a size bytes at the current position; a write that the
     /// system cuts short without an error counts as a full disk.
     int write(const char *data, qint64 size);
+    /// From now on, once a big file's bytes pass a few megabytes, what has
+    /// been written is handed to the disk a window at a time while the next
+    /// window is written, rather than all of it at sync(). It only speeds
+    /// the save: sync() still makes it durable, and a failure of the disk
+    /// reported on the way is write()'s. Where the system has no such call,
+    /// nothing changes.
+    void writeBehind();
     int sync();
     /// Gives the file \a facts' owner and group where the system lets this
     /// process do so (silently keeping its own otherwise), then its mode.

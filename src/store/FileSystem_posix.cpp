@@ -3,7 +3,8 @@
 //
 // The file's divisions:
 //   - paths and descriptors: native(), closeQuietly()
-//   - File: an open descriptor that reports its write, sync and close
+//   - File: an open descriptor that reports its write, sync and close, and
+//     hands a big save to the disk as it goes
 //   - facts, opening and creating: factsOf, openRegular, createNew,
 //     openRegularForReading
 //   - renaming, removing and syncing: rename, remove, syncOpenFile, syncFolder
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <thread>
 
@@ -64,7 +66,56 @@ int closeQuietly(int fd) noexcept
 
 struct File::Handle {
     int fd = -1;
+    // Writing behind (see File::writeBehind): how far the bytes have come,
+    // and how far they have been handed to the disk.
+    bool behind = false;
+    qint64 written = 0;
+    qint64 handedOut = 0;
+
+    int afterWrite(qint64 size);
 };
+
+namespace
+{
+#if defined(__linux__)
+// The bytes of a big save handed to the disk at a time.
+constexpr qint64 kBehindWindow = qint64(8) << 20;
+
+// What a failed sync_file_range means: the disk's own failure is the save's,
+// any other answer only that the file system cannot write behind.
+bool isWriteBehindFailure(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == EIO || error == ENOSPC || error == EFBIG;
+}
+#endif
+} // namespace
+
+int File::Handle::afterWrite(qint64 size)
+{
+    written += size;
+#if defined(__linux__)
+    if (!behind || written - handedOut < kBehindWindow)
+        return 0;
+    // Started, not waited for: the disk writes one window while the next is
+    // copied in, and the sync at the end finds little left to do. Waiting
+    // for each window (and letting the old file's cached pages go) was
+    // measured slower where the disk answers late.
+    while (::sync_file_range(fd, off64_t(handedOut), off64_t(written - handedOut),
+                             SYNC_FILE_RANGE_WRITE) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        behind = false;
+        return isWriteBehindFailure(error) ? error : 0;
+    }
+    handedOut = written;
+#endif
+    return 0;
+}
 
 File::File() = default;
 File::~File()
@@ -101,8 +152,15 @@ int File::write(const char *data, qint64 size)
             return ENOSPC;
         data += n;
         size -= n;
+        if (const int error = handle_->afterWrite(n))
+            return error;
     }
     return 0;
+}
+
+void File::writeBehind()
+{
+    handle_->behind = true;
 }
 
 int File::sync()
@@ -274,13 +332,35 @@ int syncFolder(const QString &folder)
     return error;
 }
 
+#if defined(__linux__)
+namespace
+{
+// The kernel's tick, as the resolution of its coarse clock (the clock a
+// file's times are read from), in whole milliseconds rounded up; ten, the
+// longest tick, when it cannot be read or is longer.
+qint64 tickMs() noexcept
+{
+    constexpr qint64 kLongestTick = 10;
+    struct timespec resolution {
+    };
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0 || resolution.tv_sec != 0 ||
+        resolution.tv_nsec <= 0)
+        return kLongestTick;
+    return std::min(kLongestTick, qint64((resolution.tv_nsec + 999'999) / 1'000'000));
+}
+} // namespace
+#endif
+
 qint64 writeTimeGrainMs(const QString &path)
 {
     constexpr qint64 kUnknown = 2000;
 #if defined(__linux__)
     // These keep a file's times to the nanosecond, set from the kernel's
-    // clock as of its last tick: at most ten milliseconds stale (HZ is 100
-    // or more); twice that is the grain. Old ext2 and ext3 inodes keep whole
+    // clock as of its last tick: at most a tick stale, which the coarse
+    // clock's resolution is (ten milliseconds where HZ is 100, four where it
+    // is 250); twice that, and the millisecond a stamp's times are kept in,
+    // is the grain. Where the tick cannot be read, ten milliseconds, the
+    // longest it is, stand for it. Old ext2 and ext3 inodes keep whole
     // seconds on the same kind of file system, which a time with no part of
     // a second betrays (or a second on the dot, one time in a billion: then
     // the grain is taken for coarse, which only costs a read).
@@ -297,7 +377,7 @@ qint64 writeTimeGrainMs(const QString &path)
     case 0x9123683EUL: // Btrfs
     case 0x01021994UL: // tmpfs
     case 0xF2F52010UL: // F2FS
-        return facts.st_mtim.tv_nsec != 0 ? 20 : kUnknown;
+        return facts.st_mtim.tv_nsec != 0 ? 2 * tickMs() + 1 : kUnknown;
     default:
         return kUnknown;
     }

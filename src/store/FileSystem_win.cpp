@@ -177,6 +177,11 @@ int File::write(const char *data, qint64 size)
     return 0;
 }
 
+void File::writeBehind()
+{
+    // The cache manager's lazy writer starts on a big file's pages by itself.
+}
+
 int File::sync()
 {
     return ::FlushFileBuffers(handle_->h) ? 0 : lastError();

@@ -39,11 +39,36 @@ qsizetype splitRange(const char *p, qsizetype from, qsizetype to, Starts &spans)
 #if defined(LEXOMIR_BYTES16)
     const cpu::Bytes16 lf = cpu::splat16('\n');
     const cpu::Bytes16 cr = cpu::splat16('\r');
-    for (; i + 16 <= n; i += 16) {
-        unsigned mask = cpu::bits16(cpu::eitherOf16(cpu::load16(p + i), lf, cr));
-        while (mask) {
-            terminator(i + std::countr_zero(mask));
-            mask &= mask - 1;
+    // Sixty-four bytes at a time, as a bit for each CR and each LF. The same
+    // rule, told from the other end: a line ends at every LF and at every CR
+    // that no LF follows, so a CR LF file takes one step a line rather than
+    // two. No line ended here ends at a CR before an LF, so the bytes after
+    // the blocks meet no CR that the rule above would pair. The byte after a
+    // block tells about its last CR: the blocks stop short of the last one.
+    auto crAndLf = [&](qsizetype at, std::uint64_t &crs) {
+        std::uint64_t lfs = 0;
+        crs = 0;
+        for (int k = 0; k < 4; ++k) {
+            const cpu::Bytes16 v = cpu::load16(p + at + 16 * k);
+            lfs |= std::uint64_t(cpu::bits16(cpu::equal16(v, lf))) << (16 * k);
+            crs |= std::uint64_t(cpu::bits16(cpu::equal16(v, cr))) << (16 * k);
+        }
+        return lfs;
+    };
+    for (; i + 64 < n; i += 64) {
+        std::uint64_t crs = 0;
+        const std::uint64_t lfs = crAndLf(i, crs);
+        if (!(lfs | crs))
+            continue;
+        terminatorBytes += std::popcount(lfs) + std::popcount(crs);
+        // The last CR of the block is followed by the next block's first byte.
+        const std::uint64_t lfAfter = (lfs >> 1) | (std::uint64_t(p[i + 64] == '\n') << 63);
+        std::uint64_t ends = lfs | (crs & ~lfAfter);
+        while (ends) {
+            const qsizetype t = i + std::countr_zero(ends);
+            spans.push_back(std::uint32_t(lineStart));
+            lineStart = t + 1;
+            ends &= ends - 1;
         }
     }
 #endif

@@ -370,8 +370,153 @@ qsizetype NameIndex::findWith(const LineText &lines, QByteArrayView name) const
 void NameIndex::findMany(const LineText &lines, const QByteArrayView *names, std::size_t count,
                          qsizetype *out) const
 {
-    codec::dispatch(lines.encoding(),
-                    [&](auto c) { findManyWith<decltype(c)>(lines, names, count, out); });
+    codec::dispatch(lines.encoding(), [&](auto c) {
+        if (isSweptBatch(count))
+            findManySweptWith<decltype(c)>(lines, names, count, out);
+        else
+            findManyWith<decltype(c)>(lines, names, count, out);
+    });
+}
+
+bool NameIndex::isSweptBatch(std::size_t count) const noexcept
+{
+    // A cache line holds sixteen slots. Met in the table's order, even one
+    // name for every four of its lines is read from memory that is near what
+    // the last read, where in the batch's order each waits on its own.
+    return count * 64 >= slots_.size() && count <= std::numeric_limits<std::uint32_t>::max();
+}
+
+template <class Codec>
+void NameIndex::findManySweptWith(const LineText &lines, const QByteArrayView *names,
+                                  std::size_t count, qsizetype *out) const
+{
+    // The names are sorted into buckets by the slot their probe starts at,
+    // each bucket a few tens of kilobytes of the table, and probed bucket
+    // after bucket. Only a name whose hash bits a slot matches goes on to
+    // read the line there, as findManyWith's stages read it.
+    if (count == 0)
+        return;
+    if (lines.count() == 0) {
+        std::fill(out, out + count, qsizetype(-1));
+        return;
+    }
+    const std::size_t size = slots_.size();
+    struct Ask {
+        std::uint32_t start;
+        std::uint32_t tag;
+        std::uint32_t name; // its place in the batch
+    };
+    const std::size_t buckets = std::clamp<std::size_t>(size / 8192, 1, 4096);
+    const auto bucketOf = [&](std::uint32_t start) {
+        return std::size_t(std::uint64_t(start) * buckets / size);
+    };
+    UninitVector<Ask> asks(count);
+    std::vector<std::size_t> bucketAt(buckets + 1, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Probe probe = probeFor(hashOf<Codec>(names[k]));
+        asks[k] = Ask{std::uint32_t(probe.start), probe.tag, std::uint32_t(k)};
+        ++bucketAt[bucketOf(asks[k].start) + 1];
+    }
+    for (std::size_t b = 0; b < buckets; ++b)
+        bucketAt[b + 1] += bucketAt[b];
+    UninitVector<Ask> sorted(count);
+    for (const Ask &ask : asks)
+        sorted[bucketAt[bucketOf(ask.start)]++] = ask;
+    UninitVector<Ask>().swap(asks);
+
+    struct Met {
+        std::uint32_t name;
+        std::uint32_t line;
+        std::uint32_t slot; // where it was met
+        std::uint32_t tag;
+    };
+    UninitVector<Met> met;
+    // The slots of a bucket lie close together, but in no order: each is
+    // fetched a few names ahead.
+    constexpr std::size_t kSlotsAhead = 32;
+    for (std::size_t k = 0; k < std::min(kSlotsAhead, count); ++k)
+        cpu::prefetch(&slots_[sorted[k].start]);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kSlotsAhead < count)
+            cpu::prefetch(&slots_[sorted[k + kSlotsAhead].start]);
+        const Ask &ask = sorted[k];
+        for (std::size_t s = ask.start;; s = s + 1 == size ? 0 : s + 1) {
+            const std::uint32_t slot = slots_[s];
+            if (slot == kEmptySlot) {
+                out[ask.name] = -1;
+                break;
+            }
+            if ((slot & ~lineMask_) == ask.tag) {
+                met.push_back(Met{ask.name, slot & lineMask_, std::uint32_t(s), ask.tag});
+                break;
+            }
+        }
+    }
+    UninitVector<Ask>().swap(sorted);
+
+    // The lines met lie anywhere: their starts are fetched two steps ahead
+    // of the compare, their bytes and the names' one step ahead.
+    const auto &f = cp1251::foldTable();
+    const char *file = lines.fileBytes().constData();
+    const char *changed = lines.changedBytes().constData();
+    const auto fileSize = std::uint32_t(lines.fileBytes().size());
+    const auto changedSize = std::uint32_t(lines.changedBytes().size());
+    constexpr std::size_t kAhead = 16;
+    const char *bytes[kAhead] = {};
+    const auto fetchBytes = [&](const Met &m) -> const char * {
+        const QByteArrayView name = names[m.name];
+        const std::uint32_t start = lines.startOf(m.line);
+        const bool inFile = start < fileSize;
+        const std::uint64_t limit = inFile ? fileSize : fileSize + changedSize;
+        cpu::prefetch(name.data());
+        if (std::uint64_t(start) + std::uint64_t(name.size()) >= limit)
+            return nullptr;
+        const char *p = inFile ? file + start : changed + (start - fileSize);
+        cpu::prefetch(p);
+        cpu::prefetch(p + name.size());
+        return p;
+    };
+    const std::size_t metCount = met.size();
+    for (std::size_t i = 0; i < std::min(kAhead, metCount); ++i)
+        lines.prefetchSpan(met[i].line);
+    for (std::size_t i = 0; i < std::min(kAhead, metCount); ++i) {
+        lines.prefetchSpan(i + kAhead < metCount ? met[i + kAhead].line : met[i].line);
+        bytes[i] = fetchBytes(met[i]);
+    }
+    for (std::size_t i = 0; i < metCount; ++i) {
+        const Met &m = met[i];
+        const char *p = bytes[i % kAhead];
+        if (i + kAhead < metCount) {
+            if (i + 2 * kAhead < metCount)
+                lines.prefetchSpan(met[i + 2 * kAhead].line);
+            bytes[i % kAhead] = fetchBytes(met[i + kAhead]);
+        }
+        const QByteArrayView name = names[m.name];
+        bool same = false;
+        if constexpr (Codec::kFoldKeepsLength)
+            same = p && p[name.size()] == '=' && namePrefixIs(p, name, f);
+        else
+            same = p && p[name.size()] == '=' && namePrefixIsUtf8(p, name);
+        if (same) {
+            out[m.name] = m.line;
+            continue;
+        }
+        qsizetype found = -1;
+        // A name of another length in bytes may still be the one met,
+        // where folding changes lengths.
+        const std::size_t from = Codec::kFoldKeepsLength ? std::size_t(m.slot) + 1 : m.slot;
+        for (std::size_t s = from == size ? 0 : from;; s = s + 1 == size ? 0 : s + 1) {
+            const std::uint32_t slot = slots_[s];
+            if (slot == kEmptySlot)
+                break;
+            if ((slot & ~lineMask_) == m.tag &&
+                Codec::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
+                found = slot & lineMask_;
+                break;
+            }
+        }
+        out[m.name] = found;
+    }
 }
 
 template <class Codec>

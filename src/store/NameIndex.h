@@ -71,9 +71,14 @@ class NameIndex
 
     /// find() for each of \a count names, the answers in \a out: the same
     /// answers, with the memory reads of a block of names overlapped, as
-    /// each lookup waits on the table and on the line it meets there.
+    /// each lookup waits on the table and on the line it meets there. A
+    /// batch large beside the table is looked up in the table's order
+    /// instead (see isSweptBatch), so that its slots are read in one pass.
     void findMany(const LineText &lines, const QByteArrayView *names, std::size_t count,
                   qsizetype *out) const;
+    /// Whether findMany looks \a count names up in the table's order: when
+    /// they are many beside the table's cache lines.
+    bool isSweptBatch(std::size_t count) const noexcept;
 
     /// Sets bit i % 64 of \a bits[i / 64] for every line i that is the first
     /// of its name, from the table alone: no name is hashed or read. \a bits
@@ -121,6 +126,9 @@ class NameIndex
     template <class Codec>
     void findManyWith(const LineText &lines, const QByteArrayView *names, std::size_t count,
                       qsizetype *out) const;
+    template <class Codec>
+    void findManySweptWith(const LineText &lines, const QByteArrayView *names, std::size_t count,
+                           qsizetype *out) const;
     // The first line of the name of \a line: \a line itself when it is new.
     template <class Codec>
     std::uint32_t insertOrFind(const LineText &lines, std::uint32_t *table, std::uint32_t line,

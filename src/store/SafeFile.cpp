@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -177,6 +179,7 @@ FileReplace::FileReplace(const QString &path) : file_(std::make_unique<filesys::
             break;
     }
     if (error == 0) {
+        file_->writeBehind();
         if (!old.exists || file_->copyOwnerAndMode(old) == 0)
             return;
         abandon();
@@ -220,6 +223,27 @@ void FileReplace::write(const char *data, qsizetype size)
     if (file_->write(data, size) != 0)
         fail();
     written_ += size;
+    sinceWrite_.start();
+}
+
+void FileReplace::waitOutTimeGrain() const
+{
+    // Without the wait, a save that its sync no longer holds up (a big one
+    // is written behind) stands renamed within the grain of its last write,
+    // and the next change reads the whole file back to be sure that no one
+    // wrote it since. A short wait on a fine grain costs less than that
+    // read; a coarse one (FAT's two seconds) would cost more.
+    constexpr qint64 kWorthWaiting = qint64(32) << 20;
+    constexpr qint64 kLongestWaitMs = 50;
+    if (written_ < kWorthWaiting || !sinceWrite_.isValid())
+        return;
+    const qint64 grain = filesys::writeTimeGrainMs(temp_);
+    if (grain > kLongestWaitMs)
+        return;
+    // A millisecond more: a stamp keeps its times in whole milliseconds.
+    const qint64 left = grain + 1 - sinceWrite_.elapsed();
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(left));
 }
 
 void FileReplace::commit()
@@ -234,6 +258,7 @@ void FileReplace::commit()
         error = injected(Step::Close);
     if (error != 0)
         fail();
+    waitOutTimeGrain();
     error = injected(Step::Rename);
     if (error == 0)
         error = filesys::rename(temp_, target_);

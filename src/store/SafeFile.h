@@ -7,6 +7,7 @@
 // killed save left behind.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cerrno>
@@ -50,6 +51,11 @@ QByteArray readWholeFile(const QString &path, qsizetype limit);
 /// a folder that then fails to sync is no failure of the save but a doubt
 /// about its durability, thrown as StoreError of kind WrittenUnconfirmed, for
 /// the caller to take as done and to warn about.
+///
+/// A big file is renamed into place only once the grain of its file system's
+/// times (filesys::writeTimeGrainMs) has passed since its last write, where
+/// that grain is a few milliseconds: a stamp taken after commit() then tells
+/// any later write from this one.
 ///
 /// The file is never rewritten in place: a kill or a failing disk half way
 /// through would leave it mixed. When the folder refuses new files, the save
@@ -120,11 +126,13 @@ class FileReplace
     static int injected(Step step);
     [[noreturn]] void fail();
     void abandon() noexcept;
+    void waitOutTimeGrain() const;
 
     QString target_; // the file replaced: \a path, or the end of its links
     QString temp_;
     std::unique_ptr<filesys::File> file_;
     qint64 written_ = 0;
+    QElapsedTimer sinceWrite_;
     bool done_ = false;
 };
 

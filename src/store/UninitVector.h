@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,3 +39,24 @@ template <class T> struct UninitialisedAllocator {
 };
 
 template <class T> using UninitVector = std::vector<T, UninitialisedAllocator<T>>;
+
+// UninitialisedAllocator for a plain struct whose default member
+// initialisers its user always overwrites: resize() leaves even those
+// unwritten, so that two threads can each be the first to touch (and have
+// the system zero) their own part of a big array.
+template <class T> struct UnwrittenAllocator : UninitialisedAllocator<T> {
+    using value_type = T;
+    template <class U> struct rebind {
+        using other = UnwrittenAllocator<U>;
+    };
+    UnwrittenAllocator() noexcept = default;
+    template <class U> UnwrittenAllocator(const UnwrittenAllocator<U> &) noexcept {}
+    template <class U, class... Args> void construct(U *p, Args &&...args)
+    {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+        if constexpr (sizeof...(Args) > 0)
+            ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <class T> using UnwrittenVector = std::vector<T, UnwrittenAllocator<T>>;

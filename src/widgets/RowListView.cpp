@@ -645,8 +645,24 @@ void RowListView::mouseMoveEvent(QMouseEvent *event)
         hoverAt(event->position().toPoint());
 }
 
+// Where the mouse is costs a round trip to an X server, twice a scroll
+// (QAbstractItemView asks too, for its own row under the mouse): asked only
+// when the mouse is over the rows, which a key typed elsewhere scrolls.
+bool RowListView::scrolledWithoutMouse(const QScrollBar *bar, int value)
+{
+    if (viewport()->underMouse())
+        return false;
+    // What QAbstractItemView's own does besides.
+    QAbstractItemModel *m = model();
+    if (m && bar->maximum() == value && m->canFetchMore(rootIndex()))
+        m->fetchMore(rootIndex());
+    return true;
+}
+
 void RowListView::verticalScrollbarValueChanged(int value)
 {
+    if (scrolledWithoutMouse(verticalScrollBar(), value))
+        return;
     QListView::verticalScrollbarValueChanged(value);
     // The rows moved under a mouse that stayed.
     const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
@@ -656,6 +672,8 @@ void RowListView::verticalScrollbarValueChanged(int value)
 
 void RowListView::horizontalScrollbarValueChanged(int value)
 {
+    if (scrolledWithoutMouse(horizontalScrollBar(), value))
+        return;
     QListView::horizontalScrollbarValueChanged(value);
     const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
     if (viewport()->rect().contains(point))

@@ -6,6 +6,8 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 
+class QScrollBar;
+
 /// A QListView in list mode, from top to bottom, whose rows all have the
 /// height of one row's size hint (the last row's, as QListView's uniform item
 /// sizes take it). QListView lays out every row in advance and keeps two
@@ -96,6 +98,7 @@ class RowListView : public QListView
     QModelIndexList movableIndexes(const RowSpan &span, const QModelIndex &current) const;
     QItemSelection selectionIn(const QRect &rect) const;
     void hoverAt(const QPoint &point);
+    bool scrolledWithoutMouse(const QScrollBar *bar, int value);
 
     // The size hint of one row, asked again after every layout as QListView
     // asks; invalid until then.

@@ -1,8 +1,10 @@
 #include "SliderScrollBar.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStylePainter>
 
 SliderScrollBar::SliderScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
@@ -52,8 +54,38 @@ bool SliderScrollBar::event(QEvent *event)
     return done;
 }
 
+void SliderScrollBar::mousePressEvent(QMouseEvent *event)
+{
+    mouseHeld_ = true;
+    QScrollBar::mousePressEvent(event);
+}
+
+void SliderScrollBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    QScrollBar::mouseReleaseEvent(event);
+    mouseHeld_ = false;
+}
+
 void SliderScrollBar::paintEvent(QPaintEvent *event)
 {
-    QScrollBar::paintEvent(event);
+    // With the mouse away and no button held, QScrollBar draws every part
+    // neither pressed nor hovered; so are they drawn here, leaving out the
+    // arrows where the update does not reach them (a move of the slider
+    // alone), which Fusion draws from cached pixmaps behind a gradient.
+    if (!redrawsSliderAlone() || underMouse() || mouseHeld_ || isSliderDown()) {
+        QScrollBar::paintEvent(event);
+    } else {
+        QStylePainter painter(this);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        for (const QStyle::SubControl arrow :
+             {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine}) {
+            const QRect rect = style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, this);
+            if (!event->region().intersects(rect))
+                option.subControls &= ~arrow;
+        }
+        painter.drawComplexControl(QStyle::CC_ScrollBar, option);
+    }
     shownSlider_ = sliderRect();
 }

@@ -30,6 +30,8 @@ class SliderScrollBar : public QScrollBar
   protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
 
   private:
@@ -37,4 +39,7 @@ class SliderScrollBar : public QScrollBar
 
     // Where the slider was last drawn; invalid before the first paint.
     QRect shownSlider_;
+    // From a press on the bar to its release, while QScrollBar draws a part
+    // pressed.
+    bool mouseHeld_ = false;
 };

@@ -85,10 +85,16 @@ void TextRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const bool shown = line.isValid() && line.height() + laidOut.top() > textRect.top();
 
     painter->save();
-    const QRegion clip =
-        painter->hasClipping() ? (painter->clipRegion() & opt.rect) : QRegion(opt.rect);
-    painter->setClipRegion(clip);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    // A region of one rectangle clips as that rectangle does, without the
+    // region's allocations.
+    if (painter->hasClipping())
+        painter->setClipRegion(painter->clipRegion() & opt.rect);
+    else
+        painter->setClipRect(opt.rect);
+    // The panel draws the selection and the background brush; a row with
+    // neither, most of a page, has none to draw.
+    if ((opt.state & QStyle::State_Selected) || opt.backgroundBrush.style() != Qt::NoBrush)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
     if (!opt.text.isEmpty()) {
         QPalette::ColorGroup group =
             opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;

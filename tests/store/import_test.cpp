@@ -136,6 +136,40 @@ TEST_F(ImportFile, PreviewCountsNewDifferingAndSame)
     EXPECT_EQ(readFile(dictPath), kMine);
 }
 
+// An entry is the same when the dictionary's list reads as the file's items,
+// whatever bytes spell it (no last ";", a last lone character, an empty
+// item), in either encoding.
+TEST_F(ImportFile, PreviewReadsAListAsTheEntryShowsIt)
+{
+    const struct {
+        const char *value; // the meaning line's value
+        const char *cell;  // the file's meaning cell
+        bool same;
+    } cases[] = {
+        {"здание;жилище;", "здание\nжилище", true},
+        {"здание;жилище", "здание\nжилище", true},
+        {"здание;ж", "здание", true},
+        {"здание;;", "здание", true},
+        {";здание;", "\nздание", true},
+        {"здание;жилище;", "здание", false},
+        {"здание;", "здание\nжилище", false},
+        {"здание;жилище", "здание\nжилищ", false},
+        {"здание; жилище;", "здание\nжилище", false},
+    };
+    for (const bool utf8Dictionary : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.value) + (utf8Dictionary ? " utf-8" : " cp1251"));
+            const QString text =
+                QStringLiteral("дом= \r\nдомDesc=%1\r\n").arg(QString::fromUtf8(c.value));
+            open(utf8Dictionary ? text.toUtf8() : cp(text));
+            const exchange::ImportPlan p =
+                plan(kHeader + utf8("слово,дом,\"") + utf8(c.cell) + utf8("\",,,\r\n"));
+            EXPECT_EQ(p.same, c.same ? 1 : 0);
+            EXPECT_EQ(p.differing, c.same ? 0 : 1);
+        }
+    }
+}
+
 struct ChoiceCase {
     const char *name;
     exchange::OnConflict choice;
@@ -374,6 +408,20 @@ TEST_F(ImportFile, TsvWithoutTheExportsMarkKeepsItsTextAsItStands)
     exchange::importInto(file, p, exchange::OnConflict::Keep);
     EXPECT_EQ(readFile(dictPath),
               cp("кот= \r\nлес= \r\nлесDesc=деревья<br>&amp;<b>Синонимы:</b> бор;\r\n"));
+}
+
+// A TSV of the export's form (marked, two columns) that another program
+// wrote: a line break in a quoted cell parts two items as <br> does, and a
+// list the row has no label for is left as it is, whatever the choice.
+TEST_F(ImportFile, TsvOfTheExportsFormLeavesTheListsItDoesNotShow)
+{
+    open(cp("дом= \r\nдомDesc=здание;\r\nдомSin=изба;\r\n"));
+    const exchange::ImportPlan p =
+        plan(kBom + utf8("дом\t\"жилище\nкров\"\r\nлес\tдеревья<br><b>Антонимы:</b> поле\n\r\n"),
+             exchange::ImportFormat::Tsv);
+    exchange::importInto(file, p, exchange::OnConflict::Take);
+    EXPECT_EQ(readFile(dictPath), cp("дом= \r\nдомDesc=жилище;кров;\r\nдомSin=изба;\r\nлес= "
+                                     "\r\nлесDesc=деревья;\r\nлесAnt=поле;\r\n"));
 }
 
 // Two new entries that would write a line of one name (a word and another's

@@ -162,3 +162,68 @@ TEST(NameIndex, AFullTableGivesUpAndTheNextBuildTakesEverything)
     }
     EXPECT_EQ(index.find(big, "ADDED199"), big.count() - 1);
 }
+
+// A UTF-8 list whose names fold to other lengths in bytes («ẞ» to «ß», the
+// Kelvin sign to «k») and to one another («ς» and «Σ» to «σ»).
+QByteArray mixedUtf8Lines(unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    static const char *const letters[] = {"k",      "K",      "\u212A", "\u00DF", "\u1E9E",
+                                          "\u03C3", "\u03A3", "\u03C2", "\u0435", "\u0415"};
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        QByteArray name = QByteArray::number(int(rng() % 300));
+        for (int k = int(rng() % 3); k >= 0; --k)
+            name += QString::fromUtf8(letters[rng() % 10]).toUtf8();
+        text += rng() % 13 == 0 ? name : name + "= ";
+        text += "\r\n";
+    }
+    return text;
+}
+
+// A big batch is looked up in the table's order, a small one a block at a
+// time: both must find what one lookup finds, lines appended after the
+// build among them, as must names that hold an "=" or run on into the next
+// line, which are no line's.
+TEST(NameIndex, ABatchInTheTablesOrderFindsWhatLookupsOneByOneFind)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+        QByteArray appended;
+    } cases[] = {
+        {"Windows-1251", mixedLines(5, 900), "W1\xC5=1"},
+        {"UTF-8", mixedUtf8Lines(6, 900), "1\xE1\xBA\x9E= "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineList list = storetest::listOf(c.text);
+        NameIndex index;
+        index.build(list);
+        list.append(c.appended);
+        index.add(list, list.count() - 1);
+        ASSERT_TRUE(index.isBuilt());
+        std::vector<QByteArray> held;
+        for (qsizetype i = 0; i < list.count(); ++i) {
+            held.push_back(list.nameAt(i).toByteArray());
+            held.push_back(list.nameAt(i).toByteArray().toUpper());
+            held.push_back(list.nameAt(i).toByteArray() + "?");
+            held.push_back(list.line(i).toByteArray());
+            if (i + 1 < list.count())
+                held.push_back(list.line(i).toByteArray() + "\r\n" +
+                               list.nameAt(i + 1).toByteArray());
+        }
+        const std::vector<QByteArrayView> names(held.begin(), held.end());
+        ASSERT_TRUE(index.isSweptBatch(names.size()));
+        ASSERT_FALSE(index.isSweptBatch(1));
+        std::vector<qsizetype> together(names.size());
+        index.findMany(list, names.data(), names.size(), together.data());
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            qsizetype alone = -2;
+            index.findMany(list, &names[k], 1, &alone);
+            const qsizetype expected = index.find(list, names[k]);
+            ASSERT_EQ(alone, expected) << storetest::visible(names[k]);
+            ASSERT_EQ(together[k], expected) << storetest::visible(names[k]);
+        }
+    }
+}

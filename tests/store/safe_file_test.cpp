@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "store/DictionaryFile.h"
 #include "store/LineList.h"
 #include "store/SafeFile.h"
 #include "store/StoreError.h"
@@ -214,6 +215,34 @@ TEST(LineListSave, BigFileReplacedIsWholeAndTheOldOneLetGo)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(holdsRemoved());
 #endif
+}
+
+// A big save is renamed into place only once the grain of the file's times
+// has passed since its last write, where that grain is fine: a stamp taken
+// at once then proves the file, and the next change need not read it back.
+TEST(LineListSave, BigSaveIsProvedByAStampTakenAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("main.dic"));
+    const QByteArray line = QByteArray(60, 'o') + "=y\r\n";
+    QByteArray big;
+    while (big.size() < (40 << 20))
+        big += line;
+    writeFile(path, big);
+    LineList list;
+    list.loadFromFile(path);
+    for (const char *value : {"first", "second"}) {
+        SCOPED_TRACE(value);
+        list.setValue("changed", value);
+        list.saveToFile(path);
+        const DictionaryFile::Stamp stamp = DictionaryFile::stampOf(path);
+        if (stamp.grainMs > 50)
+            GTEST_SKIP() << "this file system keeps its times in a coarse grain";
+        EXPECT_TRUE(stamp.provesSameFile())
+            << stamp.modified.toUTC().msecsTo(stamp.takenAt) << " ms after the last write, grain "
+            << stamp.grainMs << " ms";
+    }
 }
 
 TEST(LineListSave, FileKeepsItsPermissions)
@@ -524,6 +553,40 @@ TEST(LineListSave, FolderThatTheSystemCannotSyncAfterTheRenameLeavesTheNewFileAn
     EXPECT_EQ(readFile(path), QByteArray("old=1\r\nprobe=ppp\r\n"));
     EXPECT_EQ(entriesOf(folder.filePath(QStringLiteral("."))),
               (QStringList{QStringLiteral("main.dic"), QStringLiteral("save_probe")}));
+}
+#endif
+
+#ifdef WRITE_BEHIND_FAILS
+// A big save is handed to the disk as it is written. The disk failing on the
+// way fails the save as a failed write does, the old bytes whole; a file
+// system that cannot write behind saves as before.
+TEST(LineListSave, BigSaveWrittenBehindFailsWithTheDiskAndGoesOnWithoutIt)
+{
+    const ProbeFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("main.dic"));
+    const QByteArray line = QByteArray(60, 'o') + "=y\r\n";
+    QByteArray old;
+    while (old.size() < (24 << 20))
+        old += line;
+    struct Case {
+        const char *error;
+        const char *said;
+        bool saved;
+    };
+    for (const Case &c :
+         {Case{"EIO", "Stream write error", false}, Case{"EINVAL", "saved", true}}) {
+        SCOPED_TRACE(c.error);
+        writeFile(path, old);
+        qputenv("WRITE_BEHIND_ERROR", c.error);
+        const std::string said =
+            folder.save(path, 3, -1, false, QStringLiteral(WRITE_BEHIND_FAILS));
+        qunsetenv("WRITE_BEHIND_ERROR");
+        EXPECT_EQ(said, c.said);
+        EXPECT_TRUE(readFile(path) == (c.saved ? old + "probe=ppp\r\n" : old));
+        EXPECT_EQ(entriesOf(folder.filePath(QStringLiteral("."))),
+                  (QStringList{QStringLiteral("main.dic"), QStringLiteral("save_probe")}));
+    }
 }
 #endif
 

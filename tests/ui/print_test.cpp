@@ -165,14 +165,15 @@ TEST(PdfExport, TheFastWriterShowsEveryCharacterAsTextAReaderFinds)
     if (!havePoppler())
         GTEST_SKIP() << kNoPoppler;
     // Cyrillic with «Ё» and a stress mark (U+0301), Greek, IPA, Latin with
-    // accents, and the letters whose glyph numbers hold a byte that a PDF
-    // string escapes: «(», «)», «\» and CR.
+    // accents, and the characters whose codes in the text hold a byte that a
+    // PDF string escapes: «(», «)», «\», and «č», «Ĩ», «ĩ», «Ŝ» (whose second
+    // bytes are CR, «(», «)» and «\»).
     const QString dictionary =
         QStringLiteral("за\u0301мок= \r\nза\u0301мокDesc=крепость;замок на двери;\r\n"
                        "Ёж= \r\nЁжSin=ёжик;\r\nЁжAnt=гладкий;\r\n"
                        "λόγος= \r\nλόγοςDesc=слово [ˈloɣos];\r\n"
                        "café= \r\ncaféDesc=кофейня «Ёлка»;\r\n"
-                       "EFy*= \r\nEFy*Desc=(скобки) и \\ черта;\r\n"
+                       "čĨĩŜ= \r\nčĨĩŜDesc=(скобки) и \\ черта;\r\n"
                        "щ= \r\n"
                        "в путьVir=пожелание удачи;\r\n");
     exchange::ExportSource source(utf8Lines(dictionary), QStringLiteral("Словарь"));
@@ -188,7 +189,7 @@ TEST(PdfExport, TheFastWriterShowsEveryCharacterAsTextAReaderFinds)
          {QStringLiteral("Словарь"), QStringLiteral("за\u0301мок — крепость; замок на двери"),
           QStringLiteral("Ёж"), QStringLiteral("Синонимы: ёжик"),
           QStringLiteral("Антонимы: гладкий"), QStringLiteral("λόγος — слово [ˈloɣos]"),
-          QStringLiteral("café — кофейня «Ёлка»"), QStringLiteral("EFy* — (скобки) и \\ черта"),
+          QStringLiteral("café — кофейня «Ёлка»"), QStringLiteral("čĨĩŜ — (скобки) и \\ черта"),
           QStringLiteral("Щ\nщ"), QStringLiteral("Выражения\nв путь — пожелание удачи")})
         EXPECT_TRUE(found.contains(needle)) << needle.toStdString() << "\n" << found.toStdString();
     EXPECT_EQ(pageCount(file), 1);
@@ -217,6 +218,17 @@ TEST(PdfExport, TheFastWriterShowsEveryCharacterAsTextAReaderFinds)
             bytes.compare(offset, std::to_string(id).size() + 6, std::to_string(id) + " 0 obj"), 0)
             << "object " << id;
     }
+    // No bare CR in the pages' text, which a reader that keeps to the
+    // format reads as LF: «č» is shown by a code whose second byte is CR.
+    for (std::size_t stream = bytes.find(">>\nstream\n"); stream != std::string::npos;
+         stream = bytes.find(">>\nstream\n", stream + 1)) {
+        const std::size_t dictionary = bytes.rfind(" 0 obj\n", stream);
+        const std::string entries = bytes.substr(dictionary, stream - dictionary);
+        if (entries.find("/Filter") != std::string::npos)
+            continue; // compressed: binary
+        const std::size_t length = std::stoul(entries.substr(entries.find("/Length") + 7));
+        EXPECT_EQ(bytes.substr(stream + 10, length).find('\r'), std::string::npos);
+    }
 }
 
 // A dictionary of \a words random words, in Cyrillic, with meanings and
@@ -237,8 +249,17 @@ QString randomDictionary(int words, unsigned seed)
         const int items = 1 + int(rng() % unsigned(most));
         for (int k = 0; k < items; ++k) {
             const int parts = 1 + int(rng() % 6);
-            for (int p = 0; p < parts; ++p)
+            for (int p = 0; p < parts; ++p) {
                 l += (p ? QStringLiteral(" ") : QString()) + word();
+                // Now and then a word wider than a line, broken anywhere,
+                // or two joined by a hyphen, which a line may end after.
+                if (rng() % 40 == 0) {
+                    for (int k = 0; k < 12; ++k)
+                        l += word();
+                } else if (rng() % 30 == 0) {
+                    l += u'-' + word();
+                }
+            }
             l += u';';
         }
         return l;
@@ -278,6 +299,13 @@ TEST(PdfExport, TheFastWriterBreaksLinesAndPagesWhereQtDoes)
     save(printing::writePdfWithQt(source), qt);
     const int pages = pageCount(qt);
     EXPECT_GT(pages, 20);
+#ifdef Q_OS_WIN
+    // Qt's font engines on Windows need not cut advances to 1/64 pixel as
+    // FreeType's does, which the fast writer follows: a line within a hair
+    // of the margin may then wrap otherwise.
+    EXPECT_NEAR(pageCount(fast), pages, 1);
+    return;
+#endif
     EXPECT_EQ(pageCount(fast), pages);
     const QStringList fastPages = textOf(fast).split(u'\f');
     const QStringList qtPages = textOf(qt).split(u'\f');

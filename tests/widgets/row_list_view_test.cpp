@@ -406,6 +406,43 @@ TEST_P(AgainstQListView, DrawsTheSamePixelsWhereverItIsScrolled)
     EXPECT_EQ(focused[0].pixelColor(findMark(focused[0], Qt::blue)), QColor(Qt::blue));
 }
 
+TEST_P(AgainstQListView, TheRowUnderAMouseThatStaysFollowsAScrollAlike)
+{
+    auto pair = makePair();
+    pair->onBoth([](QListView *view) {
+        view->setItemDelegate(new StateMarkingDelegate(view));
+        view->setMouseTracking(true);
+    });
+    // Over each view in turn, as the mouse can be over only one; then away
+    // from both, where a scroll leaves no row drawn under it.
+    for (const bool over : {true, false}) {
+        QImage images[2];
+        for (int i = 0; i < 2; ++i) {
+            QListView *view = pair->views[i];
+            view->verticalScrollBar()->setValue(0);
+            const int y = std::min(20, view->viewport()->height() - 2);
+            QTest::mouseMove(view->viewport(), QPoint(30, y));
+            if (!over)
+                QTest::mouseMove(&pair->window, QPoint(5, 5));
+            pair->settle();
+            QScrollBar *bar = view->verticalScrollBar();
+            bar->setValue((bar->minimum() + bar->maximum()) / 2);
+            pair->settle();
+            images[i] = view->grab().toImage();
+            const bool marked =
+                images[i].pixelColor(findMark(images[i], Qt::red)) == QColor(Qt::red);
+            if (over && view->indexAt(QPoint(30, y)).isValid()) {
+                EXPECT_TRUE(marked) << "no row drawn under the mouse, view " << i;
+            }
+            if (!over) {
+                EXPECT_FALSE(marked) << "a row drawn under a mouse elsewhere, view " << i;
+            }
+        }
+        EXPECT_TRUE(images[0] == images[1])
+            << "the two views draw differently, the mouse " << (over ? "over" : "away");
+    }
+}
+
 TEST_P(AgainstQListView, FollowsTheModelTheWheelAndTheSizeAlike)
 {
     auto pair = makePair();

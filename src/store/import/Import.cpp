@@ -331,9 +331,23 @@ class TableEntries
             list.push_back({std::uint32_t(w - base), std::uint32_t(size)});
             w += size;
         };
+        std::array<bool, 3> labelled = {true, false, false};
         while (p < end) {
-            const qsizetype at = QByteArrayView(p, end - p).indexOf(kBreak);
-            char *const stop = at < 0 ? end : p + at;
+            // A line ends at <br>, or at a line break of the text itself (a
+            // quoted cell may hold one), which no item may keep.
+            char *stop = p;
+            qsizetype breakSize = 0;
+            for (; stop < end; ++stop) {
+                if (*stop == '\n' || *stop == '\r') {
+                    breakSize = *stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1;
+                    break;
+                }
+                if (*stop == '<' && QByteArrayView(stop, end - stop).startsWith(kBreak)) {
+                    breakSize = kBreak.size();
+                    break;
+                }
+            }
+            const qsizetype at = stop == end ? -1 : stop - p;
             const QByteArrayView part(p, stop - p);
             int section = 0;
             for (int k = 0; k < 2 && !entry.expression; ++k) {
@@ -343,6 +357,7 @@ class TableEntries
             if (section == 0) {
                 item(lists_[0], p, stop);
             } else {
+                labelled[std::size_t(section)] = true;
                 char *from = p + kLabels[section - 1].size();
                 if (from < stop && *from == ' ')
                     ++from;
@@ -353,14 +368,16 @@ class TableEntries
                     from = comma < 0 ? stop : to + 2;
                 }
             }
-            p = at < 0 ? end : stop + kBreak.size();
-            if (at >= 0 && p == end)
-                item(lists_[0], p, p); // a last line left empty
+            // A line break that ends the text starts no empty line, as a
+            // field's last empty line is none.
+            p = at < 0 ? end : stop + breakSize;
         }
+        // A list the row shows no label of is left as it is, as a two-column
+        // file leaves them: a table of another program may have that form.
         const std::size_t lists = entry.expression ? 1 : 3;
         for (std::size_t k = 0; k < lists; ++k) {
             entry.lists[k] = {std::uint32_t(source_.items.size()), std::uint32_t(lists_[k].size()),
-                              true};
+                              labelled[k]};
             source_.items.insert(source_.items.end(), lists_[k].begin(), lists_[k].end());
         }
         checkName(source_.path, entry.line, entry.expression, bytes(nameCell));
@@ -700,7 +717,33 @@ bool readsAs(TextEncoding encoding, QByteArrayView value, const ImportPlan &plan
     if (exact && pos == value.size() &&
         (list.count == 0 || plan.items[list.first + list.count - 1].size > 0))
         return true;
-    return dict::decodeList(value, encoding) == *plan.listOf(e, k);
+    // As dict::decodeList reads the value, item by item, without making the
+    // items: a remainder of one character is none, one without ";" the last.
+    const auto charLength = [&](qsizetype at) -> qsizetype {
+        if (encoding != TextEncoding::Utf8)
+            return 1;
+        const auto b = static_cast<unsigned char>(value[at]);
+        return b >= 0xF0 && b <= 0xF4   ? 4
+               : b >= 0xE0 && b <= 0xEF ? 3
+               : b >= 0xC2 && b <= 0xDF ? 2
+                                        : 1;
+    };
+    std::uint32_t matched = 0;
+    const qsizetype n = value.size();
+    pos = 0;
+    while (pos < n && n - pos > charLength(pos)) {
+        const auto *semi =
+            static_cast<const char *>(std::memchr(value.data() + pos, ';', std::size_t(n - pos)));
+        const qsizetype at = semi ? semi - value.data() : n;
+        if (matched == list.count ||
+            value.sliced(pos, at - pos) != plan.bytesOf(plan.items[list.first + matched]))
+            return false;
+        ++matched;
+        if (!semi)
+            break;
+        pos = at + 1;
+    }
+    return matched == list.count;
 }
 
 Standing standingWith(const LineList &lines, const ImportPlan &plan, const PlannedEntry &e,
@@ -747,7 +790,9 @@ void standingsOf(const LineList &lines, const ImportPlan &plan, std::vector<Stan
     if (lineOf)
         lineOf->assign(count, FoundLines{-1, -1, -1, -1});
     lines.ensureIndexed();
-    constexpr std::size_t kBlock = 4096;
+    // Small enough that the lines the lookups fetched are still at hand
+    // when their values are read.
+    constexpr std::size_t kBlock = 512;
     std::string names;
     std::vector<std::pair<std::size_t, std::size_t>> runs; // in names
     std::vector<QByteArrayView> views;
@@ -876,6 +921,19 @@ bool independent(TextEncoding encoding, const ImportPlan &plan)
     return true;
 }
 
+// dict::encodeList of list \a list of \a plan: each item followed by ";".
+QByteArray encodedList(const ImportPlan &plan, const ItemRun &list)
+{
+    qsizetype size = 0;
+    for (std::uint32_t i = 0; i < list.count; ++i)
+        size += plan.items[list.first + i].size + 1;
+    QByteArray out;
+    out.reserve(size);
+    for (std::uint32_t i = 0; i < list.count; ++i)
+        out.append(plan.bytesOf(plan.items[list.first + i])).append(';');
+    return out;
+}
+
 // What writeEntry does for an entry that differs, on the lines that
 // standingsOf found for it (the lines have not moved since: no other entry
 // has a name of it, and no line was taken out above). Returns nothing when
@@ -923,11 +981,11 @@ std::optional<bool> rewriteEntry(LineList &lines, const ImportPlan &plan, const 
         // A list that reads the same keeps its bytes.
         if (readsAs(encoding, value, plan, e, k))
             continue;
-        const dict::Items theirs = *plan.listOf(e, k);
         if (choice == OnConflict::Take) {
-            values[k] = dict::encodeList(theirs);
+            values[k] = encodedList(plan, e.lists[k]);
         } else {
-            const dict::Items missing = missingFrom(dict::decodeList(value, encoding), theirs);
+            const dict::Items missing =
+                missingFrom(dict::decodeList(value, encoding), *plan.listOf(e, k));
             if (!missing.isEmpty())
                 values[k] = dict::appendToList(value, missing, encoding);
         }
@@ -1385,9 +1443,26 @@ qsizetype writePlan(LineList &lines, const ImportPlan &plan, OnConflict choice,
     std::vector<QByteArray> appended;
     appended.reserve(count * 3);
     bool moved = false;
+    // The lines an entry that differs rewrites lie anywhere in a big file:
+    // asked for a few entries ahead, where each line starts, then its bytes.
+    constexpr std::size_t kAhead = 8;
+    const auto prefetch = [&](std::size_t i, bool bytes) {
+        if (i >= count || standing[i] != Standing::Differs)
+            return;
+        for (const std::int32_t line : found[i]) {
+            if (line < 0 || line >= lines.count())
+                continue;
+            if (bytes)
+                lines.prefetchLine(line);
+            else
+                lines.prefetchSpan(line);
+        }
+    };
     for (std::size_t i = 0; i < count; ++i) {
         if ((i & 0xFFFF) == 0)
             report(350 + int(i * 650 / count));
+        prefetch(i + 2 * kAhead, false);
+        prefetch(i + kAhead, true);
         if (untouched[i] && standing[i] == Standing::New) {
             linesOf(plan, all[i], appended);
             ++written;
