@@ -45,12 +45,26 @@ QByteArray addedWord(const QByteArray &word)
            word + ";\r\n";
 }
 
+/// Starts dict_writer with \a args. Under Wine a new process now and then
+/// fails to start at all ("Internal error") while others are being killed;
+/// the start is not what these tests are about, so it is tried again.
+bool startWriter(QProcess &writer, const QStringList &args)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        writer.start(QStringLiteral(DICT_WRITER), args);
+        if (writer.waitForStarted(30000))
+            return true;
+    }
+    return false;
+}
+
 /// Runs dict_writer to its end and returns its exit code (-1 when it did
 /// not end normally); its stderr goes to \a err.
 int runWriter(const QStringList &args, QByteArray *err = nullptr)
 {
     QProcess writer;
-    writer.start(QStringLiteral(DICT_WRITER), args);
+    if (!startWriter(writer, args))
+        return -1;
     if (!writer.waitForFinished(120000) || writer.exitStatus() != QProcess::NormalExit)
         return -1;
     if (err)
@@ -138,10 +152,9 @@ TEST_F(KilledSave, RandomKillsDuringSavesCorruptNothingAndLeaveNoCopyBehind)
     for (int k = 0; k < kKills; ++k) {
         const QByteArray prefix = "k" + QByteArray::number(k) + "w";
         QProcess writer;
-        writer.start(
-            QStringLiteral(DICT_WRITER),
-            {QStringLiteral("add"), path, QString::fromLatin1(prefix), QStringLiteral("1000")});
-        ASSERT_TRUE(writer.waitForStarted(30000)) << writer.errorString().toStdString();
+        ASSERT_TRUE(startWriter(writer, {QStringLiteral("add"), path, QString::fromLatin1(prefix),
+                                         QStringLiteral("1000")}))
+            << writer.errorString().toStdString();
         QThread::msleep(50 + QRandomGenerator::global()->bounded(400u));
         killNow(writer);
 
