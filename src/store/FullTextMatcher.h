@@ -229,22 +229,10 @@ template <> class Matcher<codec::Utf8>
         nextAt_ = nexts_.empty() ? 0 : firsts_.front().length;
         thirdAfter_ = thirds_.empty() ? 0 : nexts_.front().length;
 #if defined(LEXOMIR_BYTES16)
-        for (std::size_t i = 0; i < firsts_.size(); ++i) {
-            leads_[i] = cpu::splat16(char(firsts_[i].lead));
-            seconds_[i] = cpu::splat16(char(firsts_[i].second));
-        }
-        for (std::size_t i = 0; i < nexts_.size(); ++i) {
-            nextLeads_[i] = cpu::splat16(char(nexts_[i].lead));
-            nextSeconds_[i] = cpu::splat16(char(nexts_[i].second));
-        }
-        for (std::size_t i = 0; i < thirds_.size(); ++i) {
-            thirdLeads_[i] = cpu::splat16(char(thirds_[i].lead));
-            thirdSeconds_[i] = cpu::splat16(char(thirds_[i].second));
-        }
-        for (std::size_t i = 0; i < rare_.size(); ++i) {
-            rareLeads_[i] = cpu::splat16(char(rare_[i].lead));
-            rareSeconds_[i] = cpu::splat16(char(rare_[i].second));
-        }
+        splatSpellings(firsts_, leads_, seconds_);
+        splatSpellings(nexts_, nextLeads_, nextSeconds_);
+        splatSpellings(thirds_, thirdLeads_, thirdSeconds_);
+        splatSpellings(rare_, rareLeads_, rareSeconds_);
 #endif
     }
 
@@ -252,6 +240,18 @@ template <> class Matcher<codec::Utf8>
     {
         return qsizetype(key_.size());
     }
+
+#if defined(LEXOMIR_BYTES16)
+    // Each spelling's first two bytes in all sixteen lanes.
+    static void splatSpellings(const std::vector<Needle::Spelling> &spellings, cpu::Bytes16 *leads,
+                               cpu::Bytes16 *seconds) noexcept
+    {
+        for (std::size_t i = 0; i < spellings.size(); ++i) {
+            leads[i] = cpu::splat16(char(spellings[i].lead));
+            seconds[i] = cpu::splat16(char(spellings[i].second));
+        }
+    }
+#endif
 
     const char *candidate(const char *p, const char *end) const noexcept
     {

@@ -456,7 +456,6 @@ void NameIndex::findManySweptWith(const LineText &lines, const QByteArrayView *n
 
     // The lines met lie anywhere: their starts are fetched two steps ahead
     // of the compare, their bytes and the names' one step ahead.
-    const auto &f = cp1251::foldTable();
     const char *file = lines.fileBytes().constData();
     const char *changed = lines.changedBytes().constData();
     const auto fileSize = std::uint32_t(lines.fileBytes().size());
@@ -491,31 +490,33 @@ void NameIndex::findManySweptWith(const LineText &lines, const QByteArrayView *n
                 lines.prefetchSpan(met[i + 2 * kAhead].line);
             bytes[i % kAhead] = fetchBytes(met[i + kAhead]);
         }
-        const QByteArrayView name = names[m.name];
-        bool same = false;
-        if constexpr (Codec::kFoldKeepsLength)
-            same = p && p[name.size()] == '=' && namePrefixIs(p, name, f);
-        else
-            same = p && p[name.size()] == '=' && namePrefixIsUtf8(p, name);
-        if (same) {
-            out[m.name] = m.line;
-            continue;
-        }
-        qsizetype found = -1;
-        // A name of another length in bytes may still be the one met,
-        // where folding changes lengths.
-        const std::size_t from = Codec::kFoldKeepsLength ? std::size_t(m.slot) + 1 : m.slot;
-        for (std::size_t s = from == size ? 0 : from;; s = s + 1 == size ? 0 : s + 1) {
-            const std::uint32_t slot = slots_[s];
-            if (slot == kEmptySlot)
-                break;
-            if ((slot & ~lineMask_) == m.tag &&
-                Codec::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
-                found = slot & lineMask_;
-                break;
-            }
-        }
-        out[m.name] = found;
+        out[m.name] = lineOfMet<Codec>(lines, names[m.name], p, m.line, m.slot, m.tag);
+    }
+}
+
+template <class Codec>
+qsizetype NameIndex::lineOfMet(const LineText &lines, QByteArrayView name, const char *p,
+                               std::uint32_t line, std::size_t metAt, std::uint32_t tag) const
+{
+    // The line met bears the name when an "=" follows that many bytes that
+    // equal it, which spares looking for its "=".
+    bool same = false;
+    if constexpr (Codec::kFoldKeepsLength)
+        same = p && p[name.size()] == '=' && namePrefixIs(p, name, cp1251::foldTable());
+    else
+        same = p && p[name.size()] == '=' && namePrefixIsUtf8(p, name);
+    if (same)
+        return line;
+    // A name of another length in bytes may still be the one met, where
+    // folding changes lengths.
+    const std::size_t size = slots_.size();
+    const std::size_t from = Codec::kFoldKeepsLength ? metAt + 1 : metAt;
+    for (std::size_t s = from == size ? 0 : from;; s = s + 1 == size ? 0 : s + 1) {
+        const std::uint32_t slot = slots_[s];
+        if (slot == kEmptySlot)
+            return -1;
+        if ((slot & ~lineMask_) == tag && Codec::equalsFolded(lines.nameAt(slot & lineMask_), name))
+            return slot & lineMask_;
     }
 }
 
@@ -548,7 +549,6 @@ void NameIndex::findManyWith(const LineText &lines, const QByteArrayView *names,
     };
     Block blocks[kStages];
     const std::size_t size = slots_.size();
-    const auto &f = cp1251::foldTable();
     const char *file = lines.fileBytes().constData();
     const char *changed = lines.changedBytes().constData();
     const auto fileSize = std::uint32_t(lines.fileBytes().size());
@@ -611,38 +611,10 @@ void NameIndex::findManyWith(const LineText &lines, const QByteArrayView *names,
         const QByteArrayView *blockNames = names + b * kBlock;
         qsizetype *blockOut = out + b * kBlock;
         for (std::size_t k = 0, n = lookupsIn(b); k < n; ++k) {
-            const QByteArrayView name = blockNames[k];
-            if (block.met[k] == kEmptySlot) {
-                blockOut[k] = -1;
-                continue;
-            }
-            // The line met bears the name when an "=" follows that many
-            // bytes that equal it, which spares looking for its "=".
-            const char *p = block.bytes[k];
-            bool same = false;
-            if constexpr (Codec::kFoldKeepsLength)
-                same = p && p[name.size()] == '=' && namePrefixIs(p, name, f);
-            else
-                same = p && p[name.size()] == '=' && namePrefixIsUtf8(p, name);
-            if (same) {
-                blockOut[k] = block.met[k];
-                continue;
-            }
-            qsizetype found = -1;
-            // A name of another length in bytes may still be the one met,
-            // where folding changes lengths.
-            const std::size_t from = Codec::kFoldKeepsLength ? block.metAt[k] + 1 : block.metAt[k];
-            for (std::size_t s = from == size ? 0 : from;; s = s + 1 == size ? 0 : s + 1) {
-                const std::uint32_t slot = slots_[s];
-                if (slot == kEmptySlot)
-                    break;
-                if ((slot & ~lineMask_) == block.probes[k].tag &&
-                    Codec::equalsFolded(lines.nameAt(slot & lineMask_), name)) {
-                    found = slot & lineMask_;
-                    break;
-                }
-            }
-            blockOut[k] = found;
+            blockOut[k] = block.met[k] == kEmptySlot
+                              ? -1
+                              : lineOfMet<Codec>(lines, blockNames[k], block.bytes[k], block.met[k],
+                                                 block.metAt[k], block.probes[k].tag);
         }
     };
     for (std::size_t step = 0; step < blockCount + kStages - 1; ++step) {

@@ -129,6 +129,12 @@ class NameIndex
     template <class Codec>
     void findManySweptWith(const LineText &lines, const QByteArrayView *names, std::size_t count,
                            qsizetype *out) const;
+    // The line of \a name, met at slot \a metAt as \a line (whose bytes
+    // start at \a p, null when unread), or -1: the compare both batched
+    // lookups end in.
+    template <class Codec>
+    qsizetype lineOfMet(const LineText &lines, QByteArrayView name, const char *p,
+                        std::uint32_t line, std::size_t metAt, std::uint32_t tag) const;
     // The first line of the name of \a line: \a line itself when it is new.
     template <class Codec>
     std::uint32_t insertOrFind(const LineText &lines, std::uint32_t *table, std::uint32_t line,
